@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what Orvandel needs to build, run and test on Debian 12.
+# Idempotent: only missing packages are installed.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config git
+  # libraries
+  qt6-base-dev libsqlitecpp-dev libsqlite3-dev libcurl4-openssl-dev qtkeychain-qt6-dev
+  # "Calibri" is drawn with its metric stand-in; DejaVu for the tests' fixed renders
+  fonts-crosextra-carlito fonts-dejavu-core
+  # test peers and tools
+  python3 python3-aiosmtpd poppler-utils openssl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,95 @@
+#include "core/Ui.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+namespace {
+
+QWidget* parentOrActive(QWidget* parent)
+{
+    return parent ? parent : QApplication::activeWindow();
+}
+
+class DesktopSeam final : public Seam {
+public:
+    void message(QWidget* parent, const QString& text) override
+    {
+        QMessageBox box(parentOrActive(parent));
+        box.setText(text);
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+    }
+
+    int ask(QWidget* parent, const QString& text, const QString& explanation,
+            const QStringList& buttons, int defaultButton, int escapeButton) override
+    {
+        QMessageBox box(parentOrActive(parent));
+        box.setText(text);
+        box.setInformativeText(explanation);
+        QList<QPushButton*> made;
+        for (int i = 0; i < buttons.size(); ++i) {
+            const auto role = i == escapeButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+            made << box.addButton(buttons[i], role);
+        }
+        if (defaultButton >= 0 && defaultButton < made.size())
+            box.setDefaultButton(made[defaultButton]);
+        if (escapeButton >= 0 && escapeButton < made.size())
+            box.setEscapeButton(made[escapeButton]);
+        box.exec();
+        const int chosen = made.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+        return chosen >= 0 ? chosen : escapeButton;
+    }
+
+    QString openFile(QWidget* parent, const QString& caption, const QString& dir,
+                     const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parentOrActive(parent), caption, dir, filter);
+    }
+
+    QString saveFile(QWidget* parent, const QString& caption, const QString& suggested,
+                     const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parentOrActive(parent), caption, suggested, filter);
+    }
+
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) override
+    {
+        return QFileDialog::getExistingDirectory(parentOrActive(parent), caption, dir);
+    }
+
+    QColor chooseColor(QWidget* parent, const QColor& initial, const QString& title) override
+    {
+        return QColorDialog::getColor(initial, parentOrActive(parent), title);
+    }
+
+    int exec(QDialog& dialog) override { return dialog.exec(); }
+
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+DesktopSeam gDesktop;
+Seam* gSeam = nullptr;
+
+} // namespace
+
+Seam& seam() { return gSeam ? *gSeam : static_cast<Seam&>(gDesktop); }
+void setSeam(Seam* s) { gSeam = s; }
+
+void Message(const QString& text, QWidget* parent) { seam().message(parent, text); }
+
+int Ask(const QString& text, const QString& explanation, const QStringList& buttons,
+        int defaultButton, int escapeButton, QWidget* parent)
+{
+    return seam().ask(parent, text, explanation, buttons, defaultButton, escapeButton);
+}
+
+bool OpenPath(const QString& localPath) { return seam().openUrl(QUrl::fromLocalFile(localPath)); }
+bool OpenUrl(const QUrl& url) { return seam().openUrl(url); }
+
+} // namespace ui

@@ -1,0 +1,51 @@
+#pragma once
+// The one seam for everything modal or external: message boxes, questions
+// with named buttons, file and folder dialogs, the colour chooser, modal
+// dialogs and the desktop opener. The program uses the desktop seam; tests
+// install their own (tests/support/RecordingSeam.h) and read what was shown.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+namespace ui {
+
+class Seam {
+public:
+    virtual ~Seam() = default;
+    // The simple modal box with one OK button.
+    virtual void message(QWidget* parent, const QString& text) = 0;
+    // A question with the given button captions; returns the index of the
+    // button chosen, or escapeButton when the box was closed otherwise.
+    virtual int ask(QWidget* parent, const QString& text, const QString& explanation,
+                    const QStringList& buttons, int defaultButton, int escapeButton) = 0;
+    // File and folder choosers; an empty result means the user cancelled.
+    virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir,
+                             const QString& filter) = 0;
+    virtual QString saveFile(QWidget* parent, const QString& caption, const QString& suggested,
+                             const QString& filter) = 0;
+    virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) = 0;
+    // The colour chooser; an invalid colour means cancelled.
+    virtual QColor chooseColor(QWidget* parent, const QColor& initial, const QString& title) = 0;
+    // Runs a modal dialog and returns its result code (QDialog::DialogCode).
+    virtual int exec(QDialog& dialog) = 0;
+    // Opens a file or an address in the desktop's program for it (never a shell string).
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+// The seam in use; the desktop seam unless a test installed another.
+Seam& seam();
+// Installs a seam (nullptr restores the desktop seam). The caller keeps ownership.
+void setSeam(Seam* seam);
+
+// Shorthands over seam().
+void Message(const QString& text, QWidget* parent = nullptr);
+int Ask(const QString& text, const QString& explanation, const QStringList& buttons,
+        int defaultButton, int escapeButton, QWidget* parent = nullptr);
+bool OpenPath(const QString& localPath);
+bool OpenUrl(const QUrl& url);
+
+} // namespace ui

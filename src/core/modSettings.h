@@ -1,0 +1,103 @@
+#pragma once
+// The operator's settings: program-wide values read from and written to
+// "Orvandel.ovd". The values below are the ones held before the first load;
+// LoadSettings first resets them (all but the window bounds and the POTA
+// activation profile) and then reads the file.
+#include <QColor>
+#include <QString>
+
+namespace modSettings {
+
+inline QString UserCallsign;
+inline QString UserGrid;
+inline QString QRZUser;
+inline QString QRZPassword;
+inline QString QRZLogbookAPIKey;
+inline bool QRZMarkRecords = false;
+inline QString QRZDownloadSince;
+inline QString QRZLastDownloadLogID;
+inline QString ClubLogEmail;
+inline QString ClubLogPassword;
+inline QString ClubLogCallSign;
+inline bool ClubLogMarkRecords = false;
+inline QString eQSLUsername;
+inline QString eQSLPassword;
+inline QString eQSLNickname;
+inline QString eQSLComment;
+inline bool eQSLMarkRecords = false;
+inline QString LoTWUserName;
+inline QString LoTWPassword;
+inline QString LoTWStationLocation;
+inline QString TQSLSoftwarePath;
+inline QString LoTWLastQSORX;
+inline QString LoTWLastQSL;
+inline QString EmailUsername;
+inline QString EmailPassword;
+inline QString EmailSMTPServer;
+inline QString FromEmail;
+inline QString DefaultEmailSubject;
+inline QString DefaultEmailBody;
+inline QString DefaultCardComment;
+inline QString TestModeEmail;
+inline QString CardImageICF;
+inline QString DefaultInputFolder;
+inline QString DefaultBULoc;
+inline int CardsBeforeDelay = 0;
+inline int DelaySeconds = 0;
+inline bool IncludeContactData = false;
+inline bool SendCredits = false;
+inline bool KeepCards = false;
+inline bool KeepHistory = false;
+inline bool TestMode = false;
+inline bool Exclude = false;
+inline int SortColumn = -1;
+inline bool SortAsc = true;
+inline bool IncludeOptOut = false;
+inline QString OptOutHtml;
+inline bool WSJTEnable = false;
+inline QString WSJTAddress;
+inline int WSJTPort = 0;
+inline bool WSJTForwardEnabled = false;
+inline QString WSJTForwardAddress;
+inline int WSJTForwardPort = 0;
+inline int EmailSMTPPort = 587;
+inline QString EmailSMTPSecurity = QStringLiteral("STARTTLS");
+inline int ResendHoldoffDays = 0;
+inline bool ResendMatchBand = false;
+inline bool ResendMatchMode = false;
+inline QColor ConfirmSentColor{90, 230, 120};
+inline QColor ConfirmReceivedColor{255, 100, 80};
+inline QColor SentAndRcvdColor{60, 220, 240};
+inline int Window1Top = 60;
+inline int Window1Left = 60;
+inline int Window1Width = 800;
+inline int Window1Height = 600;
+inline QString POTAMyPark;
+inline QString POTAMyGrid;
+inline QString POTAFrequency;
+inline QString POTAPower;
+inline QString POTABand;
+inline QString POTAMode;
+inline QString POTAMyCall;
+inline QString WeatherURL;
+inline QString RadarURL;
+inline QString BandPlanURL;
+inline bool UseFLRig = false;
+
+// Reads the settings file (after the reset); reports its own read failures.
+void LoadSettings();
+// Rewrites the whole file; returns false (after showing the message) when
+// the write failed. Throws only when the application-data folder is missing.
+bool SaveSettings();
+// "Orvandel.ovd" in the application-data folder (the file need not exist).
+QString GetSettingsFile();
+
+int SafeInt(const QString& text, int defaultValue);
+bool SafeBool(const QString& text, bool defaultValue);
+QString BoolTo01(bool value);
+QString RealOrBlank(const QString& value, const QString& placeholder);
+QString ColorToSetting(const QColor& color);
+QColor SettingToColor(const QString& text, const QColor& fallback);
+bool ValidateSettings(QString& errorText);
+
+} // namespace modSettings

@@ -1,0 +1,28 @@
+#pragma once
+// The Contacts table's fixed statements. Header-only so the build-time
+// generator of the template database can use them without the libraries.
+
+namespace ContactsSchema {
+
+inline constexpr const char* kCreateTable =
+    "CREATE TABLE Contacts (PriKey INTEGER PRIMARY KEY AUTOINCREMENT, Callsign TEXT, "
+    "ContactDate TEXT, ContactTime TEXT, Band TEXT, Mode TEXT, QSOFlags TEXT, QSL_Sent TEXT, "
+    "QSL_Rcvd TEXT, RST_Sent TEXT, RST_Rcvd TEXT, fldFrequency TEXT, fldPower TEXT, Comment TEXT, "
+    "My_Sig_Info TEXT, Sig_Info TEXT, YOUR_GRID TEXT, THEIR_GRID TEXT, LastCardSentFile TEXT, "
+    "LastCardSentTimestamp TEXT, My_Call VARCHAR(20) Not NULL, POTA_Logged VARCHAR(1), "
+    "SAT_NAME VARCHAR(300))";
+
+// The seven-column duplicate rule of the live database.
+inline constexpr const char* kCreateDupeKeyIndex =
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_contacts_dupekey ON contacts "
+    "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info)";
+
+// The indexes a rebuilt file gets before any row (the eight-column rule
+// includes My_Call).
+inline constexpr const char* kCreateCallIndex = "CREATE INDEX Call ON Contacts (Callsign ASC)";
+inline constexpr const char* kCreatePriIndex = "CREATE INDEX Pri ON Contacts (PriKey ASC)";
+inline constexpr const char* kCreateDupKeyIndex8 =
+    "CREATE UNIQUE INDEX ux_contacts_dupkey ON Contacts "
+    "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, My_Call)";
+
+} // namespace ContactsSchema

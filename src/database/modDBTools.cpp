@@ -1,0 +1,3 @@
+#include "database/modDBTools.h"
+
+// The schema upgrades and inserts are built here.

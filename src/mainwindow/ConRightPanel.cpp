@@ -1,0 +1,8 @@
+#include "mainwindow/ConRightPanel.h"
+
+#include <QLabel>
+
+ConRightPanel::ConRightPanel(QWidget* parent) : QWidget(parent)
+{
+    lblProcessStatus = new QLabel(this);
+}

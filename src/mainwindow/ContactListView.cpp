@@ -1,0 +1,3 @@
+#include "mainwindow/ContactListView.h"
+
+ContactListView::ContactListView(QWidget* parent) : QTableView(parent) {}

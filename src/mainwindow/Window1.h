@@ -1,0 +1,136 @@
+#pragma once
+// The program's one main window. One class whose members are defined in the
+// folder of the subsystem they belong to: each section below names its
+// folder, and its methods live in that folder's Window1_*.cpp files.
+#include <QDateTime>
+#include <QMainWindow>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QNetworkAccessManager;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class QWidget;
+class CardCanvas;
+class ConRightPanel;
+class ContactListView;
+namespace SQLite {
+class Database;
+class Statement;
+}
+
+class Window1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The one instance; the first call creates it and runs its opening. A
+    // call made while the opening runs returns the instance being opened.
+    static Window1& instance();
+    // The instance when it exists, else nullptr (never creates it).
+    static Window1* existing();
+    // Tests only: destroys the instance so the next use opens a new one.
+    static void destroyInstance();
+
+    ~Window1() override;
+
+    // ---------------------------------------------------------------------
+    // Main window (mainwindow/): controls, opening, closing, layout, scale,
+    // theme, update check, help documents, status flash and off-line mode.
+    // ---------------------------------------------------------------------
+    CardCanvas* cCard = nullptr;
+    ContactListView* lbContacts = nullptr;
+    QComboBox* cbCommentType = nullptr;
+    QScrollBar* sbContacts = nullptr;
+    QLabel* lblComment = nullptr;
+    QPushButton* btnSelectCard = nullptr;
+    QPushButton* btnEditRecord = nullptr;
+    QLabel* lblFlashStatus = nullptr;
+    ConRightPanel* ConRightPanel1 = nullptr;
+    QLineEdit* sfSearch = nullptr;
+    QCheckBox* chkExclude = nullptr;
+    QWidget* canWSJTStatus = nullptr;
+    QPushButton* btnSendEmail = nullptr;
+    QPushButton* btnPOTA = nullptr;
+
+    QTimer* tmrScrollload = nullptr;
+    QTimer* tmrUpdateSelection = nullptr;
+    QTimer* tmrImport = nullptr;
+    QTimer* tmrLookupTimer = nullptr;
+    QTimer* tmrSearchDebounce = nullptr;
+    QTimer* tmrContinuePaging = nullptr;
+    QTimer* tmrShowQSOFlag = nullptr;
+    QTimer* tmrFlashStatus = nullptr;
+    QTimer* tmrRebuild = nullptr;
+    QTimer* tmrLayout = nullptr;
+    QTimer* tmrWSJTStatus = nullptr;
+
+    // The Tools menu item "Rebuild / Compact Keys" (the menu bar owns it).
+    QAction* mnuSortByDateTime = nullptr;
+
+    QString BaseTitle;
+    bool mInStartup = false;
+    bool mIgnoreExcludeChange = false;
+    bool mSettingsOpen = false;
+    QWidget* ZIZEdudazWindow = nullptr;
+    // Open record editors (counted so that one closing cannot unguard another).
+    int mADIFEditorOpen = 0;
+    bool mAnalyzingOpen = false;
+    QWidget* mStandardLogger = nullptr;
+    bool mQRZLogbookOpen = false;
+    bool mClubLogOpen = false;
+    bool mLoTWOpen = false;
+    bool mOfflineMode = false;
+
+    void Event_Opening();
+    bool Event_CancelClosing(bool appQuitting);
+    void Event_Closing();
+    QString AppTitle() const;
+    QDateTime GetUTCNow() const;
+
+    // ---------------------------------------------------------------------
+    // Contacts database (database/): rebuild, file swap, backups.
+    // ---------------------------------------------------------------------
+    bool mRebuildInProgress = false;
+    qint64 mRebuildProcessed = 0;
+    qint64 mRebuildTotal = 0;
+
+    // ---------------------------------------------------------------------
+    // Contact list (mainwindow/ContactList*): paging, filter, selection.
+    // ---------------------------------------------------------------------
+    qint64 PriKey = 0;
+    void StartInitialLoad();
+    void ReloadContacts();
+    void ResetAndLoadFirstPage();
+    void UpdateProcessStatus();
+
+    // ---------------------------------------------------------------------
+    // ADIF exchange (adif/): file import state and the import checkpoint.
+    // ---------------------------------------------------------------------
+    bool mImpInProgress = false;
+    void UpdateImportCheckpoint();
+
+    // ---------------------------------------------------------------------
+    // Card rendering (card/): card canvas, design, comment, card files.
+    // ---------------------------------------------------------------------
+    QString GetQSOCardsFolder();
+    void ClearManagedQSOCardsFolder();
+    void RefreshCard();
+
+    // ---------------------------------------------------------------------
+    // Card e-mail (mail/).
+    // ---------------------------------------------------------------------
+    QString CleanSpecialChars(const QString& text) const;
+
+protected:
+    Window1();
+
+private:
+    static Window1* sInstance;
+};

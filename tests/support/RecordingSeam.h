@@ -1,0 +1,76 @@
+#pragma once
+// A seam for tests: records every message, question, chooser and opened
+// address, and answers from queues the test fills (empty queue: cancel).
+#include "core/Ui.h"
+
+#include <QDialog>
+#include <QList>
+#include <QUrl>
+#include <functional>
+
+namespace testsupport {
+
+class RecordingSeam : public ui::Seam {
+public:
+    RecordingSeam() { ui::setSeam(this); }
+    ~RecordingSeam() override { ui::setSeam(nullptr); }
+
+    QStringList messages;          // texts of message boxes, in order
+    QStringList questions;         // text + "\n" + explanation of each question
+    QList<int> answers;            // button index to answer the next question with
+    QStringList fileAnswers;       // paths for the next open/save/folder choosers
+    QStringList fileCaptions;      // captions of the choosers shown
+    QList<QColor> colorAnswers;
+    QList<QUrl> openedUrls;
+    bool openUrlResult = true;
+    // Runs a modal dialog; by default the dialog is rejected at once.
+    std::function<int(QDialog&)> onDialog;
+    QStringList dialogTitles;
+
+    void message(QWidget*, const QString& text) override { messages << text; }
+
+    int ask(QWidget*, const QString& text, const QString& explanation, const QStringList&, int,
+            int escapeButton) override
+    {
+        questions << text + QLatin1Char('\n') + explanation;
+        return answers.isEmpty() ? escapeButton : answers.takeFirst();
+    }
+
+    QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        return nextFile(caption);
+    }
+    QString saveFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        return nextFile(caption);
+    }
+    QString chooseFolder(QWidget*, const QString& caption, const QString&) override
+    {
+        return nextFile(caption);
+    }
+    QColor chooseColor(QWidget*, const QColor&, const QString&) override
+    {
+        return colorAnswers.isEmpty() ? QColor() : colorAnswers.takeFirst();
+    }
+    int exec(QDialog& dialog) override
+    {
+        dialogTitles << dialog.windowTitle();
+        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
+    bool openUrl(const QUrl& url) override
+    {
+        openedUrls << url;
+        return openUrlResult;
+    }
+
+    QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }
+
+private:
+    QString nextFile(const QString& caption)
+    {
+        fileCaptions << caption;
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+};
+
+} // namespace testsupport
