@@ -93,6 +93,11 @@ public:
     void Event_Closing();
     QString AppTitle() const;
     QDateTime GetUTCNow() const;
+    void DoLayout();
+    void ApplySettingsToUI();
+    void ShowFlashStatus(const QString& text);
+    // Redraws the information panel and processes pending events (long jobs).
+    void PumpUI();
 
     // ---------------------------------------------------------------------
     // Contacts database (database/): rebuild, file swap, backups.
@@ -105,16 +110,27 @@ public:
     // Contact list (mainwindow/ContactList*): paging, filter, selection.
     // ---------------------------------------------------------------------
     qint64 PriKey = 0;
+    QString SAT_NAME;
     void StartInitialLoad();
     void ReloadContacts();
     void ResetAndLoadFirstPage();
     void UpdateProcessStatus();
+    void ApplySavedSort();
+    void SetupColumns();
+    void UpdateContactFromRow(int row);
+    // The key of the selected contact, or 0 when none is selected.
+    qint64 SelectedPriKey();
+    // Every selected key, across pages, in list order.
+    QList<qint64> SelectedPriKeys();
+    // Reloads the list and selects the given contact when it is listed.
+    void RefreshContactsAndSelect(qint64 priKey);
 
     // ---------------------------------------------------------------------
     // ADIF exchange (adif/): file import state and the import checkpoint.
     // ---------------------------------------------------------------------
     bool mImpInProgress = false;
     void UpdateImportCheckpoint();
+    void tmrImport_Action();
 
     // ---------------------------------------------------------------------
     // Card rendering (card/): card canvas, design, comment, card files.
@@ -122,6 +138,28 @@ public:
     QString GetQSOCardsFolder();
     void ClearManagedQSOCardsFolder();
     void RefreshCard();
+    void DoRefresh();
+    void LoadICFFileFromSettings();
+    void SetSampleGlobals();
+    void cCard_Opening();
+    QString ParseGlobals(const QString& text);
+
+    // ---------------------------------------------------------------------
+    // Contact status (status/).
+    // ---------------------------------------------------------------------
+    QString QSOFlagToStatusText(const QString& flags) const;
+
+    // ---------------------------------------------------------------------
+    // Callsign lookup (lookup/).
+    // ---------------------------------------------------------------------
+    void InitQRZClient();
+    void tmrLookupTimer_Action();
+
+    // ---------------------------------------------------------------------
+    // Station software links (stationlinks/).
+    // ---------------------------------------------------------------------
+    void StartWSJTListener();
+    void StopWSJTListener();
 
     // ---------------------------------------------------------------------
     // Card e-mail (mail/).

@@ -24,3 +24,24 @@ QString Window1::GetQSOCardsFolder() { return {}; }
 void Window1::ClearManagedQSOCardsFolder() {}
 void Window1::RefreshCard() {}
 QString Window1::CleanSpecialChars(const QString& text) const { return text; }
+void Window1::DoLayout() {}
+void Window1::ApplySettingsToUI() {}
+void Window1::ShowFlashStatus(const QString&) {}
+void Window1::PumpUI() {}
+void Window1::ApplySavedSort() {}
+void Window1::SetupColumns() {}
+void Window1::UpdateContactFromRow(int) {}
+qint64 Window1::SelectedPriKey() { return 0; }
+QList<qint64> Window1::SelectedPriKeys() { return {}; }
+void Window1::RefreshContactsAndSelect(qint64) { ReloadContacts(); }
+void Window1::tmrImport_Action() {}
+void Window1::DoRefresh() {}
+void Window1::LoadICFFileFromSettings() {}
+void Window1::SetSampleGlobals() {}
+void Window1::cCard_Opening() {}
+QString Window1::ParseGlobals(const QString& text) { return text; }
+QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
+void Window1::InitQRZClient() {}
+void Window1::tmrLookupTimer_Action() {}
+void Window1::StartWSJTListener() {}
+void Window1::StopWSJTListener() {}

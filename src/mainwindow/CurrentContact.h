@@ -1,0 +1,27 @@
+#pragma once
+// The current contact: the contact whose card is shown. Program-wide texts
+// written by the contact list (and by card rendering's sample contact) and
+// read by the card, the e-mail and the history.
+#include <QString>
+
+namespace GlobalVariables {
+
+inline QString Callsign;
+inline QString ContactYear;
+inline QString ContactMonth;
+inline QString ContactDay;
+inline QString ContactTime;
+inline QString ContactBand;
+inline QString ContactMode;
+inline QString ContactRST;
+inline QString ContactRSTR;
+inline QString ContactFrequency;
+inline QString ContactPower;
+inline QString Comment;
+inline QString RecComment;
+inline QString ContactYOUR_PARK;
+inline QString ContactTHEIR_PARK;
+inline QString ContactYOUR_GRID;
+inline QString ContactTHEIR_GRID;
+
+} // namespace GlobalVariables
