@@ -98,6 +98,8 @@ public:
     void ShowFlashStatus(const QString& text);
     // Redraws the information panel and processes pending events (long jobs).
     void PumpUI();
+    void tmrFlashStatus_Action();
+    void tmrLayout_Action();
 
     // ---------------------------------------------------------------------
     // Contacts database (database/): rebuild, file swap, backups.
@@ -105,6 +107,11 @@ public:
     bool mRebuildInProgress = false;
     qint64 mRebuildProcessed = 0;
     qint64 mRebuildTotal = 0;
+    void StartRebuildDatabase();
+    void tmrRebuild_Action();
+    void SaveSystemFiles();
+    void RestoreSetupFile();
+    void ShowFileLocations();
 
     // ---------------------------------------------------------------------
     // Contact list (mainwindow/ContactList*): paging, filter, selection.
@@ -124,6 +131,13 @@ public:
     QList<qint64> SelectedPriKeys();
     // Reloads the list and selects the given contact when it is listed.
     void RefreshContactsAndSelect(qint64 priKey);
+    void tmrUpdateSelection_Action();
+    void tmrSearchDebounce_Action();
+    void sbContacts_ValueChanged();
+    void sfSearch_TextChanged();
+    void sfSearch_Pressed();
+    void chkExclude_ValueChanged();
+    void btnEditRecord_Pressed();
 
     // ---------------------------------------------------------------------
     // ADIF exchange (adif/): file import state and the import checkpoint.
@@ -143,11 +157,14 @@ public:
     void SetSampleGlobals();
     void cCard_Opening();
     QString ParseGlobals(const QString& text);
+    void cbCommentType_SelectionChanged();
+    void btnSelectCard_Pressed();
 
     // ---------------------------------------------------------------------
     // Contact status (status/).
     // ---------------------------------------------------------------------
     QString QSOFlagToStatusText(const QString& flags) const;
+    void tmrShowQSOFlag_Action();
 
     // ---------------------------------------------------------------------
     // Callsign lookup (lookup/).
@@ -160,6 +177,13 @@ public:
     // ---------------------------------------------------------------------
     void StartWSJTListener();
     void StopWSJTListener();
+    void tmrWSJTStatus_Action();
+
+    // ---------------------------------------------------------------------
+    // Card e-mail (mail/) and POTA (pota/) buttons.
+    // ---------------------------------------------------------------------
+    void btnSendEmail_Pressed();
+    void btnPOTA_Pressed();
 
     // ---------------------------------------------------------------------
     // Card e-mail (mail/).
