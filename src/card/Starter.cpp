@@ -25,6 +25,8 @@ QImage Starter()
 
 void SetStarterFolderForTests(const QString& folder)
 {
+    if (folder == gFolderForTests)
+        return;
     gFolderForTests = folder;
     gStarter = QImage();
 }

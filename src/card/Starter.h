@@ -8,5 +8,5 @@
 QImage Starter();
 
 // Tests only: look for "Starter.png" in folder instead of the program's
-// folder (empty restores it), and forget the picture held.
+// folder (empty restores it); a new folder forgets the picture held.
 void SetStarterFolderForTests(const QString& folder);
