@@ -18,7 +18,6 @@ Window1* mainWindowOf(QWidget* w)
 CardCanvas::CardCanvas(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void CardCanvas::drawScaledCard(QPainter& g, const QRectF& target, const QImage& card)

@@ -61,6 +61,10 @@ QFont infoFont(bool bold, bool italic)
 void Window1::RefreshCard()
 {
     using namespace GlobalVariables;
+    // Drawn in a picture of its own and installed when done (or when a step
+    // fails): a render started from inside a message box of this one must
+    // not replace the picture under this painter.
+    QImage card;
     try {
         QString comment = EffectiveCommentForCard();
         const QString frequency = ContactFrequency;
@@ -69,9 +73,8 @@ void Window1::RefreshCard()
         if (mBaseCard.isNull())
             return;
 
-        // The new card replaces the previous one before anything is drawn.
-        mRenderedCard = newCardPicture(mBaseCard);
-        QPainter g(&mRenderedCard);
+        card = newCardPicture(mBaseCard);
+        QPainter g(&card);
         g.setRenderHint(QPainter::Antialiasing);
         g.setRenderHint(QPainter::TextAntialiasing);
 
@@ -176,8 +179,11 @@ void Window1::RefreshCard()
                 DrawText(g, field.text, field.x, field.y);
         }
         g.end();
+        mRenderedCard = card;
         ForceCanvasRedraw();
     } catch (const std::exception& e) {
+        if (!card.isNull())
+            mRenderedCard = card; // as far as it was drawn
         ui::Message(QStringLiteral("RefreshCard ERROR: ") + errorText(e), this);
     }
 }

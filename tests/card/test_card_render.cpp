@@ -8,6 +8,7 @@
 #include "card/CardPrimitives.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 
 using namespace cardtest;
 
@@ -272,6 +273,32 @@ private Q_SLOTS:
         // Still bold: wider than the plain call sign.
         const QFontMetricsF plain = metricsFor(QStringLiteral("DejaVu Sans"), 6, false);
         QVERIFY(call.width() > plain.boundingRect(QStringLiteral("K1AB")).width() + 1);
+    }
+
+    void renderFromInsideAMessageBoxIsSafe()
+    {
+        // A message box runs an event loop: a second render may start there.
+        struct NestingSeam : testsupport::RecordingSeam {
+            Window1* window = nullptr;
+            void message(QWidget* parent, const QString& text) override
+            {
+                RecordingSeam::message(parent, text);
+                if (messages.size() == 1)
+                    window->RefreshCard();
+            }
+        } seam;
+        seam.window = w;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
+        GlobalVariables::INFOFONTCOLOR = QStringLiteral("nocolour");
+        GlobalVariables::Callsign = QStringLiteral("K1AB");
+        GlobalVariables::CALLSIGN_X = 20;
+        GlobalVariables::CALLSIGN_Y = 20;
+        w->RefreshCard();
+        QCOMPARE(seam.messages.size(), 2);
+        const QImage nested = w->mRenderedCard;
+        QVERIFY(!inkBox(nested, nested.rect()).isEmpty());
+        w->RefreshCard();
+        QVERIFY(w->mRenderedCard == nested);
     }
 
     void withoutBackgroundOnlyThePictureFolderChanges()
