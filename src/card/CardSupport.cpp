@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace cardsupport {
@@ -39,6 +40,19 @@ void FixSizeAndCentre(QWidget& dialog)
     dialog.setFixedSize(dialog.size());
     dialog.setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     CentreOverMainWindow(dialog);
+}
+
+bool SwallowDialogKey(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString LeftChars(const QString& text, qint64 n)

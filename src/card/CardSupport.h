@@ -2,6 +2,7 @@
 // Small helpers the card's windows and operations share.
 #include <QString>
 
+class QKeyEvent;
 class QWidget;
 class Window1;
 
@@ -17,6 +18,10 @@ QString NativePath(const QString& path);
 // centres it over the main window, truncating toward zero.
 void FixSizeAndCentre(QWidget& dialog);
 void CentreOverMainWindow(QWidget& dialog);
+
+// True (and the key taken) for Return, Enter and Escape, which the card's
+// prompt and design picker leave without effect.
+bool SwallowDialogKey(QKeyEvent* event);
 
 // The first n characters of text, never splitting a surrogate pair.
 QString LeftChars(const QString& text, qint64 n);

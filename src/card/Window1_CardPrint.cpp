@@ -8,23 +8,29 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <functional>
 
 namespace {
 
-// Both dialogs, then the page; false when the operator cancelled or no page
-// came back. A new set-up every time: nothing is remembered between prints.
-bool beginPrintedPage(QWidget* parent, QPrinter& printer, QPainter& page)
+// One printed page: both dialogs, then the picture that choose makes for
+// the page's size, fitted and centred. Nothing when the operator cancelled or
+// no page came back. A new set-up every time: nothing is remembered.
+void printOnePage(QWidget* parent, const std::function<QImage(const QSizeF&)>& choose)
 {
+    QPrinter printer;
     QPageSetupDialog setup(&printer, parent);
     if (ui::seam().exec(setup) != QDialog::Accepted)
-        return false;
+        return;
     QPrintDialog print(&printer, parent);
     if (ui::seam().exec(print) != QDialog::Accepted)
-        return false;
-    return page.begin(&printer);
+        return;
+    QPainter page;
+    if (!page.begin(&printer))
+        return;
+    const QSizeF pageSize = printer.pageRect(QPrinter::DevicePixel).size();
+    Window1::DrawPictureFitToPage(page, pageSize, choose(pageSize));
+    page.end();
 }
-
-QSizeF pageSizeOf(QPrinter& printer) { return printer.pageRect(QPrinter::DevicePixel).size(); }
 
 } // namespace
 
@@ -36,14 +42,9 @@ void Window1::PrintCardAuto(const QImage& card)
         ui::Message(QStringLiteral("No card image to print yet."), this);
         return;
     }
-    QPrinter printer;
-    QPainter page;
-    if (!beginPrintedPage(this, printer, page))
-        return;
-    const QSizeF pageSize = pageSizeOf(printer);
-    const QImage picture = PictureMatchesPageOrientation(card, pageSize) ? card : Rotate90CW_RGB(card);
-    DrawPictureFitToPage(page, pageSize, picture);
-    page.end();
+    printOnePage(this, [&](const QSizeF& page) {
+        return PictureMatchesPageOrientation(card, page) ? card : Rotate90CW_RGB(card);
+    });
 }
 
 void Window1::PrintCard4x6(const QImage& card) { PrintCardAuto(card); }
@@ -99,17 +100,14 @@ void Window1::PrintPictureFitToPage(const QImage& picture)
 {
     if (picture.isNull())
         return;
-    QPrinter printer;
-    QPainter page;
-    if (!beginPrintedPage(this, printer, page))
-        return;
-    const QSizeF pageSize = pageSizeOf(printer);
-    const QImage turned = Rotate90CW_RGB(picture);
-    const auto scaleOf = [&](const QImage& p) {
-        return std::min(pageSize.width() / p.width(), pageSize.height() / p.height());
-    };
-    DrawPictureFitToPage(page, pageSize, scaleOf(turned) > scaleOf(picture) ? turned : picture);
-    page.end();
+    // The turn is made in any case; it is printed only when it fits larger.
+    printOnePage(this, [&](const QSizeF& page) {
+        const QImage turned = Rotate90CW_RGB(picture);
+        const auto scaleOf = [&](const QImage& p) {
+            return std::min(page.width() / p.width(), page.height() / p.height());
+        };
+        return scaleOf(turned) > scaleOf(picture) ? turned : picture;
+    });
 }
 
 QImage Window1::RenderCardToPicture()

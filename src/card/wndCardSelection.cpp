@@ -227,13 +227,6 @@ bool wndCardSelection::eventFilter(QObject* watched, QEvent* event)
 
 void wndCardSelection::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
+    if (!cardsupport::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
-    }
 }

@@ -1,6 +1,7 @@
 #include "card/wndInputComment.h"
 
 #include "card/CardLayout.h"
+#include "card/CardSupport.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,13 +61,6 @@ void wndInputComment::cmdCancel_Pressed()
 
 void wndInputComment::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
+    if (!cardsupport::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
-    }
 }
