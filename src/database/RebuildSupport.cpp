@@ -26,6 +26,12 @@ void RememberOldDB(Window1& w)
 {
     w.mRebuildOldDB = App().db();
     w.mRebuildOldDBGeneration = App().dbGeneration();
+    if (!w.mRebuildReleaseHooked) {
+        // The source rows are read through App.db: when it goes, they go
+        // first, and a copy still running then stops at the count check.
+        QObject::connect(&App(), &Application::dbReleasing, &w, [&w] { w.mRebuildSrc.reset(); });
+        w.mRebuildReleaseHooked = true;
+    }
 }
 
 void DropCopy(Window1& w)

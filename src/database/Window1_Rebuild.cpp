@@ -34,7 +34,13 @@ const char* const kSourceQuery =
 
 QString columnText(SQLite::Statement& row, const char* name)
 {
-    return QString::fromUtf8(row.getColumn(name).getText());
+    int index = 0;
+    try {
+        index = row.getColumnIndex(name);
+    } catch (const DbError&) {
+        throw DbError(std::string("no such column: ") + name); // name the column for the operator
+    }
+    return QString::fromUtf8(row.getColumn(index).getText());
 }
 
 // The station call of a copied row: its own My_Call, else the operator's

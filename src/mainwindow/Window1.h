@@ -125,6 +125,9 @@ public:
     // App.db's total_changes() when the copy began: rows written to the live
     // database meanwhile would be lost at the swap.
     qint64 mRebuildStartChanges = 0;
+    // Set once the source rows are tied to App.db's release (a connection
+    // cannot close while a statement on it lives).
+    bool mRebuildReleaseHooked = false;
 
     void CreateContactsTableInDB(SQLite::Database* db);
     void ClearContactsAndRefresh();
