@@ -61,13 +61,24 @@ void moveIntoPlace(Window1& w, const QString& live, const QString& fresh, const 
     dbfiles::MoveFile(fresh, target);
 }
 
-void enableWal(SQLite::Database& db)
+// Connects App.db to the swapped-in file, back in WAL; on failure shows
+// failurePrefix with the connection's error and answers false.
+bool connectSwapped(Window1& w, const QString& file, const QString& failurePrefix)
 {
+    std::unique_ptr<SQLite::Database> db;
     try {
-        db.exec("PRAGMA journal_mode=WAL;");
+        db = dbfiles::OpenExisting(file);
+    } catch (const DbError& e) {
+        ui::Message(failurePrefix + errorText(e), &w);
+        return false;
+    }
+    try {
+        db->exec("PRAGMA journal_mode=WAL;");
     } catch (const DbError& e) {
         modLog::Write(QStringLiteral("Could not re-enable WAL after rebuild: ") + errorText(e));
     }
+    App().setDb(std::move(db));
+    return true;
 }
 
 } // namespace
@@ -139,15 +150,8 @@ bool Window1::FinishRebuildSwapWindows()
             return false;
         }
 
-        std::unique_ptr<SQLite::Database> db;
-        try {
-            db = dbfiles::OpenExisting(live);
-        } catch (const DbError& e) {
-            ui::Message(QStringLiteral("Could not reconnect rebuilt database: ") + errorText(e), this);
+        if (!connectSwapped(*this, live, QStringLiteral("Could not reconnect rebuilt database: ")))
             return false;
-        }
-        enableWal(*db);
-        App().setDb(std::move(db));
         mRebuildOldFile = live;
         mRebuildBakFile = backup;
         mRebuildNewFile.clear();
@@ -174,15 +178,8 @@ bool Window1::FinishRebuildSwapGeneric()
         bool backupIsOurs = false;
         moveIntoPlace(*this, mRebuildOldFile, mRebuildNewFile, mRebuildBakFile, target, backupIsOurs);
 
-        std::unique_ptr<SQLite::Database> db;
-        try {
-            db = dbfiles::OpenExisting(target);
-        } catch (const DbError& e) {
-            ui::Message(QStringLiteral("Reconnect failed:\n") + errorText(e), this);
+        if (!connectSwapped(*this, target, QStringLiteral("Reconnect failed:\n")))
             return false;
-        }
-        enableWal(*db);
-        App().setDb(std::move(db));
         mRebuildOldFile = target;
         mRebuildNewFile.clear();
         return true;

@@ -33,6 +33,25 @@ QString chooserStart()
     return isRoot && !item.absolutePath().isEmpty() ? item.absolutePath() : item.absoluteFilePath();
 }
 
+// Copies source into destFolder under its own name with copy(target). A
+// file that is already where the copy would go is left alone: copying it
+// onto itself could only lose it.
+template <typename Copy>
+bool copyUnderOwnName(const QString& source, const QString& destFolder, Copy copy)
+{
+    const QString name = QFileInfo(source).fileName();
+    const QString target = QDir(destFolder).filePath(name);
+    if (dbfiles::IsSameFile(source, target))
+        return true;
+    try {
+        copy(target);
+        return true;
+    } catch (const std::exception& e) {
+        modLog::Write(QStringLiteral("Copy failed: ") + name + QStringLiteral(" -> ") + errorText(e));
+        return false;
+    }
+}
+
 // The live database through SQLite's online backup, so committed contacts
 // still in the write-ahead log are in the copy too.
 bool backupLiveDatabase(const QString& destFolder)
@@ -41,17 +60,8 @@ bool backupLiveDatabase(const QString& destFolder)
     const QString file = dbfiles::DatabaseFileOf(db);
     if (!db || file.isEmpty())
         return false;
-    const QString name = QFileInfo(file).fileName();
-    const QString target = QDir(destFolder).filePath(name);
-    if (dbfiles::IsSameFile(file, target))
-        return true;
-    try {
-        dbfiles::BackupDatabaseTo(*db, target);
-        return true;
-    } catch (const std::exception& e) {
-        modLog::Write(QStringLiteral("Copy failed: ") + name + QStringLiteral(" -> ") + errorText(e));
-        return false;
-    }
+    return copyUnderOwnName(file, destFolder,
+                            [db](const QString& target) { dbfiles::BackupDatabaseTo(*db, target); });
 }
 
 // The folder of the current card layout file, or "" when there is none.
@@ -110,19 +120,9 @@ bool Window1::CopyFileToFolder(const QString& sourceFile, const QString& destFol
 {
     if (sourceFile.isEmpty() || destFolder.isEmpty() || !QFileInfo::exists(sourceFile))
         return false;
-    const QString name = QFileInfo(sourceFile).fileName();
-    const QString target = QDir(destFolder).filePath(name);
-    // The file is already where the copy would go; copying it onto itself
-    // could only lose it.
-    if (dbfiles::IsSameFile(sourceFile, target))
-        return true;
-    try {
+    return copyUnderOwnName(sourceFile, destFolder, [&sourceFile](const QString& target) {
         dbfiles::CopyReplacing(sourceFile, target);
-        return true;
-    } catch (const std::exception& e) {
-        modLog::Write(QStringLiteral("Copy failed: ") + name + QStringLiteral(" -> ") + errorText(e));
-        return false;
-    }
+    });
 }
 
 qint64 Window1::CopyFilesByExtension(const QString& sourceFolder, const QString& destFolder,
