@@ -4,6 +4,7 @@
 
 #include "core/modPaths.h"
 #include "core/modSettings.h"
+#include "database/FileLocations.h"
 #include "mainwindow/Window1.h"
 
 #include <QTemporaryDir>
@@ -197,6 +198,40 @@ private Q_SLOTS:
         Window1::instance().RestoreSetupFile();
         QCOMPARE(seam.lastMessage(), QStringLiteral("Successfully restored setup file."));
         QCOMPARE(fixture::ReadFile(appData("Orvandel.ovd")), fixture::ReadFile(root() + "/System/Orvandel.ovd"));
+    }
+
+    void cardImagePath_data()
+    {
+        QTest::addColumn<QString>("layout"); // "existing", "missing" or a literal
+        QTest::addColumn<QString>("imageFile");
+        QTest::addColumn<QString>("expected"); // "<cards>/" stands for the layout's folder
+        QTest::newRow("no card layout") << "" << "card.jpg" << "";
+        QTest::newRow("blank picture") << "existing" << "   " << "";
+        QTest::newRow("beside the layout") << "existing" << "card.jpg" << "<cards>/card.jpg";
+        QTest::newRow("layout file missing") << "missing" << " card.jpg " << " card.jpg ";
+        QTest::newRow("absolute picture") << "existing" << "/pictures/card.jpg" << "/pictures/card.jpg";
+    }
+    void cardImagePath()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, imageFile);
+        QFETCH(QString, expected);
+        fixture::WriteFile(mCards->filePath(QStringLiteral("layout.icf")), "IMAGEFILE:card.jpg\n");
+        if (layout == QLatin1String("existing"))
+            layout = mCards->filePath(QStringLiteral("layout.icf"));
+        else if (layout == QLatin1String("missing"))
+            layout = mCards->filePath(QStringLiteral("gone.icf"));
+        expected.replace(QLatin1String("<cards>"), mCards->path());
+        QCOMPARE(fileLocations::CardImagePath(layout, imageFile), QDir::toNativeSeparators(expected));
+    }
+
+    void showFileLocationsOpensTheWindow()
+    {
+        testsupport::RecordingSeam seam;
+        Window1::instance().ShowFileLocations();
+        QCOMPARE(seam.dialogTitles, QStringList{"File Locations"});
+        QVERIFY(seam.messages.isEmpty());
+        QVERIFY(QFileInfo(appData("Backups")).isDir());
     }
 };
 
