@@ -33,17 +33,28 @@ struct FreeTextLine {
     bool italic = false;
 };
 
+// The background as opaque 32-bit pixels (on white where it is
+// transparent), kept while the same background is in use so that each render
+// starts from a plain copy.
+QImage opaqueBackground(const QImage& background)
+{
+    if (background.format() == QImage::Format_RGB32)
+        return background;
+    static qint64 madeFrom = 0;
+    static QImage opaque;
+    if (madeFrom != background.cacheKey() || opaque.isNull()) {
+        opaque = QImage(background.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter g(&opaque);
+        g.drawImage(QPoint(0, 0), background);
+        madeFrom = background.cacheKey();
+    }
+    return opaque;
+}
+
 QImage newCardPicture(const QImage& background)
 {
-    QImage card;
-    if (background.format() == QImage::Format_RGB32) {
-        card = background.copy();
-    } else {
-        card = QImage(background.size(), QImage::Format_RGB32);
-        card.fill(Qt::white);
-        QPainter g(&card);
-        g.drawImage(QRect(QPoint(0, 0), card.size()), background, background.rect());
-    }
+    QImage card = opaqueBackground(background).copy();
     card.setDotsPerMeterX(kDotsPerMeter72Dpi);
     card.setDotsPerMeterY(kDotsPerMeter72Dpi);
     return card;

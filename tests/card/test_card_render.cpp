@@ -301,6 +301,20 @@ private Q_SLOTS:
         QVERIFY(w->mRenderedCard == nested);
     }
 
+    void transparentBackgroundIsDrawnOnWhite()
+    {
+        for (const QColor& spot : {QColor(Qt::red), QColor(Qt::green)}) {
+            QImage picture(40, 30, QImage::Format_ARGB32);
+            picture.fill(Qt::transparent);
+            QPainter(&picture).fillRect(0, 0, 10, 10, spot);
+            w->mBaseCard = picture;
+            w->RefreshCard();
+            QCOMPARE(w->mRenderedCard.size(), QSize(40, 30));
+            QCOMPARE(w->mRenderedCard.pixelColor(30, 20), QColor(Qt::white));
+            QCOMPARE(w->mRenderedCard.pixelColor(5, 5), spot);
+        }
+    }
+
     void withoutBackgroundOnlyThePictureFolderChanges()
     {
         w->mBaseCard = QImage();
