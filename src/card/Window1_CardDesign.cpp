@@ -112,8 +112,20 @@ void Window1::ShowSavedCardBackgroundOnly()
 {
     if (mBaseCard.isNull()) {
         QString path = mCurrentImagePath.trimmed();
-        if (path.isEmpty())
-            path = GetImagePathFromICF(modSettings::CardImageICF);
+        if (path.isEmpty()) {
+            // A layout's picture is taken only from inside the layout's folder;
+            // a bare name found nowhere there is still looked for by name.
+            const QString named = GetImagePathFromICF(modSettings::CardImageICF);
+            const QString beside = cardlayout::ResolveImageInsideFolder(
+                named, QFileInfo(modSettings::CardImageICF.trimmed()).absolutePath());
+            path = beside;
+            if (path.isEmpty() && !named.contains(QLatin1Char('/')) && !named.contains(QLatin1Char('\\')))
+                path = named;
+            if (path.isEmpty() && !named.isEmpty()) {
+                ui::Message(QStringLiteral("The specified file does not exist: ") + named, this);
+                return;
+            }
+        }
         if (!path.isEmpty()) {
             LoadImaage(path);
             return;

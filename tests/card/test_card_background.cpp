@@ -109,19 +109,42 @@ private Q_SLOTS:
         QCOMPARE(seam.messages, QStringList());
     }
 
+    void bareBackgroundLoadsThePictureTheLayoutNames_data()
+    {
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<QSize>("loaded"); // empty: nothing loaded, a message
+        QTest::newRow("beside the layout") << "IMAGEFILE:card.jpg" << QSize(30, 20);
+        QTest::newRow("bare name beside the program") << "IMAGEFILE:program.jpg" << QSize(16, 12);
+        QTest::newRow("path out of the layout's folder") << "IMAGEFILE:@OUTSIDE@" << QSize();
+    }
+
     void bareBackgroundLoadsThePictureTheLayoutNames()
     {
+        QFETCH(QString, firstLine);
+        QFETCH(QSize, loaded);
+        QTemporaryDir layoutFolder;
+        QTemporaryDir programFolder;
+        solidPicture(30, 20, Qt::yellow).save(layoutFolder.filePath(QStringLiteral("card.jpg")));
+        solidPicture(16, 12, Qt::cyan).save(programFolder.filePath(QStringLiteral("program.jpg")));
+        solidPicture(50, 50, Qt::red).save(dir.filePath(QStringLiteral("outside.jpg")));
+        firstLine.replace(QStringLiteral("@OUTSIDE@"), dir.filePath(QStringLiteral("outside.jpg")));
+        const QString icf = layoutFolder.filePath(QStringLiteral("bare.icf"));
+        writeText(icf, firstLine.toUtf8() + "\nCALLSIGN_X:5\n");
+        modSettings::CardImageICF = icf;
+        GlobalVariables::ICFDirLocation = programFolder.path();
+
         testsupport::RecordingSeam seam;
         Window1& w = Window1::instance();
-        solidPicture(30, 20, Qt::yellow).save(dir.filePath(QStringLiteral("card.jpg")));
-        const QString icf = dir.filePath(QStringLiteral("bare.icf"));
-        writeText(icf, "IMAGEFILE:card.jpg\n");
-        modSettings::CardImageICF = icf;
-        GlobalVariables::ICFDirLocation = dir.path();
         w.ShowSavedCardBackgroundOnly();
-        QCOMPARE(w.mBaseCard.size(), QSize(30, 20));
-        QCOMPARE(w.mCurrentImagePath, QDir::toNativeSeparators(dir.filePath(QStringLiteral("card.jpg"))));
-        QCOMPARE(seam.messages, QStringList());
+        if (loaded.isValid()) {
+            QCOMPARE(w.mBaseCard.size(), loaded);
+            QCOMPARE(w.mRenderedCard.size(), loaded);
+            QCOMPARE(seam.messages, QStringList());
+        } else {
+            QVERIFY(w.mBaseCard.isNull());
+            QCOMPARE(seam.messages, QStringList{QStringLiteral("The specified file does not exist: ")
+                                                + dir.filePath(QStringLiteral("outside.jpg"))});
+        }
     }
 
     void bareBackgroundWithNothingAtAllPaintsNothing()
