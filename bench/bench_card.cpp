@@ -140,11 +140,8 @@ int main(int argc, char** argv)
     w.fakereadImageCongfigFile();
     w.SetSampleGlobals();
     w.mBaseCard = Starter();
-    double starter = -1;
-    if (!w.mBaseCard.isNull()) {
-        starter = medianMs(30, [&] { w.RefreshCard(); });
-        std::printf("render on Starter.png:       %7.2f ms\n", starter);
-    }
+    if (!w.mBaseCard.isNull())
+        std::printf("render on Starter.png:       %7.2f ms\n", medianMs(30, [&] { w.RefreshCard(); }));
 
     if (!saveTo.isEmpty()) {
         w.mRenderedCard.save(saveTo + QStringLiteral("/bench_starter.png"));
