@@ -87,7 +87,7 @@ void Window1::AutoSizeListBoxColumns(ContactListView* list)
     bold.setBold(true);
     const QFontMetricsF headingMetrics(bold);
     const QFontMetricsF cellMetrics(list->font());
-    const bool header = list->horizontalHeader()->isVisible();
+    const bool header = !list->horizontalHeader()->isHidden();
     const QStringList headings = list->contactModel()->headings();
     const int columns = list->contactModel()->columnCount();
     for (int j = 0; j < columns; ++j) {

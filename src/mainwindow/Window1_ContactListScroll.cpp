@@ -29,7 +29,7 @@ int Window1::VisibleRowCount()
     if (height < 4 * h)
         return 15;
     int n = height / h;
-    if (lbContacts->horizontalHeader()->isVisible())
+    if (!lbContacts->horizontalHeader()->isHidden())
         --n;
     return qMax(n, 5);
 }
