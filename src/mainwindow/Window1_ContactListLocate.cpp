@@ -87,7 +87,10 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
         lbContacts->removeAllRows();
         mPageOffset = 0;
         mHasMore = false;
-        // Like every reload, an empty result ends in the empty-log display.
+        // Like every reload, an empty result ends in the empty-log display,
+        // with nothing left selected.
+        mAllMatchingSelected = false;
+        mSelectedContactPKs.clear();
         ResetUIForNoContacts();
         UpdateProcessStatus();
         return;
