@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <limits>
+#include <utility>
 
 namespace ContactListQuery {
 
@@ -12,8 +13,12 @@ namespace {
 const char* const kSearchColumns[] = {"Callsign", "Band",      "Mode",       "QSOFlags", "My_Sig_Info",
                                       "Sig_Info", "YOUR_GRID", "THEIR_GRID", "Comment"};
 
-// The page query's column list (the aliases are what the sort expressions
-// of columns 12 to 15 name).
+// The page query's column aliases, which the sort expressions of list
+// columns 12 to 15 name.
+const std::pair<const char*, const char*> kAliases[] = {{"My_Sig_Info", "Your_Park"},
+                                                        {"Sig_Info", "Their_Park"},
+                                                        {"YOUR_GRID", "Your_Grid"},
+                                                        {"THEIR_GRID", "Their_Grid"}};
 const char* const kAliasedGridAndParks =
     "My_Sig_Info AS Your_Park, Sig_Info AS Their_Park, YOUR_GRID AS Your_Grid, "
     "THEIR_GRID AS Their_Grid";
@@ -36,7 +41,9 @@ QStringList Headings()
 
 QStringList ColumnMap()
 {
-    return {QStringLiteral("CAST(PriKey AS INTEGER)"),
+    // The key is the table's rowid: sorting by it needs no sort at all
+    // (a CAST of it would make SQLite sort every row for nothing).
+    return {QStringLiteral("PriKey"),
             QStringLiteral("Callsign"),
             QStringLiteral("ContactDate"),
             QStringLiteral("ContactTime"),
@@ -89,19 +96,44 @@ QString SortExpression(const QString& columnExpression, bool ascending)
 {
     const QString dir = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     // The key column needs no tie-breaker: its values are unique.
-    if (columnExpression.contains(QLatin1String("PriKey")))
+    if (columnExpression == QLatin1String("PriKey"))
         return columnExpression + dir;
     return columnExpression + dir + QStringLiteral(", PriKey") + dir;
 }
 
 QString PageSql(const QString& where, const QString& sortExpr)
 {
+    // The page's keys are sorted first, with only what the order needs beside
+    // them, and the page's rows are read afterwards: sorting the whole row
+    // of every contact makes a large log slow to page.
+    QString sortColumns;
+    for (const auto& [column, alias] : kAliases) {
+        if (sortExpr.contains(QLatin1String(alias), Qt::CaseInsensitive))
+            sortColumns += QStringLiteral(", %1 AS %2").arg(QLatin1String(column), QLatin1String(alias));
+    }
     return QStringLiteral(
-               "SELECT PriKey, Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, QSL_Sent, "
-               "QSL_Rcvd, RST_Sent, RST_Rcvd, fldFrequency, fldPower, Comment, ")
+               "SELECT c.PriKey, c.Callsign, c.ContactDate, c.ContactTime, c.Band, c.Mode, "
+               "c.QSOFlags, c.QSL_Sent, c.QSL_Rcvd, c.RST_Sent, c.RST_Rcvd, c.fldFrequency, "
+               "c.fldPower, c.Comment, c.My_Sig_Info AS Your_Park, c.Sig_Info AS Their_Park, "
+               "c.YOUR_GRID AS Your_Grid, c.THEIR_GRID AS Their_Grid, c.LastCardSentFile, "
+               "c.LastCardSentTimestamp, c.SAT_NAME FROM (SELECT PriKey AS PageKey")
+           + sortColumns + QStringLiteral(" FROM Contacts ") + where
+           + QStringLiteral(" ORDER BY ") + sortExpr
+           + QStringLiteral(" LIMIT ? OFFSET ?) AS page JOIN Contacts AS c ON c.PriKey = page.PageKey "
+                            "ORDER BY ")
+           + sortExpr;
+}
+
+QString PositionSql(const QString& where, const QString& sortExpr)
+{
+    return QStringLiteral("SELECT Position FROM (SELECT PriKey, row_number() OVER (ORDER BY ")
+           + sortExpr
+           + QStringLiteral(
+               ") - 1 AS Position FROM (SELECT PriKey, Callsign, ContactDate, ContactTime, Band, "
+               "Mode, QSOFlags, RST_Sent, RST_Rcvd, fldFrequency, fldPower, Comment, ")
            + QLatin1String(kAliasedGridAndParks)
            + QStringLiteral(", LastCardSentFile, LastCardSentTimestamp, SAT_NAME FROM Contacts ")
-           + where + QStringLiteral(" ORDER BY ") + sortExpr + QStringLiteral(" LIMIT ? OFFSET ?");
+           + where + QStringLiteral(")) WHERE PriKey = ?");
 }
 
 QString CountSql(const QString& where, const QString& alias)

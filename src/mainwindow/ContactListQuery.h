@@ -38,6 +38,9 @@ QString SortExpression(const QString& columnExpression, bool ascending);
 
 // The page statement: LIMIT and OFFSET are the two "?" after the filter's.
 QString PageSql(const QString& where, const QString& sortExpr);
+// The position (from 0) of one filtered contact in the list's order; the
+// key is the "?" after the filter's. No row when the filter hides it.
+QString PositionSql(const QString& where, const QString& sortExpr);
 // "SELECT COUNT(*) AS <alias> FROM Contacts " + where.
 QString CountSql(const QString& where, const QString& alias);
 // The keys of every filtered contact in the list's order.

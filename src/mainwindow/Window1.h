@@ -146,7 +146,7 @@ public:
     // bound to them in order.
     QString mWhereClause;
     QStringList mWhereArgs;
-    QString mSortExpr = QStringLiteral("CAST(PriKey AS INTEGER)");
+    QString mSortExpr = QStringLiteral("PriKey ASC");
     int mSortCol = 0;
     bool mSortAsc = true;
     // The sort expression of each list column.

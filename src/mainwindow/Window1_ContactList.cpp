@@ -60,6 +60,12 @@ void Window1::ConnectContactList()
     connect(tmrSearchDebounce, &QTimer::timeout, this, &Window1::tmrSearchDebounce_Action, unique);
     connect(tmrUpdateSelection, &QTimer::timeout, this, &Window1::tmrUpdateSelection_Action, unique);
     connect(btnEditRecord, &QPushButton::clicked, this, &Window1::btnEditRecord_Pressed, unique);
+    // The bar follows the list when it scrolls inside the rows held (wheel,
+    // keys); the page moves set the bar themselves.
+    connect(lbContacts->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!mIsLoading && !mChangingSelectionPage)
+            SyncExternalScrollBar();
+    });
 }
 
 void Window1::StartInitialLoad()
@@ -127,7 +133,9 @@ bool Window1::LoadNextPage()
         const int next = ContactListQuery::BindFilter(q, mWhereArgs);
         q.bind(next, int64_t(mPageSize));
         q.bind(next + 1, int64_t(mPageOffset));
-        while (q.executeStep()) {
+        // Past the counted contacts there is nothing to read (a search that
+        // matches nothing would otherwise scan the whole log a second time).
+        while (mPageOffset < mTotalRows && q.executeStep()) {
             const qint64 key = q.getColumn(cPriKey).getInt64();
             const QByteArray keyText = QByteArray::number(key);
             const QByteArray status =

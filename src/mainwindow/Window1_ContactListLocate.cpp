@@ -15,8 +15,10 @@
 void Window1::SelectHeldRow(int row, bool scrollToIt)
 {
     lbContacts->setSelectedRowIndex(row);
-    if (scrollToIt)
+    if (scrollToIt) {
         lbContacts->setScrollPosition(row);
+        SyncExternalScrollBar();
+    }
 }
 
 bool Window1::SelectRowByPriKey(qint64 priKey)
@@ -46,24 +48,30 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
         return false;
     if (SelectContactByPK(priKey))
         return true;
-    lbContacts->removeAllRows();
-    mPageOffset = 0;
-    mHasMore = true;
-    while (mHasMore) {
-        const int before = lbContacts->rowCount();
-        // A load that reads nothing (no connection, a load running, an
-        // error already reported) ends the walk instead of spinning on.
-        if (!LoadNextPage() || lbContacts->rowCount() == before)
-            return false;
-        // Earlier rows were searched already; only the new page can hold it.
-        const int row = lbContacts->contactModel()->findKey(priKey, before);
-        if (row >= 0) {
-            SelectHeldRow(row, true);
-            return true;
-        }
-        mPageOffset += mPageSize;
+    if (!App().db() || mIsLoading)
+        return false;
+    // One query finds the contact's place in the list's order, so only its
+    // page is read, however far into a large log it lies.
+    qint64 position = -1;
+    try {
+        SQLite::Statement q(*App().db(),
+                            ContactListQuery::PositionSql(mWhereClause, mSortExpr).toStdString());
+        const int next = ContactListQuery::BindFilter(q, mWhereArgs);
+        q.bind(next, int64_t(priKey));
+        if (!q.executeStep())
+            return false;  // the filter hides it
+        position = q.getColumn(0).getInt64();
+    } catch (const DbError& e) {
+        ui::Message(QStringLiteral("LoadPageContainingPK failed:\n") + errorText(e));
+        return false;
     }
-    return false;
+    SwitchToPage(mPageSize > 0 ? position / mPageSize * mPageSize : 0);
+    HoldRowsThrough(position + VisibleRowCount());
+    const int row = lbContacts->contactModel()->findKey(priKey);
+    if (row < 0)
+        return false;  // the page could not be read, or the table changed meanwhile
+    SelectHeldRow(row, true);
+    return true;
 }
 
 void Window1::RefreshContactsAndSelect(qint64 priKey)

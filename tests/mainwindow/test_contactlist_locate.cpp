@@ -4,6 +4,8 @@
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
+#include "mainwindow/ContactListQuery.h"
+
 #include <QSignalSpy>
 
 using namespace listtest;
@@ -25,20 +27,44 @@ private Q_SLOTS:
         QCOMPARE(w.lbContacts->scrollPosition(), 149);
     }
 
-    void keyOnALaterPageWalksThePages()
+    // The key's page in the list's order (read here through the keys of a
+    // select-all) is the one loaded.
+    void keyOnAnotherPageLoadsItsPage_data()
     {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<qint64>("key");
+        QTest::newRow("key order, fourth page") << 0 << true << qint64(651);
+        QTest::newRow("key order, near a page end") << 0 << true << qint64(396);
+        QTest::newRow("call sign descending") << 1 << false << qint64(500);
+        QTest::newRow("power, NULLs first") << 10 << true << qint64(999);
+        QTest::newRow("last key, grid descending") << 14 << false << qint64(1000);
+    }
+
+    void keyOnAnotherPageLoadsItsPage()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(qint64, key);
         testsupport::OpenGeneratedDb(1000);
         Window1& w = OpenWindow(12);
-        QVERIFY(w.LoadPageContainingPK(651));
-        QCOMPARE(w.lbContacts->rowCount(), 800);
-        QCOMPARE(w.mPageOffset, qint64(600));
-        QCOMPARE(w.lbContacts->selectedRowIndex(), 650);
-        QCOMPARE(w.SelectedPriKey(), qint64(651));
-        QCOMPARE(w.lbContacts->scrollPosition(), 650);
-        // The rows held start at the first contact: the wheel at the top of
-        // the held rows has nowhere further back to go.
-        w.lbContacts->setScrollPosition(0);
-        QVERIFY(!w.lbContacts_MouseWheel(0, 0, 0, -120));
+        w.mSortExpr = ContactListQuery::SortExpression(w.mColumnMap[column], ascending);
+        w.ResetAndLoadFirstPage();
+        w.SelectAllGridRows();
+        const QList<qint64> order = w.SelectedPriKeys();
+        const qint64 position = order.indexOf(key);
+        const qint64 pageStart = position / 200 * 200;
+        w.ResetAndLoadFirstPage();
+
+        QVERIFY(w.LoadPageContainingPK(key));
+        QCOMPARE(w.mHeldStart, pageStart);
+        QCOMPARE(HeldKeys(w).mid(0, 200), order.mid(pageStart, 200));
+        QCOMPARE(w.SelectedPriKey(), key);
+        // The key's row is at the top, unless the log ends before a full view.
+        const int row = int(position - pageStart);
+        const int top = w.lbContacts->scrollPosition();
+        QVERIFY(top == row || (top < row && pageStart + w.lbContacts->rowCount() == 1000));
+        QCOMPARE(w.sbContacts->value(), int(qMin<qint64>(pageStart + top, w.sbContacts->maximum())));
     }
 
     void hiddenKeyIsNotFound()
@@ -52,15 +78,14 @@ private Q_SLOTS:
         QCOMPARE(w.lbContacts->rowCount(), int(w.mTotalRows));
     }
 
-    void walkStopsWhenALoadReadsNothing()
+    void locatingStopsWhenNothingCanBeRead()
     {
         testsupport::OpenGeneratedDb(1000);
         Window1& w = OpenWindow(12);
         testsupport::RecordingSeam seam;
         w.mSortExpr = QStringLiteral("NoSuchColumn");
         QVERIFY(!w.LoadPageContainingPK(900));
-        QCOMPARE(seam.messages.size(), 1);
-        QVERIFY(seam.messages[0].startsWith("LoadNextPage failed:"));
+        QCOMPARE(seam.messages, QStringList{"LoadPageContainingPK failed:\nno such column: NoSuchColumn"});
 
         App().setDb(nullptr);
         QVERIFY(!w.LoadPageContainingPK(900));

@@ -107,8 +107,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("ascending");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("key ascending") << 0 << true << "CAST(PriKey AS INTEGER) ASC";
-        QTest::newRow("key descending") << 0 << false << "CAST(PriKey AS INTEGER) DESC";
+        QTest::newRow("key ascending") << 0 << true << "PriKey ASC";
+        QTest::newRow("key descending") << 0 << false << "PriKey DESC";
         QTest::newRow("time descending") << 3 << false << "ContactTime DESC, PriKey DESC";
         QTest::newRow("alias") << 15 << true << "Their_Grid ASC, PriKey ASC";
     }

@@ -133,9 +133,9 @@ private Q_SLOTS:
                                            << false;
         QTest::newRow("another column") << QList<int>{3, 3, 1} << "Callsign ASC, PriKey ASC" << 1
                                         << true;
-        QTest::newRow("current column reverses") << QList<int>{0} << "CAST(PriKey AS INTEGER) DESC" << 0
+        QTest::newRow("current column reverses") << QList<int>{0} << "PriKey DESC" << 0
                                          << false;
-        QTest::newRow("beyond the columns") << QList<int>{19} << "CAST(PriKey AS INTEGER) ASC" << -1
+        QTest::newRow("beyond the columns") << QList<int>{19} << "PriKey ASC" << -1
                                             << true;
     }
 
@@ -166,7 +166,7 @@ private Q_SLOTS:
         w.mInStartup = true;
         QVERIFY(w.lbContacts_HeaderPressed(2));
         w.mInStartup = false;
-        QCOMPARE(w.mSortExpr, QStringLiteral("CAST(PriKey AS INTEGER) ASC"));
+        QCOMPARE(w.mSortExpr, QStringLiteral("PriKey ASC"));
         QCOMPARE(modSettings::SortColumn, -1);
     }
 
@@ -176,8 +176,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ascending");
         QTest::addColumn<int>("sortColumn");
         QTest::addColumn<QString>("sort");
-        QTest::newRow("beyond the columns") << 25 << false << 0 << "CAST(PriKey AS INTEGER) ASC";
-        QTest::newRow("negative") << -1 << true << 0 << "CAST(PriKey AS INTEGER) ASC";
+        QTest::newRow("beyond the columns") << 25 << false << 0 << "PriKey ASC";
+        QTest::newRow("negative") << -1 << true << 0 << "PriKey ASC";
         QTest::newRow("time descending") << 3 << false << 3 << "ContactTime DESC, PriKey DESC";
         QTest::newRow("park alias") << 12 << true << 12 << "Your_Park ASC, PriKey ASC";
     }
