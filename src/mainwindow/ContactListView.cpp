@@ -114,7 +114,12 @@ void ContactListView::setCellTag(int row, int column, const QString& tag)
 
 qint64 ContactListView::rowTag(int row) const { return mModel->rowTag(row); }
 
-void ContactListView::removeAllRows() { mModel->clear(); }
+void ContactListView::removeAllRows()
+{
+    mModel->clear();
+    // The view's range follows a reset only later; an empty list is at its top.
+    verticalScrollBar()->setValue(0);
+}
 
 QBitArray ContactListView::selectedRowFlags() const
 {

@@ -233,6 +233,7 @@ public:
 
 private:
     void SwitchToPage(qint64 start);
+    void FitKeyColumnToLargestKey();
     // Appends the page that follows the rows held (their first row stays).
     void AppendFollowingPage();
     void HoldRowsThrough(qint64 end);

@@ -109,6 +109,19 @@ void Window1::AutoSizeListBoxColumns(ContactListView* list)
     }
 }
 
+void Window1::FitKeyColumnToLargestKey()
+{
+    // The first page usually holds the smallest keys; later pages must not
+    // show theirs cut.
+    SQLite::Statement q(*App().db(), "SELECT MAX(PriKey) FROM Contacts");
+    if (!q.executeStep() || q.getColumn(0).isNull())
+        return;
+    const QString largest = QString::number(q.getColumn(0).getInt64());
+    const int width = int(QFontMetricsF(lbContacts->font()).horizontalAdvance(largest)) + 16;
+    if (width > lbContacts->columnWidth(0))
+        lbContacts->setColumnWidth(0, width);
+}
+
 bool Window1::LoadNextPage()
 {
     if (!App().db() || mIsLoading || !mHasMore)
@@ -164,6 +177,7 @@ bool Window1::LoadNextPage()
         SetScrollBarValue(pageStart);
         if (pageStart == 0 && !mDidAutoSize) {
             AutoSizeListBoxColumns(lbContacts);
+            FitKeyColumnToLargestKey();
             mDidAutoSize = true;
         }
         UpdateProcessStatus();

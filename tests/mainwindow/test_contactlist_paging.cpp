@@ -286,6 +286,7 @@ private Q_SLOTS:
         w.ReloadContacts();
         QCOMPARE(w.mPageOffset, qint64(0));
         QCOMPARE(w.sbContacts->value(), 0);
+        QCOMPARE(w.lbContacts->scrollPosition(), 0);
         QCOMPARE(w.lbContacts->rowTag(0), qint64(1));
         QCOMPARE(w.SelectedPriKeys(), QList<qint64>{1});
         QCOMPARE(StatusLine(w), QStringLiteral("Records: 450   Selected: 1"));
@@ -320,6 +321,17 @@ private Q_SLOTS:
         bold.setBold(true);
         const QFontMetricsF metrics(bold);
         QCOMPARE(w.lbContacts->columnWidth(3), int(metrics.horizontalAdvance("ContactTime")) + 22);
+    }
+
+    void keyColumnFitsTheLargestKey()
+    {
+        testsupport::OpenGeneratedDb(300);  // the large key lies on the second page
+        App().db()->exec("UPDATE Contacts SET PriKey = 1234567 WHERE PriKey = 300");
+        Window1& w = OpenWindow();
+        w.mDidAutoSize = false;
+        w.ReloadContacts();
+        const QFontMetricsF metrics(w.lbContacts->font());
+        QVERIFY(w.lbContacts->columnWidth(0) >= int(metrics.horizontalAdvance("1234567")) + 16);
     }
 
     void noDatabaseLeavesTheListEmpty()
