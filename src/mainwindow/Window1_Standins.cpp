@@ -3,6 +3,7 @@
 #include "mainwindow/Window1.h"
 
 #include "core/Ui.h"
+#include "database/NeighbourDeclarations.h"
 
 void Window1::UpdateImportCheckpoint() {}
 QString Window1::GetQSOCardsFolder() { return {}; }
@@ -26,11 +27,6 @@ void Window1::StartWSJTListener() {}
 void Window1::StopWSJTListener() {}
 void Window1::tmrFlashStatus_Action() {}
 void Window1::tmrLayout_Action() {}
-void Window1::StartRebuildDatabase() {}
-void Window1::tmrRebuild_Action() {}
-void Window1::SaveSystemFiles() {}
-void Window1::RestoreSetupFile() {}
-void Window1::ShowFileLocations() {}
 void Window1::cbCommentType_SelectionChanged() {}
 void Window1::btnSelectCard_Pressed() {}
 void Window1::tmrShowQSOFlag_Action() {}
@@ -47,8 +43,11 @@ void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
 void Window1::NewQRZUserRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
-QWidget* Window1::CreateStandardLogger()
+QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
+
+// The file locations window (application core).
+wndFileLocations::wndFileLocations(QWidget* parent) : QDialog(parent)
 {
-    NotImplemented(QStringLiteral("Logger"));
-    return nullptr;
+    setWindowTitle(QStringLiteral("File Locations"));
 }
+void wndFileLocations::SetPaths(const QString&, const QString&, const QString&) {}
