@@ -1,17 +1,15 @@
 // The contact list on a generated log of 100,000 contacts: reloads under
 // every sort, searches, the jump to the last page, the keys of a select-all
 // and locating the last key. Run by hand: build/bench/bench_contactlist
+#include "BenchSupport.h"
 #include "GeneratedContacts.h"
-#include "TestMain.h"
 
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -23,11 +21,8 @@ void Measure(const QString& name, double limitMs, const std::function<void()>& w
     QElapsedTimer timer;
     timer.start();
     work();
-    const double ms = timer.nsecsElapsed() / 1e6;
-    const bool ok = ms <= limitMs;
-    gSlow += ok ? 0 : 1;
-    std::printf("%-44s %9.1f ms   (limit %6.0f ms) %s\n", qPrintable(name), ms, limitMs,
-                ok ? "ok" : "SLOW");
+    if (!bench::Report(qPrintable(name), timer.nsecsElapsed() / 1e6, limitMs, "ms"))
+        ++gSlow;
 }
 
 } // namespace
