@@ -33,7 +33,9 @@ private Q_SLOTS:
         ReloadCounter reloads(w);
         QTest::keyClicks(w.sfSearch, QStringLiteral("k1abc"));
         QCOMPARE(w.mSearchText, QStringLiteral("k1abc"));
-        QTest::qWait(150);
+        // Each keystroke re-armed the wait; nothing is reloaded before it ends.
+        QVERIFY(w.tmrSearchDebounce->isActive());
+        QCOMPARE(w.tmrSearchDebounce->interval(), 300);
         QCOMPARE(reloads.count(), 0);
         QTRY_COMPARE(reloads.count(), 1);
         QCOMPARE(w.mTotalRows, qint64(100));
