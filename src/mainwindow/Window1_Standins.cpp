@@ -3,6 +3,7 @@
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
+#include "pota/modPOTA.h"
 
 void Window1::StartInitialLoad()
 {
@@ -24,10 +25,6 @@ QString Window1::GetQSOCardsFolder() { return {}; }
 void Window1::ClearManagedQSOCardsFolder() {}
 void Window1::RefreshCard() {}
 QString Window1::CleanSpecialChars(const QString& text) const { return text; }
-void Window1::DoLayout() {}
-void Window1::ApplySettingsToUI() {}
-void Window1::ShowFlashStatus(const QString&) {}
-void Window1::PumpUI() {}
 void Window1::ApplySavedSort() {}
 void Window1::SetupColumns() {}
 void Window1::UpdateContactFromRow(int) {}
@@ -43,10 +40,10 @@ QString Window1::ParseGlobals(const QString& text) { return text; }
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
+void Window1::ResetQRZUserRecord() {}
 void Window1::StartWSJTListener() {}
 void Window1::StopWSJTListener() {}
-void Window1::tmrFlashStatus_Action() {}
-void Window1::tmrLayout_Action() {}
+void Window1::canWSJTStatus_Paint(QPainter&) {}
 void Window1::StartRebuildDatabase() {}
 void Window1::tmrRebuild_Action() {}
 void Window1::SaveSystemFiles() {}
@@ -65,3 +62,5 @@ void Window1::tmrShowQSOFlag_Action() {}
 void Window1::tmrWSJTStatus_Action() {}
 void Window1::btnSendEmail_Pressed() {}
 void Window1::btnPOTA_Pressed() {}
+
+void modPOTA::EnsureInitialParkList() {}

@@ -1,0 +1,23 @@
+#pragma once
+// The interface scale of the main window: a factor chosen from the window's
+// own size, and sizes scaled by it to whole points (halves go up).
+#include <QtGlobal>
+#include <cmath>
+
+namespace UiScale {
+
+inline double ForSize(qint64 width, qint64 height)
+{
+    if (width >= 1500 || height >= 950)
+        return 1.25;
+    if (width >= 1300 || height >= 850)
+        return 1.15;
+    return 1.0;
+}
+
+// Nearest whole number, halves upward (34.5 gives 35, not the even 34).
+inline qint64 RoundHalfUp(double value) { return qint64(std::floor(value + 0.5)); }
+
+inline qint64 Scaled(qint64 base, double factor) { return RoundHalfUp(double(base) * factor); }
+
+} // namespace UiScale
