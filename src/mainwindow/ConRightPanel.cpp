@@ -229,7 +229,7 @@ void ConRightPanel::btnQRZData_Pressed()
 {
     if (modSettings::TestMode)
         modLog::Write(QStringLiteral("QRZ Data button pressed."), false);
-    lbQRZResults->setVisible(!lbQRZResults->isVisible());
+    lbQRZResults->setVisible(lbQRZResults->isHidden());
 }
 
 void ConRightPanel::btnQRZData_MouseExit() { btnQRZData->setToolTip(QString()); }

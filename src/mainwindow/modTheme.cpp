@@ -93,10 +93,19 @@ PortalScheme& portal()
     return *p;
 }
 
-// The platform's palette, kept before a dark palette of ours replaces it.
+// The platform's palette, and the palette this module last put in place: while
+// ours is in effect the platform's tells the appearance; once anything else
+// replaces it, that one is the platform's.
 std::optional<QPalette> gPlatformPalette;
+std::optional<QPalette> gAppliedPalette;
 
-QPalette platformPalette() { return gPlatformPalette ? *gPlatformPalette : QGuiApplication::palette(); }
+QPalette platformPalette()
+{
+    const QPalette current = QGuiApplication::palette();
+    if (gPlatformPalette && gAppliedPalette && current == *gAppliedPalette)
+        return *gPlatformPalette;
+    return current;
+}
 
 QColor pick(QRgb light, QRgb dark) { return QColor::fromRgb(IsDark() ? dark : light); }
 
@@ -165,10 +174,10 @@ void SetAppearanceOverride(std::optional<bool> dark)
 
 void ApplyApplicationPalette()
 {
-    if (!gPlatformPalette)
-        gPlatformPalette = QGuiApplication::palette();
+    gPlatformPalette = platformPalette();
     const bool platformIsDark = gPlatformPalette->color(QPalette::Window).lightness() < 128;
     QApplication::setPalette(IsDark() && !platformIsDark ? darkPalette() : *gPlatformPalette);
+    gAppliedPalette = QGuiApplication::palette();
 }
 
 QColor WindowBG() { return pick(0xF4F4F4, 0x1E1E1E); }
