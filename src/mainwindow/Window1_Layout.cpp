@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -50,10 +49,16 @@ bool onSomeScreen(const QRect& window)
 
 QSize Window1::ContentSize()
 {
-    // A hidden window gets no resize events: place the content area here.
-    if (QLayout* frame = layout())
-        frame->setGeometry(rect());
-    return mContent->size();
+    // Worked out from the window rather than read from the content widget,
+    // which a hidden window resizes only when it is shown.
+    int barHeight = 0;
+    if (QWidget* bar = menuWidget(); bar && !bar->isHidden() && !bar->isWindow()) {
+        barHeight = bar->heightForWidth(std::max(width(), bar->minimumWidth()));
+        if (barHeight < 0)
+            barHeight = bar->sizeHint().height();
+        barHeight = std::clamp(barHeight, bar->minimumSizeHint().height(), bar->maximumHeight());
+    }
+    return {width(), height() - barHeight};
 }
 
 void Window1::KeepContentLimits()
@@ -88,8 +93,9 @@ void Window1::DoLayout()
 
 void Window1::LayoutWindow()
 {
-    const qint64 W = mContent->width();
-    const qint64 H = mContent->height();
+    const QSize content = ContentSize();
+    const qint64 W = content.width();
+    const qint64 H = content.height();
     const qint64 panelW = isCompact(W, H) ? 250 : 290;
     const qint64 inner = H - 8;
     const qint64 listH = inner <= 760 ? 240 : inner <= 820 ? 265 : inner <= 900 ? 290 : 320;
@@ -125,7 +131,8 @@ void Window1::ApplyResponsiveLayout()
     const qint64 rowH = btnSendEmail->height();
     const qint64 row1 = listTop + lbContacts->height() + 10;
     const qint64 row2 = row1 + 34;
-    const bool compact = isCompact(mContent->width(), mContent->height());
+    const QSize content = ContentSize();
+    const bool compact = isCompact(content.width(), content.height());
     const qint64 buttonGap = compact ? 6 : 8;
     const qint64 excludeGap = compact ? 22 : 16;
 
@@ -169,7 +176,7 @@ void Window1::LayoutCardCanvas()
         rowsBottom = std::max(rowsBottom, bottomOf(w));
     const qint64 cardTop = rowsBottom + 14;
     const qint64 availW = ConRightPanel1->x() - 12 - 8;
-    const qint64 availH = (mContent->height() - 20) - cardTop;
+    const qint64 availH = (ContentSize().height() - 20) - cardTop;
     if (availW <= 0 || availH <= 0)
         return;
 

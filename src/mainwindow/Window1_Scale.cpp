@@ -13,7 +13,8 @@
 
 double Window1::GetUIScale()
 {
-    return UiScale::ForSize(mContent->width(), mContent->height());
+    const QSize content = ContentSize();
+    return UiScale::ForSize(content.width(), content.height());
 }
 
 qint64 Window1::ScaleFont(qint64 baseSize) { return UiScale::Scaled(baseSize, GetUIScale()); }

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -266,6 +267,23 @@ private Q_SLOTS:
         w.lbContacts->move(100, 100);
         QTest::qWait(120);
         QCOMPARE(w.lbContacts->pos(), QPoint(100, 100));
+    }
+
+    void menuBarSitsAboveTheContent()
+    {
+        Window1& w = openMainWindow();
+        auto* bar = new QMenuBar;
+        bar->addMenu(QStringLiteral("File"));
+        w.setMenuBar(bar);
+        QCoreApplication::processEvents();
+        w.KeepContentLimits();
+        resizeContent(w, 800, 600);
+        w.DoLayout();
+        QVERIFY(w.height() > 600);
+        QCOMPARE(w.ContentSize(), QSize(800, 600));
+        QCOMPARE(w.ConRightPanel1->geometry(), QRect(528, 8, 250, 576));
+        QCOMPARE(w.lbContacts->mapTo(&w, QPoint(0, 0)).y(), bar->height() + 8);
+        QCOMPARE(w.maximumHeight(), 1200 + (w.height() - 600));
     }
 
     void savedPositionOffEveryScreenMovesOntoPrimary()

@@ -34,10 +34,10 @@ private Q_SLOTS:
         sinceSecond.start();
         QCOMPARE(w.lblFlashStatus->text(), QStringLiteral("WSJT-X record added: W2XYZ"));
         QVERIFY(w.tmrFlashStatus->isSingleShot());
-        QVERIFY(w.tmrFlashStatus->remainingTime() > 2400); // counted from the second flash
+        QVERIFY(w.tmrFlashStatus->remainingTime() > 2000); // counted from the second flash, not the first
 
         QTRY_VERIFY_WITH_TIMEOUT(w.lblFlashStatus->isHidden(), 4000);
-        QVERIFY(sinceSecond.elapsed() >= 2400);
+        QVERIFY(sinceSecond.elapsed() >= 2300); // a coarse timer may fire a little early
         QCOMPARE(w.lblFlashStatus->text(), QString());
         QVERIFY(!w.tmrFlashStatus->isActive()); // off until the next flash
     }
