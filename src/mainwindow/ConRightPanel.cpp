@@ -17,11 +17,11 @@
 
 namespace {
 
-QFont systemFont(int pointSize = 0)
+QFont systemFont(int size = 0)
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (pointSize > 0)
-        f.setPointSize(pointSize);
+    if (size > 0)
+        f.setPixelSize(size); // the same points as the geometry
     return f;
 }
 
@@ -39,10 +39,10 @@ ConRightPanel::ConRightPanel(QWidget* parent) : QWidget(parent)
 
 void ConRightPanel::createControls()
 {
-    auto label = [this](const QString& text, QRect bounds, int pointSize = 0) {
+    auto label = [this](const QString& text, QRect bounds, int fontSize = 0) {
         auto* l = new QLabel(text, this);
         l->setGeometry(bounds);
-        l->setFont(systemFont(pointSize));
+        l->setFont(systemFont(fontSize));
         l->setAlignment(Qt::AlignCenter);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
         l->setAutoFillBackground(true); // opaque
@@ -182,7 +182,7 @@ void ConRightPanel::QRZPic_Paint(QPainter& g)
         g.drawImage(QRectF((w - drawW) / 2, (h - drawH) / 2, drawW, drawH), photo);
     } else {
         QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        f.setPointSize(18);
+        f.setPixelSize(18);
         f.setBold(false);
         g.setFont(f);
         g.setPen(QColor(180, 180, 180));

@@ -20,7 +20,7 @@ void setTop(QWidget* w, qint64 top) { w->move(w->x(), int(top)); }
 void setFontSize(QWidget* w, qint64 size)
 {
     QFont f = w->font();
-    f.setPointSize(int(size));
+    f.setPixelSize(int(size));
     w->setFont(f);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The interface scale of the main window: a factor chosen from the window's
-// own size, and sizes scaled by it to whole points (halves go up).
+// own size, and sizes scaled by it to whole points (halves go up). Font sizes
+// are in the same points as the geometry (device-independent pixels), so a
+// 12-point text fits the 20-point rows the layout gives it.
 #include <QtGlobal>
 #include <cmath>
 

@@ -26,7 +26,7 @@ void Window1::ApplyScaledFonts()
     for (QWidget* w : std::initializer_list<QWidget*>{btnSendEmail, btnEditRecord, btnSelectCard,
                                                       cbCommentType, chkExclude, lblComment, lbContacts}) {
         QFont f = w->font();
-        f.setPointSize(fontSize);
+        f.setPixelSize(fontSize);
         w->setFont(f);
     }
     // The header would hold rows at its font-based minimum; the row height wins.

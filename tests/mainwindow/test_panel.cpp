@@ -147,9 +147,9 @@ private Q_SLOTS:
                                                           panel.lblMailLine4, panel.lblOffline,
                                                           panel.lblUpdateAvailable, panel.lblUserEmail,
                                                           panel.btnQRZData})
-            QCOMPARE(w->font().pointSize(), small);
-        QCOMPARE(panel.lblCall->font().pointSize(), large);
-        QCOMPARE(panel.lblMessage->font().pointSize(), large);
+            QCOMPARE(w->font().pixelSize(), small);
+        QCOMPARE(panel.lblCall->font().pixelSize(), large);
+        QCOMPARE(panel.lblMessage->font().pixelSize(), large);
         QCOMPARE(panel.lblCall->size(), before); // fonts only, no geometry
     }
 

@@ -141,7 +141,7 @@ private Q_SLOTS:
         for (QWidget* c : std::initializer_list<QWidget*>{w.btnSendEmail, w.btnEditRecord, w.btnSelectCard,
                                                           w.cbCommentType, w.chkExclude, w.lblComment,
                                                           w.lbContacts})
-            QCOMPARE(c->font().pointSize(), font);
+            QCOMPARE(c->font().pixelSize(), font);
         QTEST(w.lbContacts->verticalHeader()->defaultSectionSize(), "row");
 
         // The card keeps the card's 3:2 proportions (to the nearest point).
@@ -150,8 +150,8 @@ private Q_SLOTS:
 
         // The panel's fonts follow the same scale.
         const double scale = UiScale::ForSize(size.width(), size.height());
-        QCOMPARE(w.ConRightPanel1->lblProcessStatus->font().pointSize(), int(UiScale::Scaled(11, scale)));
-        QCOMPARE(w.ConRightPanel1->lblCall->font().pointSize(), int(UiScale::Scaled(18, scale)));
+        QCOMPARE(w.ConRightPanel1->lblProcessStatus->font().pixelSize(), int(UiScale::Scaled(11, scale)));
+        QCOMPARE(w.ConRightPanel1->lblCall->font().pixelSize(), int(UiScale::Scaled(18, scale)));
         QCOMPARE(w.ConRightPanel1->btnQRZData->width(), w.ConRightPanel1->width() == 250 ? 90 : 110);
     }
 
@@ -207,7 +207,7 @@ private Q_SLOTS:
         w.DoLayout();
         QCOMPARE(w.btnSendEmail->height(), 30);
         QCOMPARE(w.btnPOTA->height(), 30);
-        QCOMPARE(w.lbContacts->font().pointSize(), 12);
+        QCOMPARE(w.lbContacts->font().pixelSize(), 12);
         QCOMPARE(w.lbContacts->verticalHeader()->defaultSectionSize(), 22);
     }
 
