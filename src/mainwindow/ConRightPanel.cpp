@@ -46,9 +46,7 @@ void ConRightPanel::createControls()
         l->setAlignment(Qt::AlignCenter);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
         l->setAutoFillBackground(true); // opaque
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, Qt::black);
-        l->setPalette(pal);
+        modTheme::SetLabelTextColour(l, Qt::black);
         return l;
     };
 
@@ -81,18 +79,12 @@ void ConRightPanel::createControls()
     lblCall = label(QStringLiteral("Callsign"), {0, 230, 296, 41}, 24);
     lblMessage = label(QStringLiteral("E-Mail Address"), {0, 343, 300, 41}, 24);
     for (QLabel* l : {lblCall, lblMessage}) {
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, QColor(4, 51, 255));
-        l->setPalette(pal);
+        modTheme::SetLabelTextColour(l, QColor(4, 51, 255));
         l->setAutoFillBackground(false);
     }
     lblOffline = label(QStringLiteral("Off-line"), {111, 724, 83, 20});
     lblUpdateAvailable = label(QStringLiteral("Update Available"), {72, 206, 156, 20});
-    {
-        QPalette pal = lblUpdateAvailable->palette();
-        pal.setColor(QPalette::WindowText, QColor(255, 38, 0));
-        lblUpdateAvailable->setPalette(pal);
-    }
+    modTheme::SetLabelTextColour(lblUpdateAvailable, QColor(255, 38, 0));
     lblUpdateAvailable->setEnabled(false);
 }
 

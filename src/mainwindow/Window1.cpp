@@ -127,9 +127,7 @@ void Window1::createControls()
     auto blackLabel = [c](const QString& text, QRect bounds) {
         auto* l = new QLabel(text, c);
         l->setGeometry(bounds);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, Qt::black);
-        l->setPalette(pal);
+        modTheme::SetLabelTextColour(l, Qt::black);
         return l;
     };
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -76,12 +77,9 @@ void Window1::DoLayout()
     if (size.width() == mLastLayoutW && size.height() == mLastLayoutH)
         return;
     mDoingLayout = true;
+    const auto done = qScopeGuard([this] { mDoingLayout = false; }); // also when a step fails
     mLastLayoutW = size.width();
     mLastLayoutH = size.height();
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{mDoingLayout};
 
     ApplyScaledFonts();
     LayoutWindow();
@@ -200,12 +198,9 @@ void Window1::CenterInRow(QWidget* control, qint64 rowTop, qint64 rowHeight)
 
 void Window1::ApplySavedWindowBounds()
 {
-    mApplyingSavedBounds = true;
     {
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{mApplyingSavedBounds};
+        mApplyingSavedBounds = true;
+        const auto applied = qScopeGuard([this] { mApplyingSavedBounds = false; });
         const QSize content = ContentSize();
         const int width = modSettings::Window1Width >= 780 ? modSettings::Window1Width : content.width();
         const int height = modSettings::Window1Height >= 580 ? modSettings::Window1Height : content.height();

@@ -109,13 +109,6 @@ QPalette platformPalette()
 
 QColor pick(QRgb light, QRgb dark) { return QColor::fromRgb(IsDark() ? dark : light); }
 
-void setTextColour(QLabel* label, const QColor& colour)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-}
-
 QPalette darkPalette()
 {
     QPalette p;
@@ -187,22 +180,31 @@ QColor SecondaryText() { return pick(0x444444, 0xCFCFCF); }
 QColor AccentBlue() { return pick(0x005A9E, 0x66B3FF); }
 QColor AccentYellow() { return pick(0xA06A00, 0xFFD84D); }
 
+void SetLabelTextColour(QLabel* label, const QColor& colour)
+{
+    if (!label)
+        return;
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+}
+
 void StyleLabel(QLabel* label, bool secondary)
 {
     if (label)
-        setTextColour(label, secondary ? SecondaryText() : PrimaryText());
+        SetLabelTextColour(label, secondary ? SecondaryText() : PrimaryText());
 }
 
 void StyleAccentBlueLabel(QLabel* label)
 {
     if (label)
-        setTextColour(label, AccentBlue());
+        SetLabelTextColour(label, AccentBlue());
 }
 
 void StyleAccentYellowLabel(QLabel* label)
 {
     if (label)
-        setTextColour(label, AccentYellow());
+        SetLabelTextColour(label, AccentYellow());
 }
 
 void ForceLightPanelLabel(QLabel* label)
@@ -210,7 +212,7 @@ void ForceLightPanelLabel(QLabel* label)
     if (!label)
         return;
     label->setAutoFillBackground(false);
-    setTextColour(label, QColor::fromRgb(0xFFFFFF));
+    SetLabelTextColour(label, QColor::fromRgb(0xFFFFFF));
 }
 
 void ApplyConRightPanelTheme(ConRightPanel* panel)

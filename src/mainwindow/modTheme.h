@@ -17,6 +17,8 @@ QColor SecondaryText();
 QColor AccentBlue();
 QColor AccentYellow();
 
+// Sets a label's text colour (the other colours stay inherited).
+void SetLabelTextColour(QLabel* label, const QColor& colour);
 // Text colour of a label: SecondaryText when secondary, else PrimaryText.
 void StyleLabel(QLabel* label, bool secondary);
 void StyleAccentBlueLabel(QLabel* label);

@@ -26,13 +26,7 @@ public:
 
     QString add(const QString& relativeFolder, const QString& name)
     {
-        const QDir program(QCoreApplication::applicationDirPath());
-        const QString folder = QDir::cleanPath(program.filePath(relativeFolder));
-        if (!QDir(folder).exists()) {
-            QDir().mkpath(folder);
-            mFolders << folder;
-        }
-        const QString path = QDir(folder).filePath(name);
+        const QString path = QDir(makeFolder(relativeFolder)).filePath(name);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write("x");
