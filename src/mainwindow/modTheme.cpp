@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPalette>
 #include <QStyleHints>
@@ -66,9 +67,20 @@ private:
         return scheme == 1;
     }
 
+    // Only a session bus that is already there: never start one for a colour.
+    static bool sessionBusPresent()
+    {
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            return true;
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+    }
+
     void query()
     {
         mQueried = true;
+        if (!sessionBusPresent())
+            return;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
             return;
