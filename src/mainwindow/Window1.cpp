@@ -111,11 +111,14 @@ Window1::~Window1()
 void Window1::createControls()
 {
     QWidget* const c = mContent;
-    auto timer = [this](int ms, bool repeating) {
+    // A timer that is running from creation repeats; one that is off gets
+    // the mode its starter uses (the rebuild repeats, the others fire once).
+    enum TimerMode { Running, OffSingle, OffRepeating };
+    auto timer = [this](int ms, TimerMode mode) {
         auto* t = new QTimer(this);
         t->setInterval(ms);
-        t->setSingleShot(!repeating);
-        if (repeating)
+        t->setSingleShot(mode == OffSingle);
+        if (mode == Running)
             t->start();
         return t;
     };
@@ -151,10 +154,10 @@ void Window1::createControls()
     lbContacts->setDragDropMode(QAbstractItemView::NoDragDrop);
     lbContacts->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 
-    tmrScrollload = timer(150, true);
-    tmrUpdateSelection = timer(1, false);
-    tmrImport = timer(50, true);
-    tmrLookupTimer = timer(400, false);
+    tmrScrollload = timer(150, Running);
+    tmrUpdateSelection = timer(1, OffSingle);
+    tmrImport = timer(50, Running);
+    tmrLookupTimer = timer(400, OffSingle);
 
     cbCommentType = new QComboBox(c);
     cbCommentType->setGeometry(85, 293, 95, 20);
@@ -164,9 +167,9 @@ void Window1::createControls()
         "Custom comments stay active until changed. To choose a different custom comment, "
         "select another comment type first, then select Custom again."));
 
-    tmrSearchDebounce = timer(250, false);
-    tmrContinuePaging = timer(50, false);
-    tmrShowQSOFlag = timer(1, false);
+    tmrSearchDebounce = timer(250, OffSingle);
+    tmrContinuePaging = timer(50, OffSingle);
+    tmrShowQSOFlag = timer(1, OffSingle);
 
     sbContacts = new QScrollBar(Qt::Vertical, c);
     sbContacts->setGeometry(506, 20, 26, 65);
@@ -185,8 +188,8 @@ void Window1::createControls()
     btnEditRecord = button(QStringLiteral("Log"), {324, 293, 60, 22});
     lblFlashStatus = blackLabel(QString(), {1224, 0, 306, 20});
     lblFlashStatus->setAlignment(Qt::AlignCenter);
-    tmrFlashStatus = timer(1000, true);
-    tmrRebuild = timer(1, false);
+    tmrFlashStatus = timer(1000, Running);
+    tmrRebuild = timer(1, OffRepeating);
 
     ConRightPanel1 = new ConRightPanel(c);
     ConRightPanel1->setGeometry(541, 11, 300, 760);
@@ -194,7 +197,7 @@ void Window1::createControls()
     sfSearch = new QLineEdit(c);
     sfSearch->setGeometry(119, 259, 228, 26);
 
-    tmrLayout = timer(50, false);
+    tmrLayout = timer(50, OffSingle);
 
     chkExclude = new QCheckBox(QStringLiteral("Exclude Sent"), c);
     chkExclude->setGeometry(200, 293, 109, 20);
@@ -204,7 +207,7 @@ void Window1::createControls()
     canWSJTStatus->setGeometry(5, 586, 30, 14);
     canWSJTStatus->setFocusPolicy(Qt::NoFocus);
 
-    tmrWSJTStatus = timer(250, true);
+    tmrWSJTStatus = timer(250, Running);
     btnSendEmail = button(QStringLiteral("Send"), {20, 264, 87, 22});
     btnPOTA = button(QStringLiteral("POTA"), {456, 293, 60, 22});
 
