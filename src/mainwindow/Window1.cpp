@@ -308,7 +308,7 @@ void Window1::Event_Opening()
                   QStringLiteral("SAT_NAME")};
     ApplySavedSort();
     ResetAndLoadFirstPage();
-    ResetQRZUserRecord();
+    NewQRZUserRecord();
 
     tmrContinuePaging->stop();
     tmrLookupTimer->stop();

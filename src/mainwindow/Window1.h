@@ -285,8 +285,8 @@ public:
     // ---------------------------------------------------------------------
     void InitQRZClient();
     void tmrLookupTimer_Action();
-    // Puts a new, empty lookup record into QRZUserRecord.
-    void ResetQRZUserRecord();
+    // QRZUserRecord becomes a new, empty record.
+    void NewQRZUserRecord();
 
     // ---------------------------------------------------------------------
     // Station software links (stationlinks/).

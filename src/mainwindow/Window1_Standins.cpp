@@ -41,7 +41,7 @@ QString Window1::ParseGlobals(const QString& text) { return text; }
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
-void Window1::ResetQRZUserRecord() {}
+void Window1::NewQRZUserRecord() {}
 void Window1::StartWSJTListener() {}
 void Window1::StopWSJTListener() {}
 void Window1::canWSJTStatus_Paint(QPainter&) {}

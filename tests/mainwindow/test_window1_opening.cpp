@@ -98,6 +98,8 @@ private Q_SLOTS:
         QVERIFY(!w.tmrLookupTimer->isActive());
         QCOMPARE(w.tmrLookupTimer->interval(), 250);
         QVERIFY(!w.tmrContinuePaging->isActive());
+        QVERIFY(!w.tmrRebuild->isActive());
+        QVERIFY(!w.tmrRebuild->isSingleShot()); // the rebuild starts it repeating
         // Timers that repeat from creation keep running with nothing to do.
         QVERIFY(w.tmrImport->isActive());
         QVERIFY(w.tmrWSJTStatus->isActive());
