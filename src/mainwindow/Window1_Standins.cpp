@@ -23,7 +23,6 @@ void Window1::UpdateImportCheckpoint() {}
 QString Window1::GetQSOCardsFolder() { return {}; }
 void Window1::ClearManagedQSOCardsFolder() {}
 void Window1::RefreshCard() {}
-QString Window1::CleanSpecialChars(const QString& text) const { return text; }
 void Window1::DoLayout() {}
 void Window1::ApplySettingsToUI() {}
 void Window1::ShowFlashStatus(const QString&) {}

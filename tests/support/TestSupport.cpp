@@ -1,8 +1,15 @@
 #include "TestMain.h"
 
+#include "core/modPaths.h"
+
 #include <QDir>
 
 namespace testsupport {
+namespace {
+
+const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+
+} // namespace
 
 void isolateUserFolders(const QString& dir)
 {
@@ -14,5 +21,30 @@ void isolateUserFolders(const QString& dir)
     QDir(dir).mkpath(QStringLiteral("Desktop"));
     QDir(dir).mkpath(QStringLiteral("Documents"));
 }
+
+void useBuildProgramFolder()
+{
+    modPaths::SetProgramFolderForTests(qEnvironmentVariable("ORVANDEL_RUNTIME_DIR"));
+}
+
+FreshUserFolders::FreshUserFolders()
+{
+    for (const char* name : kVariables)
+        mSaved.append({name, qgetenv(name)});
+    isolateUserFolders(mDir.path());
+}
+
+FreshUserFolders::~FreshUserFolders()
+{
+    for (const auto& [name, value] : mSaved)
+        qputenv(name.constData(), value);
+}
+
+QString FreshUserFolders::appData() const
+{
+    return mDir.path() + QStringLiteral("/.local/share/Orvandel");
+}
+
+QString FreshUserFolders::desktop() const { return mDir.path() + QStringLiteral("/Desktop"); }
 
 } // namespace testsupport
