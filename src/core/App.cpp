@@ -10,24 +10,45 @@
 #include <SQLiteCpp/Database.h>
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <sqlite3.h>
 #include <typeinfo>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-Application::~Application() = default;
+Application::~Application() { closeDb(std::move(mDb)); }
 
 Application& App() { return *static_cast<Application*>(QCoreApplication::instance()); }
 
 void Application::setDb(std::unique_ptr<SQLite::Database> db)
 {
+    closeDb(takeDb());
     ++mDbGeneration;
     mDb = std::move(db);
 }
 
 std::unique_ptr<SQLite::Database> Application::takeDb()
 {
+    if (mDb)
+        emit databaseClosing();
     ++mDbGeneration;
     return std::move(mDb);
+}
+
+void Application::closeDb(std::unique_ptr<SQLite::Database> db)
+{
+    if (!db)
+        return;
+    if (sqlite3_next_stmt(db->getHandle(), nullptr)) {
+        try {
+            modLog::Write(QStringLiteral("A database connection still had prepared statements; it "
+                                         "was left open."),
+                          true);
+        } catch (...) {
+        }
+        (void)db.release();
+        return;
+    }
+    db.reset();
 }
 
 void Application::openDb(const QString& path, bool create)

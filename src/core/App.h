@@ -23,8 +23,14 @@ public:
     // Take it at the moment of use: the startup backup and the rebuild
     // replace it, so never keep the pointer.
     SQLite::Database* db() const { return mDb.get(); }
+    // Installs a connection; the one it replaces is closed (closeDb).
     void setDb(std::unique_ptr<SQLite::Database> db);
+    // Removes the connection and hands it over (after databaseClosing).
     std::unique_ptr<SQLite::Database> takeDb();
+    // Closes a connection that is no longer installed. A connection that
+    // still has prepared statements can't be closed without ending the
+    // program, so it is left open (and logged) instead.
+    static void closeDb(std::unique_ptr<SQLite::Database> db);
     // Opens a new connection on the given file with the program's
     // connection settings and installs it. Without `create` the file must
     // already be an SQLite database (a file that is not one is refused).
@@ -34,6 +40,12 @@ public:
     // a cache of prepared statements can tell that its connection is gone.
     quint64 dbGeneration() const { return mDbGeneration; }
 
+Q_SIGNALS:
+    // Emitted before the connection is removed or replaced: drop every
+    // prepared statement held on it now.
+    void databaseClosing();
+
+public:
     // The single-instance lock file's path (empty until start-up sets it).
     QString mLockFile;
 

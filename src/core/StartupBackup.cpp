@@ -42,7 +42,7 @@ void Application::closeMainDatabase()
     // the database file alone.
     if (SQLite::Database* db = this->db())
         db->exec("PRAGMA wal_checkpoint(TRUNCATE);");
-    takeDb().reset();
+    closeDb(takeDb());
 }
 
 void Application::CreateStartupDatabaseBackup()

@@ -3,11 +3,13 @@
 #include "core/modPaths.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace testsupport {
 namespace {
 
-const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                  "XDG_RUNTIME_DIR"};
 
 } // namespace
 
@@ -18,13 +20,20 @@ void isolateUserFolders(const QString& dir)
     qputenv("XDG_DATA_HOME", d + "/.local/share");
     qputenv("XDG_CONFIG_HOME", d + "/.config");
     qputenv("XDG_CACHE_HOME", d + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", d + "/.runtime");
+    QDir(dir).mkpath(QStringLiteral(".runtime"));
+    QFile::setPermissions(dir + QStringLiteral("/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir(dir).mkpath(QStringLiteral("Desktop"));
     QDir(dir).mkpath(QStringLiteral("Documents"));
 }
 
 void useBuildProgramFolder()
 {
-    modPaths::SetProgramFolderForTests(qEnvironmentVariable("ORVANDEL_RUNTIME_DIR"));
+    // CTest names the build's program folder; a test run by hand falls back
+    // to the folder of the build it came from.
+    modPaths::SetProgramFolderForTests(
+        qEnvironmentVariable("ORVANDEL_RUNTIME_DIR", QStringLiteral(ORV_RUNTIME_DIR_DEFAULT)));
 }
 
 FreshUserFolders::FreshUserFolders()
