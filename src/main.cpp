@@ -1,10 +1,15 @@
 #include "core/App.h"
+#include "core/Platform.h"
 #include "mainwindow/Window1.h"
 
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvandel"));
+    platform::onQuitRequest([] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
 
     int exitCode = 0;
     if (app.Event_Opening()) {

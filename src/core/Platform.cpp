@@ -1,8 +1,13 @@
 #include "core/Platform.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QSysInfo>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -31,6 +36,37 @@ QString systemName()
         return QStringLiteral("Unknown");
     name[0] = name[0].toUpper();
     return name;
+}
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void signalHandler(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[0], &byte, 1);
+}
+
+} // namespace
+
+void onQuitRequest(std::function<void()> quit)
+{
+    if (gSignalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read,
+                                         QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(gSignalPipe[1], &byte, 1);
+        quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = signalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 void debuggerOutput(const QString& line)

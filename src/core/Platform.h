@@ -4,6 +4,7 @@
 // running system, and the developer's diagnostic output.
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace platform {
 
@@ -16,5 +17,10 @@ QString systemName();
 
 // One line for an attached debugger or a terminal; never shown to the user.
 void debuggerOutput(const QString& line);
+
+// The system's requests to end the program (SIGTERM at log-out or from
+// `kill`, SIGINT, SIGHUP) call `quit` on the user-interface thread instead
+// of killing the program, so that its closing still runs.
+void onQuitRequest(std::function<void()> quit);
 
 } // namespace platform
