@@ -39,12 +39,9 @@ void Application::closeDb(std::unique_ptr<SQLite::Database> db)
     if (!db)
         return;
     if (sqlite3_next_stmt(db->getHandle(), nullptr)) {
-        try {
-            modLog::Write(QStringLiteral("A database connection still had prepared statements; it "
-                                         "was left open."),
-                          true);
-        } catch (...) {
-        }
+        modLog::TryWrite(QStringLiteral("A database connection still had prepared statements; it was "
+                                        "left open."),
+                         true);
         (void)db.release();
         return;
     }
@@ -97,11 +94,8 @@ QStringList callStack()
 
 bool Application::Event_UnhandledException(const std::exception& error)
 {
-    try {
-        modLog::Write(QStringLiteral("UnhandledException: ") + errorText(error), false);
-        modLog::Write(QStringLiteral("Exception type: ") + typeName(error), false);
-    } catch (...) {
-    }
+    modLog::TryWrite(QStringLiteral("UnhandledException: ") + errorText(error), false);
+    modLog::TryWrite(QStringLiteral("Exception type: ") + typeName(error), false);
     return false;
 }
 
@@ -115,10 +109,7 @@ bool Application::UnhandledException(const std::exception& error)
     for (const QString& line : callStack())
         report += line + QLatin1Char('\n');
     platform::debuggerOutput(report);
-    try {
-        modLog::Write(report, true);
-    } catch (...) {
-    }
+    modLog::TryWrite(report, true);
     ui::Message(report);
     return false;
 }

@@ -20,13 +20,7 @@ namespace {
 
 const QString kPrefix = QStringLiteral("StartupBackup_Orvandel_");
 
-void logForced(const QString& line)
-{
-    try {
-        modLog::Write(line, true);
-    } catch (...) {
-    }
-}
+void logForced(const QString& line) { modLog::TryWrite(line, true); }
 
 bool isStartupBackupName(const QString& name)
 {

@@ -63,6 +63,14 @@ void Write(const QString& message, bool force)
     TrimLogIfNeeded();
 }
 
+void TryWrite(const QString& message, bool force) noexcept
+{
+    try {
+        Write(message, force);
+    } catch (...) {
+    }
+}
+
 void Debug(const QString& message)
 {
     if (modSettings::TestMode)

@@ -8,6 +8,9 @@
 namespace modLog {
 
 void Write(const QString& message, bool force = false);
+// Write for error paths that must not fail: a line whose log can't be found
+// is lost instead of raising.
+void TryWrite(const QString& message, bool force = false) noexcept;
 // The unforced trace: written in test mode only.
 void Debug(const QString& message);
 // "DebugLog.txt" in the application-data folder (the file need not exist).

@@ -24,15 +24,6 @@ QString existingChild(const QString& folder, const QString& sub, const QString& 
     return QFileInfo::exists(file) ? QDir::cleanPath(file) : QString();
 }
 
-// The backup folder getter never raises, not even when the log cannot be found.
-void logForced(const QString& line)
-{
-    try {
-        modLog::Write(line, true);
-    } catch (...) {
-    }
-}
-
 QString requireAppDataChild(const QString& name)
 {
     const QString app = GetAppDataFolder();
@@ -59,10 +50,7 @@ QString GetAppDataFolder()
     } catch (const FileError& e) {
         // The log lives in this very folder: the line is usually lost, and
         // a failure to log must not turn into a failure of this getter.
-        try {
-            modLog::Write(QStringLiteral("Could not create app data folder: ") + e.message(), false);
-        } catch (...) {
-        }
+        modLog::TryWrite(QStringLiteral("Could not create app data folder: ") + e.message(), false);
         return {};
     }
     return folder;
@@ -127,10 +115,11 @@ QString GetDatabaseBackupFolder()
         }
         return folder;
     } catch (const FileError& e) {
-        logForced(QStringLiteral("Backup folder unavailable: ") + stored + QStringLiteral("  Error ")
-                  + QString::number(e.number()) + QStringLiteral("  ") + e.message());
+        modLog::TryWrite(QStringLiteral("Backup folder unavailable: ") + stored + QStringLiteral("  Error ")
+                             + QString::number(e.number()) + QStringLiteral("  ") + e.message(),
+                         true);
     } catch (const std::exception& e) {
-        logForced(QStringLiteral("Backup folder runtime error: ") + errorText(e));
+        modLog::TryWrite(QStringLiteral("Backup folder runtime error: ") + errorText(e), true);
     }
     return {};
 }

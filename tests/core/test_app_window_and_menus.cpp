@@ -1,4 +1,5 @@
 #include "RecordingSeam.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include "core/modSettings.h"
@@ -11,21 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-
-namespace {
-
-QStringList logEntries(const QString& appData)
-{
-    QFile f(appData + "/DebugLog.txt");
-    QStringList out;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-            if (line.contains(" | "))
-                out << line.section(" | ", 1);
-    return out;
-}
-
-} // namespace
 
 class TestAppWindowAndMenus : public QObject {
     Q_OBJECT
@@ -139,10 +125,10 @@ private Q_SLOTS:
     {
         testsupport::FreshUserFolders folders;
         QVERIFY(App()._mnuShowFileLoc_Action());
-        QVERIFY(!logEntries(folders.appData()).contains("Show file locations."));
+        QVERIFY(!testsupport::logEntries(folders.appData()).contains("Show file locations."));
         modSettings::TestMode = true;
         QVERIFY(App()._mnuShowFileLoc_Action());
-        QVERIFY(logEntries(folders.appData()).contains("Show file locations."));
+        QVERIFY(testsupport::logEntries(folders.appData()).contains("Show file locations."));
     }
 
     void unhandledErrors()
@@ -151,11 +137,11 @@ private Q_SLOTS:
         testsupport::RecordingSeam seam;
         const std::runtime_error error("it broke");
         QVERIFY(!App().Event_UnhandledException(error));
-        QVERIFY(logEntries(folders.appData()).isEmpty()); // test mode off: nothing
+        QVERIFY(testsupport::logEntries(folders.appData()).isEmpty()); // test mode off: nothing
 
         modSettings::TestMode = true;
         QVERIFY(!App().Event_UnhandledException(error));
-        QCOMPARE(logEntries(folders.appData()),
+        QCOMPARE(testsupport::logEntries(folders.appData()),
                  (QStringList{"UnhandledException: it broke", "Exception type: std::runtime_error"}));
 
         QVERIFY(!App().UnhandledException(error));

@@ -1,4 +1,5 @@
 #include "RecordingSeam.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include "core/Errors.h"
@@ -12,20 +13,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QString readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // Restores the program folder the test main set.
 struct ProgramFolder {
@@ -61,12 +48,12 @@ private Q_SLOTS:
     {
         testsupport::FreshUserFolders folders;
         // A file where the folder should go.
-        writeBytes(folders.appData(), "x");
+        testsupport::writeFile(folders.appData(), "x");
         modSettings::TestMode = true; // the failure line would re-enter the lookup
         QCOMPARE(modPaths::GetAppDataFolder(), folders.appData()); // exists, not tested to be a folder
         QVERIFY(QDir(folders.home() + "/.local").removeRecursively());
         QVERIFY(QDir().mkpath(folders.home() + "/.local"));
-        writeBytes(folders.home() + "/.local/share", "not a folder");
+        testsupport::writeFile(folders.home() + "/.local/share", "not a folder");
         QCOMPARE(modPaths::GetAppDataFolder(), QString());
         QCOMPARE(modPaths::GetDatabaseFolder(), QString());
         QVERIFY_THROWS_EXCEPTION(MissingObjectError, modPaths::GetBlacklistFile());
@@ -96,7 +83,7 @@ private Q_SLOTS:
             if (f.endsWith('/'))
                 QDir(root.path()).mkpath(f);
             else
-                writeBytes(root.filePath(f), "x");
+                testsupport::writeFile(root.filePath(f), "x");
         }
         ProgramFolder program(root.filePath("bin"));
         QCOMPARE(modPaths::GetResourceFile("Orvandel.sqlite"),
@@ -134,7 +121,7 @@ private Q_SLOTS:
         if (resolved)
             QVERIFY(QFileInfo(folder).isDir());
         QStringList lines;
-        for (const QString& line : readAll(folders.appData() + "/DebugLog.txt").split('\n'))
+        for (const QString& line : testsupport::readText(folders.appData() + "/DebugLog.txt").split('\n'))
             if (line.contains(" | "))
                 lines << line.section(" | ", 1);
         QCOMPARE(lines.join('\n'), QString(logged).replace("{ROOT}", root));
@@ -150,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(log));
 
         modLog::Write("forced", true);
-        QStringList lines = readAll(log).split('\n');
+        QStringList lines = testsupport::readText(log).split('\n');
         QCOMPARE(lines.size(), 6); // four header lines, the entry, the final break
         QCOMPARE(lines[0], QString(50, '-'));
         QVERIFY(lines[1].startsWith("Orvandel started  "));
@@ -163,7 +150,7 @@ private Q_SLOTS:
         modLog::Debug("traced");
         modLog::Write("");
         modLog::Write("two\nlines");
-        lines = readAll(log).split('\n');
+        lines = testsupport::readText(log).split('\n');
         QVERIFY(lines[5].endsWith(" | traced"));
         QVERIFY(lines[6].endsWith(" | "));
         QVERIFY(lines[7].endsWith(" | two"));
@@ -174,9 +161,9 @@ private Q_SLOTS:
     {
         testsupport::FreshUserFolders folders;
         const QString log = folders.appData() + "/DebugLog.txt";
-        writeBytes(log, "");
+        testsupport::writeFile(log, "");
         modLog::Write("first", true);
-        const QStringList lines = readAll(log).split('\n');
+        const QStringList lines = testsupport::readText(log).split('\n');
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].endsWith(" | first"));
     }
@@ -201,7 +188,7 @@ private Q_SLOTS:
             content += "line " + QByteArray::number(i) + " " + QByteArray(i % 37, 'x') + " \xC3\xA9\n";
         content.chop(content.size() - size);
         content[content.size() - 1] = '\n';
-        writeBytes(log, content);
+        testsupport::writeFile(log, content);
         modLog::TrimLogIfNeeded();
         const QByteArray after = [&] {
             QFile f(log);
@@ -225,9 +212,9 @@ private Q_SLOTS:
     {
         testsupport::FreshUserFolders folders;
         const QString log = folders.appData() + "/DebugLog.txt";
-        writeBytes(log, QByteArray(modLog::kTrimThreshold, 'a') + "\nlast old line\n");
+        testsupport::writeFile(log, QByteArray(modLog::kTrimThreshold, 'a') + "\nlast old line\n");
         modLog::Write("new entry", true);
-        const QString text = readAll(log);
+        const QString text = testsupport::readText(log);
         QVERIFY(text.startsWith("---- LOG AUTO-TRIMMED ----\n"));
         QVERIFY(!text.contains("Orvandel started"));
         QVERIFY(text.endsWith("last old line\n" + text.section('\n', -2, -2) + "\n"));
@@ -247,7 +234,7 @@ private Q_SLOTS:
         modLog::Clear();
         QVERIFY(!QFileInfo::exists(modLog::GetLogFile()));
         modLog::Write("y", true);
-        QVERIFY(readAll(modLog::GetLogFile()).startsWith(QString(50, '-')));
+        QVERIFY(testsupport::readText(modLog::GetLogFile()).startsWith(QString(50, '-')));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "RecordingSeam.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include "core/modPaths.h"
@@ -72,14 +73,6 @@ QStringList fileLines(const QString& path)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
 }
 
 } // namespace
@@ -245,7 +238,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
-        writeFile(GetSettingsFile(), lines + "\n");
+        testsupport::writeFile(GetSettingsFile(), lines + "\n");
         LoadSettings();
         QVERIFY(readBack().contains(setting));
         QCOMPARE(readBack()[setting](), expected);
@@ -269,7 +262,7 @@ private Q_SLOTS:
     void boundsAndProfileAreNotReset()
     {
         testsupport::FreshUserFolders folders;
-        writeFile(GetSettingsFile(), "SetupVersion=1\nWINDOW1_LEFT=33\n");
+        testsupport::writeFile(GetSettingsFile(), "SetupVersion=1\nWINDOW1_LEFT=33\n");
         Window1Top = 123;
         Window1Left = 1;
         POTAMyPark = "US-0001";
@@ -370,7 +363,7 @@ private Q_SLOTS:
         testsupport::FreshUserFolders folders;
         testsupport::ScopedKeyring keyring;
         keyring.store.values.insert("LoTWPassword", "from-keyring");
-        writeFile(GetSettingsFile(), "SetupVersion=1\nEmailPassword=in-clear\nLoTWPassword=\n");
+        testsupport::writeFile(GetSettingsFile(), "SetupVersion=1\nEmailPassword=in-clear\nLoTWPassword=\n");
         LoadSettings();
         QCOMPARE(EmailPassword, QString("in-clear"));
         QCOMPARE(LoTWPassword, QString("from-keyring"));
@@ -393,9 +386,7 @@ private Q_SLOTS:
         QVERIFY(SaveSettings());
         QVERIFY(fileLines(GetSettingsFile()).contains("EmailPassword=s3cret-value"));
         QCOMPARE(QFileInfo(GetSettingsFile()).permissions() & 0x0077, QFileDevice::Permissions());
-        QFile log(QDir(folders.appData()).filePath("DebugLog.txt"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(log.readAll());
+        const QString text = testsupport::readText(folders.appData() + "/DebugLog.txt");
         QVERIFY(!text.contains("s3cret"));
         QCOMPARE(text.count("No keyring answered"), 1);
         EmailPassword.clear();
@@ -424,7 +415,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(path).isDir());
 
         QVERIFY(QDir().rmdir(path));
-        writeFile(path, "SetupVersion=1\nUserCallsign=K1ABC\n");
+        testsupport::writeFile(path, "SetupVersion=1\nUserCallsign=K1ABC\n");
         LoadSettings();
         QVERIFY(!LastLoadFailed());
         QVERIFY(SaveSettings());
@@ -450,15 +441,13 @@ private Q_SLOTS:
     {
         testsupport::FreshUserFolders folders;
         testsupport::ScopedKeyring keyring;
-        writeFile(GetSettingsFile(), "TestMode=1\n");
+        testsupport::writeFile(GetSettingsFile(), "TestMode=1\n");
         TestMode = false;
         LoadSettings(); // test mode was off when this load began
         QVERIFY(TestMode);
         QVERIFY(SaveSettings());
         LoadSettings();
-        QFile log(QDir(folders.appData()).filePath("DebugLog.txt"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(log.readAll());
+        const QString text = testsupport::readText(folders.appData() + "/DebugLog.txt");
         QCOMPARE(text.count(" | Saving settings"), 1);
         QCOMPARE(text.count(" | Loading settings"), 1);
         TestMode = false;

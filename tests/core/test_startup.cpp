@@ -1,4 +1,5 @@
 #include "RecordingSeam.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include "core/Errors.h"
@@ -18,20 +19,6 @@
 Q_DECLARE_METATYPE(std::function<void()>)
 
 namespace {
-
-QString readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // A contacts database file with the table and the given calls (one row each,
 // same date, time, band and mode, so equal calls are duplicates).
@@ -55,15 +42,6 @@ int contactCount()
     SQLite::Statement q(*App().db(), "SELECT count(*) FROM Contacts");
     q.executeStep();
     return q.getColumn(0).getInt();
-}
-
-QStringList logEntries(const QString& appData)
-{
-    QStringList out;
-    for (const QString& line : readAll(appData + "/DebugLog.txt").split('\n'))
-        if (line.contains(" | "))
-            out << line.section(" | ", 1);
-    return out;
 }
 
 const QString kAlreadyRunning = "Orvandel is already running.\n\nClose the other copy before starting another.";
@@ -104,15 +82,15 @@ private Q_SLOTS:
                                         "name='ux_contacts_dupekey'")
                      .getInt(),
                  1);
-        QVERIFY(logEntries(folders.appData()).contains("Startup backup skipped: backup location not set."));
+        QVERIFY(testsupport::logEntries(folders.appData()).contains("Startup backup skipped: backup location not set."));
         QVERIFY(Window1::existing());
         QCOMPARE(App().stageText(), QString("starting the initial contact load"));
 
         // The lock: one line, the start time; the closing step removes it.
         const QString lock = folders.appData() + "/Orvandel.lock";
         QCOMPARE(App().mLockFile, lock);
-        QCOMPARE(readAll(lock).count('\n'), 1);
-        QVERIFY(readAll(lock).size() > 8);
+        QCOMPARE(testsupport::readText(lock).count('\n'), 1);
+        QVERIFY(testsupport::readText(lock).size() > 8);
         App().Event_Closing();
         QVERIFY(!QFileInfo::exists(lock));
     }
@@ -153,7 +131,7 @@ private Q_SLOTS:
             << "Missing bundled database: Orvandel.sqlite" << false;
         QTest::newRow("active database is no database")
             << std::function<void()>([] {
-                   writeBytes(modPaths::GetAppDataFolder() + "/database/Orvandel.sqlite",
+                   testsupport::writeFile(modPaths::GetAppDataFolder() + "/database/Orvandel.sqlite",
                               QByteArray(4096, 'x'));
                })
             << "Database connection failed: file is not a database" << false;
@@ -241,7 +219,7 @@ private Q_SLOTS:
         const QString lockPath = modPaths::GetAppDataFolder() + "/Orvandel.lock";
         LockFile other(lockPath);
         QVERIFY(other.create("the other copy"));
-        writeBytes(folders.appData() + "/Orvandel.ovd", "UserCallsign=K9NEW\n");
+        testsupport::writeFile(folders.appData() + "/Orvandel.ovd", "UserCallsign=K9NEW\n");
         modSettings::UserCallsign = "BEFORE";
 
         QVERIFY(!App().Event_Opening());
@@ -249,7 +227,7 @@ private Q_SLOTS:
         QCOMPARE(modSettings::UserCallsign, QString("BEFORE")); // no settings read
         QVERIFY(!App().db());
         App().Event_Closing();
-        QCOMPARE(readAll(lockPath), QString("the other copy\n"));
+        QCOMPARE(testsupport::readText(lockPath), QString("the other copy\n"));
     }
 
     void staleLockIsTakenOver()
@@ -257,11 +235,11 @@ private Q_SLOTS:
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         const QString lockPath = modPaths::GetAppDataFolder() + "/Orvandel.lock";
-        writeBytes(lockPath, "left by a copy that was killed\n");
+        testsupport::writeFile(lockPath, "left by a copy that was killed\n");
         QVERIFY(App().Event_Opening());
         QCOMPARE(seam.messages, QStringList());
-        QVERIFY(!readAll(lockPath).contains("killed"));
-        const QStringList log = logEntries(folders.appData());
+        QVERIFY(!testsupport::readText(lockPath).contains("killed"));
+        const QStringList log = testsupport::logEntries(folders.appData());
         QVERIFY(log.contains("Lock file left by a copy that no longer runs was taken over: " + lockPath));
         // While this copy runs, another is refused.
         LockFile second(lockPath);
@@ -289,9 +267,9 @@ private Q_SLOTS:
     {
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
-        writeBytes(folders.appData() + "/Orvandel.ovd", "TestMode=1\n");
+        testsupport::writeFile(folders.appData() + "/Orvandel.ovd", "TestMode=1\n");
         QVERIFY(App().Event_Opening());
-        const QStringList log = logEntries(folders.appData());
+        const QStringList log = testsupport::logEntries(folders.appData());
         const QString rule(50, '-');
         const int at = log.indexOf("Application started");
         QVERIFY(at > 0);

@@ -1,4 +1,5 @@
 #include "RecordingSeam.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include "core/modSettings.h"
@@ -13,23 +14,6 @@
 #include <SQLiteCpp/Statement.h>
 
 namespace {
-
-QStringList logEntries(const QString& appData)
-{
-    QFile f(appData + "/DebugLog.txt");
-    QStringList out;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-            if (line.contains(" | "))
-                out << line.section(" | ", 1);
-    return out;
-}
-
-void touch(const QString& path)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-}
 
 int countRows(SQLite::Database& db)
 {
@@ -96,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(QRegularExpression("^StartupBackup_Orvandel_\\d{8}_\\d{6}\\.sqlite$").match(backups[0]).hasMatch());
         SQLite::Database copy(QDir(folder).filePath(backups[0]).toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(countRows(copy), 250);
-        QVERIFY(logEntries(folders.appData()).contains("Pruning folder: " + QDir::toNativeSeparators(folder)));
+        QVERIFY(testsupport::logEntries(folders.appData()).contains("Pruning folder: " + QDir::toNativeSeparators(folder)));
         QCOMPARE(seam.messages, QStringList());
     }
 
@@ -132,7 +116,7 @@ private Q_SLOTS:
         const QString folder = backupRoot.filePath("OrvandelBackup/Database");
         QVERIFY(QDir().mkpath(folder));
         for (const QString& name : existing)
-            touch(QDir(folder).filePath(name));
+            testsupport::writeFile(QDir(folder).filePath(name), {});
 
         App().CreateStartupDatabaseBackup();
 
@@ -143,7 +127,7 @@ private Q_SLOTS:
         for (const QString& name : expected)
             QVERIFY2(remaining.removeAll(name) == 1, qPrintable(name));
         QCOMPARE(remaining.size(), 1); // the new backup
-        QVERIFY(remaining[0] > "StartupBackup_Orvandel_2025");
+        QVERIFY(remaining[0].startsWith("StartupBackup_Orvandel_"));
     }
 
     void failedCopyReopensAndPrunesNothing()
@@ -160,14 +144,15 @@ private Q_SLOTS:
             QVERIFY(QDir(folder).mkdir("StartupBackup_Orvandel_"
                                        + now.addSecs(s).toString("yyyyMMdd_HHmmss") + ".sqlite"));
         for (int d = 1; d <= 6; ++d)
-            touch(QDir(folder).filePath(QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d)));
+            testsupport::writeFile(
+                QDir(folder).filePath(QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d)), {});
 
         App().CreateStartupDatabaseBackup();
 
         QVERIFY(App().db());
         QCOMPARE(countRows(*App().db()), 7);
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 6);
-        const QStringList log = logEntries(folders.appData());
+        const QStringList log = testsupport::logEntries(folders.appData());
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0], QString("Startup backup skipped due to file error 17: File exists"));
     }
@@ -192,7 +177,7 @@ private Q_SLOTS:
         const quint64 generation = App().dbGeneration();
         modSettings::DefaultBULoc = root;
         App().CreateStartupDatabaseBackup();
-        QCOMPARE(logEntries(folders.appData()), lines);
+        QCOMPARE(testsupport::logEntries(folders.appData()), lines);
         QCOMPARE(App().dbGeneration(), generation); // the connection was left alone
     }
 

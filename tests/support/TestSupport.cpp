@@ -1,9 +1,11 @@
 #include "TestMain.h"
+#include "TestFiles.h"
 
 #include "core/modPaths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace testsupport {
 namespace {
@@ -55,5 +57,28 @@ QString FreshUserFolders::appData() const
 }
 
 QString FreshUserFolders::desktop() const { return mDir.path() + QStringLiteral("/Desktop"); }
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QStringList logEntries(const QString& appData)
+{
+    QStringList out;
+    for (const QString& line : readText(appData + QStringLiteral("/DebugLog.txt")).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String(" | ")))
+            out << line.section(QStringLiteral(" | "), 1);
+    return out;
+}
 
 } // namespace testsupport
