@@ -89,7 +89,6 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     secrets::MemoryStore keyring;
     secrets::setStore(&keyring);
-    testsupport::useBuildProgramFolder();
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
 
     QTemporaryDir backups;

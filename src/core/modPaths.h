@@ -35,8 +35,8 @@ QString GetProgramFolder();
 // A private per-user temporary folder for files written only to be opened.
 QString GetPrivateTempFolder();
 
-// Tests and benchmarks run from their own folders: this points the program
-// folder at the build's program folder (empty restores the real one).
+// Tests only: looks for the program's files in another folder (empty
+// restores the folder of the running program).
 void SetProgramFolderForTests(const QString& folder);
 
 } // namespace modPaths

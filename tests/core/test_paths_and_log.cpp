@@ -17,7 +17,7 @@ namespace {
 // Restores the program folder the test main set.
 struct ProgramFolder {
     explicit ProgramFolder(const QString& dir) { modPaths::SetProgramFolderForTests(dir); }
-    ~ProgramFolder() { testsupport::useBuildProgramFolder(); }
+    ~ProgramFolder() { modPaths::SetProgramFolderForTests({}); }
 };
 
 } // namespace

@@ -60,7 +60,7 @@ private Q_SLOTS:
         Application::closeDb(App().takeDb());
         modSettings::TestMode = false;
         modSettings::DefaultBULoc.clear();
-        testsupport::useBuildProgramFolder();
+        modPaths::SetProgramFolderForTests({});
     }
 
     void firstStartOnAnEmptyDataFolder()

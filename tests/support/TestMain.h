@@ -2,8 +2,8 @@
 // Test entry point: every test runs inside the program's own application
 // object, with a fresh HOME and XDG folders so the per-user folders
 // (application data, desktop, documents) are private to the run, with an
-// in-memory keyring, and with the build's program folder (template
-// database, pictures) as the program folder.
+// in-memory keyring. The build writes the program's resources (template
+// database, pictures) beside the test programs too.
 #include "core/App.h"
 #include "core/Secrets.h"
 
@@ -13,8 +13,6 @@
 namespace testsupport {
 // Points HOME and the XDG folders into dir; call before the application exists.
 void isolateUserFolders(const QString& dir);
-// Points the program folder at the build's (ORVANDEL_RUNTIME_DIR).
-void useBuildProgramFolder();
 
 // Fresh per-user folders for one test case: HOME and the XDG folders point
 // into a new temporary folder until this object goes.
@@ -59,7 +57,6 @@ private:
         app.setAttribute(Qt::AA_Use96Dpi, true);                                \
         secrets::MemoryStore keyring;                                           \
         secrets::setStore(&keyring);                                            \
-        testsupport::useBuildProgramFolder();                                   \
         TestClass tc;                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                              \
         const int rc = QTest::qExec(&tc, argc, argv);                           \

@@ -1,8 +1,6 @@
 #include "TestMain.h"
 #include "TestFiles.h"
 
-#include "core/modPaths.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,14 +26,6 @@ void isolateUserFolders(const QString& dir)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir(dir).mkpath(QStringLiteral("Desktop"));
     QDir(dir).mkpath(QStringLiteral("Documents"));
-}
-
-void useBuildProgramFolder()
-{
-    // CTest names the build's program folder; a test run by hand falls back
-    // to the folder of the build it came from.
-    modPaths::SetProgramFolderForTests(
-        qEnvironmentVariable("ORVANDEL_RUNTIME_DIR", QStringLiteral(ORV_RUNTIME_DIR_DEFAULT)));
 }
 
 FreshUserFolders::FreshUserFolders()
