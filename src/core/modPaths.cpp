@@ -43,9 +43,10 @@ QString GetAppDataFolder()
     if (QFileInfo::exists(folder))
         return folder;
     try {
-        // A fresh account may not have the per-user data folder itself yet.
+        // A fresh account may not have the per-user data folder itself yet;
+        // when making it fails, one more try names the reason.
         if (!QFileInfo::exists(base) && !QDir().mkpath(base))
-            fileops::ThrowErrno(EACCES);
+            fileops::MakeFolder(base);
         fileops::MakeFolder(folder);
     } catch (const FileError& e) {
         // The log lives in this very folder: the line is usually lost, and
