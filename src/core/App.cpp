@@ -15,7 +15,7 @@
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-Application::~Application() { closeDb(std::move(mDb)); }
+Application::~Application() { closeDb(takeDb()); }
 
 Application& App() { return *static_cast<Application*>(QCoreApplication::instance()); }
 
@@ -29,7 +29,7 @@ void Application::setDb(std::unique_ptr<SQLite::Database> db)
 std::unique_ptr<SQLite::Database> Application::takeDb()
 {
     if (mDb)
-        emit databaseClosing();
+        Q_EMIT dbReleasing();
     ++mDbGeneration;
     return std::move(mDb);
 }

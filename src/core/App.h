@@ -41,9 +41,10 @@ public:
     quint64 dbGeneration() const { return mDbGeneration; }
 
 Q_SIGNALS:
-    // Emitted before the connection is removed or replaced: drop every
-    // prepared statement held on it now.
-    void databaseClosing();
+    // Emitted just before the connection is replaced or removed: whoever
+    // keeps prepared statements on it finalizes them now, since SQLite
+    // cannot close a connection that still has statements.
+    void dbReleasing();
 
 public:
     // The single-instance lock file's path (empty until start-up sets it).

@@ -46,11 +46,6 @@ void Window1::StartWSJTListener() {}
 void Window1::StopWSJTListener() {}
 void Window1::tmrFlashStatus_Action() {}
 void Window1::tmrLayout_Action() {}
-void Window1::StartRebuildDatabase() {}
-void Window1::tmrRebuild_Action() {}
-void Window1::SaveSystemFiles() {}
-void Window1::RestoreSetupFile() {}
-void Window1::ShowFileLocations() {}
 void Window1::tmrUpdateSelection_Action() {}
 void Window1::tmrSearchDebounce_Action() {}
 void Window1::sbContacts_ValueChanged() {}

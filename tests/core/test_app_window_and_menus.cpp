@@ -84,7 +84,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("questions");
         QTest::newRow("already running") << true << QList<int>{} << QStringList{"A rebuild is already in progress."} << 0;
         QTest::newRow("cancelled") << false << QList<int>{1} << QStringList{} << 1;
-        QTest::newRow("confirmed") << false << QList<int>{0} << QStringList{} << 1;
+        // Confirmed, the rebuild itself runs its checks (here: no database).
+        QTest::newRow("confirmed") << false << QList<int>{0} << QStringList{"Database not connected"} << 1;
     }
     void rebuildCommand()
     {
@@ -124,11 +125,13 @@ private Q_SLOTS:
     void showFileLocationsLogsInTestMode()
     {
         testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
         QVERIFY(App()._mnuShowFileLoc_Action());
         QVERIFY(!testsupport::logEntries(folders.appData()).contains("Show file locations."));
         modSettings::TestMode = true;
         QVERIFY(App()._mnuShowFileLoc_Action());
         QVERIFY(testsupport::logEntries(folders.appData()).contains("Show file locations."));
+        QCOMPARE(seam.dialogTitles, (QStringList{"File Locations", "File Locations"}));
     }
 
     void unhandledErrors()
