@@ -3,11 +3,9 @@
 #include "mainwindow/Window1.h"
 
 #include "core/Ui.h"
-#include "database/NeighbourDeclarations.h"
 #include "pota/modPOTA.h"
 
 void Window1::UpdateImportCheckpoint() {}
-QString Window1::CleanSpecialChars(const QString& text) const { return text; }
 void Window1::tmrImport_Action() {}
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
@@ -28,9 +26,3 @@ QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger
 
 void modPOTA::EnsureInitialParkList() {}
 
-// The file locations window (application core).
-wndFileLocations::wndFileLocations(QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("File Locations"));
-}
-void wndFileLocations::SetPaths(const QString&, const QString&, const QString&) {}

@@ -1,6 +1,8 @@
 // The main window's opening, title, keys, close guard and closing.
 #include "RecordingSeam.h"
 #include "TestMain.h"
+
+#include "mainwindow/ContactListQuery.h"
 #include "WindowFixture.h"
 
 #include "core/modSettings.h"
@@ -89,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(rows, (QStringList{"Default", "One Time", "Temporary", "Custom"}));
         QCOMPARE(w.cbCommentType->currentIndex(), 0);
         QCOMPARE(w.mColumnMap.size(), 19);
-        QCOMPARE(w.mColumnMap.value(0), QStringLiteral("CAST(PriKey AS INTEGER)"));
+        QCOMPARE(w.mColumnMap, ContactListQuery::ColumnMap());
         QVERIFY(!w.mInStartup);
         QVERIFY(w.mAllowScrollLoad);
 
