@@ -90,9 +90,9 @@ public:
     // The update check's HTTP client (certificate checks on, no redirects).
     QNetworkAccessManager* connUpdateCheck = nullptr;
 
-    // Menu items that exist before the menu bar does; the menu bar places
-    // them. The Tools item "Rebuild / Compact Keys", and the Help items
-    // "User's Manual" (F1) and "Check for Updates".
+    // Items of the shared menu bar (menus/mnuOrvandel.h) that the window
+    // reaches by name: the Tools item "Rebuild / Compact Keys", and the Help
+    // items "User's Manual" (F1) and "Check for Updates".
     QAction* mnuSortByDateTime = nullptr;
     QAction* mnuItemUsersManual = nullptr;
     QAction* mnuItemCheckForUpdates = nullptr;
@@ -364,6 +364,15 @@ public:
     bool mImpInProgress = false;
     void UpdateImportCheckpoint();
     void tmrImport_Action();
+    void StartADIFImport(const QString& file);
+    QString GetNewestQSOSortKey();
+    // The Import command's warning before a file that was last modified no
+    // later than the newest contact; true to go on.
+    bool ConfirmPossibleDuplicateImport(const QString& file);
+    void ExportADIFWholeLog();
+    void RunExportADIFSelectedRecords();
+    void RunExportADIFRecToRec();
+    void ExportAllContactsToCSV(const QString& file);
 
     // ---------------------------------------------------------------------
     // Card rendering (card/): card canvas, design, comment, card files.
@@ -457,6 +466,11 @@ public:
     void PrintPictureFitToPage(const QImage& picture);
     QImage RenderCardToPicture();
 
+    // The card layout editor on sample data, and on the current layout file
+    // and the selected contact.
+    void OpenZIZEdudazTest();
+    void OpenZIZEdudazLive();
+
     // ---------------------------------------------------------------------
     // Contact status (status/).
     // ---------------------------------------------------------------------
@@ -468,6 +482,14 @@ public:
     bool mQSOFlagDialogOpen = false;
     // Shows the bulk editor "Edit Selected QSOs" modally for the given keys.
     void ShowEditSelectedQSOs(const QList<qint64>& keys);
+    // The status letter of the selected row / of every selected contact
+    // ("" clears it); upload letters stay.
+    void ApplyQSOFlagToCurrentRow(const QString& flag);
+    void ApplyQSOFlagToSelectedRows(const QString& letter);
+    void AddSelectedToBlacklist();
+    void DeleteSelectedFromBlacklist();
+    void ResetSelectedUploadStatus();
+    void ViewQSOFlagLegend();
 
     // ---------------------------------------------------------------------
     // Callsign lookup (lookup/).
@@ -484,12 +506,16 @@ public:
     QImage mQRZPhoto;
     QString mQRZPhotoURL;
     QString mLastLookupCall;
+    // Shows the lookup results list of the information panel, or hides it.
+    void ToggleQRZResults();
 
     // ---------------------------------------------------------------------
     // Station software links (stationlinks/).
     // ---------------------------------------------------------------------
     void StartWSJTListener();
     void StopWSJTListener();
+    // Stops the listener and its forwarding and starts them from the settings.
+    void RestartWSJTListener();
     void tmrWSJTStatus_Action();
     void canWSJTStatus_Paint(QPainter& g);
 
@@ -500,12 +526,32 @@ public:
     void btnPOTA_Pressed();
 
     // ---------------------------------------------------------------------
+    // POTA (pota/): logger, analysis and the park list download.
+    // ---------------------------------------------------------------------
+    void StartLogger();
+    void StartPOTAAnalysis();
+    void UpdatePOTAParksDatabase();
+
+    // ---------------------------------------------------------------------
+    // Maps and web tools (maps/).
+    // ---------------------------------------------------------------------
+    void MapADIFFile(const QString& file);
+    bool MapSelectedQSOs();
+
+    // ---------------------------------------------------------------------
     // Card e-mail (mail/).
     // ---------------------------------------------------------------------
     QString CleanSpecialChars(const QString& text) const;
     // A batch e-mail send is running (the list then leaves the selection
     // and the status line to the batch).
     bool mBatchRunning = false;
+    // A single card e-mail is on its way.
+    bool mIsSending = false;
+    // The Send E-mail command: the selected contact alone, never a batch.
+    void HandleSendEmailAction();
+    void RunOneTimeTestEmail();
+    void RunManualEmailEntry();
+    void SendLogFile();
 
     // ---------------------------------------------------------------------
     // Contact record editor (recordeditor/).

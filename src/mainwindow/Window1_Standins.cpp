@@ -7,6 +7,13 @@
 
 void Window1::UpdateImportCheckpoint() {}
 void Window1::tmrImport_Action() {}
+void Window1::StartADIFImport(const QString&) {}
+QString Window1::GetNewestQSOSortKey() { return {}; }
+bool Window1::ConfirmPossibleDuplicateImport(const QString&) { return true; }
+void Window1::ExportADIFWholeLog() {}
+void Window1::RunExportADIFSelectedRecords() {}
+void Window1::RunExportADIFRecToRec() {}
+void Window1::ExportAllContactsToCSV(const QString&) {}
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
@@ -23,6 +30,25 @@ void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
 QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
+void Window1::OpenZIZEdudazTest() {}
+void Window1::OpenZIZEdudazLive() {}
+void Window1::ApplyQSOFlagToCurrentRow(const QString&) {}
+void Window1::ApplyQSOFlagToSelectedRows(const QString&) {}
+void Window1::AddSelectedToBlacklist() {}
+void Window1::DeleteSelectedFromBlacklist() {}
+void Window1::ResetSelectedUploadStatus() {}
+void Window1::ViewQSOFlagLegend() {}
+void Window1::ToggleQRZResults() {}
+void Window1::RestartWSJTListener() {}
+void Window1::StartLogger() {}
+void Window1::StartPOTAAnalysis() {}
+void Window1::UpdatePOTAParksDatabase() {}
+void Window1::MapADIFFile(const QString&) {}
+bool Window1::MapSelectedQSOs() { return false; }
+void Window1::HandleSendEmailAction() {}
+void Window1::RunOneTimeTestEmail() {}
+void Window1::RunManualEmailEntry() {}
+void Window1::SendLogFile() {}
 
 void modPOTA::EnsureInitialParkList() {}
 
