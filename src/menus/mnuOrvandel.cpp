@@ -15,8 +15,9 @@ namespace {
 
 QPointer<mnuOrvandel> gInstance;
 
-// A line edit keeps Ctrl+A for itself; in the search field it belongs to the
-// Select All command.
+// Ctrl+A in the search field belongs to the Select All command: the field
+// must never claim the key for its own text (a line edit may, depending on
+// the Qt version).
 class SelectAllPassThrough : public QObject {
 public:
     using QObject::QObject;
