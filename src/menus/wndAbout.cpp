@@ -25,6 +25,8 @@
 namespace {
 
 QImage gAboutIcon;
+constexpr int kContentWidth = 433;
+constexpr int kContentHeight = 291;
 
 QLabel* boldLabel(QWidget* parent, const QString& text, const QRect& bounds, int points)
 {
@@ -34,12 +36,21 @@ QLabel* boldLabel(QWidget* parent, const QString& text, const QRect& bounds, int
     label->setGeometry(bounds);
     QFont font = label->font();
     font.setBold(true);
-    font.setPointSize(points);
+    font.setPixelSize(points); // the same points as the geometry
     label->setFont(font);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(pal);
     return label;
+}
+
+// The desktop's bold face runs wider than the one the box was drawn for: a
+// label grows to its text, up to the box's right edge.
+void fitToText(QLabel* label)
+{
+    const int needed = label->sizeHint().width();
+    if (needed > label->width())
+        label->resize(std::min(needed, kContentWidth - label->x()), label->height());
 }
 
 } // namespace
@@ -63,7 +74,7 @@ wndAbout::wndAbout(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     Content = new QWidget(this);
-    Content->setFixedSize(433, 291);
+    Content->setFixedSize(kContentWidth, kContentHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -78,6 +89,8 @@ wndAbout::wndAbout(QWidget* parent) : QDialog(parent)
                           {145, 64, 248, 20}, 13);
     lblDesc = boldLabel(c, QStringLiteral("Create and send QSL confirmation cards\r\ndirectly from ADIF log files."),
                         {145, 96, 268, 45}, 13);
+    lblDesc->setWordWrap(true); // the description may need a third line in a wider face
+    lblDesc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString grid = QStringLiteral(ORVANDEL_MAKER_GRID);
     lblGrid = boldLabel(c, grid.isEmpty() ? QString() : QStringLiteral("Grid: ") + grid, {145, 145, 100, 20}, 13);
     lblCounty = boldLabel(c, QStringLiteral(ORVANDEL_MAKER_LOCATION), {145, 167, 214, 20}, 13);
@@ -109,6 +122,8 @@ void wndAbout::Event_Opening()
     adjustSize(); // the bar's height joins the content's
     cardsupport::FixSizeAndCentre(*this);
     lblVersion->setText(QStringLiteral("Version ") + UpdateCheck::ProgramVersion());
+    for (QLabel* label : {lblProductName, lblVersion, lblAuthor, lblDesc, lblGrid, lblCounty, lblWebsite})
+        fitToText(label);
     Canvas1->repaint();
 }
 

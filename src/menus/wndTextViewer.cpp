@@ -56,7 +56,7 @@ void wndTextViewer::Event_Opening()
     txt->setReadOnly(true);
     QFont font(QStringLiteral("Menlo"));
     font.setStyleHint(QFont::Monospace);
-    font.setPointSize(13);
+    font.setPixelSize(13); // the same points as the geometry
     txt->setFont(font);
 }
 

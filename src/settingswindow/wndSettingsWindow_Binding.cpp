@@ -96,6 +96,9 @@ void wndSettingsWindow::PopulateFields()
     mConfirmReceivedColor = s::ConfirmReceivedColor;
     mSentAndRcvdColor = s::SentAndRcvdColor;
     showColours();
+
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        field->setCursorPosition(0); // a long text shows its start
 }
 
 bool wndSettingsWindow::PopulateGlobals()

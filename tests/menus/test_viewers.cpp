@@ -91,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(v.btnClose->geometry(), QRect(260, 492, 80, 36));
         QVERIFY(v.btnClose->isDefault());
         QVERIFY(v.txt->isReadOnly()); // also when the opener does not say so
-        QCOMPARE(v.txt->font().pointSize(), 13);
+        QCOMPARE(v.txt->font().pixelSize(), 13);
         QVERIFY(v.txt->tabChangesFocus());
         QCOMPARE(v.txt->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         // Outside text is shown as it is, never as markup.
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(about.pos(), QPoint(100 + int((1000 - about.width()) / 2.0), 100 + int((800 - about.height()) / 2.0)));
         QCOMPARE(about.lblVersion->text(), QString("Version 3.0.0.3"));
         QCOMPARE(about.lblDesc->text(), QString("Create and send QSL confirmation cards\r\ndirectly from ADIF log files."));
-        QCOMPARE(about.lblProductName->font().pointSize(), 22);
+        QCOMPARE(about.lblProductName->font().pixelSize(), 22);
         QVERIFY(about.lblProductName->font().bold());
         QCOMPARE(about.lblWebsite->palette().color(QPalette::WindowText), QColor(0, 150, 255));
         QCOMPARE(about.Canvas1->mapTo(about.Content, QPoint()), QPoint(36, 30));
