@@ -158,10 +158,7 @@ bool wndAbout::eventFilter(QObject* watched, QEvent* event)
 
 void wndAbout::keyPressEvent(QKeyEvent* event)
 {
-    // No key handling of its own: Escape and Return leave the box open.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // No key handling of its own: Return and Escape leave the window open.
+    if (!cardsupport::SwallowDialogKey(event))
+        QDialog::keyPressEvent(event);
 }

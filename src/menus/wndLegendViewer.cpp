@@ -80,12 +80,9 @@ void wndLegendViewer::AutoSizeColumns()
 
 void wndLegendViewer::keyPressEvent(QKeyEvent* event)
 {
-    // A plain dialog would close on Escape and press a button on Return.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // No key handling of its own: Return and Escape leave the window open.
+    if (!cardsupport::SwallowDialogKey(event))
+        QDialog::keyPressEvent(event);
 }
 
 void wndLegendViewer::resizeEvent(QResizeEvent* event)

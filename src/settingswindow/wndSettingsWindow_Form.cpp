@@ -2,6 +2,8 @@
 // of each tab and the handler of each control.
 #include "settingswindow/wndSettingsWindow.h"
 
+#include "card/CardSupport.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -268,13 +270,6 @@ void wndSettingsWindow::showEvent(QShowEvent* event)
 void wndSettingsWindow::keyPressEvent(QKeyEvent* event)
 {
     // No button answers Return, and Escape does not close the dialog.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
-    default:
+    if (!cardsupport::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
-    }
 }

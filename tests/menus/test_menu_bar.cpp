@@ -1,5 +1,6 @@
 // The menu bar: its items against the menu table, one command per shortcut,
 // the same items on every window that carries the bar, and the dispatcher.
+#include "ActiveMainWindow.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
@@ -146,17 +147,6 @@ public:
     QStringList runs;
 };
 
-Window1& activeMainWindow()
-{
-    QApplication::setQuitOnLastWindowClosed(false);
-    Window1& w = Window1::instance();
-    w.show();
-    w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w))
-        qWarning("main window not active");
-    return w;
-}
-
 } // namespace
 
 class TestMenuBar : public QObject {
@@ -186,7 +176,7 @@ private Q_SLOTS:
 
     void eachShortcutRunsExactlyOneCommand()
     {
-        Window1& w = activeMainWindow();
+        Window1& w = menutest::activeMainWindow();
         w.lbContacts->setFocus();
         CountingCommands counting;
         const mnuOrvandel& bar = mnuOrvandel::instance();
@@ -206,7 +196,7 @@ private Q_SLOTS:
 
     void ctrlAInTheSearchFieldSelectsTheContacts()
     {
-        Window1& w = activeMainWindow();
+        Window1& w = menutest::activeMainWindow();
         CountingCommands counting;
         w.sfSearch->setText("K1");
         w.sfSearch->setFocus();

@@ -1,6 +1,7 @@
 // The menu commands that decide something themselves: Clear All, Select All,
 // Preferences, Exit, the web addresses they open, and the debug lines that
 // only test mode writes.
+#include "ActiveMainWindow.h"
 #include "GeneratedContacts.h"
 #include "RecordingSeam.h"
 #include "TestFiles.h"
@@ -25,19 +26,6 @@ qint64 contactCount()
 {
     return App().db()->execAndGet("SELECT COUNT(*) FROM Contacts").getInt64();
 }
-
-Window1& shownMainWindow()
-{
-    QApplication::setQuitOnLastWindowClosed(false);
-    Window1& w = Window1::instance();
-    w.show();
-    w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w))
-        qWarning("main window not active");
-    return w;
-}
-
-bool dispatch(const char* item) { return mnuOrvandel::instance().Dispatch(QString::fromLatin1(item)); }
 
 } // namespace
 
@@ -148,7 +136,7 @@ private Q_SLOTS:
         QFETCH(bool, handled);
         testsupport::FreshUserFolders folders;
         testsupport::OpenGeneratedDb(6);
-        Window1& w = shownMainWindow();
+        Window1& w = menutest::activeMainWindow();
         w.ReloadContacts();
         w.sfSearch->setText("");
         QWidget* other = nullptr;
@@ -220,7 +208,7 @@ private Q_SLOTS:
     {
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
-        Window1& w = shownMainWindow();
+        Window1& w = menutest::activeMainWindow();
         w.mSettingsOpen = true;
         QVERIFY(App()._mnuItemQuit_Action());
         QCOMPARE(seam.messages, QStringList{"Close the Setup window first."});
