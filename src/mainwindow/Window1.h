@@ -365,7 +365,6 @@ public:
     void UpdateImportCheckpoint();
     void tmrImport_Action();
     void StartADIFImport(const QString& file);
-    QString GetNewestQSOSortKey();
     // The Import command's warning before a file that was last modified no
     // later than the newest contact; true to go on.
     bool ConfirmPossibleDuplicateImport(const QString& file);

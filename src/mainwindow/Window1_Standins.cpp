@@ -8,7 +8,6 @@
 void Window1::UpdateImportCheckpoint() {}
 void Window1::tmrImport_Action() {}
 void Window1::StartADIFImport(const QString&) {}
-QString Window1::GetNewestQSOSortKey() { return {}; }
 bool Window1::ConfirmPossibleDuplicateImport(const QString&) { return true; }
 void Window1::ExportADIFWholeLog() {}
 void Window1::RunExportADIFSelectedRecords() {}
