@@ -1,8 +1,8 @@
 #include "menus/mnuOrvandel.h"
 
 #include "core/App.h"
-#include "core/Errors.h"
 #include "mainwindow/Window1.h"
+#include "menus/Guarded.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -34,13 +34,13 @@ protected:
     }
 };
 
-void reportEscaped(const std::exception& error)
-{
-    if (!App().Event_UnhandledException(error))
-        App().UnhandledException(error);
-}
-
 } // namespace
+
+void menus::ReportEscaped(const std::exception& error)
+{
+    App().Event_UnhandledException(error); // the test-mode lines
+    App().UnhandledException(error);       // the report, shown and logged
+}
 
 mnuOrvandel& mnuOrvandel::instance()
 {
@@ -248,13 +248,7 @@ QMenuBar* mnuOrvandel::BuildMenuBar(QWidget* carrier)
         case Kind::TopMenu: {
             QMenu* menu = bar->addMenu(entry.caption);
             menu->setObjectName(entry.name);
-            connect(menu, &QMenu::aboutToShow, this, [] {
-                try {
-                    App().Event_MenuBarSelected();
-                } catch (const std::exception& e) {
-                    reportEscaped(e);
-                }
-            });
+            connect(menu, &QMenu::aboutToShow, this, [] { menus::Guarded([] { App().Event_MenuBarSelected(); }); });
             menus.insert(entry.name, menu);
             break;
         }
@@ -298,14 +292,7 @@ bool mnuOrvandel::Dispatch(const QString& name)
     const auto it = mHandlers.constFind(name);
     if (it == mHandlers.constEnd())
         return false;
-    try {
-        return (*it)();
-    } catch (const QuitSignal&) {
-        QCoreApplication::quit();
-    } catch (const std::exception& e) {
-        reportEscaped(e);
-    } catch (...) {
-        reportEscaped(std::runtime_error("An unknown error occurred."));
-    }
-    return false;
+    bool handled = false;
+    menus::Guarded([&] { handled = (*it)(); });
+    return handled;
 }

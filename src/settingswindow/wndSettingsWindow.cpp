@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {
@@ -123,25 +124,28 @@ void wndSettingsWindow::showColours()
 
 void wndSettingsWindow::cmdSave_Pressed()
 {
+    // The live settings change only when the entries pass the check and the
+    // file has been written; otherwise they are put back as they were.
     const modSettings::Snapshot before = modSettings::TakeSnapshot();
     if (!PopulateGlobals())
         return; // refused before anything was taken over
-    QString refusal;
-    if (!modSettings::ValidateSettings(refusal)) {
-        modSettings::RestoreSnapshot(before);
-        ui::Message(refusal, this);
-        return;
-    }
-    modSettings::ConfirmSentColor = mConfirmSentColor;
-    modSettings::SentAndRcvdColor = mSentAndRcvdColor;
-    modSettings::ConfirmReceivedColor = mConfirmReceivedColor;
     bool written = false;
+    QString refusal;
     {
-        HeldMessages held; // a write failure is told once the values are back
-        written = modSettings::SaveSettings();
-        if (!written)
-            modSettings::RestoreSnapshot(before);
+        HeldMessages held; // what goes wrong is told once the values are back
+        auto rollBack = qScopeGuard([&] {
+            if (!written)
+                modSettings::RestoreSnapshot(before);
+        });
+        if (modSettings::ValidateSettings(refusal)) {
+            modSettings::ConfirmSentColor = mConfirmSentColor;
+            modSettings::SentAndRcvdColor = mSentAndRcvdColor;
+            modSettings::ConfirmReceivedColor = mConfirmReceivedColor;
+            written = modSettings::SaveSettings();
+        }
     }
+    if (!refusal.isEmpty())
+        ui::Message(refusal, this);
     if (!written)
         return; // the entries stay in the dialog for another try
 

@@ -3,6 +3,7 @@
 #include "settingswindow/wndSettingsWindow.h"
 
 #include "card/CardSupport.h"
+#include "menus/Guarded.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -221,7 +222,7 @@ void wndSettingsWindow::connectControls()
     };
     for (const auto& b : buttons) {
         const auto handler = b.handler;
-        connect(b.button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        connect(b.button, &QPushButton::clicked, this, [this, handler] { menus::Guarded([&] { (this->*handler)(); }); });
     }
 }
 
