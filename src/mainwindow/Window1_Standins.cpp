@@ -34,7 +34,6 @@ void Window1::UpdateContactFromRow(int) {}
 qint64 Window1::SelectedPriKey() { return 0; }
 QList<qint64> Window1::SelectedPriKeys() { return {}; }
 void Window1::RefreshContactsAndSelect(qint64) { ReloadContacts(); }
-void Window1::tmrImport_Action() {}
 void Window1::DoRefresh() {}
 void Window1::LoadICFFileFromSettings() {}
 void Window1::SetSampleGlobals() {}
