@@ -193,6 +193,9 @@ public:
     void UpdateImportCheckpoint();
     QString GetNewestQSOSortKey();
     QString GetNewestQSOText();
+    // The Import command's warning before a file that was last modified no
+    // later than the newest contact (both in UTC); true to go on.
+    bool ConfirmPossibleDuplicateImport(const QString& file);
 
     // The writer (the query must have been stepped onto its first row).
     static void AddADIFField(QStringList& fields, const QString& name, const QString& value);
