@@ -5,9 +5,42 @@
 #include "core/modLog.h"
 #include "core/modSettings.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <cstring>
 
 namespace adif {
+
+namespace {
+int pragmaInt(SQLite::Database& db, const char* pragma)
+{
+    SQLite::Statement q(db, std::string("PRAGMA ") + pragma);
+    return q.executeStep() ? q.getColumn(0).getInt() : 0;
+}
+} // namespace
+
+ImportDiskSettings::ImportDiskSettings(SQLite::Database& db)
+{
+    SQLite::Statement mode(db, "PRAGMA journal_mode");
+    if (!mode.executeStep() || QString::fromUtf8(mode.getColumn(0).getText()).compare(u"wal", Qt::CaseInsensitive) != 0)
+        return;
+    mode.reset();
+    mSynchronous = pragmaInt(db, "synchronous");
+    mAutoCheckpoint = pragmaInt(db, "wal_autocheckpoint");
+    db.exec("PRAGMA synchronous=NORMAL");
+    db.exec("PRAGMA wal_autocheckpoint=0");
+    mApplied = true;
+}
+
+void ImportDiskSettings::restore(SQLite::Database& db)
+{
+    if (!mApplied)
+        return;
+    mApplied = false;
+    db.exec("PRAGMA synchronous=" + std::to_string(mSynchronous));
+    db.exec("PRAGMA wal_autocheckpoint=" + std::to_string(mAutoCheckpoint));
+    db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+}
 
 ImportProfile ImportProfile::FromSettings(bool potaActive)
 {

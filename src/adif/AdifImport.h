@@ -8,7 +8,28 @@
 #include <QStringView>
 #include <optional>
 
+namespace SQLite {
+class Database;
+}
+
 namespace adif {
+
+// Disk settings for the length of a file import on a WAL database: batches
+// are committed without waiting for the disk (an interrupted import is
+// simply run again; its duplicates are ignored) and the log is copied into
+// the database file once at the end rather than in the middle of a slice.
+// Nothing changes on a database in another journal mode.
+class ImportDiskSettings {
+public:
+    explicit ImportDiskSettings(SQLite::Database& db);
+    // Puts the previous settings back and copies the log into the file.
+    void restore(SQLite::Database& db);
+
+private:
+    bool mApplied = false;
+    int mSynchronous = 2;
+    int mAutoCheckpoint = 1000;
+};
 
 // The settings the mapping reads. The POTA activation profile counts only
 // when `potaActive` is set (a live contact while the POTA logger is open).

@@ -74,7 +74,7 @@ bool hasSurrogates(QStringView text)
 }
 
 // Up to n Unicode characters of text from position `from`.
-QString takeChars(QStringView text, qsizetype from, qint64 n)
+QStringView takeChars(QStringView text, qsizetype from, qint64 n)
 {
     const qsizetype end = text.size();
     qsizetype i = from;
@@ -84,12 +84,12 @@ QString takeChars(QStringView text, qsizetype from, qint64 n)
         else
             ++i;
     }
-    return text.sliced(from, i - from).toString();
+    return text.sliced(from, i - from);
 }
 
 // The value of a field whose search text "<NAME:" (or "<NAME :") starts at
 // `hit` and ends before `searchEnd`.
-QString valueAt(QStringView text, qsizetype hit, qsizetype searchEnd)
+QStringView valueAt(QStringView text, qsizetype hit, qsizetype searchEnd)
 {
     const qsizetype gt = text.indexOf(u'>', hit);
     if (gt < searchEnd)
@@ -231,11 +231,11 @@ QString TagValue(QStringView record, QStringView name)
             continue;
         const qsizetype after = pos + 1 + len;
         if (after < n && record[after] == u':')
-            return valueAt(record, pos, after + 1);
+            return valueAt(record, pos, after + 1).toString();
         if (blankHit < 0 && after + 1 < n && record[after] == u' ' && record[after + 1] == u':')
             blankHit = pos;
     }
-    return blankHit < 0 ? QString() : valueAt(record, blankHit, blankHit + len + 3);
+    return blankHit < 0 ? QString() : valueAt(record, blankHit, blankHit + len + 3).toString();
 }
 
 FieldScan::FieldScan(QStringView record) : mText(record)
@@ -285,10 +285,10 @@ FieldScan::FieldScan(QStringView record) : mText(record)
     }
 }
 
-QString FieldScan::value(Field field) const
+QStringView FieldScan::view(Field field) const
 {
     const int i = int(field);
-    return mHit[i] < 0 ? QString() : valueAt(mText, mHit[i], mSearchEnd[i]);
+    return mHit[i] < 0 ? QStringView() : valueAt(mText, mHit[i], mSearchEnd[i]);
 }
 
 ParsedRecord ParseRecord(QStringView record) { return ParseRecord(FieldScan(record)); }
@@ -297,10 +297,10 @@ ParsedRecord ParseRecord(const FieldScan& scan)
 {
     ParsedRecord r;
     r.callsign = scan.upper(Field::CALL);
-    r.date = NormalizeDate(scan.value(Field::QSO_DATE));
-    QString time = scan.trimmed(Field::TIME_ON);
+    r.date = NormalizeDate(scan.view(Field::QSO_DATE));
+    QStringView time = scan.view(Field::TIME_ON).trimmed();
     if (time.isEmpty())
-        time = scan.trimmed(Field::TIME_OFF);
+        time = scan.view(Field::TIME_OFF);
     r.time = NormalizeTime(time);
     r.band = scan.upper(Field::BAND);
     r.mode = scan.upper(Field::SUBMODE);
@@ -328,19 +328,35 @@ QString charsMid(const QString& text, qsizetype from, qsizetype count)
 
 QString NormalizeDate(QStringView text)
 {
-    const QString t = text.trimmed().toString();
-    if (CharCount(t) != 8)
-        return t;
-    return charsMid(t, 0, 4) + u'-' + charsMid(t, 4, 2) + u'-' + charsMid(t, 6, 2);
+    const QStringView t = text.trimmed();
+    if (t.size() == 8 && !hasSurrogates(t)) {
+        QString date(10, Qt::Uninitialized);
+        QChar* d = date.data();
+        for (int i = 0, j = 0; i < 8; ++i) {
+            if (i == 4 || i == 6)
+                d[j++] = u'-';
+            d[j++] = t[i];
+        }
+        return date;
+    }
+    const QString s = t.toString();
+    if (CharCount(s) != 8)
+        return s;
+    return charsMid(s, 0, 4) + u'-' + charsMid(s, 4, 2) + u'-' + charsMid(s, 6, 2);
 }
 
 QString NormalizeTime(QStringView text)
 {
-    QString t = text.trimmed().toString();
-    t.remove(u':');
-    if (CharCount(t) < 4)
-        return t;
-    return charsMid(t, 0, 2) + u':' + charsMid(t, 2, 2);
+    const QStringView t = text.trimmed();
+    if (!t.contains(u':') && t.size() >= 4 && !hasSurrogates(t.first(4))) {
+        const QChar hhmm[5] = {t[0], t[1], u':', t[2], t[3]};
+        return QString(hhmm, 5);
+    }
+    QString s = t.toString();
+    s.remove(u':');
+    if (CharCount(s) < 4)
+        return s;
+    return charsMid(s, 0, 2) + u':' + charsMid(s, 2, 2);
 }
 
 QString NormalizeBand(QStringView band)

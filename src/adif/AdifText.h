@@ -67,9 +67,11 @@ enum class Field : int {
 class FieldScan {
 public:
     explicit FieldScan(QStringView record);
-    QString value(Field field) const;
-    QString trimmed(Field field) const { return value(field).trimmed(); }
-    QString upper(Field field) const { return value(field).trimmed().toUpper(); }
+    // The value as it stands in the record (empty when absent).
+    QStringView view(Field field) const;
+    QString value(Field field) const { return view(field).toString(); }
+    QString trimmed(Field field) const { return view(field).trimmed().toString(); }
+    QString upper(Field field) const { return view(field).trimmed().toString().toUpper(); }
 
 private:
     QStringView mText;

@@ -94,6 +94,7 @@ void Window1::StartADIFImport(const QString& file)
             return;
         }
         mImportLog = openImportLog();
+        mImpDiskSettings = std::make_shared<adif::ImportDiskSettings>(*App().db());
         App().db()->exec("BEGIN");
     } catch (const std::exception& e) {
         StopADIFImportAfterFailure(errorText(e));
@@ -176,9 +177,19 @@ void closeImportLog(std::shared_ptr<QSaveFile>& log)
 }
 } // namespace
 
+namespace {
+void restoreDiskSettings(std::shared_ptr<adif::ImportDiskSettings>& settings)
+{
+    if (settings && App().db())
+        settings->restore(*App().db());
+    settings.reset();
+}
+} // namespace
+
 void Window1::FinishADIFImport()
 {
     App().db()->exec("COMMIT");
+    restoreDiskSettings(mImpDiskSettings);
     mImpStream.reset();
     mImpInProgress = false;
     tmrImport->stop();
@@ -207,6 +218,12 @@ void Window1::StopADIFImportAfterFailure(const QString& message)
             }
         }
     }
+    try {
+        restoreDiskSettings(mImpDiskSettings);
+    } catch (const std::exception& e) {
+        modLog::Write(QStringLiteral("ADIF import: ") + errorText(e), true);
+    }
+    mImpDiskSettings.reset();
     mImpInProgress = false;
     qint64 inserted = 0;
     if (App().db())

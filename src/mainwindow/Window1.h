@@ -27,6 +27,7 @@ class Database;
 class Statement;
 }
 namespace adif {
+class ImportDiskSettings;
 class RecordStream;
 }
 
@@ -180,6 +181,7 @@ public:
     qint64 mTC0 = 0;
     std::shared_ptr<adif::RecordStream> mImpStream;
     std::shared_ptr<QSaveFile> mImportLog;
+    std::shared_ptr<adif::ImportDiskSettings> mImpDiskSettings;
     // Set while a slice runs, so a tick delivered inside PumpUI waits.
     bool mImpInSlice = false;
     void StartADIFImport(const QString& file);

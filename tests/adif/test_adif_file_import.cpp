@@ -206,12 +206,23 @@ private Q_SLOTS:
             q.executeStep();
             return q.getColumn(0).getInt64();
         };
+        auto pragma = [&](const char* name) {
+            SQLite::Statement q(t.db(), std::string("PRAGMA ") + name);
+            q.executeStep();
+            return q.getColumn(0).getInt();
+        };
+        // While it runs, batches don't wait for the disk and the log is
+        // copied into the database file only at the end.
+        QCOMPARE(pragma("wal_autocheckpoint"), 0);
+        QCOMPARE(pragma("synchronous"), 1);
         while (w.mImpInProgress) {
             w.tmrImport_Action();
             if (w.mImpInProgress)
                 QCOMPARE(visible(), w.mImpProcessed / 2000 * 2000);
         }
         QCOMPARE(visible(), 4100);
+        QCOMPARE(pragma("wal_autocheckpoint"), 1000);
+        QCOMPARE(pragma("synchronous"), 2);
         QCOMPARE(seam.messages, QStringList{summary(4100, 4100, 0, 0)});
     }
 
