@@ -6,18 +6,22 @@
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-Application::~Application() = default;
+Application::~Application() { setDb(nullptr); }
 
 Application& App() { return *static_cast<Application*>(QCoreApplication::instance()); }
 
 void Application::setDb(std::unique_ptr<SQLite::Database> db)
 {
+    if (mDb)
+        Q_EMIT dbReleasing();
     ++mDbGeneration;
     mDb = std::move(db);
 }
 
 std::unique_ptr<SQLite::Database> Application::takeDb()
 {
+    if (mDb)
+        Q_EMIT dbReleasing();
     ++mDbGeneration;
     return std::move(mDb);
 }

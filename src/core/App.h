@@ -30,6 +30,14 @@ public:
     // a cache of prepared statements can tell that its connection is gone.
     quint64 dbGeneration() const { return mDbGeneration; }
 
+Q_SIGNALS:
+    // Emitted just before the connection is replaced or removed: whoever
+    // keeps prepared statements on it finalizes them now, since SQLite
+    // cannot close a connection that still has statements.
+    void dbReleasing();
+
+public:
+
     // The single-instance lock file (empty when not set).
     QString mLockFile;
 

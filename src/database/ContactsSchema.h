@@ -25,4 +25,24 @@ inline constexpr const char* kCreateDupKeyIndex8 =
     "CREATE UNIQUE INDEX ux_contacts_dupkey ON Contacts "
     "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, My_Call)";
 
+// The two contact inserts. They differ only in where QSL_Sent and QSL_Rcvd
+// stand: the live insert has them 8th and 9th, the rebuild's insert last.
+inline constexpr const char* kInsertContact =
+    "INSERT OR IGNORE INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Call, "
+    "QSOFlags, QSL_Sent, QSL_Rcvd, RST_Sent, RST_Rcvd, fldFrequency, fldPower, My_Sig_Info, "
+    "Sig_Info, YOUR_GRID, THEIR_GRID, Comment, LastCardSentFile, LastCardSentTimestamp, "
+    "POTA_Logged, SAT_NAME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr const char* kInsertContactIntoDB =
+    "INSERT OR IGNORE INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Call, "
+    "QSOFlags, RST_Sent, RST_Rcvd, fldFrequency, fldPower, My_Sig_Info, Sig_Info, YOUR_GRID, "
+    "THEIR_GRID, Comment, LastCardSentFile, LastCardSentTimestamp, POTA_Logged, SAT_NAME, "
+    "QSL_Sent, QSL_Rcvd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// Legacy status letters were stored between double quotes.
+inline constexpr const char* kStripQuotesFromFlags =
+    "UPDATE Contacts SET QSOFlags = REPLACE(QSOFlags, '\"', '') "
+    "WHERE QSOFlags IS NOT NULL AND INSTR(QSOFlags, '\"') > 0";
+
+inline constexpr const char* kCountContacts = "SELECT COUNT(*) AS C FROM Contacts";
+
 } // namespace ContactsSchema

@@ -40,4 +40,9 @@ bool InsertContactIntoDB(SQLite::Database& db, const QString& Callsign, const QS
                          const QString& POTA_Logged, const QString& SAT_NAME,
                          const QString& QSL_Sent, const QString& QSL_Rcvd);
 
+// What start-up runs on a freshly connected App.db, run again after a
+// rebuilt file has been swapped in: the WAL journal (a failure is logged)
+// and the seven-column duplicate index (a failure is shown).
+void ApplyLiveConnectionSettings();
+
 } // namespace modDBTools

@@ -59,6 +59,7 @@ Window1::Window1()
     lblFlashStatus = new QLabel(this);
     tmrFlashStatus = timer(1000, false);
     tmrRebuild = timer(1, false);
+    connect(tmrRebuild, &QTimer::timeout, this, &Window1::tmrRebuild_Action);
     ConRightPanel1 = new ConRightPanel(this);
     sfSearch = new QLineEdit(this);
     tmrLayout = timer(50, true);

@@ -109,14 +109,56 @@ public:
     // ---------------------------------------------------------------------
     // Contacts database (database/): rebuild, file swap, backups.
     // ---------------------------------------------------------------------
+    // Closes the rebuild's own connection and result set (defined in database/).
+    struct SQLiteCloser {
+        void operator()(SQLite::Database* db) const;
+        void operator()(SQLite::Statement* statement) const;
+    };
     bool mRebuildInProgress = false;
+    // The source rows, read through App.db in date and time order.
+    std::unique_ptr<SQLite::Statement, SQLiteCloser> mRebuildSrc;
+    // App.db as it was when the rebuild started; use RebuildOldDB(), which
+    // answers nullptr once that connection has been replaced.
+    SQLite::Database* mRebuildOldDB = nullptr;
+    quint64 mRebuildOldDBGeneration = 0;
+    std::unique_ptr<SQLite::Database, SQLiteCloser> mRebuildNewDB;
+    QString mRebuildOldFile;
+    QString mRebuildNewFile;
+    QString mRebuildBakFile;
     qint64 mRebuildProcessed = 0;
     qint64 mRebuildTotal = 0;
+    // App.db's total_changes() when the copy began: rows written to the live
+    // database meanwhile would be lost at the swap.
+    qint64 mRebuildStartChanges = 0;
+    // Set once the source rows are tied to App.db's release (a connection
+    // cannot close while a statement on it lives).
+    bool mRebuildReleaseHooked = false;
+
+    void CreateContactsTableInDB(SQLite::Database* db);
+    void ClearContactsAndRefresh();
     void StartRebuildDatabase();
     void tmrRebuild_Action();
+    void FinishRebuild();
+    void StopRebuildUI();
+    bool PrepareRebuildFileForMove(SQLite::Database* db);
+    bool FinishRebuildSwapSafe();
+    bool FinishRebuildSwapWindows();
+    bool FinishRebuildSwapGeneric();
+    void DeleteSQLiteSidecars(const QString& file);
+    void StartRebuildCompactPriKeys();
+    void FinishRebuildCompactPriKeys();
+    void AbortRebuildCompactPriKeys(const QString& message);
+    SQLite::Database* RebuildOldDB() const;
+
     void SaveSystemFiles();
     void RestoreSetupFile();
     void ShowFileLocations();
+    // Folders and files are paths; an empty path stands for no item.
+    QString GetAppSupportFolder();
+    QString EnsureBackupFolders(const QString& baseFolder);
+    bool CopyFileToFolder(const QString& sourceFile, const QString& destFolder);
+    qint64 CopyFilesByExtension(const QString& sourceFolder, const QString& destFolder,
+                                const QStringList& extensions);
 
     // ---------------------------------------------------------------------
     // Contact list (mainwindow/ContactList*): paging, filter, selection.

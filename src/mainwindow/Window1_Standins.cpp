@@ -3,6 +3,7 @@
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
+#include "database/NeighbourDeclarations.h"
 
 void Window1::StartInitialLoad()
 {
@@ -46,11 +47,6 @@ void Window1::StartWSJTListener() {}
 void Window1::StopWSJTListener() {}
 void Window1::tmrFlashStatus_Action() {}
 void Window1::tmrLayout_Action() {}
-void Window1::StartRebuildDatabase() {}
-void Window1::tmrRebuild_Action() {}
-void Window1::SaveSystemFiles() {}
-void Window1::RestoreSetupFile() {}
-void Window1::ShowFileLocations() {}
 void Window1::tmrUpdateSelection_Action() {}
 void Window1::tmrSearchDebounce_Action() {}
 void Window1::sbContacts_ValueChanged() {}
@@ -64,3 +60,10 @@ void Window1::tmrShowQSOFlag_Action() {}
 void Window1::tmrWSJTStatus_Action() {}
 void Window1::btnSendEmail_Pressed() {}
 void Window1::btnPOTA_Pressed() {}
+
+// The file locations window (application core).
+wndFileLocations::wndFileLocations(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("File Locations"));
+}
+void wndFileLocations::SetPaths(const QString&, const QString&, const QString&) {}

@@ -1,0 +1,143 @@
+#include "database/DbFiles.h"
+
+#include "core/Errors.h"
+#include "database/ContactsSchema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace dbfiles {
+namespace {
+
+[[noreturn]] void throwFileError(const QFileDevice& file, const QString& what)
+{
+    throw FileError(int(file.error()), what + QStringLiteral(": ") + file.errorString());
+}
+
+// rename(2) replaces the target in one step, so readers never see a
+// half-written file under the target's name.
+void renameOver(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
+        throw FileError(error, QStringLiteral("Could not rename %1 to %2: %3")
+                                   .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
+                                        QString::fromLocal8Bit(std::strerror(error))));
+    }
+}
+
+} // namespace
+
+QString DatabaseFileOf(SQLite::Database* db)
+{
+    if (!db)
+        return {};
+    const char* name = sqlite3_db_filename(db->getHandle(), "main");
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+const QStringList& SideFileSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                      QStringLiteral("-journal")};
+    return suffixes;
+}
+
+bool HasSideFile(const QString& folder, const QString& databaseName)
+{
+    const QDir dir(folder);
+    for (const QString& suffix : SideFileSuffixes()) {
+        if (QFileInfo::exists(dir.filePath(databaseName + suffix)))
+            return true;
+    }
+    return false;
+}
+
+void RemoveScratchDatabase(const QString& path)
+{
+    for (const QString& suffix : SideFileSuffixes())
+        QFile::remove(path + suffix);
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        throwFileError(file, QStringLiteral("Could not delete %1").arg(QDir::toNativeSeparators(path)));
+}
+
+std::unique_ptr<SQLite::Database> OpenExisting(const QString& path)
+{
+    return std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE);
+}
+
+std::unique_ptr<SQLite::Database> OpenOrCreate(const QString& path)
+{
+    return std::make_unique<SQLite::Database>(path.toStdString(),
+                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+}
+
+void MoveFile(const QString& from, const QString& to)
+{
+    QFile file(from);
+    if (!file.rename(to))
+        throwFileError(file, QStringLiteral("Could not move %1 to %2")
+                                 .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+void CopyReplacing(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throwFileError(in, QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(source)));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throwFileError(out, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target)));
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size())
+            throwFileError(out, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target)));
+    }
+    if (in.error() != QFileDevice::NoError)
+        throwFileError(in, QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(source)));
+    if (!out.commit())
+        throwFileError(out, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target)));
+}
+
+void BackupDatabaseTo(SQLite::Database& source, const QString& target)
+{
+    QTemporaryFile scratch(QFileInfo(target).absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!scratch.open())
+        throwFileError(scratch, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target)));
+    scratch.close();
+    const QString scratchPath = scratch.fileName();
+    {
+        SQLite::Database copy(scratchPath.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Backup backup(copy, source);
+        backup.executeStep(-1);
+        // The copy stands alone: one file, no write-ahead log beside it.
+        copy.exec("PRAGMA journal_mode=DELETE");
+    }
+    renameOver(scratchPath, target);
+    scratch.setAutoRemove(false);
+}
+
+qint64 CountContacts(SQLite::Database& db)
+{
+    SQLite::Statement count(db, ContactsSchema::kCountContacts);
+    return count.executeStep() ? count.getColumn("C").getInt64() : -1;
+}
+
+} // namespace dbfiles

@@ -1,0 +1,177 @@
+#include "ContactsFixture.h"
+#include "RecordingSeam.h"
+#include "TestMain.h"
+
+#include "core/Errors.h"
+#include "database/modDBTools.h"
+#include "mainwindow/Window1.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+// Lines written for an attached debugger (qDebug), recorded while alive.
+class DebuggerLines {
+public:
+    DebuggerLines()
+    {
+        sLines = &lines;
+        mPrevious = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtDebugMsg && sLines)
+                *sLines << m;
+        });
+    }
+    ~DebuggerLines()
+    {
+        qInstallMessageHandler(mPrevious);
+        sLines = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static inline QStringList* sLines = nullptr;
+    QtMessageHandler mPrevious;
+};
+
+// The upgrades in start-up order.
+void runUpgrades()
+{
+    modDBTools::EnsureContactsSchema();
+    modDBTools::EnsurePOTAFields();
+    modDBTools::EnsureQSLFields();
+    modDBTools::NormalizeLegacyQSOFlags();
+    modDBTools::EnsureSatelliteFields();
+}
+
+// name:type of every column, in table order.
+QStringList columns(SQLite::Database& db)
+{
+    QStringList out;
+    SQLite::Statement q(db, "PRAGMA table_info(Contacts)");
+    while (q.executeStep())
+        out << QString::fromUtf8(q.getColumn("name").getText()) + QLatin1Char(':')
+                   + QString::fromUtf8(q.getColumn("type").getText());
+    return out;
+}
+
+// The table of an older program: none of the six upgradable columns.
+const char* const kLegacyTable =
+    "CREATE TABLE Contacts (PriKey INTEGER PRIMARY KEY AUTOINCREMENT, Callsign TEXT, "
+    "ContactDate TEXT, ContactTime TEXT, Band TEXT, Mode TEXT, QSOFlags TEXT, RST_Sent TEXT, "
+    "RST_Rcvd TEXT, fldFrequency TEXT, fldPower TEXT, Comment TEXT, My_Sig_Info TEXT, "
+    "Sig_Info TEXT, YOUR_GRID TEXT, THEIR_GRID TEXT, My_Call VARCHAR(20) Not NULL)";
+
+} // namespace
+
+class TestSchemaUpgrades : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir mDir;
+    QString path(const char* name) const { return mDir.filePath(QString::fromLatin1(name)); }
+
+private Q_SLOTS:
+    void cleanup() { App().setDb(nullptr); }
+
+    void legacyDatabaseIsBroughtUpToDate()
+    {
+        const QString file = path("legacy.sqlite");
+        {
+            auto db = fixture::Open(file);
+            db->exec(kLegacyTable);
+            const char* flags[] = {"\"M\"", " \"3\"", nullptr, "M", "\"\""};
+            for (const char* f : flags) {
+                SQLite::Statement add(*db, "INSERT INTO Contacts (Callsign, My_Call, QSOFlags) VALUES ('K1A', 'N0CALL', ?)");
+                if (f)
+                    add.bind(1, f);
+                add.exec();
+            }
+        }
+        fixture::ConnectApp(file);
+        testsupport::RecordingSeam seam;
+        DebuggerLines debugger;
+        runUpgrades();
+
+        const QStringList cols = columns(*App().db());
+        QCOMPARE(cols.size(), 23);
+        QCOMPARE(cols.mid(17), (QStringList{"LastCardSentFile:TEXT", "LastCardSentTimestamp:TEXT",
+                                             "QSL_Sent:TEXT", "QSL_Rcvd:TEXT", "POTA_Logged:VARCHAR(1)",
+                                             "SAT_NAME:VARCHAR(300)"}));
+        QCOMPARE(fixture::Texts(*App().db(), "SELECT COALESCE(QSOFlags, '<null>') FROM Contacts ORDER BY PriKey"),
+                 (QStringList{"M", " 3", "<null>", "M", ""}));
+        QCOMPARE(fixture::Texts(*App().db(), "SELECT COUNT(*) FROM Contacts WHERE LastCardSentFile IS NULL "
+                                             "AND QSL_Sent IS NULL AND POTA_Logged IS NULL AND SAT_NAME IS NULL"),
+                 QStringList{"5"});
+        QVERIFY(seam.messages.isEmpty());
+        QVERIFY(debugger.lines.isEmpty());
+    }
+
+    void currentDatabaseIsLeftAlone()
+    {
+        const QString file = path("current.sqlite");
+        fixture::CreateContactsDb(file);
+        fixture::ConnectApp(file);
+        const QStringList before = columns(*App().db());
+        testsupport::RecordingSeam seam;
+        DebuggerLines debugger;
+        runUpgrades();
+        QCOMPARE(columns(*App().db()), before);
+        QVERIFY(seam.messages.isEmpty());
+        QVERIFY(debugger.lines.isEmpty());
+    }
+
+    void columnsMatchWithoutRegardToCase()
+    {
+        const QString file = path("lowercase.sqlite");
+        fixture::Open(file)->exec("CREATE TABLE Contacts (PriKey INTEGER PRIMARY KEY, qsl_sent TEXT, "
+                                  "QSL_RCVD TEXT, LastCardSentFile TEXT, LastCardSentTimestamp TEXT)");
+        fixture::ConnectApp(file);
+        QVERIFY(modDBTools::ColumnExists(QStringLiteral("Contacts"), QStringLiteral(" QSL_Sent ")));
+        QVERIFY(!modDBTools::ColumnExists(QStringLiteral("Contacts"), QStringLiteral("SAT_NAME")));
+        QVERIFY(!modDBTools::ColumnExists(QStringLiteral("NoSuchTable"), QStringLiteral("PriKey")));
+        testsupport::RecordingSeam seam;
+        modDBTools::EnsureContactsSchema();
+        modDBTools::EnsureQSLFields();
+        QCOMPARE(columns(*App().db()).size(), 5);
+        QVERIFY(seam.messages.isEmpty());
+    }
+
+    // Without a Contacts table each upgrade fails its own way: the first
+    // lets the error out (start-up ends), the others report and go on.
+    void missingTableIsReportedByEachUpgrade()
+    {
+        fixture::ConnectApp(path("empty.sqlite"));
+        testsupport::RecordingSeam seam;
+        DebuggerLines debugger;
+        QVERIFY_THROWS_EXCEPTION(DbError, modDBTools::EnsureContactsSchema());
+        modDBTools::EnsurePOTAFields();
+        modDBTools::EnsureQSLFields();
+        modDBTools::NormalizeLegacyQSOFlags();
+        modDBTools::EnsureSatelliteFields();
+        QCOMPARE(debugger.lines,
+                 (QStringList{"EnsurePOTAFields error: no such table: Contacts",
+                              "NormalizeLegacyQSOFlags error: no such table: Contacts",
+                              "EnsureSatelliteFields error: no such table: Contacts"}));
+        QCOMPARE(seam.messages, QStringList{"EnsureQSLFields ERROR:\nno such table: Contacts"});
+    }
+
+    void withoutConnectionOnlyTheQslCheckSpeaks()
+    {
+        testsupport::RecordingSeam seam;
+        DebuggerLines debugger;
+        runUpgrades();
+        QCOMPARE(seam.messages, QStringList{"EnsureQSLFields: App.db is Nil"});
+        QVERIFY(debugger.lines.isEmpty());
+    }
+
+    void createTableRefusesAnExistingTable()
+    {
+        auto db = fixture::Open(path("twice.sqlite"));
+        Window1::instance().CreateContactsTableInDB(db.get());
+        QCOMPARE(columns(*db).size(), 23);
+        QVERIFY_THROWS_EXCEPTION(DbError, Window1::instance().CreateContactsTableInDB(db.get()));
+        QVERIFY_THROWS_EXCEPTION(MissingObjectError, Window1::instance().CreateContactsTableInDB(nullptr));
+    }
+};
+
+ORV_TEST_MAIN(TestSchemaUpgrades)
+#include "test_schema_upgrades.moc"
