@@ -160,25 +160,44 @@ constexpr std::array<const char*, int(Field::Count)> kFieldNames = {
 
 constexpr qsizetype kMaxNameLength = 40;
 
+// Known names by a hash of their upper-case letters, so the scan can look a
+// tag's name up with the hash it computes while it looks for the ':'.
 struct NameTable {
-    std::array<std::vector<int>, kMaxNameLength + 1> byLength;
+    static constexpr int kSlots = 256;
+    std::array<int, kSlots> slot;
+
+    static quint32 step(quint32 hash, char16_t upper) { return hash * 31u + upper; }
+    static int home(quint32 hash, qsizetype length) { return int((hash ^ quint32(length) * 2654435761u) % kSlots); }
+
     NameTable()
     {
-        for (int i = 0; i < int(kFieldNames.size()); ++i)
-            byLength[qstrlen(kFieldNames[i])].push_back(i);
+        slot.fill(-1);
+        for (int i = 0; i < int(kFieldNames.size()); ++i) {
+            quint32 hash = 0;
+            const qsizetype length = qstrlen(kFieldNames[i]);
+            for (qsizetype k = 0; k < length; ++k)
+                hash = step(hash, char16_t(kFieldNames[i][k]));
+            int s = home(hash, length);
+            while (slot[s] >= 0)
+                s = (s + 1) % kSlots;
+            slot[s] = i;
+        }
     }
-    // The known field whose name is text[from, from + length), case ignored.
-    int find(const char16_t* name, qsizetype length) const
+    // The known field whose name is name[0, length) (case ignored) and whose
+    // upper-case letters hash to `hash`, or -1.
+    int find(const char16_t* name, qsizetype length, quint32 hash) const
     {
         if (length <= 0 || length > kMaxNameLength)
             return -1;
-        for (int candidate : byLength[length]) {
-            const char* known = kFieldNames[candidate];
+        for (int s = home(hash, length); slot[s] >= 0; s = (s + 1) % kSlots) {
+            const char* known = kFieldNames[slot[s]];
+            if (qstrlen(known) != size_t(length))
+                continue;
             qsizetype i = 0;
             while (i < length && upperUnit(name[i]) == char16_t(known[i]))
                 ++i;
             if (i == length)
-                return candidate;
+                return slot[s];
         }
         return -1;
     }
@@ -252,6 +271,7 @@ FieldScan::FieldScan(QStringView record) : mText(record)
         // A known name holds no '<', '>' or ':'; the first ':' ends it.
         const qsizetype limit = qMin(n, pos + kMaxNameLength + 3);
         qsizetype colon = -1;
+        quint32 hash = 0, hashBefore = 0; // of the name, and of it less its last letter
         for (qsizetype i = pos + 1; i < limit; ++i) {
             const char16_t c = text[i];
             if (c == ':') {
@@ -260,18 +280,20 @@ FieldScan::FieldScan(QStringView record) : mText(record)
             }
             if (c == '<' || c == '>')
                 break;
+            hashBefore = hash;
+            hash = NameTable::step(hash, upperUnit(c));
         }
         if (colon < 0)
             continue;
         const qsizetype nameLength = colon - pos - 1;
-        int field = table.find(text + pos + 1, nameLength);
+        int field = table.find(text + pos + 1, nameLength, hash);
         if (field >= 0) {
             if (mHit[field] < 0) {
                 mHit[field] = pos;
                 mSearchEnd[field] = colon + 1;
             }
         } else if (nameLength > 1 && text[colon - 1] == ' ') {
-            field = table.find(text + pos + 1, nameLength - 1);
+            field = table.find(text + pos + 1, nameLength - 1, hashBefore);
             if (field >= 0 && blankHit[field] < 0)
                 blankHit[field] = pos;
         }
@@ -289,6 +311,20 @@ QStringView FieldScan::view(Field field) const
 {
     const int i = int(field);
     return mHit[i] < 0 ? QStringView() : valueAt(mText, mHit[i], mSearchEnd[i]);
+}
+
+QString FieldScan::upper(Field field) const
+{
+    const QStringView v = view(field).trimmed();
+    QString out(v.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char16_t c = v[i].unicode();
+        if (c >= 128) // outside ASCII: the full rules
+            return v.toString().toUpper();
+        d[i] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
+    }
+    return out;
 }
 
 ParsedRecord ParseRecord(QStringView record) { return ParseRecord(FieldScan(record)); }
@@ -425,11 +461,31 @@ QString MapQSOFlags(const FieldScan& scan)
 
 QString MapQSOFlags(QStringView record) { return MapQSOFlags(FieldScan(record)); }
 
+namespace {
+// True when the text, upper-cased one character for one, contains `needle`
+// (given in upper case).
+bool containsUpper(QStringView text, QLatin1StringView needle)
+{
+    const qsizetype n = text.size() - needle.size();
+    const char16_t first = needle[0].unicode();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (upperUnit(text[i].unicode()) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < needle.size() && upperUnit(text[i + k].unicode()) == needle[k].unicode())
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 QString SourceName(QStringView text)
 {
-    if (text.contains(u"SDR CONTROL", Qt::CaseInsensitive))
+    if (containsUpper(text, QLatin1StringView("SDR CONTROL")))
         return QStringLiteral("SDR Control");
-    if (text.contains(u"WSJT-X", Qt::CaseInsensitive))
+    if (containsUpper(text, QLatin1StringView("WSJT-X")))
         return QStringLiteral("WSJT-X");
     return QStringLiteral("External Source");
 }

@@ -71,7 +71,7 @@ public:
     QStringView view(Field field) const;
     QString value(Field field) const { return view(field).toString(); }
     QString trimmed(Field field) const { return view(field).trimmed().toString(); }
-    QString upper(Field field) const { return view(field).trimmed().toString().toUpper(); }
+    QString upper(Field field) const;
 
 private:
     QStringView mText;
