@@ -10,6 +10,7 @@
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/Window1.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 
@@ -145,6 +146,25 @@ private Q_SLOTS:
             QCOMPARE(t.value(QStringLiteral("K0001"), "ContactTime"), QStringLiteral("12:00"));
             QCOMPARE(t.value(QStringLiteral("K0001"), "My_Call"), QStringLiteral("W1AW"));
         }
+    }
+
+    void runsOnItsTimer()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        // Exactly one slice per tick, whoever wired the timer before.
+        QObject::disconnect(w.tmrImport, &QTimer::timeout, nullptr, nullptr);
+        QObject::connect(w.tmrImport, &QTimer::timeout, &w, &Window1::tmrImport_Action);
+        w.StartADIFImport(
+            adiftest::writeFile(t.dir, QStringLiteral("timed.adi"), "<EOH>\n" + records(1, 120, 2, "\n")));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mImpInProgress, 10000);
+        QVERIFY(elapsed.elapsed() >= 2 * 30); // three slices of at most 50 records
+        QCOMPARE(seam.messages, QStringList{summary(120, 120, 0, 0)});
+        QVERIFY(!w.tmrImport->isActive());
+        QCOMPARE(t.count(), 120);
     }
 
     void progressLineForm_data()
