@@ -12,19 +12,22 @@
 namespace adif {
 
 namespace {
-int pragmaInt(SQLite::Database& db, const char* pragma)
+QString pragmaText(SQLite::Database& db, const char* pragma)
 {
     SQLite::Statement q(db, std::string("PRAGMA ") + pragma);
-    return q.executeStep() ? q.getColumn(0).getInt() : 0;
+    return q.executeStep() ? QString::fromUtf8(q.getColumn(0).getText()) : QString();
+}
+
+int pragmaInt(SQLite::Database& db, const char* pragma)
+{
+    return pragmaText(db, pragma).toInt();
 }
 } // namespace
 
 ImportDiskSettings::ImportDiskSettings(SQLite::Database& db)
 {
-    SQLite::Statement mode(db, "PRAGMA journal_mode");
-    if (!mode.executeStep() || QString::fromUtf8(mode.getColumn(0).getText()).compare(u"wal", Qt::CaseInsensitive) != 0)
+    if (pragmaText(db, "journal_mode").compare(u"wal", Qt::CaseInsensitive) != 0)
         return;
-    mode.reset();
     mSynchronous = pragmaInt(db, "synchronous");
     mAutoCheckpoint = pragmaInt(db, "wal_autocheckpoint");
     db.exec("PRAGMA synchronous=NORMAL");

@@ -115,6 +115,10 @@ void Window1::tmrImport_Action()
     if (mImpInSlice) // a tick delivered while this slice pumps the UI
         return;
     mImpInSlice = true;
+    struct ClearOnExit {
+        bool& flag;
+        ~ClearOnExit() { flag = false; }
+    } clearOnExit{mImpInSlice};
     try {
         int handed = 0;
         qint64 budget = kBytesPerSlice;
@@ -146,15 +150,12 @@ void Window1::tmrImport_Action()
             UpdateImportProgressUI();
             PumpUI();
         }
-        if (!mImpStream->atEnd() || mImpStream->hasRecord()) {
-            mImpInSlice = false;
+        if (!mImpStream->atEnd() || mImpStream->hasRecord())
             return;
-        }
         FinishADIFImport();
     } catch (const std::exception& e) {
         StopADIFImportAfterFailure(errorText(e));
     }
-    mImpInSlice = false;
 }
 
 void Window1::UpdateImportProgressUI()

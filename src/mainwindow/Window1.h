@@ -202,7 +202,8 @@ public:
     enum class ImportOutcome { Blank, Inserted, Duplicate, Skipped, Failed };
     // The one way ADIF text becomes a contact. The POTA activation profile
     // applies to live contacts only: the callers that ask for the live spot
-    // cache (fillParkFromSpots), that is the WSJT-X listener.
+    // cache (fillParkFromSpots), that is the WSJT-X listener. Throws when
+    // there is no database connection (the change counter can't be read).
     ImportOutcome ImportOneADIFRecord(const QString& recordText, bool refreshOnAdd,
                                       bool fillParkFromSpots,
                                       const QString& stationCallOverride);
