@@ -5,4 +5,5 @@
 ConRightPanel::ConRightPanel(QWidget* parent) : QWidget(parent)
 {
     lblProcessStatus = new QLabel(this);
+    lblMaxComment = new QLabel(QStringLiteral("Max Comment Length:"), this);
 }

@@ -13,4 +13,6 @@ public:
     // The one-line process-status label: the record-count line and the
     // progress lines of long jobs.
     QLabel* lblProcessStatus = nullptr;
+    // The card layout's longest comment ("Max Comment Length: N").
+    QLabel* lblMaxComment = nullptr;
 };

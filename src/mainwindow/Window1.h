@@ -3,12 +3,19 @@
 // folder of the subsystem they belong to: each section below names its
 // folder, and its methods live in that folder's Window1_*.cpp files.
 #include <QDateTime>
+#include <QImage>
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <optional>
+
+#include "lookup/modQRZ.h"
 
 class QAction;
+class QColor;
+class QPainter;
+class QSizeF;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -265,16 +272,94 @@ public:
     // ---------------------------------------------------------------------
     // Card rendering (card/): card canvas, design, comment, card files.
     // ---------------------------------------------------------------------
-    QString GetQSOCardsFolder();
-    void ClearManagedQSOCardsFolder();
+    // The background of the current layout and the last rendered card (always
+    // of the background's size): the one picture shown, saved, mailed, printed.
+    QImage mBaseCard;
+    QImage mRenderedCard;
+    QString mCurrentImagePath;
+    // File name of the picture the last applied IMAGEFILE names (history, mail).
+    QString CurrentCardFileName;
+
+    // Layout file (card/Window1_CardLayout.cpp). LoadICFFile throws FileError.
+    void LoadICFFile(const QString& path);
+    void ApplyICFKeyValue(const QString& key, const QString& value);
+    void LoadBaseImageFromICFLine(const QString& imageFile, const QString& icfFolder);
+    void fakereadImageCongfigFile();
+    void LoadICFFileFromSettings();
+    void SaveICFFile(const QString& path);
+    static QString ExtractImageFilename(const QString& text);
+    // The current background's file, or empty.
+    QString ResolveCurrentImageFile();
+
+    // Renderer (card/Window1_CardRender.cpp).
     void RefreshCard();
     void DoRefresh();
-    void LoadICFFileFromSettings();
     void SetSampleGlobals();
+
+    // Drawing primitives, shared with the card layout editor.
+    static QColor ParseColor(const QString& text);
+    static void ApplyStyleFlags(const QString& style, bool& bold, bool& italic);
+    static void DrawText(QPainter& g, const QString& text, qint64 x, qint64 y);
+    static double LayoutPointsToDrawPoints(double size);
+    static double DrawPointsToLayoutPoints(double size);
+
+    // Canvas (card/Window1_CardCanvas.cpp); CardCanvas forwards its events.
     void cCard_Opening();
-    QString ParseGlobals(const QString& text);
-    void cbCommentType_SelectionChanged();
+    void cCard_Paint(QPainter& g, int width, int height);
+    bool cCard_MouseDown(int x, int y);
+    void cCard_MouseUp();
+    void ForceCanvasRedraw();
+
+    // Design choice and background (card/Window1_CardDesign.cpp).
     void btnSelectCard_Pressed();
+    void LoadImaage(const QString& path);
+    void ShowSavedCardBackgroundOnly();
+    static QString GetImagePathFromICF(const QString& icfPath);
+    void SetGlobalsFromSelectedRecord();
+
+    // Placeholders (card/Window1_CardText.cpp). Html escapes every inserted
+    // value and leaves the template's own markup alone.
+    enum class PlaceholderMode { Plain, Html };
+    QString ParseGlobals(const QString& text, PlaceholderMode mode = PlaceholderMode::Plain);
+    static QString ProperCaseWords(const QString& text);
+    void ViewGlobalLegend();
+    QString GetGlobalLegendFile();
+
+    // Card comment (card/Window1_CardComment.cpp).
+    QString TempComment;
+    int CommentType = 0;
+    bool mIgnoreCommentTypeChange = false;
+    void cbCommentType_SelectionChanged();
+    QString EffectiveCommentForCard();
+    void ShowCommentPrompt(const QString& prompt, const QString& initialText);
+    void ShowCustomCommentsDialog();
+    void ProcessCustom();
+    QString ResolveCardComment();
+
+    // Card picture files (card/Window1_CardFiles.cpp).
+    static QString TwoDigits(const QString& text);
+    static QString SanitizeFilePart(const QString& text);
+    QString BuildSuggestedCardFilename();
+    QImage RenderCurrentCardPicture();
+    bool SavePictureAsJPG(const QImage& picture, const QString& file);
+    QString PromptForCardSaveFile();
+    void SaveCardAsJPG();
+    // Throws MissingObjectError when there is no application-data folder.
+    QString GetQSOCardsFolder();
+    QString SaveCurrentCardToManagedFolder();
+    QString ResolveCurrentAttachmentFile();
+    void ClearManagedQSOCardsFolder();
+
+    // Printing (card/Window1_CardPrint.cpp).
+    QImage CurrentCardPicture();
+    void PrintCardAuto(const QImage& card);
+    void PrintCard4x6(const QImage& card);
+    void PrintCard6x4(const QImage& card);
+    static bool PictureMatchesPageOrientation(const QImage& picture, const QSizeF& page);
+    static QImage Rotate90CW_RGB(const QImage& picture);
+    static void DrawPictureFitToPage(QPainter& page, const QSizeF& pageSize, const QImage& picture);
+    void PrintPictureFitToPage(const QImage& picture);
+    QImage RenderCardToPicture();
 
     // ---------------------------------------------------------------------
     // Contact status (status/).
@@ -285,6 +370,8 @@ public:
     // ---------------------------------------------------------------------
     // Callsign lookup (lookup/).
     // ---------------------------------------------------------------------
+    // The last successful lookup of the selected contact, or none.
+    std::optional<modQRZ::QRZRecord> mCurrentQRZRec;
     void InitQRZClient();
     void tmrLookupTimer_Action();
 

@@ -21,9 +21,6 @@ void Window1::ReloadContacts()
 void Window1::ResetAndLoadFirstPage() {}
 void Window1::UpdateProcessStatus() {}
 void Window1::UpdateImportCheckpoint() {}
-QString Window1::GetQSOCardsFolder() { return {}; }
-void Window1::ClearManagedQSOCardsFolder() {}
-void Window1::RefreshCard() {}
 QString Window1::CleanSpecialChars(const QString& text) const { return text; }
 void Window1::DoLayout() {}
 void Window1::ApplySettingsToUI() {}
@@ -35,11 +32,6 @@ void Window1::UpdateContactFromRow(int) {}
 qint64 Window1::SelectedPriKey() { return 0; }
 QList<qint64> Window1::SelectedPriKeys() { return {}; }
 void Window1::RefreshContactsAndSelect(qint64) { ReloadContacts(); }
-void Window1::DoRefresh() {}
-void Window1::LoadICFFileFromSettings() {}
-void Window1::SetSampleGlobals() {}
-void Window1::cCard_Opening() {}
-QString Window1::ParseGlobals(const QString& text) { return text; }
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
@@ -54,8 +46,6 @@ void Window1::sfSearch_TextChanged() {}
 void Window1::sfSearch_Pressed() {}
 void Window1::chkExclude_ValueChanged() {}
 void Window1::btnEditRecord_Pressed() {}
-void Window1::cbCommentType_SelectionChanged() {}
-void Window1::btnSelectCard_Pressed() {}
 void Window1::tmrShowQSOFlag_Action() {}
 void Window1::tmrWSJTStatus_Action() {}
 void Window1::btnSendEmail_Pressed() {}

@@ -1,0 +1,220 @@
+#include "card/CardLayout.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <limits>
+
+namespace cardlayout {
+namespace {
+
+using namespace GlobalVariables;
+
+struct KeyWithDefault {
+    Key key;
+    qint64 defaultInteger;
+    const char* defaultText;
+};
+
+#define ORV_INT(name, def) {{#name, KeyType::Integer, &name, nullptr}, def, nullptr}
+#define ORV_TEXT(name, def) {{#name, KeyType::Text, nullptr, &name}, 0, def}
+
+// In the reader's order; the defaults are the main window's default layout.
+const std::vector<KeyWithDefault>& table()
+{
+    static const std::vector<KeyWithDefault> keys = {
+        ORV_TEXT(IMAGEFILE, "ZIZEdudaz.jpg"),
+        ORV_INT(CALLSIGN_PAD, 12),
+        ORV_INT(MONTH_PAD, 2),
+        ORV_INT(DAY_PAD, 2),
+        ORV_INT(YEAR_PAD, 4),
+        ORV_INT(TIME_PAD, 5),
+        ORV_INT(BAND_PAD, 5),
+        ORV_INT(MODE_PAD, 12),
+        ORV_INT(RST_PAD, 4),
+        ORV_TEXT(INFOFONT, "Calibri"),
+        ORV_INT(INFOFONTSIZE, 5),
+        ORV_TEXT(INFOFONTSTYLE, "BOLD"),
+        ORV_TEXT(INFOFONTCOLOR, "WHITE"),
+        ORV_INT(CALLSIGN_X, 200),
+        ORV_INT(CALLSIGN_Y, 1035),
+        ORV_INT(MONTH_X, 570),
+        ORV_INT(MONTH_Y, 1035),
+        ORV_INT(DAY_X, 655),
+        ORV_INT(DAY_Y, 1035),
+        ORV_INT(YEAR_X, 475),
+        ORV_INT(YEAR_Y, 1035),
+        ORV_INT(TIME_X, 760),
+        ORV_INT(TIME_Y, 1035),
+        ORV_INT(BAND_X, 920),
+        ORV_INT(BAND_Y, 1035),
+        ORV_INT(MODE_X, 1200),
+        ORV_INT(MODE_Y, 1035),
+        ORV_INT(RST_X, 1090),
+        ORV_INT(RST_Y, 1035),
+        ORV_INT(COMMENT_X, 125),
+        ORV_INT(COMMENT_Y, 1075),
+        ORV_TEXT(FST1, ""),
+        ORV_INT(FST1_X, 0),
+        ORV_INT(FST1_Y, 0),
+        ORV_TEXT(FST1FONT, "Calibri"),
+        ORV_INT(FST1FONTSIZE, 18),
+        ORV_TEXT(FST1FONTSTYLE, "BOLD"),
+        ORV_TEXT(FST1FONTCOLOR, "WHITE"),
+        ORV_TEXT(FST2, ""),
+        ORV_INT(FST2_X, 0),
+        ORV_INT(FST2_Y, 0),
+        ORV_TEXT(FST2FONT, "Calibri"),
+        ORV_INT(FST2FONTSIZE, 18),
+        ORV_TEXT(FST2FONTSTYLE, "BOLD"),
+        ORV_TEXT(FST2FONTCOLOR, "WHITE"),
+        ORV_TEXT(FST3, ""),
+        ORV_INT(FST3_X, 0),
+        ORV_INT(FST3_Y, 0),
+        ORV_TEXT(FST3FONT, "Calibri"),
+        ORV_INT(FST3FONTSIZE, 18),
+        ORV_TEXT(FST3FONTSTYLE, "BOLD"),
+        ORV_TEXT(FST3FONTCOLOR, "WHITE"),
+        ORV_INT(FREQ_X, 0),
+        ORV_INT(FREQ_Y, 0),
+        ORV_INT(PWR_X, 0),
+        ORV_INT(PWR_Y, 0),
+        ORV_INT(RSTR_X, 0),
+        ORV_INT(RSTR_Y, 0),
+        ORV_INT(THEIR_PARK_X, 0),
+        ORV_INT(THEIR_PARK_Y, 0),
+        ORV_INT(YOUR_PARK_X, 0),
+        ORV_INT(YOUR_PARK_Y, 0),
+        ORV_INT(THEIR_GRID_X, 0),
+        ORV_INT(THEIR_GRID_Y, 0),
+        ORV_INT(YOUR_GRID_X, 0),
+        ORV_INT(YOUR_GRID_Y, 0),
+        ORV_INT(MAXCOMMENTLEN, 200),
+        ORV_INT(SAT_NAME_X, 0),
+        ORV_INT(SAT_NAME_Y, 0),
+    };
+    return keys;
+}
+
+#undef ORV_INT
+#undef ORV_TEXT
+
+} // namespace
+
+const std::vector<Key>& Keys()
+{
+    static const std::vector<Key> keys = [] {
+        std::vector<Key> out;
+        for (const auto& k : table())
+            out.push_back(k.key);
+        return out;
+    }();
+    return keys;
+}
+
+const Key* FindKey(const QString& upperName)
+{
+    for (const Key& k : Keys()) {
+        if (upperName == QLatin1String(k.name))
+            return &k;
+    }
+    return nullptr;
+}
+
+qint64 ReadLayoutInteger(const QString& value)
+{
+    const QString s = value.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
+        negative = s[i++] == QLatin1Char('-');
+    // Only the whole part matters: the fraction is cut off toward zero.
+    constexpr qint64 limit = std::numeric_limits<qint64>::max();
+    qint64 whole = 0;
+    bool overflow = false;
+    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) {
+        const int digit = s[i++].unicode() - '0';
+        if (whole > (limit - digit) / 10)
+            overflow = true;
+        else
+            whole = whole * 10 + digit;
+    }
+    if (overflow)
+        return negative ? std::numeric_limits<qint64>::min() : limit;
+    return negative ? -whole : whole;
+}
+
+bool SplitEntryLine(const QString& line, QString& key, QString& value)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char('\'')))
+        return false;
+    const int colon = t.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    key = t.left(colon).trimmed().toUpper();
+    value = t.mid(colon + 1).trimmed();
+    return true;
+}
+
+bool ApplyKeyValue(const QString& upperKey, const QString& value)
+{
+    const Key* k = FindKey(upperKey);
+    if (!k)
+        return false;
+    if (k->type == KeyType::Integer)
+        *k->integer = ReadLayoutInteger(value);
+    else
+        *k->text = value;
+    return true;
+}
+
+void ApplyDefaultLayout()
+{
+    for (const auto& k : table()) {
+        if (k.key.type == KeyType::Integer)
+            *k.key.integer = k.defaultInteger;
+        else
+            *k.key.text = QString::fromLatin1(k.defaultText);
+    }
+}
+
+QString ImageFileNamePart(const QString& value)
+{
+    const QString v = value.trimmed();
+    const int cut = std::max(v.lastIndexOf(QLatin1Char('/')), v.lastIndexOf(QLatin1Char('\\')));
+    return v.mid(cut + 1);
+}
+
+QString ResolveImageInsideFolder(const QString& value, const QString& folder)
+{
+    const QString name = value.trimmed();
+    if (name.isEmpty() || folder.isEmpty() || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        return {};
+    const QFileInfo file(QDir(folder).filePath(name));
+    if (!file.isFile())
+        return {};
+    // A link inside the folder must not lead out of it.
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalFile = file.canonicalFilePath();
+    if (canonicalFolder.isEmpty() || QFileInfo(canonicalFile).absolutePath() != canonicalFolder)
+        return {};
+    return file.absoluteFilePath();
+}
+
+QStringList SavedLayoutLines()
+{
+    QStringList lines;
+    for (const Key& k : Keys()) {
+        const QLatin1String name(k.name);
+        if (name == QLatin1String("SAT_NAME_X") || name == QLatin1String("SAT_NAME_Y"))
+            continue;
+        const QString value =
+            k.type == KeyType::Integer ? QString::number(*k.integer) : *k.text;
+        lines << QString(name) + QLatin1Char(':') + value;
+    }
+    return lines;
+}
+
+} // namespace cardlayout

@@ -1,0 +1,38 @@
+#pragma once
+// Small helpers the card's windows and operations share.
+#include <QString>
+
+class QKeyEvent;
+class QWidget;
+class Window1;
+
+namespace cardsupport {
+
+// The first selected row of the contact list on screen, or -1.
+int FirstSelectedContactRow(Window1& w);
+
+// Native path of a file, for messages and stored paths.
+QString NativePath(const QString& path);
+
+// Pins a dialog to its current size (no resizing, no maximise box) and
+// centres it over the main window, truncating toward zero.
+void FixSizeAndCentre(QWidget& dialog);
+void CentreOverMainWindow(QWidget& dialog);
+
+// True (and the key taken) for Return, Enter and Escape, which the card's
+// prompt and design picker leave without effect.
+bool SwallowDialogKey(QKeyEvent* event);
+
+// The first n characters of text, never splitting a surrogate pair.
+QString LeftChars(const QString& text, qint64 n);
+
+} // namespace cardsupport
+
+namespace cardvalues {
+
+// Fills the current contact from the Contacts row of key, values trimmed;
+// false when there is no database or no such row. Database errors reach
+// the caller.
+bool ReadContactIntoGlobals(qint64 key);
+
+} // namespace cardvalues

@@ -1,0 +1,61 @@
+// The main window's card canvas: first card, paint, pixel read-out.
+#include "card/CardCanvas.h"
+#include "card/CardGeometry.h"
+#include "card/Starter.h"
+#include "core/Ui.h"
+#include "mainwindow/Window1.h"
+
+#include <QPainter>
+
+namespace {
+// The theme's window background of the light appearance; the theme module
+// of the main window supplies the current one once it has landed.
+QColor windowBackground() { return QColor(0xF4, 0xF4, 0xF4); }
+} // namespace
+
+void Window1::cCard_Opening()
+{
+    BaseTitle = AppTitle();
+    setWindowTitle(BaseTitle);
+    mBaseCard = Starter();
+    if (mBaseCard.isNull()) {
+        ui::Message(QStringLiteral("Starter resource is missing."), this);
+        return;
+    }
+    fakereadImageCongfigFile();
+    DoRefresh();
+}
+
+void Window1::cCard_Paint(QPainter& g, int width, int height)
+{
+    if (mRenderedCard.isNull() || width <= 0 || height <= 0)
+        return;
+    const QRectF drawn = cardgeometry::FitCardInCanvas(QSizeF(mRenderedCard.size()), QSizeF(width, height));
+    g.fillRect(QRectF(0, 0, width, height), windowBackground());
+    if (cCard)
+        cCard->drawScaledCard(g, drawn, mRenderedCard);
+    else
+        g.drawImage(drawn, mRenderedCard);
+}
+
+bool Window1::cCard_MouseDown(int x, int y)
+{
+    const QImage& picture = mRenderedCard.isNull() ? mBaseCard : mRenderedCard;
+    if (picture.isNull() || !cCard || cCard->width() <= 0 || cCard->height() <= 0)
+        return true;
+    const QPoint pixel =
+        cardgeometry::ReadoutPixel(picture.size(), QSizeF(cCard->width(), cCard->height()), QPointF(x, y));
+    setWindowTitle(BaseTitle + QStringLiteral("   X: ") + QString::number(pixel.x())
+                   + QStringLiteral("  Y: ") + QString::number(pixel.y()));
+    return true;
+}
+
+void Window1::cCard_MouseUp() { setWindowTitle(BaseTitle); }
+
+void Window1::ForceCanvasRedraw()
+{
+    if (cCard) {
+        cCard->invalidateScaledCard();
+        cCard->update();
+    }
+}
