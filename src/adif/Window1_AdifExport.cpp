@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
@@ -119,9 +118,9 @@ void Window1::WriteADIFRowSetToFile(SQLite::Statement& query, const QString& fil
         lastPercent = percent;
     });
     if (showProgress) {
-        const QItemSelectionModel* selection = lbContacts->selectionModel();
-        const qsizetype selected = selection ? selection->selectedRows().size() : 0;
-        status->setText(QStringLiteral("Records: %1   Selected: %2").arg(total).arg(selected));
+        status->setText(QStringLiteral("Records: %1   Selected: %2")
+                            .arg(total)
+                            .arg(lbContacts->selectedRowCount()));
         status->repaint();
     }
     if (showCompletionMessage)

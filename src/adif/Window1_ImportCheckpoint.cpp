@@ -5,6 +5,9 @@
 #include "adif/ImportCheckpoint.h"
 #include "core/App.h"
 #include "core/Ui.h"
+#include "mainwindow/ConRightPanel.h"
+
+#include <QLabel>
 
 QString Window1::GetNewestQSOSortKey() { return adif::NewestSortKey(App().db()); }
 
@@ -19,4 +22,17 @@ bool Window1::ConfirmPossibleDuplicateImport(const QString& file)
                        + key + QStringLiteral("\n\nDo you want to continue importing?"),
                    {QStringLiteral("Continue Import"), QStringLiteral("Cancel")}, 0, 1)
            == 0;
+}
+
+void Window1::UpdateImportCheckpoint()
+{
+    ConRightPanel1->lblCheckpoint->setText(adif::CheckpointLine(App().db()));
+}
+
+QString Window1::GetNewestQSOText()
+{
+    const QLabel* line = ConRightPanel1 ? ConRightPanel1->lblCheckpoint : nullptr;
+    if (!line || !line->text().contains(u':'))
+        return QStringLiteral("none");
+    return line->text().section(QStringLiteral(": "), 1, 1);
 }

@@ -1,10 +1,67 @@
 #pragma once
-// The contact list: one page of contacts at a time.
+// The contact list `lbContacts`: a table over ContactListModel that shows
+// the loaded rows and hands its own events (selection changed, header
+// pressed, key down, cell pressed, mouse down, up and wheel, cell text
+// painting) to the Window1::lbContacts_* handlers of the window that holds
+// it. It has no vertical scroll bar of its own: `sbContacts` scrolls the log.
+#include <QBitArray>
 #include <QTableView>
+
+class ContactListModel;
+class QPainter;
+class Window1;
 
 class ContactListView : public QTableView {
     Q_OBJECT
 
 public:
     explicit ContactListView(QWidget* parent = nullptr);
+
+    ContactListModel* contactModel() const { return mModel; }
+
+    // Rows and cells, as the rest of the program addresses them.
+    int rowCount() const;
+    int lastRowIndex() const { return rowCount() - 1; }
+    QString cellText(int row, int column) const;
+    void setCellText(int row, int column, const QString& text);
+    QString cellTag(int row, int column) const;
+    void setCellTag(int row, int column, const QString& tag);
+    qint64 rowTag(int row) const;
+    void removeAllRows();
+
+    // The selection of the rows held.
+    int selectedRowCount() const;
+    // The first selected row, -1 when none is selected.
+    int selectedRowIndex() const;
+    // Selects only the given row and makes it the keyboard's row (-1: none).
+    void setSelectedRowIndex(int row);
+    bool isRowSelected(int row) const;
+    void setRowSelected(int row, bool selected);
+    // One bit per held row: set when the row is selected.
+    QBitArray selectedRowFlags() const;
+    // Selects exactly the rows whose bits are set.
+    void setSelectedRows(const QBitArray& rows);
+    void selectAllRows();
+
+    // The index of the top visible row.
+    int scrollPosition() const;
+    void setScrollPosition(int row);
+    int defaultRowHeight() const;
+
+    // Paints a cell's text through the window's handler; false when the
+    // handler left the text to the default drawing.
+    bool paintCellText(QPainter& painter, int row, int column, const QRect& textRect) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    // The main window holding this list, or nullptr (a list on its own).
+    Window1* owner() const;
+
+    ContactListModel* mModel = nullptr;
 };

@@ -24,4 +24,14 @@ inline QString ContactTHEIR_PARK;
 inline QString ContactYOUR_GRID;
 inline QString ContactTHEIR_GRID;
 
+// Empties the 17 values (the list shows no contact).
+inline void ClearContact()
+{
+    for (QString* v : {&Callsign, &ContactYear, &ContactMonth, &ContactDay, &ContactTime,
+                       &ContactBand, &ContactMode, &ContactRST, &ContactRSTR, &ContactFrequency,
+                       &ContactPower, &Comment, &RecComment, &ContactYOUR_PARK, &ContactTHEIR_PARK,
+                       &ContactYOUR_GRID, &ContactTHEIR_GRID})
+        v->clear();
+}
+
 } // namespace GlobalVariables

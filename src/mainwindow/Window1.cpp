@@ -3,6 +3,7 @@
 #include "card/CardCanvas.h"
 #include "core/modSettings.h"
 #include "mainwindow/ConRightPanel.h"
+#include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
 
 #include <QAction>
@@ -69,6 +70,7 @@ Window1::Window1()
     btnSendEmail = new QPushButton(QStringLiteral("Send"), this);
     btnPOTA = new QPushButton(QStringLiteral("POTA"), this);
     mnuSortByDateTime = new QAction(QStringLiteral("Rebuild / Compact Keys"), this);
+    ConnectContactList();
 }
 
 Window1::~Window1()
@@ -80,9 +82,21 @@ Window1::~Window1()
 void Window1::Event_Opening()
 {
     modSettings::LoadSettings();
+    mInStartup = true;
+    mAllowScrollLoad = false;
+    mIgnoreExcludeChange = true;
+    chkExclude->setChecked(modSettings::Exclude);
+    mIgnoreExcludeChange = false;
+    mColumnMap = ContactListQuery::ColumnMap();
+    ApplySavedSort();
+    ResetAndLoadFirstPage();
+    tmrLookupTimer->setInterval(250);
+    tmrLookupTimer->stop();
     BaseTitle = AppTitle();
     setWindowTitle(BaseTitle);
-    ResetAndLoadFirstPage();
+    SetupColumns();
+    mInStartup = false;
+    mAllowScrollLoad = true;
 }
 
 bool Window1::Event_CancelClosing(bool) { return false; }

@@ -2,6 +2,8 @@
 // The program's one main window. One class whose members are defined in the
 // folder of the subsystem they belong to: each section below names its
 // folder, and its methods live in that folder's Window1_*.cpp files.
+#include "mainwindow/ContactKeySet.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QMainWindow>
@@ -21,6 +23,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
+class QPainter;
 class QPushButton;
 class QScrollBar;
 class QTimer;
@@ -105,6 +108,8 @@ public:
     void Event_Closing();
     QString AppTitle() const;
     QDateTime GetUTCNow() const;
+    // Shows "<feature> is not implemented yet.".
+    void NotImplemented(const QString& feature);
     void DoLayout();
     void ApplySettingsToUI();
     void ShowFlashStatus(const QString& text);
@@ -168,23 +173,108 @@ public:
                                 const QStringList& extensions);
 
     // ---------------------------------------------------------------------
-    // Contact list (mainwindow/ContactList*): paging, filter, selection.
+    // Contact list (mainwindow/ContactList*, Window1_ContactList*.cpp):
+    // paging, filter and sort, current contact, selection across pages,
+    // locating a contact, the display after a load and the status line.
     // ---------------------------------------------------------------------
+    // Key of the current contact (0 when there is none).
     qint64 PriKey = 0;
+    // Satellite name of the current contact.
     QString SAT_NAME;
+
+    qint64 mPageSize = 200;
+    // Position (OFFSET) of the last page loaded in the filtered, sorted log.
+    qint64 mPageOffset = 0;
+    // Position of the list's first row: mPageOffset, except after further
+    // pages were appended to the rows held.
+    qint64 mHeldStart = 0;
+    qint64 mTotalRows = 0;
+    bool mHasMore = true;
+    bool mIsLoading = false;
+    bool mAllowScrollLoad = false;
+    bool mDidAutoSize = false;
+    bool mSuppressScrollSync = false;
+    // The filter: empty or "WHERE ..." with "?" placeholders, and the values
+    // bound to them in order.
+    QString mWhereClause;
+    QStringList mWhereArgs;
+    QString mSortExpr = QStringLiteral("PriKey ASC");
+    int mSortCol = 0;
+    bool mSortAsc = true;
+    // The sort expression of each list column.
+    QStringList mColumnMap;
+    QString mSearchText;
+    QString mLastAppliedSearch;
+    bool mSearchInProgress = false;
+    // The keys selected on every page, and the select-all mode.
+    ContactKeySet mSelectedContactPKs;
+    bool mAllMatchingSelected = false;
+    bool mChangingSelectionPage = false;
+    bool mSuppressSelectionWork = false;
+
+    // Connects the list's controls and timers to their handlers.
+    void ConnectContactList();
     void StartInitialLoad();
+    // Reloads the list from its first page after the Contacts table changed.
     void ReloadContacts();
     void ResetAndLoadFirstPage();
-    void UpdateProcessStatus();
-    void ApplySavedSort();
+    // Appends the page at mPageOffset; false when nothing could be read.
+    bool LoadNextPage();
     void SetupColumns();
+    void AutoSizeListBoxColumns(ContactListView* list);
+    void BuildWhereClause();
+    void RefreshContactsScrollBar();
+    void ApplySavedSort();
     void UpdateContactFromRow(int row);
-    // The key of the selected contact, or 0 when none is selected.
-    qint64 SelectedPriKey();
-    // Every selected key, across pages, in list order.
+
+    int VisibleRowCount();
+    void ClampScrollPosition();
+    void SyncExternalScrollBar();
+    void JumpToTopRow(qint64 row);
+    void CheckLazyLoad();
+
+    void ApplySearchFilter(const QString& text);
+
+    void CaptureVisibleContactSelection();
+    void RestoreVisibleContactSelection();
+    void LoadContactPagePreservingSelection(qint64 start);
+    // Selects every contact that matches the filter, on all pages.
+    void SelectAllGridRows();
+    // Every selected key: in select-all mode every filtered contact in list
+    // order, else the keys kept across pages in the order they were selected.
     QList<qint64> SelectedPriKeys();
+    // The key of the list's selected row, or -1 when none is selected.
+    qint64 SelectedPriKey();
+    // The row tag of the first selected row, or 0.
+    qint64 GetSelectedPriKey();
+    // The call sign of the selected row, trimmed and upper-cased, or "".
+    QString SelectedCallsign();
+
+    bool SelectRowByPriKey(qint64 priKey);
+    bool SelectContactByPK(qint64 priKey);
+    bool LoadPageContainingPK(qint64 priKey);
     // Reloads the list and selects the given contact when it is listed.
     void RefreshContactsAndSelect(qint64 priKey);
+
+    void OpenADIFEditor();
+    void OpenADIFEditor(qint64 priKey, bool refreshDuplicateReview);
+    void OpenEditSelectedQSOs();
+    // Places a window opened from the main window centred over it.
+    void CenterOverMainWindow(QWidget* window) const;
+
+    void SelectFirstRowIfAny();
+    void RefreshMainUI();
+    void ResetUIForNoContacts();
+    void UpdateProcessStatus();
+
+    void lbContacts_SelectionChanged();
+    bool lbContacts_HeaderPressed(int column);
+    bool lbContacts_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    bool lbContacts_CellPressed(int row, int column, int x, int y);
+    bool lbContacts_MouseDown(int x, int y, Qt::KeyboardModifiers modifiers);
+    void lbContacts_MouseUp(int x, int y);
+    bool lbContacts_MouseWheel(int x, int y, int deltaX, int deltaY);
+    bool lbContacts_PaintCellText(QPainter& g, int row, int column, const QRect& textRect);
     void tmrUpdateSelection_Action();
     void tmrSearchDebounce_Action();
     void sbContacts_ValueChanged();
@@ -193,6 +283,20 @@ public:
     void chkExclude_ValueChanged();
     void btnEditRecord_Pressed();
 
+private:
+    void SwitchToPage(qint64 start);
+    void FitKeyColumnToLargestKey();
+    // Appends the page that follows the rows held (their first row stays).
+    void AppendFollowingPage();
+    void HoldRowsThrough(qint64 end);
+    void SetScrollBarValue(qint64 value);
+    void SelectHeldRow(int row, bool scrollToIt);
+    void RestartLookupTimer();
+    // The selected keys, or nothing after a database error (already shown).
+    std::optional<QList<qint64>> SelectedKeysChecked();
+    void SetScrollBarRange();
+
+public:
     // ---------------------------------------------------------------------
     // ADIF exchange (adif/): the reader, the one-record and file imports,
     // the import log, the checkpoint, the writer and the ADIF/CSV exports.
@@ -366,6 +470,12 @@ public:
     // ---------------------------------------------------------------------
     QString QSOFlagToStatusText(const QString& flags) const;
     void tmrShowQSOFlag_Action();
+    // The list row whose flag dialog is to open (-1: none), and whether the
+    // flag dialog is open.
+    int mPendingQSOFlagRow = -1;
+    bool mQSOFlagDialogOpen = false;
+    // Shows the bulk editor "Edit Selected QSOs" modally for the given keys.
+    void ShowEditSelectedQSOs(const QList<qint64>& keys);
 
     // ---------------------------------------------------------------------
     // Callsign lookup (lookup/).
@@ -374,6 +484,14 @@ public:
     std::optional<modQRZ::QRZRecord> mCurrentQRZRec;
     void InitQRZClient();
     void tmrLookupTimer_Action();
+    void HideQRZDetails();
+    // mCurrentQRZRec becomes none; QRZUserRecord becomes a new, empty record.
+    void ClearCurrentQRZRecord();
+    void NewQRZUserRecord();
+    bool mHasQRZData = false;
+    QImage mQRZPhoto;
+    QString mQRZPhotoURL;
+    QString mLastLookupCall;
 
     // ---------------------------------------------------------------------
     // Station software links (stationlinks/).
@@ -392,6 +510,22 @@ public:
     // Card e-mail (mail/).
     // ---------------------------------------------------------------------
     QString CleanSpecialChars(const QString& text) const;
+    // A batch e-mail send is running (the list then leaves the selection
+    // and the status line to the batch).
+    bool mBatchRunning = false;
+
+    // ---------------------------------------------------------------------
+    // Contact record editor (recordeditor/).
+    // ---------------------------------------------------------------------
+    // Opens a new record editor, centred over the main window and modeless,
+    // on the contact with the key (a new contact when the key is 0 or less).
+    void ShowADIFDBEditor(qint64 priKey, bool refreshDuplicateReview);
+
+    // ---------------------------------------------------------------------
+    // Standard logger (logger/).
+    // ---------------------------------------------------------------------
+    // A new standard logger window (nullptr when none can be made).
+    QWidget* CreateStandardLogger();
 
 protected:
     Window1();

@@ -8,9 +8,12 @@
 #include "adif/ImportCheckpoint.h"
 #include "adif/wndExportRecs.h"
 #include "core/modSettings.h"
+#include "mainwindow/ConRightPanel.h"
+#include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -134,6 +137,36 @@ private Q_SLOTS:
         QCOMPARE(exportedCalls(other).size(), 4);
         w.RunExportADIFSelectedRecords();
         QCOMPARE(seam.lastMessage(), QStringLiteral("No records are selected."));
+    }
+
+    void selectedRecords()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        for (int i = 1; i <= 300; ++i)
+            insertSimple(t.db(), QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')),
+                         QStringLiteral("2024-01-01"), QStringLiteral("12:00"));
+        Window1::destroyInstance();
+        Window1& w = Window1::instance();
+        w.ReloadContacts();
+        const QString path = t.dir.filePath(QStringLiteral("selected.adi"));
+
+        // Select-all reaches the contacts beyond the page on screen.
+        w.SelectAllGridRows();
+        seam.fileAnswers << path;
+        w.RunExportADIFSelectedRecords();
+        QCOMPARE(seam.fileCaptions, QStringList{QStringLiteral("Export Selected ADIF")});
+        QCOMPARE(seam.lastMessage(), completion(300, path));
+        QCOMPARE(exportedCalls(path).size(), 300);
+
+        // One row: ExportADIF takes the selection, not the whole log.
+        w.lbContacts->setSelectedRowIndex(4);
+        w.lbContacts_SelectionChanged();
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{5});
+        seam.fileAnswers << path;
+        w.ExportADIF();
+        QCOMPARE(exportedCalls(path), QStringList{QStringLiteral("K0005")});
+        Window1::destroyInstance();
     }
 
     void failedWriteKeepsThePreviousFile()
@@ -351,7 +384,10 @@ private Q_SLOTS:
 
     void checkpoint()
     {
-        QCOMPARE(adif::CheckpointLine(App().db()), QStringLiteral("Newest QSO: None"));
+        Window1& w = Window1::instance();
+        w.UpdateImportCheckpoint();
+        QCOMPARE(w.ConRightPanel1->lblCheckpoint->text(), QStringLiteral("Newest QSO: None"));
+        QCOMPARE(w.GetNewestQSOText(), QStringLiteral("None"));
         QCOMPARE(adif::NewestSortKey(App().db()), QString());
         adiftest::TestDb t;
         QCOMPARE(adif::CheckpointLine(&t.db()), QStringLiteral("Newest QSO: none"));
@@ -361,7 +397,9 @@ private Q_SLOTS:
         insertSimple(t.db(), "K2BBB", " 2024-12-31", "10:00"); // a leading blank sorts low
         insertSimple(t.db(), "K3CCC", "2024-05-01", " 14:05 ");
         QCOMPARE(adif::CheckpointLine(&t.db()), QStringLiteral("Newest QSO: 2024-05-01 14:05"));
-        QCOMPARE(Window1::instance().GetNewestQSOSortKey(), QStringLiteral("2024-05-01 14:05"));
+        QCOMPARE(w.GetNewestQSOSortKey(), QStringLiteral("2024-05-01 14:05"));
+        w.UpdateImportCheckpoint();
+        QCOMPARE(w.GetNewestQSOText(), QStringLiteral("2024-05-01 14:05"));
 
         insertSimple(t.db(), "K4DDD", "2024-05-02", "");
         QCOMPARE(adif::CheckpointLine(&t.db()), QStringLiteral("Newest QSO: 2024-05-02"));

@@ -138,6 +138,12 @@ private Q_SLOTS:
 
         QCOMPARE(runSlices(w), sliceLines);
         QVERIFY(!w.tmrImport->isActive());
+        // The list's reload replaces the progress line and the newest contact.
+        QVERIFY(progressLine(w).startsWith(QStringLiteral("Records: %1   ").arg(contacts)));
+        QCOMPARE(w.ConRightPanel1->lblCheckpoint->text(),
+                 contacts ? QStringLiteral("Newest QSO: 2024-01-01 12:00")
+                          : QStringLiteral("Newest QSO: none"));
+        QCOMPARE(w.GetNewestQSOText(), contacts ? QStringLiteral("2024-01-01 12:00") : QStringLiteral("none"));
         QCOMPARE(seam.messages, QStringList{summaryText});
         QCOMPARE(t.count(), contacts);
         QCOMPARE(w.windowTitle(), w.BaseTitle);

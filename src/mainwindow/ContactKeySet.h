@@ -1,0 +1,46 @@
+#pragma once
+// A set of contact keys that remembers the order in which keys were added,
+// so that the selection kept across pages reads back in a defined order
+// (the list order of each page as it was captured).
+#include <QHash>
+#include <QList>
+#include <algorithm>
+#include <utility>
+
+class ContactKeySet {
+public:
+    // Adds a key; a key already held keeps its place.
+    void insert(qint64 key)
+    {
+        if (!mOrder.contains(key))
+            mOrder.insert(key, mNext++);
+    }
+    void remove(qint64 key) { mOrder.remove(key); }
+    bool contains(qint64 key) const { return mOrder.contains(key); }
+    qsizetype size() const { return mOrder.size(); }
+    bool isEmpty() const { return mOrder.isEmpty(); }
+    void clear()
+    {
+        mOrder.clear();
+        mNext = 0;
+    }
+
+    // The keys in the order they were added.
+    QList<qint64> keys() const
+    {
+        QList<std::pair<quint64, qint64>> bySequence;
+        bySequence.reserve(mOrder.size());
+        for (auto it = mOrder.cbegin(); it != mOrder.cend(); ++it)
+            bySequence.append({it.value(), it.key()});
+        std::sort(bySequence.begin(), bySequence.end());
+        QList<qint64> out;
+        out.reserve(bySequence.size());
+        for (const auto& [sequence, key] : bySequence)
+            out.append(key);
+        return out;
+    }
+
+private:
+    QHash<qint64, quint64> mOrder;  // key -> sequence number of its insertion
+    quint64 mNext = 0;
+};

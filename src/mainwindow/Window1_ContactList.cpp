@@ -1,0 +1,270 @@
+// The contact list's page loading, filter, count and sort order.
+#include "mainwindow/Window1.h"
+
+#include "core/App.h"
+#include "core/Errors.h"
+#include "core/Ui.h"
+#include "core/modLog.h"
+#include "core/modSettings.h"
+#include "mainwindow/ContactListGuard.h"
+#include "mainwindow/ContactListModel.h"
+#include "mainwindow/ContactListQuery.h"
+#include "mainwindow/ContactListView.h"
+
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace ContactListGuard {
+
+void Report(const QString& action, const std::exception& error)
+{
+    modLog::Write(action + QStringLiteral(" failed: ") + errorText(error), true);
+    ui::Message(action + QStringLiteral(" failed:\n") + errorText(error));
+}
+
+} // namespace ContactListGuard
+
+namespace {
+
+// Result columns of the page query, in the order of its SELECT list.
+enum PageColumn {
+    cPriKey, cCallsign, cContactDate, cContactTime, cBand, cMode, cQSOFlags, cQSL_Sent, cQSL_Rcvd,
+    cRST_Sent, cRST_Rcvd, cFrequency, cPower, cComment, cYourPark, cTheirPark, cYourGrid,
+    cTheirGrid, cLastCardSentFile, cLastCardSentTimestamp, cSatName
+};
+
+QByteArrayView columnText(SQLite::Statement& q, int column)
+{
+    const SQLite::Column c = q.getColumn(column);
+    return QByteArrayView(c.getText(), c.getBytes());
+}
+
+} // namespace
+
+void Window1::ConnectContactList()
+{
+    const auto unique = Qt::UniqueConnection;
+    connect(sfSearch, &QLineEdit::textChanged, this, &Window1::sfSearch_TextChanged, unique);
+    connect(sfSearch, &QLineEdit::returnPressed, this, &Window1::sfSearch_Pressed, unique);
+    connect(chkExclude, &QCheckBox::toggled, this, &Window1::chkExclude_ValueChanged, unique);
+    connect(sbContacts, &QScrollBar::valueChanged, this, &Window1::sbContacts_ValueChanged, unique);
+    connect(tmrSearchDebounce, &QTimer::timeout, this, &Window1::tmrSearchDebounce_Action, unique);
+    connect(tmrUpdateSelection, &QTimer::timeout, this, &Window1::tmrUpdateSelection_Action, unique);
+    connect(btnEditRecord, &QPushButton::clicked, this, &Window1::btnEditRecord_Pressed, unique);
+    // The bar follows the list when it scrolls inside the rows held (wheel,
+    // keys); the page moves set the bar themselves.
+    connect(lbContacts->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!mIsLoading && !mChangingSelectionPage)
+            SyncExternalScrollBar();
+    });
+}
+
+void Window1::StartInitialLoad()
+{
+    if (App().db())
+        ReloadContacts();
+}
+
+void Window1::ReloadContacts()
+{
+    ResetAndLoadFirstPage();
+    UpdateProcessStatus();
+    UpdateImportCheckpoint();
+}
+
+void Window1::SetupColumns()
+{
+    lbContacts->contactModel()->setHeadings(ContactListQuery::Headings());
+    lbContacts->horizontalHeader()->setVisible(true);
+}
+
+void Window1::AutoSizeListBoxColumns(ContactListView* list)
+{
+    QFont bold = list->font();
+    bold.setBold(true);
+    const QFontMetricsF headingMetrics(bold);
+    const QFontMetricsF cellMetrics(list->font());
+    const bool header = !list->horizontalHeader()->isHidden();
+    const QStringList headings = list->contactModel()->headings();
+    const int columns = list->contactModel()->columnCount();
+    for (int j = 0; j < columns; ++j) {
+        int width = 0;
+        if (header)
+            width = int(headingMetrics.horizontalAdvance(headings.value(j))) + 22;
+        for (int r = 0; r < list->rowCount(); ++r) {
+            const QString text = list->cellText(r, j);
+            if (!text.isEmpty())
+                width = qMax(width, int(cellMetrics.horizontalAdvance(text)) + 16);
+        }
+        list->setColumnWidth(j, width);
+    }
+}
+
+void Window1::FitKeyColumnToLargestKey()
+{
+    // The first page usually holds the smallest keys; later pages must not
+    // show theirs cut.
+    SQLite::Statement q(*App().db(), "SELECT MAX(PriKey) FROM Contacts");
+    if (!q.executeStep() || q.getColumn(0).isNull())
+        return;
+    const QString largest = QString::number(q.getColumn(0).getInt64());
+    const int width = int(QFontMetricsF(lbContacts->font()).horizontalAdvance(largest)) + 16;
+    if (width > lbContacts->columnWidth(0))
+        lbContacts->setColumnWidth(0, width);
+}
+
+bool Window1::LoadNextPage()
+{
+    if (!App().db() || mIsLoading || !mHasMore)
+        return false;
+    const int scrollBefore = lbContacts->scrollPosition();
+    const bool wasEmpty = lbContacts->rowCount() == 0;
+    mIsLoading = true;
+    mAllowScrollLoad = false;
+    const qint64 pageStart = mPageOffset;
+    if (wasEmpty)
+        mHeldStart = pageStart;
+
+    bool read = false;
+    QString failure;
+    try {
+        std::vector<ContactListModel::Row> rows;
+        rows.reserve(size_t(mPageSize));
+        // Rows read before an error stay in the list.
+        auto keepRowsRead = qScopeGuard([&] { lbContacts->contactModel()->appendRows(std::move(rows)); });
+        SQLite::Statement q(*App().db(),
+                            ContactListQuery::PageSql(mWhereClause, mSortExpr).toStdString());
+        const int next = ContactListQuery::BindFilter(q, mWhereArgs);
+        q.bind(next, int64_t(mPageSize));
+        q.bind(next + 1, int64_t(mPageOffset));
+        // Past the counted contacts there is nothing to read (a search that
+        // matches nothing would otherwise scan the whole log a second time).
+        while (mPageOffset < mTotalRows && q.executeStep()) {
+            const qint64 key = q.getColumn(cPriKey).getInt64();
+            const QByteArray keyText = QByteArray::number(key);
+            const QByteArray status =
+                QSOFlagToStatusText(QString::fromUtf8(columnText(q, cQSOFlags))).toUtf8();
+            const QByteArray sentTag = columnText(q, cQSL_Sent).trimmed().toByteArray().toUpper();
+            const QByteArray rcvdTag = columnText(q, cQSL_Rcvd).trimmed().toByteArray().toUpper();
+            rows.push_back(ContactListModel::Row::make(
+                key, {keyText, columnText(q, cCallsign), columnText(q, cContactDate),
+                      columnText(q, cContactTime), columnText(q, cBand), columnText(q, cMode), status,
+                      columnText(q, cRST_Sent), columnText(q, cRST_Rcvd), columnText(q, cFrequency),
+                      columnText(q, cPower), columnText(q, cComment), columnText(q, cYourPark),
+                      columnText(q, cTheirPark), columnText(q, cYourGrid), columnText(q, cTheirGrid),
+                      columnText(q, cLastCardSentFile), columnText(q, cLastCardSentTimestamp),
+                      columnText(q, cSatName), columnText(q, cQSOFlags), sentTag, rcvdTag}));
+        }
+        const qint64 rowsRead = qint64(rows.size());
+        keepRowsRead.dismiss();
+        lbContacts->contactModel()->appendRows(std::move(rows));
+        read = true;
+        mHasMore = mPageOffset + rowsRead < mTotalRows;
+
+        lbContacts->setScrollPosition(scrollBefore);
+        ClampScrollPosition();
+        if (wasEmpty && lbContacts->rowCount() > 0)
+            SelectFirstRowIfAny();
+        SetScrollBarValue(pageStart);
+        if (pageStart == 0 && !mDidAutoSize) {
+            AutoSizeListBoxColumns(lbContacts);
+            FitKeyColumnToLargestKey();
+            mDidAutoSize = true;
+        }
+        UpdateProcessStatus();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    mIsLoading = false;
+    mAllowScrollLoad = true;
+    if (!failure.isNull()) {
+        modLog::Write(QStringLiteral("LoadNextPage failed: ") + failure, true);
+        ui::Message(QStringLiteral("LoadNextPage failed:\n") + failure);
+    }
+    return read;
+}
+
+void Window1::ResetAndLoadFirstPage()
+{
+    mAllowScrollLoad = false;
+    {
+        const bool savedSuppress = mSuppressSelectionWork;
+        mSuppressSelectionWork = true;
+        auto restore = qScopeGuard([&] {
+            mSuppressSelectionWork = savedSuppress;
+            mAllowScrollLoad = true;
+        });
+        mAllMatchingSelected = false;
+        mSelectedContactPKs.clear();
+        BuildWhereClause();
+        RefreshContactsScrollBar();
+        lbContacts->removeAllRows();
+        mPageOffset = 0;
+        mHasMore = true;
+        mIsLoading = false;
+        LoadNextPage();
+    }
+    CaptureVisibleContactSelection();
+    if (lbContacts->rowCount() > 0)
+        RefreshMainUI();
+    else
+        ResetUIForNoContacts();
+    UpdateProcessStatus();
+}
+
+void Window1::BuildWhereClause()
+{
+    const ContactListQuery::Filter f =
+        ContactListQuery::BuildFilter(chkExclude->isChecked(), mSearchText);
+    mWhereClause = f.where;
+    mWhereArgs = f.args;
+}
+
+void Window1::RefreshContactsScrollBar()
+{
+    if (!App().db()) {
+        mTotalRows = 0;
+        return;
+    }
+    BuildWhereClause();
+    SQLite::Statement q(*App().db(),
+                        ContactListQuery::CountSql(mWhereClause, QStringLiteral("C")).toStdString());
+    ContactListQuery::BindFilter(q, mWhereArgs);
+    mTotalRows = q.executeStep() ? q.getColumn("C").getInt64() : 0;
+    SetScrollBarRange();
+    UpdateProcessStatus();
+}
+
+void Window1::SetScrollBarRange()
+{
+    const int visible = qMax(1, VisibleRowCount());
+    // The bar spans the whole filtered log, one step per contact; its
+    // maximum puts the last contact on the bottom visible row.
+    const QScopedValueRollback programChange(mSuppressScrollSync, true);
+    sbContacts->setMinimum(0);
+    sbContacts->setMaximum(int(qMax<qint64>(0, mTotalRows - visible)));
+    sbContacts->setPageStep(visible);
+    sbContacts->setSingleStep(1);
+}
+
+void Window1::ApplySavedSort()
+{
+    mSortCol = modSettings::SortColumn;
+    mSortAsc = modSettings::SortAsc;
+    if (mColumnMap.isEmpty() || mSortCol < 0 || mSortCol >= mColumnMap.size()) {
+        mSortCol = 0;
+        mSortAsc = true;
+    }
+    const QString column =
+        mColumnMap.isEmpty() ? ContactListQuery::ColumnMap().constFirst() : mColumnMap[mSortCol];
+    mSortExpr = ContactListQuery::SortExpression(column, mSortAsc);
+}

@@ -1,0 +1,72 @@
+// Opening the windows that edit contacts: the standard logger from the Log
+// button, the record editor on a contact and the bulk editor on the
+// selection.
+#include "mainwindow/Window1.h"
+
+#include "core/Ui.h"
+#include "core/modLog.h"
+#include "mainwindow/ContactListGuard.h"
+#include "mainwindow/ContactListQuery.h"
+#include "mainwindow/ContactListView.h"
+
+#include <cmath>
+
+void Window1::btnEditRecord_Pressed()
+{
+    ContactListGuard::Guarded(QStringLiteral("Opening the logger"), [&] {
+        // One logger at a time: a second press brings it to the front.
+        if (mStandardLogger) {
+            mStandardLogger->show();
+            mStandardLogger->raise();
+            mStandardLogger->activateWindow();
+            return;
+        }
+        mStandardLogger = CreateStandardLogger();
+        if (mStandardLogger)
+            mStandardLogger->show();
+    });
+}
+
+void Window1::OpenADIFEditor()
+{
+    if (lbContacts->rowCount() == 0) {
+        ui::Message(QStringLiteral("There is no record to edit."));
+        return;
+    }
+    const int row = lbContacts->selectedRowIndex();
+    if (row < 0) {
+        ui::Message(QStringLiteral("Please select a record to edit."));
+        return;
+    }
+    OpenADIFEditor(ContactListQuery::KeyFromText(lbContacts->cellText(row, 0)), false);
+}
+
+void Window1::OpenADIFEditor(qint64 priKey, bool refreshDuplicateReview)
+{
+    if (priKey > 0 && !LoadPageContainingPK(priKey)) {
+        ui::Message(QStringLiteral("Unable to locate record ") + QString::number(priKey));
+        return;
+    }
+    modLog::Write(priKey > 0 ? QStringLiteral("Opening ADIFEditor at PK ") + QString::number(priKey)
+                             : QStringLiteral("Opening ADIFEditor for new record"));
+    ShowADIFDBEditor(priKey, refreshDuplicateReview);
+}
+
+void Window1::OpenEditSelectedQSOs()
+{
+    const std::optional<QList<qint64>> keys = SelectedKeysChecked();
+    if (!keys)
+        return;
+    if (keys->size() < 2) {
+        ui::Message(QStringLiteral("Please select two or more QSOs."));
+        return;
+    }
+    ShowEditSelectedQSOs(*keys);
+}
+
+void Window1::CenterOverMainWindow(QWidget* window) const
+{
+    const QRect main = geometry();
+    window->move(int(std::trunc(main.left() + (main.width() - window->width()) / 2.0)),
+                 int(std::trunc(main.top() + (main.height() - window->height()) / 2.0)));
+}

@@ -1,0 +1,177 @@
+// Scrolling the contact list: the external scroll bar spans the whole
+// filtered log while the list holds one page (or the pages appended to it).
+#include "mainwindow/Window1.h"
+
+#include "mainwindow/ContactListGuard.h"
+#include "mainwindow/ContactListView.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+using ContactListGuard::Guarded;
+
+namespace {
+
+qint64 PageStartOf(qint64 row, qint64 pageSize) { return pageSize > 0 ? row / pageSize * pageSize : 0; }
+
+} // namespace
+
+int Window1::VisibleRowCount()
+{
+    int h = lbContacts->defaultRowHeight();
+    if (h < 1)
+        h = 18;
+    const int height = lbContacts->height();
+    if (height < 4 * h)
+        return 15;
+    int n = height / h;
+    if (!lbContacts->horizontalHeader()->isHidden())
+        --n;
+    return qMax(n, 5);
+}
+
+void Window1::ClampScrollPosition()
+{
+    const int maxPos = qMax(0, lbContacts->rowCount() - VisibleRowCount());
+    const int pos = lbContacts->scrollPosition();
+    if (pos > maxPos)
+        lbContacts->setScrollPosition(maxPos);
+    else if (pos < 0)
+        lbContacts->setScrollPosition(0);
+}
+
+void Window1::SetScrollBarValue(qint64 value)
+{
+    const QScopedValueRollback programChange(mSuppressScrollSync, true);
+    sbContacts->setValue(int(value));
+}
+
+void Window1::SwitchToPage(qint64 start)
+{
+    lbContacts->removeAllRows();
+    mPageOffset = start;
+    mHasMore = true;
+    mIsLoading = false;
+    LoadNextPage();
+}
+
+void Window1::AppendFollowingPage()
+{
+    const qint64 previousOffset = mPageOffset;
+    mPageOffset = mHeldStart + lbContacts->rowCount();
+    if (!LoadNextPage())
+        mPageOffset = previousOffset;
+}
+
+void Window1::HoldRowsThrough(qint64 end)
+{
+    // A view that starts near the end of a page reaches into the next one;
+    // without its rows the last contacts could never be shown at the top
+    // positions the bar allows.
+    if (mHasMore && !mIsLoading && lbContacts->rowCount() > 0
+        && end > mHeldStart + lbContacts->rowCount())
+        AppendFollowingPage();
+}
+
+void Window1::sbContacts_ValueChanged()
+{
+    Guarded(QStringLiteral("Scrolling"), [&] {
+        if (mSuppressScrollSync || mIsLoading)
+            return;
+        const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
+        const qint64 v = std::clamp<qint64>(sbContacts->value(), 0, maxTop);
+        // A position among the rows held only scrolls the list; any other
+        // position loads its page.
+        if (v < mHeldStart || v >= mHeldStart + lbContacts->rowCount())
+            SwitchToPage(PageStartOf(v, mPageSize));
+        HoldRowsThrough(v + VisibleRowCount());
+        if (lbContacts->rowCount() > 0) {
+            lbContacts->setScrollPosition(
+                int(qMin<qint64>(qMax<qint64>(0, v - mHeldStart), lbContacts->rowCount() - 1)));
+            SetScrollBarValue(v);
+        }
+    });
+}
+
+void Window1::JumpToTopRow(qint64 row)
+{
+    if (mIsLoading)
+        return;
+    const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
+    row = std::clamp<qint64>(row, 0, maxTop);
+    if (row < mHeldStart || row >= mHeldStart + lbContacts->rowCount())
+        SwitchToPage(PageStartOf(row, mPageSize));
+    HoldRowsThrough(row + VisibleRowCount());
+    const qint64 p = qMax<qint64>(0, row - mHeldStart);
+    if (lbContacts->rowCount() == 0)
+        return;
+    lbContacts->setScrollPosition(int(qMin<qint64>(p, lbContacts->rowCount() - 1)));
+    SetScrollBarValue(row);
+}
+
+void Window1::SyncExternalScrollBar()
+{
+    if (mSuppressScrollSync)
+        return;
+    const qint64 v = std::clamp<qint64>(lbContacts->scrollPosition() + mHeldStart,
+                                        sbContacts->minimum(), qMax(sbContacts->minimum(), sbContacts->maximum()));
+    SetScrollBarValue(v);
+}
+
+bool Window1::lbContacts_MouseWheel(int, int, int, int deltaY)
+{
+    bool consumed = false;
+    Guarded(QStringLiteral("Scrolling"), [&] {
+        if (mIsLoading) {
+            consumed = true;
+            return;
+        }
+        // A sideways wheel or swipe scrolls the columns, never the pages.
+        const int rows = lbContacts->rowCount();
+        if (rows == 0 || deltaY == 0)
+            return;
+        const bool up = deltaY < 0;
+        const int visible = qMax(VisibleRowCount(), 1);
+        const int top = lbContacts->scrollPosition();
+        const qint64 absolute = top + mHeldStart;
+        if (up && top <= 0 && absolute > 0) {
+            JumpToTopRow(qMax<qint64>(0, absolute - mPageSize));
+            consumed = true;
+        } else if (!up && top >= rows - visible && rows + mHeldStart < mTotalRows) {
+            const qint64 next = mHeldStart + rows;
+            const qint64 last = qMax<qint64>(0, PageStartOf(mTotalRows - 1, mPageSize));
+            LoadContactPagePreservingSelection(qMin(next, last));
+            lbContacts->setScrollPosition(0);
+            QTimer::singleShot(1, this, [this] {
+                Guarded(QStringLiteral("Scrolling"), [&] { SyncExternalScrollBar(); });
+            });
+            consumed = true;
+        }
+    });
+    return consumed;
+}
+
+void Window1::lbContacts_MouseUp(int, int)
+{
+    QTimer::singleShot(1, this, [this] {
+        Guarded(QStringLiteral("Loading more contacts"), [&] { CheckLazyLoad(); });
+    });
+}
+
+void Window1::CheckLazyLoad()
+{
+    if (!mAllowScrollLoad || mIsLoading || !mHasMore)
+        return;
+    const int rows = lbContacts->rowCount();
+    if (rows == 0)
+        return;
+    if (lbContacts->scrollPosition() + VisibleRowCount() < rows - 35)
+        return;
+    // Append the page that follows the rows held; the rows held stay.
+    AppendFollowingPage();
+    SyncExternalScrollBar();
+}

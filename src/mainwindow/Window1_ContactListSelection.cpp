@@ -1,0 +1,149 @@
+// The selection kept across pages, select-all, and the services that tell
+// the rest of the program what is selected.
+#include "mainwindow/Window1.h"
+
+#include "core/App.h"
+#include "core/Errors.h"
+#include "core/Ui.h"
+#include "core/modLog.h"
+#include "mainwindow/ConRightPanel.h"
+#include "mainwindow/ContactListModel.h"
+#include "mainwindow/ContactListQuery.h"
+#include "mainwindow/ContactListView.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTimer>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+void Window1::CaptureVisibleContactSelection()
+{
+    if (mChangingSelectionPage || mAllMatchingSelected)
+        return;
+    const QBitArray selected = lbContacts->selectedRowFlags();
+    const ContactListModel* model = lbContacts->contactModel();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const qint64 key = model->rowKey(r);
+        if (key <= 0)
+            continue;
+        if (selected.testBit(r))
+            mSelectedContactPKs.insert(key);
+        else
+            mSelectedContactPKs.remove(key);
+    }
+}
+
+void Window1::RestoreVisibleContactSelection()
+{
+    const bool saved = mSuppressSelectionWork;
+    mSuppressSelectionWork = true;
+    auto restore = qScopeGuard([&] { mSuppressSelectionWork = saved; });
+    const ContactListModel* model = lbContacts->contactModel();
+    QBitArray rows(model->rowCount());
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const qint64 key = model->rowKey(r);
+        if (mAllMatchingSelected || (key > 0 && mSelectedContactPKs.contains(key)))
+            rows.setBit(r);
+    }
+    lbContacts->setSelectedRows(rows);
+}
+
+void Window1::LoadContactPagePreservingSelection(qint64 start)
+{
+    if (mIsLoading)
+        return;
+    CaptureVisibleContactSelection();
+    {
+        const bool saved = mSuppressSelectionWork;
+        mChangingSelectionPage = true;
+        mSuppressSelectionWork = true;
+        auto restore = qScopeGuard([&] {
+            mSuppressSelectionWork = saved;
+            mChangingSelectionPage = false;
+        });
+        // The current contact's row may leave the screen: its lookup goes.
+        tmrLookupTimer->stop();
+        mHasQRZData = false;
+        ConRightPanel1->SetHasQRZData(false);
+        ClearCurrentQRZRecord();
+        NewQRZUserRecord();
+        ConRightPanel1->lblUserEmail->clear();
+        HideQRZDetails();
+
+        lbContacts->removeAllRows();
+        mPageOffset = start;
+        mHasMore = true;
+        LoadNextPage();
+        RestoreVisibleContactSelection();
+    }
+    UpdateProcessStatus();
+}
+
+void Window1::SelectAllGridRows()
+{
+    if (lbContacts->rowCount() == 0)
+        return;
+    {
+        mSuppressSelectionWork = true;
+        auto done = qScopeGuard([&] { mSuppressSelectionWork = false; });
+        mAllMatchingSelected = true;
+        mSelectedContactPKs.clear();
+        lbContacts->selectAllRows();
+    }
+    lbContacts->viewport()->update();
+    UpdateProcessStatus();
+}
+
+std::optional<QList<qint64>> Window1::SelectedKeysChecked()
+{
+    if (!mAllMatchingSelected) {
+        CaptureVisibleContactSelection();
+        return mSelectedContactPKs.keys();
+    }
+    QList<qint64> keys;
+    if (!App().db())
+        return keys;
+    try {
+        SQLite::Statement q(*App().db(),
+                            ContactListQuery::KeysSql(mWhereClause, mSortExpr).toStdString());
+        ContactListQuery::BindFilter(q, mWhereArgs);
+        while (q.executeStep())
+            keys.append(q.getColumn(0).getInt64());
+    } catch (const DbError& e) {
+        // Part of a selection must never be acted on as if it were all of it.
+        const QString text = QStringLiteral("Could not build full selection: ") + errorText(e);
+        modLog::Write(text, true);
+        ui::Message(text);
+        return std::nullopt;
+    }
+    return keys;
+}
+
+QList<qint64> Window1::SelectedPriKeys() { return SelectedKeysChecked().value_or(QList<qint64>()); }
+
+qint64 Window1::SelectedPriKey()
+{
+    const int row = lbContacts->selectedRowIndex();
+    if (row < 0)
+        return -1;
+    bool ok = false;
+    const qint64 key = lbContacts->cellText(row, 0).trimmed().toLongLong(&ok);
+    return ok ? key : -1;
+}
+
+qint64 Window1::GetSelectedPriKey()
+{
+    const QBitArray selected = lbContacts->selectedRowFlags();
+    for (int r = 0; r < selected.size(); ++r) {
+        if (selected.testBit(r) && lbContacts->rowTag(r) != 0)
+            return lbContacts->rowTag(r);
+    }
+    return 0;
+}
+
+QString Window1::SelectedCallsign()
+{
+    const int row = lbContacts->selectedRowIndex();
+    return row < 0 ? QString() : lbContacts->cellText(row, 1).trimmed().toUpper();
+}

@@ -1,0 +1,307 @@
+// The selection kept across pages: clicks and keys on the list, select-all,
+// page changes, the selection services and the record-count line.
+#include "ContactListFixture.h"
+#include "RecordingSeam.h"
+#include "TestMain.h"
+
+#include "core/modLog.h"
+#include "mainwindow/ContactListQuery.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace listtest;
+
+namespace {
+
+QPoint CellCentre(const Window1& w, int row, int column = 1)
+{
+    return w.lbContacts->visualRect(w.lbContacts->model()->index(row, column)).center();
+}
+
+void Click(Window1& w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int column = 1)
+{
+    QTest::mouseClick(w.lbContacts->viewport(), Qt::LeftButton, modifiers, CellCentre(w, row, column));
+}
+
+// Runs one step of a selection script: "click 3", "shift 6", "ctrl 5",
+// "selectall", "next" (the wheel's step to the next page), "keep 0" (the
+// page at 0, keeping the selection), "bar 400", "down", "shift-down".
+void Run(Window1& w, const QString& step)
+{
+    const QStringList parts = step.split(' ');
+    const QString verb = parts[0];
+    const int arg = parts.value(1).toInt();
+    if (verb == "click")
+        Click(w, arg);
+    else if (verb == "shift")
+        Click(w, arg, Qt::ShiftModifier);
+    else if (verb == "ctrl")
+        Click(w, arg, Qt::ControlModifier);
+    else if (verb == "selectall")
+        QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
+    else if (verb == "next") {
+        w.lbContacts->setScrollPosition(w.lbContacts->rowCount());
+        QVERIFY(w.lbContacts_MouseWheel(0, 0, 0, 120));
+    } else if (verb == "keep")
+        w.LoadContactPagePreservingSelection(arg);
+    else if (verb == "bar")
+        w.sbContacts->setValue(arg);
+    else if (verb == "down")
+        QTest::keyClick(w.lbContacts, Qt::Key_Down);
+    else if (verb == "shift-down")
+        QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ShiftModifier);
+    else
+        QFAIL(qPrintable("unknown step " + step));
+}
+
+Window1& ShownWindow(int contacts)
+{
+    testsupport::OpenGeneratedDb(contacts);
+    Window1& w = OpenWindow(12);
+    w.show();
+    w.lbContacts->setFocus();
+    if (!QTest::qWaitForWindowExposed(&w))
+        qWarning("window not exposed");
+    return w;
+}
+
+} // namespace
+
+class TestContactListSelection : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Window1::destroyInstance(); }
+
+    void acrossPages_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<qint64>>("expected");  // empty: every contact
+        QTest::addColumn<QList<qint64>>("onScreen");
+        const QList<qint64> all;
+        QTest::newRow("plain click") << QStringList{"click 3"} << QList<qint64>{4} << QList<qint64>{4};
+        QTest::newRow("shift click") << QStringList{"click 3", "shift 6"} << KeyRange(4, 7)
+                                     << KeyRange(4, 7);
+        QTest::newRow("ctrl click") << QStringList{"click 3", "ctrl 6"} << QList<qint64>{4, 7}
+                                    << QList<qint64>{4, 7};
+        QTest::newRow("ctrl click on the next page")
+            << QStringList{"click 3", "next", "ctrl 5"} << QList<qint64>{4, 206}
+            << QList<qint64>{206};
+        QTest::newRow("plain click on the next page")
+            << QStringList{"click 3", "next", "click 5"} << QList<qint64>{206}
+            << QList<qint64>{206};
+        QTest::newRow("page loads keep the selection")
+            << QStringList{"click 3", "ctrl 4", "next", "keep 0"} << QList<qint64>{4, 5}
+            << QList<qint64>{4, 5};
+        QTest::newRow("select all") << QStringList{"selectall"} << all << KeyRange(1, 200);
+        QTest::newRow("select all, next page")
+            << QStringList{"selectall", "next"} << all << KeyRange(201, 400);
+        QTest::newRow("click after select all")
+            << QStringList{"selectall", "click 5"} << QList<qint64>{6} << QList<qint64>{6};
+        QTest::newRow("ctrl click after select all")
+            << QStringList{"selectall", "ctrl 5"} << KeyRange(1, 200).mid(0, 5) + KeyRange(7, 200)
+            << KeyRange(1, 200).mid(0, 5) + KeyRange(7, 200);
+        QTest::newRow("plain key on another page starts anew")
+            << QStringList{"click 3", "bar 400", "down"} << QList<qint64>{402}
+            << QList<qint64>{402};
+        QTest::newRow("shift key extends")
+            << QStringList{"click 3", "shift-down"} << QList<qint64>{4, 5} << QList<qint64>{4, 5};
+    }
+
+    void acrossPages()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<qint64>, expected);
+        QFETCH(QList<qint64>, onScreen);
+        Window1& w = ShownWindow(450);
+        for (const QString& step : steps)
+            Run(w, step);
+        QCOMPARE(SelectedOnScreen(w), onScreen);
+        if (expected.isEmpty()) {
+            QVERIFY(w.mAllMatchingSelected);
+            QCOMPARE(w.SelectedPriKeys(), KeyRange(1, 450));
+            QCOMPARE(StatusLine(w), QStringLiteral("Records: 450   Selected: 450"));
+        } else {
+            QVERIFY(!w.mAllMatchingSelected);
+            QCOMPARE(w.SelectedPriKeys(), expected);
+            QCOMPARE(StatusLine(w), QStringLiteral("Records: 450   Selected: %1").arg(expected.size()));
+        }
+    }
+
+    // In select-all mode the keys come from the table in the list's order,
+    // under the list's filter and any sort.
+    void selectAllKeysFollowFilterAndSort()
+    {
+        testsupport::OpenGeneratedDb(1000);
+        Window1& w = OpenWindow();
+        w.mSearchText = QStringLiteral("k1");
+        w.mSortExpr = ContactListQuery::SortExpression(w.mColumnMap[14], false);
+        w.ResetAndLoadFirstPage();
+        QList<qint64> listOrder;
+        for (qint64 start = 0; start < w.mTotalRows; start += w.mPageSize) {
+            w.lbContacts->removeAllRows();
+            w.mPageOffset = start;
+            w.mHasMore = true;
+            w.LoadNextPage();
+            listOrder << HeldKeys(w);
+        }
+        w.ResetAndLoadFirstPage();
+        w.SelectAllGridRows();
+        QCOMPARE(w.mTotalRows, qint64(286));
+        QCOMPARE(w.SelectedPriKeys(), listOrder);
+        QCOMPARE(StatusLine(w), QStringLiteral("Records: 286   Selected: 286"));
+    }
+
+    void selectAllFailureGivesNoKeys()
+    {
+        testsupport::OpenGeneratedDb(30);
+        Window1& w = OpenWindow();
+        w.SelectAllGridRows();
+        App().db()->exec("DROP TABLE Contacts");
+        testsupport::RecordingSeam seam;
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>());
+        QCOMPARE(seam.messages, QStringList{"Could not build full selection: no such table: Contacts"});
+        // A caller acting on the selection does nothing further.
+        w.OpenEditSelectedQSOs();
+        QCOMPARE(seam.messages.size(), 2);
+        QCOMPARE(seam.messages[1], seam.messages[0]);
+        QFile log(modLog::GetLogFile());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Could not build full selection: no such table: Contacts"));
+    }
+
+    void selectAllOnAnEmptyListChangesNothing()
+    {
+        testsupport::OpenContactsDb({});
+        Window1& w = OpenWindow();
+        w.SelectAllGridRows();
+        QVERIFY(!w.mAllMatchingSelected);
+    }
+
+    void singleRowServices()
+    {
+        testsupport::OpenGeneratedDb(30);
+        Window1& w = OpenWindow();
+        w.lbContacts->setSelectedRowIndex(-1);
+        w.mSelectedContactPKs.clear();
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>());
+        QCOMPARE(w.SelectedPriKey(), qint64(-1));
+        QCOMPARE(w.GetSelectedPriKey(), qint64(0));
+        QCOMPARE(w.SelectedCallsign(), QString());
+
+        w.lbContacts->setSelectedRowIndex(5);
+        w.lbContacts->setRowSelected(9, true);
+        QCOMPARE(w.SelectedPriKey(), qint64(6));
+        QCOMPARE(w.GetSelectedPriKey(), qint64(6));
+        QCOMPARE(w.SelectedCallsign(), QStringLiteral("K1TTT"));
+        QCOMPARE(w.SelectedPriKeys(), (QList<qint64>{6, 10}));
+
+        w.lbContacts->setCellText(5, 0, QStringLiteral("six"));
+        QCOMPARE(w.SelectedPriKey(), qint64(-1));
+    }
+
+    void selectionChangesIgnoredWhileBusy_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("search") << "search";
+        QTest::newRow("batch") << "batch";
+        QTest::newRow("loading") << "loading";
+        QTest::newRow("suppressed") << "suppressed";
+        QTest::newRow("page change") << "page change";
+    }
+
+    void selectionChangesIgnoredWhileBusy()
+    {
+        QFETCH(QString, flag);
+        testsupport::OpenGeneratedDb(30);
+        Window1& w = OpenWindow();
+        bool& busy = flag == "search"    ? w.mSearchInProgress
+                     : flag == "batch"   ? w.mBatchRunning
+                     : flag == "loading" ? w.mIsLoading
+                     : flag == "suppressed" ? w.mSuppressSelectionWork
+                                            : w.mChangingSelectionPage;
+        w.tmrLookupTimer->stop();
+        w.ConRightPanel1->lblProcessStatus->setText(QStringLiteral("job text"));
+        busy = true;
+        w.lbContacts->setSelectedRowIndex(4);
+        busy = false;
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{5});  // merged only now, on request
+        QVERIFY(!w.tmrLookupTimer->isActive());
+        QCOMPARE(StatusLine(w), QStringLiteral("job text"));
+    }
+
+    void clickMakesTheRowCurrentAndArmsOneLookup()
+    {
+        Window1& w = ShownWindow(30);
+        QSignalSpy lookups(w.tmrLookupTimer, &QTimer::timeout);
+        w.btnSendEmail->setText(QStringLiteral("Stop"));
+        Click(w, 2);
+        Click(w, 5);
+        Click(w, 7);
+        QCOMPARE(w.PriKey, qint64(8));
+        QCOMPARE(w.btnSendEmail->text(), QStringLiteral("Send"));
+        QTRY_COMPARE(lookups.count(), 1);
+        QTest::qWait(300);
+        QCOMPARE(lookups.count(), 1);
+
+        // No call sign, no lookup.
+        w.lbContacts->setCellText(9, 1, QStringLiteral("  "));
+        Click(w, 9);
+        QVERIFY(!w.tmrLookupTimer->isActive());
+    }
+
+    void keysMoveTheCurrentContact()
+    {
+        Window1& w = ShownWindow(30);
+        Click(w, 2);
+        QTest::keyClick(w.lbContacts, Qt::Key_Down);
+        QTRY_COMPARE(w.PriKey, qint64(4));
+        QTest::keyClick(w.lbContacts, Qt::Key_End);
+        QTRY_COMPARE(w.PriKey, qint64(30));
+        QTest::keyClick(w.lbContacts, Qt::Key_Home);
+        QTRY_COMPARE(w.PriKey, qint64(1));
+        QTest::keyClick(w.lbContacts, Qt::Key_A);  // plain A stays with the list
+        QVERIFY(!w.mAllMatchingSelected);
+    }
+
+    void statusCellOpensTheFlagDialogInsteadOfSelecting()
+    {
+        Window1& w = ShownWindow(30);
+        Click(w, 1);
+        Click(w, 3, Qt::NoModifier, 6);
+        QCOMPARE(SelectedOnScreen(w), QList<qint64>{2});
+        QCOMPARE(w.mPendingQSOFlagRow, 3);
+        QVERIFY(w.tmrShowQSOFlag->isActive());
+
+        w.mPendingQSOFlagRow = -1;
+        w.mQSOFlagDialogOpen = true;
+        Click(w, 4, Qt::NoModifier, 6);
+        QCOMPARE(w.mPendingQSOFlagRow, -1);
+        QCOMPARE(SelectedOnScreen(w), QList<qint64>{2});
+    }
+
+    void clickWhileLoadingIsSwallowed()
+    {
+        Window1& w = ShownWindow(30);
+        Click(w, 1);
+        w.mIsLoading = true;
+        Click(w, 6);
+        w.mIsLoading = false;
+        QCOMPARE(SelectedOnScreen(w), QList<qint64>{2});
+    }
+
+    void headerClickNeverSelects()
+    {
+        Window1& w = ShownWindow(30);
+        QHeaderView* header = w.lbContacts->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+        QCOMPARE(w.mSortExpr, QStringLiteral("ContactTime ASC, PriKey ASC"));
+        QCOMPARE(w.lbContacts->selectedRowCount(), 1);
+    }
+};
+
+ORV_TEST_MAIN(TestContactListSelection)
+#include "test_contactlist_selection.moc"
