@@ -11,7 +11,7 @@ packages=(
   # "Calibri" is drawn with its metric stand-in; DejaVu for the tests' fixed renders
   fonts-crosextra-carlito fonts-dejavu-core
   # test peers and tools
-  python3 python3-aiosmtpd poppler-utils openssl
+  python3 python3-aiosmtpd poppler-utils openssl dbus-daemon
 )
 
 missing=()

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QVector>
 #include <memory>
 #include <optional>
@@ -19,12 +21,16 @@ class QColor;
 class QPainter;
 class QSizeF;
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QPainter;
 class QPushButton;
+class QResizeEvent;
 class QScrollBar;
 class QTimer;
 class QWidget;
@@ -86,8 +92,15 @@ public:
     QTimer* tmrLayout = nullptr;
     QTimer* tmrWSJTStatus = nullptr;
 
-    // The Tools menu item "Rebuild / Compact Keys" (the menu bar owns it).
+    // The update check's HTTP client (certificate checks on, no redirects).
+    QNetworkAccessManager* connUpdateCheck = nullptr;
+
+    // Menu items that exist before the menu bar does; the menu bar places
+    // them. The Tools item "Rebuild / Compact Keys", and the Help items
+    // "User's Manual" (F1) and "Check for Updates".
     QAction* mnuSortByDateTime = nullptr;
+    QAction* mnuItemUsersManual = nullptr;
+    QAction* mnuItemCheckForUpdates = nullptr;
 
     QString BaseTitle;
     bool mInStartup = false;
@@ -101,22 +114,75 @@ public:
     bool mQRZLogbookOpen = false;
     bool mClubLogOpen = false;
     bool mLoTWOpen = false;
+    bool mShowNoUpdateMessage = false;
     bool mOfflineMode = false;
+    bool mDoingLayout = false;
+    bool mApplyingSavedBounds = false;
+    qint64 mLastLayoutW = 0;
+    qint64 mLastLayoutH = 0;
 
+    // Opening, closing, title and keys.
     void Event_Opening();
+    // The close guard: true refuses the close (after naming the open window).
     bool Event_CancelClosing(bool appQuitting);
     void Event_Closing();
+    // Keys the focused control left unused; true when the key was used.
+    bool Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers);
     QString AppTitle() const;
-    QDateTime GetUTCNow() const;
-    // Shows "<feature> is not implemented yet.".
-    void NotImplemented(const QString& feature);
-    void DoLayout();
     void ApplySettingsToUI();
+    void NotImplemented(const QString& feature);
+    QDateTime GetUTCNow() const;
+
+    // Layout. Sizes are those of the content area (below any menu bar).
+    QSize ContentSize();
+    // The window's size limits: 800 x 600 to 1800 x 1200 of content.
+    void KeepContentLimits();
+    void DoLayout();
+    void LayoutWindow();
+    void ApplyResponsiveLayout();
+    void LayoutCardCanvas();
+    void CenterInRow(QWidget* control, qint64 rowTop, qint64 rowHeight);
+    void ApplySavedWindowBounds();
+    void ConRightPanelDelayedLayout();
+    void Event_Resized();
+    void Event_Resizing();
+    void Event_Maximized();
+    void Event_Restored();
+    void tmrLayout_Action();
+
+    // Interface scale.
+    double GetUIScale();
+    qint64 ScaleFont(qint64 baseSize);
+    void ApplyScaledFonts();
+
+    // Update check.
+    void CheckForUpdate(bool manual);
+    static bool IsVersionNewer(const QString& first, const QString& second);
+    void connUpdateCheck_ContentReceived(const QUrl& url, int httpStatus, const QString& content);
+    void connUpdateCheck_Error(const QString& message);
+    // True while an update check waits for its reply.
+    bool UpdateCheckPending() const;
+
+    // Files delivered with the program; an empty path means no file.
+    QString GetBundledFile(const QString& fileName);
+    QString GetBundledOrAssetFile(const QString& fileName);
+    QString BundledFile(const QString& fileName);
+    void ViewUsersManual();
+    void OpenFileItem(const QString& file);
+    void OpenDocument(const QString& file);
+    void OpenBundledDoc(const QString& fileName);
+    void OpenBundledTextFile(const QString& fileName);
+    void OpenTextResource(const QString& text, const QString& fileName);
+    static QString Quote(const QString& text);
+    void ShowTextCentered(const QString& title, const QString& text);
+
+    // Status flash, off-line mode and event pumping for long jobs.
     void ShowFlashStatus(const QString& text);
+    void tmrFlashStatus_Action();
+    void ToggleOfflineMode();
+    void SetOfflineMode(bool value);
     // Redraws the information panel and processes pending events (long jobs).
     void PumpUI();
-    void tmrFlashStatus_Action();
-    void tmrLayout_Action();
 
     // ---------------------------------------------------------------------
     // Contacts database (database/): rebuild, file swap, backups.
@@ -212,7 +278,7 @@ public:
     bool mChangingSelectionPage = false;
     bool mSuppressSelectionWork = false;
 
-    // Connects the list's controls and timers to their handlers.
+    // Connects what the list needs beyond the window's own wiring.
     void ConnectContactList();
     void StartInitialLoad();
     // Reloads the list from its first page after the Contacts table changed.
@@ -499,6 +565,7 @@ public:
     void StartWSJTListener();
     void StopWSJTListener();
     void tmrWSJTStatus_Action();
+    void canWSJTStatus_Paint(QPainter& g);
 
     // ---------------------------------------------------------------------
     // Card e-mail (mail/) and POTA (pota/) buttons.
@@ -529,7 +596,19 @@ public:
 
 protected:
     Window1();
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createControls();
+    void connectControls();
+    void onUpdateReplyFinished(QNetworkReply* reply);
+
     static Window1* sInstance;
+    // The content area that holds the controls.
+    QWidget* mContent = nullptr;
+    QPointer<QNetworkReply> mUpdateReply;
 };

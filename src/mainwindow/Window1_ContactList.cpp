@@ -52,14 +52,6 @@ QByteArrayView columnText(SQLite::Statement& q, int column)
 
 void Window1::ConnectContactList()
 {
-    const auto unique = Qt::UniqueConnection;
-    connect(sfSearch, &QLineEdit::textChanged, this, &Window1::sfSearch_TextChanged, unique);
-    connect(sfSearch, &QLineEdit::returnPressed, this, &Window1::sfSearch_Pressed, unique);
-    connect(chkExclude, &QCheckBox::toggled, this, &Window1::chkExclude_ValueChanged, unique);
-    connect(sbContacts, &QScrollBar::valueChanged, this, &Window1::sbContacts_ValueChanged, unique);
-    connect(tmrSearchDebounce, &QTimer::timeout, this, &Window1::tmrSearchDebounce_Action, unique);
-    connect(tmrUpdateSelection, &QTimer::timeout, this, &Window1::tmrUpdateSelection_Action, unique);
-    connect(btnEditRecord, &QPushButton::clicked, this, &Window1::btnEditRecord_Pressed, unique);
     // The bar follows the list when it scrolls inside the rows held (wheel,
     // keys); the page moves set the bar themselves.
     connect(lbContacts->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {

@@ -4,33 +4,27 @@
 
 #include "core/Ui.h"
 #include "database/NeighbourDeclarations.h"
+#include "pota/modPOTA.h"
 
 QString Window1::CleanSpecialChars(const QString& text) const { return text; }
-void Window1::DoLayout() {}
-void Window1::ApplySettingsToUI() {}
-void Window1::ShowFlashStatus(const QString&) {}
-void Window1::PumpUI() {}
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
+void Window1::NewQRZUserRecord() {}
 void Window1::StartWSJTListener() {}
 void Window1::StopWSJTListener() {}
-void Window1::tmrFlashStatus_Action() {}
-void Window1::tmrLayout_Action() {}
+void Window1::canWSJTStatus_Paint(QPainter&) {}
 void Window1::tmrShowQSOFlag_Action() {}
 void Window1::tmrWSJTStatus_Action() {}
 void Window1::btnSendEmail_Pressed() {}
 void Window1::btnPOTA_Pressed() {}
-void Window1::NotImplemented(const QString& feature)
-{
-    ui::Message(feature + QStringLiteral(" is not implemented yet."));
-}
 void Window1::ShowEditSelectedQSOs(const QList<qint64>&) { NotImplemented(QStringLiteral("Edit Selected QSOs")); }
 void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
-void Window1::NewQRZUserRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
 QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
+
+void modPOTA::EnsureInitialParkList() {}
 
 // The file locations window (application core).
 wndFileLocations::wndFileLocations(QWidget* parent) : QDialog(parent)

@@ -1,0 +1,30 @@
+#pragma once
+// Opens the main window for a test: shown (so that resizes arrive as the
+// program sees them), with the opening's deferred calls already run.
+#include "mainwindow/Window1.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace testsupport {
+
+inline Window1& openMainWindow()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    Window1& w = Window1::instance();
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        qWarning("main window not exposed");
+    QTest::qWait(150); // saved bounds (1 ms) and the panel's second layout (100 ms)
+    return w;
+}
+
+// Resizes the window so that its content area gets the given size.
+inline void resizeContent(Window1& w, int width, int height)
+{
+    const int extra = w.height() - w.ContentSize().height();
+    w.resize(width, height + extra);
+    QCoreApplication::processEvents();
+}
+
+} // namespace testsupport
