@@ -4,14 +4,9 @@
 #include "card/Starter.h"
 #include "core/Ui.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/modTheme.h"
 
 #include <QPainter>
-
-namespace {
-// The theme's window background of the light appearance; the theme module
-// of the main window supplies the current one once it has landed.
-QColor windowBackground() { return QColor(0xF4, 0xF4, 0xF4); }
-} // namespace
 
 void Window1::cCard_Opening()
 {
@@ -31,7 +26,7 @@ void Window1::cCard_Paint(QPainter& g, int width, int height)
     if (mRenderedCard.isNull() || width <= 0 || height <= 0)
         return;
     const QRectF drawn = cardgeometry::FitCardInCanvas(QSizeF(mRenderedCard.size()), QSizeF(width, height));
-    g.fillRect(QRectF(0, 0, width, height), windowBackground());
+    g.fillRect(QRectF(0, 0, width, height), modTheme::WindowBG());
     if (cCard)
         cCard->drawScaledCard(g, drawn, mRenderedCard);
     else

@@ -1,19 +1,27 @@
 #include "core/App.h"
 
 #include "core/Errors.h"
+#include "core/LockFile.h"
+#include "core/Platform.h"
+#include "core/Ui.h"
+#include "core/modLog.h"
 
+#include <QByteArray>
 #include <SQLiteCpp/Database.h>
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <sqlite3.h>
+#include <typeinfo>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-Application::~Application() { setDb(nullptr); }
+Application::~Application() { closeDb(takeDb()); }
 
 Application& App() { return *static_cast<Application*>(QCoreApplication::instance()); }
 
 void Application::setDb(std::unique_ptr<SQLite::Database> db)
 {
-    if (mDb)
-        Q_EMIT dbReleasing();
+    closeDb(takeDb());
     ++mDbGeneration;
     mDb = std::move(db);
 }
@@ -26,21 +34,104 @@ std::unique_ptr<SQLite::Database> Application::takeDb()
     return std::move(mDb);
 }
 
-void Application::openDb(const QString& path)
+void Application::closeDb(std::unique_ptr<SQLite::Database> db)
 {
-    setDb(std::make_unique<SQLite::Database>(path.toStdString(),
-                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE));
+    if (!db)
+        return;
+    if (sqlite3_next_stmt(db->getHandle(), nullptr)) {
+        modLog::TryWrite(QStringLiteral("A database connection still had prepared statements; it was "
+                                        "left open."),
+                         true);
+        (void)db.release();
+        return;
+    }
+    db.reset();
+}
+
+void Application::openDb(const QString& path, bool create)
+{
+    const int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
+    auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags, 5000);
+    // Opening is lazy: reading the schema proves the file is a database.
+    db->exec("SELECT count(*) FROM sqlite_master");
+    setDb(std::move(db));
+}
+
+void Application::Event_Closing()
+{
+    try {
+        if (mLock)
+            mLock->release(true);
+    } catch (...) {
+    }
+}
+
+namespace {
+
+QString typeName(const std::exception& error)
+{
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
+QStringList callStack()
+{
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    char** symbols = backtrace_symbols(frames, count);
+    QStringList lines;
+    for (int i = 0; symbols && i < count; ++i)
+        lines << QString::fromLocal8Bit(symbols[i]);
+    std::free(symbols);
+    return lines;
+}
+
+} // namespace
+
+bool Application::Event_UnhandledException(const std::exception& error)
+{
+    modLog::TryWrite(QStringLiteral("UnhandledException: ") + errorText(error), false);
+    modLog::TryWrite(QStringLiteral("Exception type: ") + typeName(error), false);
+    return false;
+}
+
+bool Application::UnhandledException(const std::exception& error)
+{
+    QString report = QStringLiteral("Unhandled Exception\n\n");
+    const QString message = errorText(error);
+    if (!message.isEmpty())
+        report += QStringLiteral("Message: ") + message + QStringLiteral("\n\n");
+    report += QStringLiteral("Stack:\n");
+    for (const QString& line : callStack())
+        report += line + QLatin1Char('\n');
+    platform::debuggerOutput(report);
+    modLog::TryWrite(report, true);
+    ui::Message(report);
+    return false;
+}
+
+void Application::endAfterUnhandled(const std::exception* error)
+{
+    const std::runtime_error unknown("An unknown error occurred.");
+    UnhandledException(error ? *error : unknown);
+    exit(1);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const QuitSignal&) {
+        quit();
     } catch (const std::exception& e) {
-        Event_UnhandledException(e);
+        if (!Event_UnhandledException(e))
+            endAfterUnhandled(&e);
     } catch (...) {
+        endAfterUnhandled(nullptr);
     }
     return false;
 }
-
-bool Application::Event_UnhandledException(const std::exception&) { return false; }

@@ -1,11 +1,13 @@
 #pragma once
 // The application object: brings the program up through its named start-up
-// stages and down again, and owns the one connection to the contacts
-// database. Reach it through App().
+// stages and down again, keeps a single running copy, and owns the one
+// connection to the contacts database. Reach it through App().
 #include <QApplication>
 #include <QString>
+#include <functional>
 #include <memory>
 
+class LockFile;
 namespace SQLite {
 class Database;
 }
@@ -21,11 +23,19 @@ public:
     // Take it at the moment of use: the startup backup and the rebuild
     // replace it, so never keep the pointer.
     SQLite::Database* db() const { return mDb.get(); }
+    // Installs a connection; the one it replaces is closed (closeDb).
     void setDb(std::unique_ptr<SQLite::Database> db);
+    // Removes the connection and hands it over (after databaseClosing).
     std::unique_ptr<SQLite::Database> takeDb();
-    // Opens a new connection on the given file (read-write, created when
-    // missing) with the program's connection settings, and installs it.
-    void openDb(const QString& path);
+    // Closes a connection that is no longer installed. A connection that
+    // still has prepared statements can't be closed without ending the
+    // program, so it is left open (and logged) instead.
+    static void closeDb(std::unique_ptr<SQLite::Database> db);
+    // Opens a new connection on the given file with the program's
+    // connection settings and installs it. Without `create` the file must
+    // already be an SQLite database (a file that is not one is refused).
+    // Throws DbError; the previous connection is kept on failure.
+    void openDb(const QString& path, bool create = true);
     // Rises each time the connection is installed, replaced or removed, so
     // a cache of prepared statements can tell that its connection is gone.
     quint64 dbGeneration() const { return mDbGeneration; }
@@ -37,31 +47,60 @@ Q_SIGNALS:
     void dbReleasing();
 
 public:
-
-    // The single-instance lock file (empty when not set).
+    // The single-instance lock file's path (empty until start-up sets it).
     QString mLockFile;
 
-    // Start-up: returns false when the program must end (a message has been
-    // shown where one is due).
+    // Start-up: the 21 stages. Returns false when the program must end (the
+    // due message has been shown).
     bool Event_Opening();
+    // The closing step: removes the lock file this copy holds.
     void Event_Closing();
+    // Two test-mode log lines about an error nothing caught; returns false
+    // (not handled), so the standard handling reports it and ends the run.
     bool Event_UnhandledException(const std::exception& error);
+    // Run as the menu bar is used, before a menu opens.
     void Event_MenuBarSelected();
 
-    void ReopenMainDatabase();
-    void PruneOldDatabaseBackups(const QString& backupFolder);
-    static bool CompareBackupNamesDescending(const QString& a, const QString& b);
+    // Menu commands of the application core; each returns true (handled).
+    bool _mnuSortByDateTime_Action();
+    bool _mnuItemSaveSysFiles_Action();
+    bool _mnuItemRestoreSetupFile_Action();
+    bool _mnuShowFileLoc_Action();
+
+    // The startup backup of the contacts database.
+    void ReopenMainDatabase(const QString& databaseFile);
+    void PruneOldDatabaseBackups(const QString& backupFolder, qint64 keep);
+    // -1 when a goes first (the greater name), 1 when b does; a missing
+    // (empty) item goes last.
+    static qint64 CompareBackupNamesDescending(const QString& a, const QString& b);
     void CreateStartupDatabaseBackup();
+
+    // The full report of an error (message and call stack), written to the
+    // debug log and shown; returns false.
     bool UnhandledException(const std::exception& error);
     void CloseMacColorPanel() {}
+
+    // The name of the start-up stage in progress.
+    const QString& stageText() const { return mStageText; }
+    // Called as each start-up stage begins, with its number and text (tests
+    // inject failures through it; the start-up benchmark times the stages).
+    std::function<void(int stage, const QString& text)> stageHook;
 
     // Exceptions never cross the event loop: anything a handler lets escape
     // ends here.
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    void writeStartupBanner();
+    // Checkpoints and closes App.db (the startup backup copies the file).
+    void closeMainDatabase();
+    // The standard handling of an error nothing caught: report, then end.
+    void endAfterUnhandled(const std::exception* error);
+
     std::unique_ptr<SQLite::Database> mDb;
     quint64 mDbGeneration = 0;
+    std::unique_ptr<LockFile> mLock;
+    QString mStageText;
 };
 
 Application& App();

@@ -79,7 +79,12 @@ Seam* gSeam = nullptr;
 } // namespace
 
 Seam& seam() { return gSeam ? *gSeam : static_cast<Seam&>(gDesktop); }
-void setSeam(Seam* s) { gSeam = s; }
+Seam* setSeam(Seam* s)
+{
+    Seam* previous = gSeam;
+    gSeam = s;
+    return previous;
+}
 
 void Message(const QString& text, QWidget* parent) { seam().message(parent, text); }
 

@@ -38,8 +38,9 @@ public:
 
 // The seam in use; the desktop seam unless a test installed another.
 Seam& seam();
-// Installs a seam (nullptr restores the desktop seam). The caller keeps ownership.
-void setSeam(Seam* seam);
+// Installs a seam (nullptr restores the desktop seam) and returns the one it
+// replaced. The caller keeps ownership.
+Seam* setSeam(Seam* seam);
 
 // Shorthands over seam().
 void Message(const QString& text, QWidget* parent = nullptr);

@@ -1,34 +1,125 @@
 #include "core/modLog.h"
 
+#include "core/Errors.h"
+#include "core/FileOps.h"
+#include "core/Platform.h"
+#include "core/Ui.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace modLog {
+namespace {
+
+const QString kRule(50, QLatin1Char('-'));
+const QByteArray kNewline("\n");
+
+// Finding the log can itself report a failure through Write; the nested
+// call gives up at once instead of looking the folder up again.
+bool gWriting = false;
+
+QByteArray line(const QString& text) { return text.toUtf8() + kNewline; }
+
+} // namespace
 
 QString GetLogFile()
 {
     const QString app = modPaths::GetAppDataFolder();
-    return app.isEmpty() ? QString() : QDir(app).filePath(QStringLiteral("DebugLog.txt"));
+    if (app.isEmpty())
+        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+    return QDir(app).filePath(QStringLiteral("DebugLog.txt"));
 }
 
 void Write(const QString& message, bool force)
 {
     if (!force && !modSettings::TestMode)
         return;
-    QFile f(GetLogFile());
-    if (!f.open(QIODevice::Append | QIODevice::Text))
+    if (gWriting)
         return;
-    f.write((QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(" | ") + message
-             + QLatin1Char('\n'))
-                .toUtf8());
+    gWriting = true;
+    struct Reset {
+        ~Reset() { gWriting = false; }
+    } reset;
+
+    const QString path = GetLogFile();
+    QFile file(path);
+    const bool isNew = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    QByteArray out;
+    if (isNew) {
+        out += line(kRule);
+        out += line(QStringLiteral("Orvandel started  ") + platform::mediumDateTime());
+        out += line(QStringLiteral("Version: 3.0.0.3"));
+        out += line(kRule);
+    }
+    out += line(platform::mediumDateTime() + QStringLiteral(" | ") + message);
+    file.write(out);
+    file.close();
+    TrimLogIfNeeded();
 }
 
-void TrimLogIfNeeded() {}
-void Clear() {}
-void View() {}
+void TryWrite(const QString& message, bool force) noexcept
+{
+    try {
+        Write(message, force);
+    } catch (...) {
+    }
+}
+
+void Debug(const QString& message)
+{
+    if (modSettings::TestMode)
+        Write(message, false);
+}
+
+void TrimLogIfNeeded()
+{
+    const QString path = GetLogFile();
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() <= kTrimThreshold)
+        return;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const qint64 size = in.size();
+    if (!in.seek(qMax<qint64>(0, size - kTrimKeep)))
+        return;
+    const QString tail = QString::fromUtf8(in.read(kTrimKeep));
+    in.close();
+
+    QStringList pieces = tail.split(QLatin1Char('\n'));
+    // The first piece is the line the start position cut open.
+    if (pieces.size() >= 2)
+        pieces.removeFirst();
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(line(QStringLiteral("---- LOG AUTO-TRIMMED ----")));
+    out.write(pieces.join(QLatin1Char('\n')).toUtf8());
+    out.commit();
+}
+
+void Clear()
+{
+    const QString path = GetLogFile();
+    if (QFileInfo::exists(path))
+        fileops::RemoveFile(path);
+}
+
+void View()
+{
+    const QString path = GetLogFile();
+    if (!QFileInfo::exists(path)) {
+        ui::Message(QStringLiteral("No log yet."));
+        return;
+    }
+    ui::OpenPath(path);
+}
 
 } // namespace modLog

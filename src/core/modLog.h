@@ -1,16 +1,29 @@
 #pragma once
-// The debug log "DebugLog.txt": a line is written only in test mode unless
-// the caller forces it. Writing never throws.
+// The debug log "DebugLog.txt" in the application-data folder. A line is
+// written only in test mode unless the caller forces it. A failure of the
+// file itself is swallowed; only a missing application-data folder reaches
+// the caller (as MissingObjectError or FileError).
 #include <QString>
 
 namespace modLog {
 
 void Write(const QString& message, bool force = false);
-// The log file's path (empty when there is no application-data folder).
+// Write for error paths that must not fail: a line whose log can't be found
+// is lost instead of raising.
+void TryWrite(const QString& message, bool force = false) noexcept;
+// The unforced trace: written in test mode only.
+void Debug(const QString& message);
+// "DebugLog.txt" in the application-data folder (the file need not exist).
 QString GetLogFile();
+// Rewrites the file as a marker line and its last whole lines once it is
+// larger than kTrimThreshold bytes.
 void TrimLogIfNeeded();
 void Clear();
-// Opens the log in the desktop's text editor.
+// Opens the log in the desktop's text editor, or says there is none yet.
 void View();
+
+inline constexpr qint64 kTrimThreshold = 1048576;
+// How many trailing bytes a trim keeps (then cut to whole lines).
+inline constexpr qint64 kTrimKeep = 256 * 1024;
 
 } // namespace modLog

@@ -1,21 +1,60 @@
 #include "core/modPaths.h"
 
+#include "core/Errors.h"
+#include "core/FileOps.h"
+#include "core/modLog.h"
+#include "core/modSettings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace modPaths {
+namespace {
+
+QString gProgramFolderForTests;
+
+QString existingChild(const QString& folder, const QString& sub, const QString& name)
+{
+    const QString dir = QDir(folder).filePath(sub);
+    if (!QFileInfo(dir).isDir())
+        return {};
+    const QString file = QDir(dir).filePath(name);
+    return QFileInfo::exists(file) ? QDir::cleanPath(file) : QString();
+}
+
+QString requireAppDataChild(const QString& name)
+{
+    const QString app = GetAppDataFolder();
+    if (app.isEmpty())
+        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+    return QDir(app).filePath(name);
+}
+
+} // namespace
 
 QString GetAppDataFolder()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         return {};
-    QDir dir(base);
-    if (!dir.exists(QStringLiteral("Orvandel")) && !dir.mkpath(QStringLiteral("Orvandel")))
+    const QString folder = QDir(base).filePath(QStringLiteral("Orvandel"));
+    if (QFileInfo::exists(folder))
+        return folder;
+    try {
+        // A fresh account may not have the per-user data folder itself yet;
+        // when making it fails, one more try names the reason.
+        if (!QFileInfo::exists(base) && !QDir().mkpath(base))
+            fileops::MakeFolder(base);
+        fileops::MakeFolder(folder);
+    } catch (const FileError& e) {
+        // The log lives in this very folder: the line is usually lost, and
+        // a failure to log must not turn into a failure of this getter.
+        modLog::TryWrite(QStringLiteral("Could not create app data folder: ") + e.message(), false);
         return {};
-    return dir.filePath(QStringLiteral("Orvandel"));
+    }
+    return folder;
 }
 
 QString GetDatabaseFolder()
@@ -23,8 +62,10 @@ QString GetDatabaseFolder()
     const QString app = GetAppDataFolder();
     if (app.isEmpty())
         return {};
-    QDir(app).mkdir(QStringLiteral("database"));
-    return QDir(app).filePath(QStringLiteral("database"));
+    const QString folder = QDir(app).filePath(QStringLiteral("database"));
+    if (!QFileInfo::exists(folder))
+        fileops::MakeFolder(folder);
+    return folder;
 }
 
 QString GetDatabaseFile()
@@ -35,24 +76,65 @@ QString GetDatabaseFile()
 
 QString GetResourceFile(const QString& fileName)
 {
-    const QDir program(QCoreApplication::applicationDirPath());
-    const QString first = program.filePath(QStringLiteral("Orvandel Resources/") + fileName);
-    if (QFileInfo(first).isFile())
-        return first;
-    const QString second = program.filePath(QStringLiteral("../Assets/") + fileName);
-    if (QFileInfo(second).isFile())
-        return QFileInfo(second).absoluteFilePath();
-    return {};
+    const QString program = GetProgramFolder();
+    if (program.isEmpty())
+        return {};
+    QString found = existingChild(program, QStringLiteral("Orvandel Resources"), fileName);
+    if (!found.isEmpty())
+        return found;
+    QDir parent(program);
+    if (!parent.cdUp())
+        return {};
+    return existingChild(parent.path(), QStringLiteral("Assets"), fileName);
 }
 
 QString GetTempFolder() { return QStandardPaths::writableLocation(QStandardPaths::TempLocation); }
-QString GetDocumentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
-QString GetDesktopFolder() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
-QString GetProgramFolder() { return QCoreApplication::applicationDirPath(); }
 
-QString GetBlacklistFile() { return QDir(GetAppDataFolder()).filePath(QStringLiteral("Blacklist.txt")); }
-QString GetSampleICFFile() { return QDir(GetAppDataFolder()).filePath(QStringLiteral("Sample_QSOCard.icf")); }
-QString GetDatabaseBackupFolder() { return {}; }
+QString GetDocumentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString GetBlacklistFile() { return requireAppDataChild(QStringLiteral("Blacklist.txt")); }
+QString GetSampleICFFile() { return requireAppDataChild(QStringLiteral("Sample_QSOCard.icf")); }
+
+QString GetDatabaseBackupFolder()
+{
+    const QString stored = modSettings::DefaultBULoc;
+    if (stored.trimmed().isEmpty())
+        return {};
+    try {
+        const QString root = QDir::fromNativeSeparators(stored);
+        if (!QFileInfo::exists(root))
+            fileops::MakeFolder(root);
+        const QString folder = QDir(root).filePath(QStringLiteral("Database"));
+        if (!QFileInfo::exists(folder))
+            fileops::MakeFolder(folder);
+        if (modSettings::TestMode) {
+            modLog::Write(QStringLiteral("Backup path: ") + stored, true);
+            modLog::Write(QStringLiteral("Backup folder resolved successfully."), true);
+        }
+        return folder;
+    } catch (const FileError& e) {
+        modLog::TryWrite(QStringLiteral("Backup folder unavailable: ") + stored + QStringLiteral("  Error ")
+                             + QString::number(e.number()) + QStringLiteral("  ") + e.message(),
+                         true);
+    } catch (const std::exception& e) {
+        modLog::TryWrite(QStringLiteral("Backup folder runtime error: ") + errorText(e), true);
+    }
+    return {};
+}
+
+QString GetDesktopFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+QString GetProgramFolder()
+{
+    return gProgramFolderForTests.isEmpty() ? QCoreApplication::applicationDirPath()
+                                            : gProgramFolderForTests;
+}
 
 QString GetPrivateTempFolder()
 {
@@ -60,5 +142,7 @@ QString GetPrivateTempFolder()
     QDir().mkpath(base + QStringLiteral("/tmp"));
     return base + QStringLiteral("/tmp");
 }
+
+void SetProgramFolderForTests(const QString& folder) { gProgramFolderForTests = folder; }
 
 } // namespace modPaths

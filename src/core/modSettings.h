@@ -84,14 +84,25 @@ inline QString RadarURL;
 inline QString BandPlanURL;
 inline bool UseFLRig = false;
 
-// Reads the settings file (after the reset); reports its own read failures.
+// Resets the settings (all but the window bounds and the POTA activation
+// profile) and reads "Orvandel.ovd" when it exists. Shows its own read
+// failures; throws only when the application-data folder is missing.
 void LoadSettings();
 // Rewrites the whole file; returns false (after showing the message) when
-// the write failed. Throws only when the application-data folder is missing.
+// the write failed or was refused. It is refused while the last load could
+// not read an existing file, so an unreadable file is never replaced by
+// reset values. Throws only when the application-data folder is missing.
 bool SaveSettings();
 // "Orvandel.ovd" in the application-data folder (the file need not exist).
 QString GetSettingsFile();
+// True while the last load failed to read an existing settings file.
+bool LastLoadFailed();
 
+// The number reading of stored values: the decimal number at the start of
+// the text ("465.9" gives 465.9, "12abc" 12), 0 when there is none.
+double NumberValue(const QString& text);
+// A number truncated toward zero and held within the integer range.
+int NumberToInt(double value);
 int SafeInt(const QString& text, int defaultValue);
 bool SafeBool(const QString& text, bool defaultValue);
 QString BoolTo01(bool value);
@@ -99,5 +110,8 @@ QString RealOrBlank(const QString& value, const QString& placeholder);
 QString ColorToSetting(const QColor& color);
 QColor SettingToColor(const QString& text, const QColor& fallback);
 bool ValidateSettings(QString& errorText);
+
+// The reset value of OptOutHtml: the default opt-out paragraph.
+QString DefaultOptOutHtml();
 
 } // namespace modSettings

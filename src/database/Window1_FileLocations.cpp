@@ -2,13 +2,14 @@
 // picture lie, in the file locations window.
 #include "mainwindow/Window1.h"
 
+#include "card/CardLayout.h"
 #include "core/App.h"
 #include "core/Ui.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
+#include "core/wndFileLocations.h"
 #include "database/DbFiles.h"
 #include "database/FileLocations.h"
-#include "database/NeighbourDeclarations.h"
 
 #include <QDir>
 #include <QFileInfo>

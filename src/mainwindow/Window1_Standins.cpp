@@ -3,10 +3,8 @@
 #include "mainwindow/Window1.h"
 
 #include "core/Ui.h"
-#include "database/NeighbourDeclarations.h"
 #include "pota/modPOTA.h"
 
-QString Window1::CleanSpecialChars(const QString& text) const { return text; }
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
@@ -26,9 +24,3 @@ QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger
 
 void modPOTA::EnsureInitialParkList() {}
 
-// The file locations window (application core).
-wndFileLocations::wndFileLocations(QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("File Locations"));
-}
-void wndFileLocations::SetPaths(const QString&, const QString&, const QString&) {}

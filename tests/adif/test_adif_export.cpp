@@ -84,7 +84,11 @@ class TestAdifExport : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { modSettings::UserCallsign = QStringLiteral("W1AW"); }
+    void init()
+    {
+        Window1::instance(); // its opening loads the settings: set them after it
+        modSettings::UserCallsign = QStringLiteral("W1AW");
+    }
 
     void withoutDatabase()
     {
@@ -162,10 +166,11 @@ private Q_SLOTS:
         // One row: ExportADIF takes the selection, not the whole log.
         w.lbContacts->setSelectedRowIndex(4);
         w.lbContacts_SelectionChanged();
-        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{5});
+        const qint64 key = w.lbContacts->rowTag(4);
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{key});
         seam.fileAnswers << path;
         w.ExportADIF();
-        QCOMPARE(exportedCalls(path), QStringList{QStringLiteral("K0005")});
+        QCOMPARE(exportedCalls(path), QStringList{QStringLiteral("K%1").arg(key, 4, 10, QLatin1Char('0'))});
         Window1::destroyInstance();
     }
 

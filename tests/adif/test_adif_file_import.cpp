@@ -81,6 +81,7 @@ class TestAdifFileImport : public QObject {
 private Q_SLOTS:
     void init()
     {
+        Window1::instance(); // its opening loads the settings: set them after it
         modSettings::UserCallsign = QStringLiteral("W1AW");
         modSettings::UserGrid.clear();
     }

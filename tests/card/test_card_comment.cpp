@@ -17,8 +17,6 @@ using namespace cardtest;
 class TestCardComment : public QObject {
     Q_OBJECT
 
-    QMetaObject::Connection wiring;
-
     static int logCount(const QString& line)
     {
         QFile f(modLog::GetLogFile());
@@ -37,11 +35,7 @@ private Q_SLOTS:
         w.fakereadImageCongfigFile();
         modSettings::DefaultCardComment = QStringLiteral("default comment");
         QFile::remove(modLog::GetLogFile());
-        wiring = connect(w.cbCommentType, &QComboBox::currentIndexChanged, &w,
-                         &Window1::cbCommentType_SelectionChanged);
     }
-
-    void cleanup() { disconnect(wiring); }
 
     void commentInForce_data()
     {

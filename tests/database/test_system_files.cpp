@@ -49,6 +49,9 @@ class TestSystemFiles : public QObject {
 private Q_SLOTS:
     void init()
     {
+        // The main window's opening reads the settings: open it before the
+        // test sets any.
+        Window1::instance();
         mTarget = std::make_unique<QTemporaryDir>();
         mCards = std::make_unique<QTemporaryDir>();
         modSettings::DefaultBULoc.clear();

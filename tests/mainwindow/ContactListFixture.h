@@ -9,6 +9,7 @@
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -22,11 +23,17 @@ inline constexpr int kRowHeight = 18;
 inline Window1& OpenWindow(int visibleRows = 12)
 {
     Window1::destroyInstance();
+    Window1& w = Window1::instance();
+    // The opening read the settings; the tests start from the key order.
     modSettings::SortColumn = -1;
     modSettings::SortAsc = true;
     modSettings::Exclude = false;
     modSettings::TestMode = false;
-    Window1& w = Window1::instance();
+    modSettings::SaveSettings(); // a reopened window reads the same start
+    w.mIgnoreExcludeChange = true;
+    w.chkExclude->setChecked(false);
+    w.mIgnoreExcludeChange = false;
+    w.ApplySavedSort();
     w.lbContacts->verticalHeader()->setDefaultSectionSize(kRowHeight);
     w.lbContacts->setGeometry(0, 0, 700, kRowHeight * (visibleRows + 1));
     w.ReloadContacts();

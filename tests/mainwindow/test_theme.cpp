@@ -71,7 +71,9 @@ private Q_SLOTS:
         ConRightPanel* p = w.ConRightPanel1;
         QCOMPARE(p->palette().color(QPalette::Window), panelBG);
         QCOMPARE(textOf(p->lblCall), blue);
-        QCOMPARE(textOf(p->lblMessage), blue);
+        // The opening's first load finds no contacts: the empty display
+        // writes "No Data Available" in yellow over the theme's blue.
+        QCOMPARE(textOf(p->lblMessage), QColor(255, 255, 0));
         QCOMPARE(textOf(p->lblUpdateAvailable), yellow);
         for (QLabel* l : {p->lblUserEmail, p->lblCheckpoint, p->lblMaxComment, p->lblProcessStatus,
                           p->lblMailLine1, p->lblMailLine4, p->lblOffline}) {

@@ -1,6 +1,8 @@
 // The main window's opening, title, keys, close guard and closing.
 #include "RecordingSeam.h"
 #include "TestMain.h"
+
+#include "mainwindow/ContactListQuery.h"
 #include "WindowFixture.h"
 
 #include "core/modSettings.h"
@@ -89,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(rows, (QStringList{"Default", "One Time", "Temporary", "Custom"}));
         QCOMPARE(w.cbCommentType->currentIndex(), 0);
         QCOMPARE(w.mColumnMap.size(), 19);
-        QCOMPARE(w.mColumnMap.value(0), QStringLiteral("CAST(PriKey AS INTEGER)"));
+        QCOMPARE(w.mColumnMap, ContactListQuery::ColumnMap());
         QVERIFY(!w.mInStartup);
         QVERIFY(w.mAllowScrollLoad);
 
@@ -100,8 +102,9 @@ private Q_SLOTS:
         QVERIFY(!w.tmrContinuePaging->isActive());
         QVERIFY(!w.tmrRebuild->isActive());
         QVERIFY(!w.tmrRebuild->isSingleShot()); // the rebuild starts it repeating
-        // Timers that repeat from creation keep running with nothing to do.
-        QVERIFY(w.tmrImport->isActive());
+        // Timers that repeat from creation: the import timer's first tick
+        // finds no import and switches it off; the lamp's keeps running.
+        QTRY_VERIFY(!w.tmrImport->isActive());
         QVERIFY(w.tmrWSJTStatus->isActive());
 
         QCOMPARE(w.canWSJTStatus->toolTip(),

@@ -12,8 +12,14 @@ namespace testsupport {
 
 class RecordingSeam : public ui::Seam {
 public:
-    RecordingSeam() { ui::setSeam(this); }
-    ~RecordingSeam() override { ui::setSeam(nullptr); }
+    RecordingSeam() : mPrevious(ui::setSeam(this)) {}
+    ~RecordingSeam() override { ui::setSeam(mPrevious); }
+    RecordingSeam(const RecordingSeam&) = delete;
+    RecordingSeam& operator=(const RecordingSeam&) = delete;
+
+    // Set on the seam every test runs under by default: anything modal that
+    // a test did not expect is reported instead of blocking the run.
+    bool warnUnexpected = false;
 
     QStringList messages;          // texts of message boxes, in order
     QStringList questions;         // text + "\n" + explanation of each question
@@ -27,12 +33,17 @@ public:
     std::function<int(QDialog&)> onDialog;
     QStringList dialogTitles;
 
-    void message(QWidget*, const QString& text) override { messages << text; }
+    void message(QWidget*, const QString& text) override
+    {
+        messages << text;
+        warn("message", text);
+    }
 
     int ask(QWidget*, const QString& text, const QString& explanation, const QStringList&, int,
             int escapeButton) override
     {
         questions << text + QLatin1Char('\n') + explanation;
+        warn("question", text);
         return answers.isEmpty() ? escapeButton : answers.takeFirst();
     }
 
@@ -55,6 +66,7 @@ public:
     int exec(QDialog& dialog) override
     {
         dialogTitles << dialog.windowTitle();
+        warn("dialog", dialog.windowTitle());
         return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
     }
     bool openUrl(const QUrl& url) override
@@ -66,9 +78,18 @@ public:
     QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }
 
 private:
+    ui::Seam* mPrevious;
+
+    void warn(const char* kind, const QString& text) const
+    {
+        if (warnUnexpected)
+            qWarning("Unexpected %s (no test seam installed): %s", kind, qPrintable(text));
+    }
+
     QString nextFile(const QString& caption)
     {
         fileCaptions << caption;
+        warn("file chooser", caption);
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
 };

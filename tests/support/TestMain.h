@@ -1,8 +1,12 @@
 #pragma once
 // Test entry point: every test runs inside the program's own application
 // object, with a fresh HOME and XDG folders so the per-user folders
-// (application data, desktop, documents) are private to the run.
+// (application data, desktop, documents) are private to the run, with an
+// in-memory keyring. The build writes the program's resources (template
+// database, pictures) beside the test programs too.
 #include "core/App.h"
+#include "core/Secrets.h"
+#include "RecordingSeam.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,7 +14,40 @@
 namespace testsupport {
 // Points HOME and the XDG folders into dir; call before the application exists.
 void isolateUserFolders(const QString& dir);
-}
+
+// Fresh per-user folders for one test case: HOME and the XDG folders point
+// into a new temporary folder until this object goes.
+class FreshUserFolders {
+public:
+    FreshUserFolders();
+    ~FreshUserFolders();
+    FreshUserFolders(const FreshUserFolders&) = delete;
+    FreshUserFolders& operator=(const FreshUserFolders&) = delete;
+
+    QString home() const { return mDir.path(); }
+    // The program's application-data folder (it may not exist yet).
+    QString appData() const;
+    QString desktop() const;
+
+private:
+    QTemporaryDir mDir;
+    QList<QPair<QByteArray, QByteArray>> mSaved;
+};
+// An in-memory keyring for one test case; the previous store comes back
+// when it goes.
+class ScopedKeyring {
+public:
+    ScopedKeyring() : mPrevious(secrets::setStore(&store)) {}
+    ~ScopedKeyring() { secrets::setStore(mPrevious); }
+    ScopedKeyring(const ScopedKeyring&) = delete;
+    ScopedKeyring& operator=(const ScopedKeyring&) = delete;
+
+    secrets::MemoryStore store;
+
+private:
+    secrets::Store* mPrevious;
+};
+} // namespace testsupport
 
 #define ORV_TEST_MAIN(TestClass)                                                \
     int main(int argc, char** argv)                                             \
@@ -19,7 +56,13 @@ void isolateUserFolders(const QString& dir);
         testsupport::isolateUserFolders(home.path());                           \
         Application app(argc, argv);                                            \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                \
+        secrets::MemoryStore keyring;                                           \
+        secrets::setStore(&keyring);                                            \
+        testsupport::RecordingSeam unexpectedModals;                            \
+        unexpectedModals.warnUnexpected = true;                                 \
         TestClass tc;                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                              \
-        return QTest::qExec(&tc, argc, argv);                                   \
+        const int rc = QTest::qExec(&tc, argc, argv);                           \
+        secrets::setStore(nullptr);                                             \
+        return rc;                                                              \
     }

@@ -1,8 +1,17 @@
 #include "TestMain.h"
+#include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace testsupport {
+namespace {
+
+const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                  "XDG_RUNTIME_DIR"};
+
+} // namespace
 
 void isolateUserFolders(const QString& dir)
 {
@@ -11,8 +20,55 @@ void isolateUserFolders(const QString& dir)
     qputenv("XDG_DATA_HOME", d + "/.local/share");
     qputenv("XDG_CONFIG_HOME", d + "/.config");
     qputenv("XDG_CACHE_HOME", d + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", d + "/.runtime");
+    QDir(dir).mkpath(QStringLiteral(".runtime"));
+    QFile::setPermissions(dir + QStringLiteral("/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir(dir).mkpath(QStringLiteral("Desktop"));
     QDir(dir).mkpath(QStringLiteral("Documents"));
+}
+
+FreshUserFolders::FreshUserFolders()
+{
+    for (const char* name : kVariables)
+        mSaved.append({name, qgetenv(name)});
+    isolateUserFolders(mDir.path());
+}
+
+FreshUserFolders::~FreshUserFolders()
+{
+    for (const auto& [name, value] : mSaved)
+        qputenv(name.constData(), value);
+}
+
+QString FreshUserFolders::appData() const
+{
+    return mDir.path() + QStringLiteral("/.local/share/Orvandel");
+}
+
+QString FreshUserFolders::desktop() const { return mDir.path() + QStringLiteral("/Desktop"); }
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QStringList logEntries(const QString& appData)
+{
+    QStringList out;
+    for (const QString& line : readText(appData + QStringLiteral("/DebugLog.txt")).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String(" | ")))
+            out << line.section(QStringLiteral(" | "), 1);
+    return out;
 }
 
 } // namespace testsupport

@@ -1,0 +1,249 @@
+// The start-up: 21 named stages in a fixed order. A failing stage ends the
+// program with a message naming the stage, except the few failures a stage
+// handles itself (WAL, the duplicate index, the startup backup).
+#include "core/App.h"
+
+#include "core/Errors.h"
+#include "core/FileOps.h"
+#include "core/LockFile.h"
+#include "core/Platform.h"
+#include "core/Ui.h"
+#include "core/modLog.h"
+#include "core/modPaths.h"
+#include "core/modSettings.h"
+#include "database/ContactsSchema.h"
+#include "database/modDBTools.h"
+#include "mainwindow/Window1.h"
+#include "pota/modPOTA.h"
+#include "pota/modPOTASpots.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <SQLiteCpp/Database.h>
+#include <vector>
+
+namespace {
+
+// Ends the start-up with this message (no message when empty).
+struct StageQuit {
+    QString message;
+};
+
+const QString kDatabaseName = QStringLiteral("Orvandel.sqlite");
+
+QString fileErrorDetails(const FileError& e)
+{
+    return QStringLiteral("Error number: ") + QString::number(e.number()) + QLatin1Char('\n')
+           + e.message();
+}
+
+SQLite::Database& requireDb()
+{
+    if (SQLite::Database* db = App().db())
+        return *db;
+    throw MissingObjectError(QStringLiteral("The database is not connected."));
+}
+
+struct Stage {
+    const char* text;
+    std::function<void()> run;
+    std::function<bool()> skip = {};
+};
+
+} // namespace
+
+void Application::writeStartupBanner()
+{
+    const QString rule(50, QLatin1Char('-'));
+    for (const QString& line : {rule, QStringLiteral("Application started"),
+                                QStringLiteral("Version: 3.0.0.3"),
+                                QStringLiteral("Platform: ") + platform::systemName(), rule})
+        modLog::Write(line, true);
+}
+
+bool Application::Event_Opening()
+{
+    CloseMacColorPanel();
+    mStageText = QStringLiteral("beginning application startup");
+
+    QString appFolder, databaseFolder, databaseFile, templateFile, previousDatabase;
+    bool activeDatabaseFound = false;
+
+    const std::vector<Stage> stages = {
+        {"locating the application data folder",
+         [&] {
+             appFolder = modPaths::GetAppDataFolder();
+             if (appFolder.isEmpty())
+                 throw StageQuit{QStringLiteral("Could not locate the application data folder.")};
+         }},
+        {"creating the application data folder",
+         [&] {
+             if (!QFileInfo::exists(appFolder))
+                 fileops::MakeFolder(appFolder);
+         }},
+        {"loading the POTA park data",
+         [&] {
+             const QString desktop = modPaths::GetDesktopFolder();
+             if (desktop.isEmpty())
+                 throw MissingObjectError(QStringLiteral("The desktop folder is not available."));
+             modPOTA::LoadParkCSV(QDir(desktop).filePath(QStringLiteral("all_parks_ext.csv")));
+         }},
+        {"checking the application lock file",
+         [&] {
+             mLockFile = QDir(appFolder).filePath(QStringLiteral("Orvandel.lock"));
+             mLock = std::make_unique<LockFile>(mLockFile);
+             switch (mLock->takeExisting()) {
+             case LockFile::State::HeldByOther:
+                 throw StageQuit{QStringLiteral("Orvandel is already running.\n\n"
+                                                "Close the other copy before starting another.")};
+             case LockFile::State::TakenOver:
+                 modLog::Write(QStringLiteral("Lock file left by a copy that no longer runs was "
+                                              "taken over: ")
+                                   + mLockFile,
+                               true);
+                 break;
+             case LockFile::State::NoFile:
+                 break;
+             }
+         }},
+        {"creating the application lock file",
+         [&] {
+             bool created = false;
+             try {
+                 created = mLock->create(platform::mediumDateTime());
+             } catch (const FileError& e) {
+                 throw StageQuit{QStringLiteral("Could not create the application lock file.\n\n")
+                                 + fileErrorDetails(e)};
+             }
+             if (!created)
+                 throw StageQuit{QStringLiteral("Orvandel is already running.\n\n"
+                                                "Close the other copy before starting another.")};
+         }},
+        {"writing the startup log",
+         [&] {
+             // Test mode is not known before the settings are read: the
+             // banner follows the settings in the next stage.
+             if (modSettings::TestMode)
+                 writeStartupBanner();
+         }},
+        {"loading application settings",
+         [&] {
+             modSettings::LoadSettings();
+             modPOTASpots::StartAutoRefresh();
+             setQuitOnLastWindowClosed(true);
+             if (modSettings::TestMode)
+                 writeStartupBanner();
+         }},
+        {"clearing managed QSO card files",
+         [&] {
+             if (!modSettings::KeepCards)
+                 Window1::instance().ClearManagedQSOCardsFolder();
+         }},
+        {"locating the bundled database",
+         [&] {
+             templateFile = modPaths::GetResourceFile(kDatabaseName);
+             if (templateFile.isEmpty() || !QFileInfo::exists(templateFile))
+                 throw StageQuit{QStringLiteral("Missing bundled database: Orvandel.sqlite")};
+         }},
+        {"locating the database folder",
+         [&] {
+             databaseFolder = modPaths::GetDatabaseFolder();
+             if (databaseFolder.isEmpty())
+                 throw StageQuit{QStringLiteral("Could not locate the database folder.")};
+             if (!QFileInfo::exists(databaseFolder))
+                 fileops::MakeFolder(databaseFolder);
+         }},
+        {"locating the active database",
+         [&] {
+             databaseFile = QDir(databaseFolder).filePath(kDatabaseName);
+             activeDatabaseFound = QFileInfo::exists(databaseFile);
+         }},
+        {"locating the previous database",
+         [&] {
+             const QString app = modPaths::GetAppDataFolder();
+             if (app.isEmpty())
+                 throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+             previousDatabase = QDir(app).filePath(QStringLiteral("ZIZEdudaz/") + kDatabaseName);
+         },
+         [&] { return activeDatabaseFound; }},
+        {"copying the database into the database folder",
+         [&] {
+             try {
+                 const QString source = QFileInfo(previousDatabase).isFile() ? previousDatabase
+                                                                            : templateFile;
+                 fileops::CopyFile(source, databaseFile);
+             } catch (const FileError& e) {
+                 throw StageQuit{QStringLiteral("Could not create or copy the database.\n\n")
+                                 + fileErrorDetails(e)};
+             }
+             if (!QFileInfo::exists(databaseFile))
+                 throw StageQuit{QStringLiteral("Database file was not created: Orvandel.sqlite")};
+         },
+         [&] { return activeDatabaseFound; }},
+        {"connecting to the database",
+         [&] {
+             try {
+                 openDb(databaseFile, false);
+             } catch (const DbError& e) {
+                 throw StageQuit{QStringLiteral("Database connection failed: ") + errorText(e)};
+             }
+         }},
+        {"checking the Contacts schema", [] { modDBTools::EnsureContactsSchema(); }},
+        {"checking the POTA fields",
+         [] {
+             modDBTools::EnsurePOTAFields();
+             modDBTools::EnsureQSLFields();
+             modDBTools::NormalizeLegacyQSOFlags();
+         }},
+        {"checking the satellite fields", [] { modDBTools::EnsureSatelliteFields(); }},
+        {"enabling database WAL mode",
+         [] {
+             try {
+                 requireDb().exec("PRAGMA journal_mode=WAL;");
+             } catch (const DbError& e) {
+                 modLog::Write(QStringLiteral("Could not enable WAL mode: ") + errorText(e), true);
+             }
+         }},
+        {"creating the duplicate index",
+         [] {
+             try {
+                 requireDb().exec(ContactsSchema::kCreateDupeKeyIndex);
+             } catch (const DbError& e) {
+                 ui::Message(QStringLiteral("Could not create the unique index:\n") + errorText(e));
+             }
+         }},
+        {"creating the startup database backup", [this] { CreateStartupDatabaseBackup(); }},
+        {"starting the initial contact load", [] { Window1::instance().StartInitialLoad(); }},
+    };
+
+    try {
+        for (size_t i = 0; i < stages.size(); ++i) {
+            const Stage& stage = stages[i];
+            if (stage.skip && stage.skip())
+                continue;
+            mStageText = QString::fromLatin1(stage.text);
+            if (stageHook)
+                stageHook(int(i) + 1, mStageText);
+            stage.run();
+        }
+    } catch (const StageQuit& quit) {
+        if (!quit.message.isEmpty())
+            ui::Message(quit.message);
+        return false;
+    } catch (const QuitSignal&) {
+        return false;
+    } catch (const FileError& e) {
+        ui::Message(QStringLiteral("A startup file error occurred while ") + mStageText
+                    + QStringLiteral(".\n\n") + fileErrorDetails(e));
+        return false;
+    } catch (const DbError& e) {
+        ui::Message(QStringLiteral("A startup database error occurred while ") + mStageText
+                    + QStringLiteral(".\n\n") + errorText(e));
+        return false;
+    } catch (const std::exception& e) {
+        ui::Message(QStringLiteral("A startup error occurred while ") + mStageText
+                    + QStringLiteral(".\n\n") + errorText(e));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,38 @@
+#include "mail/CleanSpecialChars.h"
+
+namespace mail {
+
+QString CleanSpecialChars(const QString& text)
+{
+    // In this order: the mis-decoded sequences first, since their last
+    // character would otherwise be taken by the typographic rows below.
+    static const struct {
+        const char16_t* from;
+        const char* to;
+    } kReplacements[] = {
+        {u"\u00E2\u20AC\u2122", "'"},
+        {u"\u00E2\u20AC\u02DC", "'"},
+        {u"\u00E2\u20AC\u0153", "\""},
+        {u"\u00E2\u20AC\u009D", "\""},
+        {u"\u00E2\u20AC\u201C", "-"},
+        {u"\u00E2\u20AC\u201D", "-"},
+        {u"\u00E2\u20AC\u00A6", "..."},
+        {u"\u00C2 ", " "},
+        {u"\u00C2", ""},
+        {u"\u2019", "'"},
+        {u"\u2018", "'"},
+        {u"\u201C", "\""},
+        {u"\u201D", "\""},
+        {u"\u2013", "-"},
+        {u"\u2014", "-"},
+        {u"\u2010", "-"},
+        {u"\u2012", "-"},
+        {u"\u00AD", ""},
+    };
+    QString out = text;
+    for (const auto& r : kReplacements)
+        out.replace(QString::fromUtf16(r.from), QString::fromLatin1(r.to));
+    return out;
+}
+
+} // namespace mail

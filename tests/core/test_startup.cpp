@@ -1,0 +1,283 @@
+#include "RecordingSeam.h"
+#include "TestFiles.h"
+#include "TestMain.h"
+
+#include "core/Errors.h"
+#include "core/LockFile.h"
+#include "core/modPaths.h"
+#include "core/modSettings.h"
+#include "database/ContactsSchema.h"
+#include "mainwindow/Window1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+Q_DECLARE_METATYPE(std::function<void()>)
+
+namespace {
+
+// A contacts database file with the table and the given calls (one row each,
+// same date, time, band and mode, so equal calls are duplicates).
+void makeDatabase(const QString& path, const QStringList& calls)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(ContactsSchema::kCreateTable);
+    SQLite::Statement insert(db, "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, "
+                                 "Mode, My_Sig_Info, Sig_Info, My_Call) VALUES "
+                                 "(?, '2024-01-01', '12:00', '20M', 'FT8', '', '', 'K1ABC')");
+    for (const QString& call : calls) {
+        insert.bind(1, call.toStdString());
+        insert.exec();
+        insert.reset();
+    }
+}
+
+int contactCount()
+{
+    SQLite::Statement q(*App().db(), "SELECT count(*) FROM Contacts");
+    q.executeStep();
+    return q.getColumn(0).getInt();
+}
+
+const QString kAlreadyRunning = "Orvandel is already running.\n\nClose the other copy before starting another.";
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        App().Event_Closing();
+        App().stageHook = nullptr;
+        Window1::destroyInstance();
+        Application::closeDb(App().takeDb());
+        modSettings::TestMode = false;
+        modSettings::DefaultBULoc.clear();
+        modPaths::SetProgramFolderForTests({});
+    }
+
+    void firstStartOnAnEmptyDataFolder()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        QVERIFY(!QFileInfo::exists(folders.appData()));
+
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(seam.messages, QStringList());
+        const QString dbFile = folders.appData() + "/database/Orvandel.sqlite";
+        QVERIFY(QFileInfo(dbFile).isFile());
+        QVERIFY(App().db());
+        QCOMPARE(QString::fromStdString(App().db()->getFilename()), dbFile);
+        QCOMPARE(contactCount(), 0);
+        QCOMPARE(QString::fromStdString(App().db()->execAndGet("PRAGMA journal_mode").getString()),
+                 QString("wal"));
+        QCOMPARE(App().db()->execAndGet("SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                                        "name='ux_contacts_dupekey'")
+                     .getInt(),
+                 1);
+        QVERIFY(testsupport::logEntries(folders.appData()).contains("Startup backup skipped: backup location not set."));
+        QVERIFY(Window1::existing());
+        QCOMPARE(App().stageText(), QString("starting the initial contact load"));
+
+        // The lock: one line, the start time; the closing step removes it.
+        const QString lock = folders.appData() + "/Orvandel.lock";
+        QCOMPARE(App().mLockFile, lock);
+        QCOMPARE(testsupport::readText(lock).count('\n'), 1);
+        QVERIFY(testsupport::readText(lock).size() > 8);
+        App().Event_Closing();
+        QVERIFY(!QFileInfo::exists(lock));
+    }
+
+    void previousDatabaseIsPreferredOverTheTemplate()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        const QString previous = folders.appData() + "/ZIZEdudaz/Orvandel.sqlite";
+        makeDatabase(previous, {"W1AW", "K2XYZ"});
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(contactCount(), 2);
+        QVERIFY(QFileInfo::exists(previous));
+        QCOMPARE(seam.messages, QStringList());
+    }
+
+    void activeDatabaseIsUsedAsItIs()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        makeDatabase(folders.appData() + "/database/Orvandel.sqlite", {"W1AW"});
+        makeDatabase(folders.appData() + "/ZIZEdudaz/Orvandel.sqlite", {"A", "B", "C"});
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(contactCount(), 1);
+    }
+
+    void quittingStages_data()
+    {
+        QTest::addColumn<std::function<void()>>("prepare"); // runs with the data folder in place
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("databaseOpened");
+        QTest::newRow("template missing, active database present")
+            << std::function<void()>([] {
+                   makeDatabase(modPaths::GetAppDataFolder() + "/database/Orvandel.sqlite", {"W1AW"});
+                   static QTemporaryDir empty;
+                   modPaths::SetProgramFolderForTests(empty.path());
+               })
+            << "Missing bundled database: Orvandel.sqlite" << false;
+        QTest::newRow("active database is no database")
+            << std::function<void()>([] {
+                   testsupport::writeFile(modPaths::GetAppDataFolder() + "/database/Orvandel.sqlite",
+                              QByteArray(4096, 'x'));
+               })
+            << "Database connection failed: file is not a database" << false;
+        QTest::newRow("lock file can't be made")
+            << std::function<void()>([] {
+                   // A dangling link: no lock file exists, and making one fails.
+                   QFile::link(modPaths::GetAppDataFolder() + "/no/such/folder/x",
+                               modPaths::GetAppDataFolder() + "/Orvandel.lock");
+               })
+            << "Could not create the application lock file.\n\nError number: 2\nNo such file or directory"
+            << false;
+        QTest::newRow("unreadable park list on the desktop")
+            << std::function<void()>([] {
+                   QDir().mkpath(QDir::homePath() + "/Desktop/all_parks_ext.csv");
+               })
+            << "A startup file error occurred while loading the POTA park data.\n\nError number: "
+               "21\nIs a directory"
+            << false;
+    }
+    void quittingStages()
+    {
+        QFETCH(std::function<void()>, prepare);
+        QFETCH(QString, message);
+        QFETCH(bool, databaseOpened);
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        modPaths::GetAppDataFolder();
+        prepare();
+        QVERIFY(!App().Event_Opening());
+        QCOMPARE(seam.messages, QStringList{message});
+        QCOMPARE(App().db() != nullptr, databaseOpened);
+    }
+
+    void errorKindsNameTheStage_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("file error") << 3 << 0
+                                    << "A startup file error occurred while loading the POTA park "
+                                       "data.\n\nError number: 13\nPermission denied";
+        QTest::newRow("database error") << 15 << 1
+                                        << "A startup database error occurred while checking the "
+                                           "Contacts schema.\n\nno such table: Contacts";
+        QTest::newRow("other error") << 21 << 2
+                                     << "A startup error occurred while starting the initial contact "
+                                        "load.\n\nboom";
+        QTest::newRow("quit signal") << 9 << 3 << "";
+    }
+    void errorKindsNameTheStage()
+    {
+        QFETCH(int, stage);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        QList<int> ran;
+        App().stageHook = [&](int n, const QString&) {
+            ran << n;
+            if (n != stage)
+                return;
+            switch (kind) {
+            case 0:
+                throw FileError(13, "Permission denied");
+            case 1:
+                throw DbError("no such table: Contacts");
+            case 2:
+                throw std::runtime_error("boom");
+            default:
+                throw QuitSignal();
+            }
+        };
+        QVERIFY(!App().Event_Opening());
+        QCOMPARE(seam.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(ran.last(), stage);
+        // The lock this copy made is gone after the closing step.
+        App().Event_Closing();
+        QVERIFY(!QFileInfo::exists(folders.appData() + "/Orvandel.lock"));
+    }
+
+    void liveLockRefusesAndSurvives()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        const QString lockPath = modPaths::GetAppDataFolder() + "/Orvandel.lock";
+        LockFile other(lockPath);
+        QVERIFY(other.create("the other copy"));
+        testsupport::writeFile(folders.appData() + "/Orvandel.ovd", "UserCallsign=K9NEW\n");
+        modSettings::UserCallsign = "BEFORE";
+
+        QVERIFY(!App().Event_Opening());
+        QCOMPARE(seam.messages, QStringList{kAlreadyRunning});
+        QCOMPARE(modSettings::UserCallsign, QString("BEFORE")); // no settings read
+        QVERIFY(!App().db());
+        App().Event_Closing();
+        QCOMPARE(testsupport::readText(lockPath), QString("the other copy\n"));
+    }
+
+    void staleLockIsTakenOver()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        const QString lockPath = modPaths::GetAppDataFolder() + "/Orvandel.lock";
+        testsupport::writeFile(lockPath, "left by a copy that was killed\n");
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(seam.messages, QStringList());
+        QVERIFY(!testsupport::readText(lockPath).contains("killed"));
+        const QStringList log = testsupport::logEntries(folders.appData());
+        QVERIFY(log.contains("Lock file left by a copy that no longer runs was taken over: " + lockPath));
+        // While this copy runs, another is refused.
+        LockFile second(lockPath);
+        QCOMPARE(second.takeExisting(), LockFile::State::HeldByOther);
+    }
+
+    void duplicateIndexFailureIsShownAndPassedOver()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        makeDatabase(folders.appData() + "/database/Orvandel.sqlite", {"W1AW", "W1AW"});
+        QList<int> ran;
+        App().stageHook = [&](int n, const QString&) { ran << n; };
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(seam.messages.size(), 1);
+        QCOMPARE(seam.messages[0],
+                 QString("Could not create the unique index:\nUNIQUE constraint failed: "
+                         "Contacts.Callsign, Contacts.ContactDate, Contacts.ContactTime, Contacts.Band, "
+                         "Contacts.Mode, Contacts.My_Sig_Info, Contacts.Sig_Info"));
+        QCOMPARE(ran.mid(ran.indexOf(19)), (QList<int>{19, 20, 21}));
+        QCOMPARE(contactCount(), 2);
+    }
+
+    void bannerFollowsTheSettingsInTestMode()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        testsupport::writeFile(folders.appData() + "/Orvandel.ovd", "TestMode=1\n");
+        QVERIFY(App().Event_Opening());
+        const QStringList log = testsupport::logEntries(folders.appData());
+        const QString rule(50, '-');
+        const int at = log.indexOf("Application started");
+        QVERIFY(at > 0);
+        QCOMPARE(log.mid(at - 1, 5),
+                 (QStringList{rule, "Application started", "Version: 3.0.0.3", "Platform: Linux", rule}));
+        QCOMPARE(log.count("Application started"), 1);
+    }
+};
+
+ORV_TEST_MAIN(TestStartup)
+#include "test_startup.moc"

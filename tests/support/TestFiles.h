@@ -1,0 +1,18 @@
+#pragma once
+// Small file helpers for tests: read and write whole files, and the
+// messages of the debug log without their date-time.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// The file's text, or empty when it can't be read.
+QString readText(const QString& path);
+// Writes the bytes, creating the parent folders; a failure fails the test.
+void writeFile(const QString& path, const QByteArray& bytes);
+// The messages of "DebugLog.txt" in the given application-data folder, in
+// order, without the date-time and header lines.
+QStringList logEntries(const QString& appData);
+
+} // namespace testsupport
