@@ -9,6 +9,9 @@
 #include "core/Errors.h"
 #include "core/modLog.h"
 #include "database/modDBTools.h"
+#include "pota/modPOTA.h"
+#include "pota/modPOTASpots.h"
+#include "pota/wndPOTALogger.h"
 
 #include <QSaveFile>
 #include <SQLiteCpp/Database.h>
@@ -65,13 +68,6 @@ void Window1::WriteImportLog(const QString& reason, const QString& callsign, con
     }
 }
 
-namespace {
-// The POTA logger's side of a live contact; wired when the POTA module lands.
-bool potaLoggerOpen() { return false; }
-bool lookupSpot(const QString&, const QString&, double, QString&, QString&) { return false; }
-void refreshPotaCount() {}
-} // namespace
-
 Window1::ImportOutcome Window1::ImportOneADIFRecord(const QString& recordText, bool refreshOnAdd,
                                                     bool fillParkFromSpots,
                                                     const QString& stationCallOverride)
@@ -83,7 +79,7 @@ Window1::ImportOutcome Window1::ImportOneADIFRecord(const QString& recordText, b
     const bool live = fillParkFromSpots;
     adif::ContactValues c =
         adif::MapRecord(adif::AfterHeader(text), stationCallOverride,
-                        adif::ImportProfile::FromSettings(live && potaLoggerOpen()));
+                        adif::ImportProfile::FromSettings(live && modPOTA::POTAActive));
 
     if (!c.hasRequired()) {
         modLog::Write(QStringLiteral("WSJT-X ADIF skipped: missing required fields"));
@@ -93,9 +89,9 @@ Window1::ImportOutcome Window1::ImportOneADIFRecord(const QString& recordText, b
     }
 
     if (fillParkFromSpots && c.park.isEmpty()) {
-        QString reference, grid6;
-        if (lookupSpot(c.callsign, c.mode, adif::LeadingNumber(c.frequency), reference, grid6))
-            adif::ApplySpot(c, reference, grid6);
+        const double mhz = c.frequency.isEmpty() ? 0 : adif::LeadingNumber(c.frequency);
+        if (const clsPOTASpot* spot = modPOTASpots::LookupSpot(c.callsign, c.mode, mhz))
+            adif::ApplySpot(c, spot->Reference, spot->Grid6);
     }
 
     const qint64 before = SQLiteTotalChanges();
@@ -117,7 +113,8 @@ Window1::ImportOutcome Window1::ImportOneADIFRecord(const QString& recordText, b
         } else {
             UpdateProcessStatus();
         }
-        refreshPotaCount();
+        if (modPOTA::CurrentLogger)
+            modPOTA::CurrentLogger->UpdatePOTACount();
         return ImportOutcome::Inserted;
     }
 

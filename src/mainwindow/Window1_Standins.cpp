@@ -4,6 +4,7 @@
 
 #include "core/Ui.h"
 #include "pota/modPOTA.h"
+#include "pota/wndPOTALogger.h"
 
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
@@ -24,3 +25,6 @@ QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger
 
 void modPOTA::EnsureInitialParkList() {}
 
+
+// The POTA logger (built with the POTA logger).
+void wndPOTALogger::UpdatePOTACount() {}

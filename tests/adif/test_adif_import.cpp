@@ -6,8 +6,11 @@
 
 #include "adif/AdifImport.h"
 #include "core/modSettings.h"
+#include "pota/modPOTA.h"
+#include "pota/modPOTASpots.h"
 #include "mainwindow/Window1.h"
 
+#include <QLabel>
 #include <QSaveFile>
 
 using namespace adif;
@@ -44,6 +47,25 @@ ImportProfile profile(bool potaActive, const QString& userCall = QString())
 }
 
 using Expected = QMap<QString, QString>;
+
+void setSpots()
+{
+    auto spot = [](const char* call, const char* park, const char* grid, double khz) {
+        clsPOTASpot s;
+        s.Callsign = QString::fromLatin1(call);
+        s.Reference = QString::fromLatin1(park);
+        s.Grid6 = QString::fromLatin1(grid);
+        s.Mode = QStringLiteral("FT8");
+        s.Frequency = khz;
+        return s;
+    };
+    modPOTASpots::mSpotCache = {spot("K1AAA", "K-0001", "FN42AB", 14074),
+                                spot("K1AAA", "K-0001", "FN42AB", 7074),
+                                spot("K2BBB", "K-0002", "FN31XY", 14074),
+                                spot("K2BBB", "K-0003", "", 7074),
+                                spot("K2BBB", "K-0004", "", 7076)};
+    modPOTASpots::mCacheValid = true;
+}
 
 const QString kRequired = QStringLiteral(
     "<CALL:5>k1abc<QSO_DATE:8>20240131<TIME_ON:4>1234<BAND:3>20M<MODE:3>ssb");
@@ -201,6 +223,73 @@ private Q_SLOTS:
                      "\"Required field missing\"\r\n"
                      "\"Insert failed\",\"FAIL\",\"2024-01-31\",\"12:00\",\"40m\",\"CW\","
                      "\"WSJT-X\"\r\n"));
+    }
+
+    void spotLookup_data()
+    {
+        QTest::addColumn<QString>("callsign");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<QString>("park"); // empty: no spot
+        QTest::newRow("one park, no frequency needed") << " k1aaa " << "ft8" << 0.0 << "K-0001";
+        QTest::newRow("other mode") << "K1AAA" << "CW" << 14.074 << "";
+        QTest::newRow("unknown call") << "K9ZZZ" << "FT8" << 14.074 << "";
+        QTest::newRow("several parks, no frequency") << "K2BBB" << "FT8" << 0.0 << "";
+        QTest::newRow("several parks, MHz near one") << "K2BBB" << "FT8" << 14.072 << "K-0002";
+        QTest::newRow("several parks, kHz near one") << "K2BBB" << "FT8" << 14076.0 << "K-0002";
+        QTest::newRow("exactly 5 kHz away") << "K2BBB" << "FT8" << 14.079 << "K-0002";
+        QTest::newRow("none near") << "K2BBB" << "FT8" << 21.074 << "";
+        QTest::newRow("two parks near") << "K2BBB" << "FT8" << 7.075 << "";
+    }
+
+    void spotLookup()
+    {
+        QFETCH(QString, callsign);
+        QFETCH(QString, mode);
+        QFETCH(double, frequency);
+        QFETCH(QString, park);
+        setSpots();
+        const clsPOTASpot* spot = modPOTASpots::LookupSpot(callsign, mode, frequency);
+        QCOMPARE(spot ? spot->Reference : QString(), park);
+        modPOTASpots::mCacheValid = false; // no reply read yet: nothing
+        QVERIFY(!modPOTASpots::LookupSpot(callsign, mode, frequency));
+    }
+
+    void liveContacts()
+    {
+        adiftest::TestDb t;
+        Window1& w = Window1::instance();
+        modSettings::POTAMyPark = QStringLiteral(" k-9999 ");
+        modSettings::POTAMyGrid = QStringLiteral("en34qu");
+        modSettings::POTAMyCall = QStringLiteral("k9cts");
+        modSettings::POTAPower = QStringLiteral("5");
+        modPOTA::POTAActive = true;
+        setSpots();
+
+        // A WSJT-X contact while the POTA logger is open: the profile, and
+        // the other station's park and grid from the live spots.
+        const QString live = QStringLiteral(
+            "<PROGRAMID:6>WSJT-X<EOH><CALL:5>K2BBB<QSO_DATE:8>20240131<TIME_ON:4>1200"
+            "<BAND:3>20m<MODE:3>FT8<FREQ:9>14.074150<GRIDSQUARE:4>fn31<MY_SIG_INFO:6>K-1234<EOR>");
+        QCOMPARE(w.ImportOneADIFRecord(live, true, true, {}), Outcome::Inserted);
+        QCOMPARE(t.value("K2BBB", "My_Sig_Info"), QStringLiteral("K-9999"));
+        QCOMPARE(t.value("K2BBB", "POTA_Logged"), QStringLiteral("Y"));
+        QCOMPARE(t.value("K2BBB", "fldPower"), QStringLiteral("5"));
+        QCOMPARE(t.value("K2BBB", "YOUR_GRID"), QStringLiteral("EN34QU"));
+        QCOMPARE(t.value("K2BBB", "My_Call"), QStringLiteral("K9CTS"));
+        QCOMPARE(t.value("K2BBB", "Sig_Info"), QStringLiteral("K-0002"));
+        QCOMPARE(t.value("K2BBB", "THEIR_GRID"), QStringLiteral("FN31XY"));
+        QCOMPARE(w.lblFlashStatus->text(), QStringLiteral("WSJT-X record added: K2BBB"));
+
+        // The same logger open during a file import: the record as it is.
+        QCOMPARE(w.ImportOneADIFRecord(QString(live).replace("K2BBB", "K1AAA"), false, false, {}),
+                 Outcome::Inserted);
+        QCOMPARE(t.value("K1AAA", "My_Sig_Info"), QStringLiteral("K-1234"));
+        QCOMPARE(t.value("K1AAA", "POTA_Logged"), QString());
+        QCOMPARE(t.value("K1AAA", "fldPower"), QString());
+        QCOMPARE(t.value("K1AAA", "Sig_Info"), QString());
+        modPOTA::POTAActive = false;
+        modPOTASpots::mSpotCache.clear();
     }
 
     void changeCounterNeedsConnection()
