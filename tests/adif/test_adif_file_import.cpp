@@ -174,6 +174,26 @@ private Q_SLOTS:
         QCOMPARE(t.count(), 120);
     }
 
+    void tickInsideASliceWaits()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        w.StartADIFImport(
+            adiftest::writeFile(t.dir, QStringLiteral("t.adi"), "<EOH>\n" + records(1, 120, 1, "\n")));
+        // A tick that arrives while the slice lets the window handle events.
+        bool tickDelivered = false;
+        QMetaObject::invokeMethod(&w, [&] {
+            tickDelivered = true;
+            w.tmrImport_Action();
+        }, Qt::QueuedConnection);
+        w.tmrImport_Action();
+        QVERIFY(tickDelivered);
+        QCOMPARE(w.mImpProcessed, 50);
+        runSlices(w);
+        QCOMPARE(seam.messages, QStringList{summary(120, 120, 0, 0)});
+    }
+
     void progressLineForm_data()
     {
         QTest::addColumn<qint64>("processed");
