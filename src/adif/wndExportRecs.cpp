@@ -1,8 +1,8 @@
 #include "adif/wndExportRecs.h"
 
 #include "adif/AdifText.h"
+#include "card/CardSupport.h"
 #include "core/Ui.h"
-#include "mainwindow/Window1.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,12 +43,7 @@ void wndExportRecs::Event_Opening()
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
-    if (const Window1* main = Window1::existing()) {
-        const QRect m = main->geometry();
-        move(int(m.left() + (m.width() - width()) / 2.0),
-             int(m.top() + (m.height() - height()) / 2.0));
-    }
+    cardsupport::FixSizeAndCentre(*this);
 }
 
 void wndExportRecs::btnOK_Pressed()
@@ -73,13 +68,7 @@ void wndExportRecs::btnCancel_Pressed()
 
 void wndExportRecs::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept(); // neither button, and the dialog stays open
-        return;
-    default:
+    // Return and Escape press neither button; the dialog stays open.
+    if (!cardsupport::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
-    }
 }
