@@ -176,9 +176,7 @@ void closeImportLog(std::shared_ptr<QSaveFile>& log)
                       true);
     log.reset();
 }
-} // namespace
 
-namespace {
 void restoreDiskSettings(std::shared_ptr<adif::ImportDiskSettings>& settings)
 {
     if (settings && App().db())
