@@ -431,6 +431,35 @@ private Q_SLOTS:
         QCOMPARE(t.count("WHERE ContactDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' "
                          "AND ContactTime GLOB '[0-9][0-9]:[0-9][0-9]' AND Band <> '' AND Mode <> ''"),
                  t.count());
+
+        // Exported and imported into a fresh database, the log comes back.
+        const QList<QStringList> before = exportedColumns();
+        const QString exported = t.dir.filePath(QStringLiteral("again.adi"));
+        w.ExportAllRowsToADIF(exported);
+        adiftest::TestDb fresh;
+        w.StartADIFImport(exported);
+        runSlices(w);
+        QCOMPARE(exportedColumns(), before);
+    }
+
+private:
+    // Every contact, by the columns an export carries, in a fixed order.
+    static QList<QStringList> exportedColumns()
+    {
+        QList<QStringList> rows;
+        SQLite::Statement q(*App().db(),
+                            "SELECT Callsign, ContactDate, ContactTime, Band, Mode, My_Call, "
+                            "QSOFlags, RST_Sent, RST_Rcvd, fldFrequency, fldPower, My_Sig_Info, "
+                            "Sig_Info, YOUR_GRID, THEIR_GRID, Comment, LastCardSentFile, "
+                            "LastCardSentTimestamp, POTA_Logged, SAT_NAME FROM Contacts "
+                            "ORDER BY ContactDate, ContactTime, Callsign, Band, Mode");
+        while (q.executeStep()) {
+            QStringList row;
+            for (int i = 0; i < q.getColumnCount(); ++i)
+                row << QString::fromUtf8(q.getColumn(i).getText());
+            rows << row;
+        }
+        return rows;
     }
 };
 
