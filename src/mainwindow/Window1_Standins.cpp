@@ -4,9 +4,8 @@
 
 #include "core/Ui.h"
 #include "pota/modPOTA.h"
+#include "pota/wndPOTALogger.h"
 
-void Window1::UpdateImportCheckpoint() {}
-void Window1::tmrImport_Action() {}
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
@@ -26,3 +25,6 @@ QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger
 
 void modPOTA::EnsureInitialParkList() {}
 
+
+// The POTA logger (built with the POTA logger).
+void wndPOTALogger::UpdatePOTACount() {}
