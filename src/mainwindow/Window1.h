@@ -34,12 +34,17 @@ class QResizeEvent;
 class QScrollBar;
 class QTimer;
 class QWidget;
+class QSaveFile;
 class CardCanvas;
 class ConRightPanel;
 class ContactListView;
 namespace SQLite {
 class Database;
 class Statement;
+}
+namespace adif {
+class ImportDiskSettings;
+class RecordStream;
 }
 
 class Window1 : public QMainWindow {
@@ -359,19 +364,80 @@ private:
 
 public:
     // ---------------------------------------------------------------------
-    // ADIF exchange (adif/): file import state and the import checkpoint.
+    // ADIF exchange (adif/): the reader, the one-record and file imports,
+    // the import log, the checkpoint, the writer and the ADIF/CSV exports.
+    // The text rules themselves live in adif/AdifText.h and adif/AdifWriter.h.
     // ---------------------------------------------------------------------
+    static QString ADIF_GetTagValue(const QString& recordText, const QString& fieldName);
+    static void ParseAdifRecord(const QString& recordText, QString& callsign, QString& date,
+                                QString& time, QString& band, QString& mode, QString& myPark,
+                                QString& park, QString& myGrid, QString& grid, QString& comment);
+    static QString NormalizeAdifDate(const QString& text);
+    static QString NormalizeAdifTime(const QString& text);
+
+    // What became of one record handed to ImportOneADIFRecord.
+    enum class ImportOutcome { Blank, Inserted, Duplicate, Skipped, Failed };
+    // The one way ADIF text becomes a contact. The POTA activation profile
+    // applies to live contacts only: the callers that ask for the live spot
+    // cache (fillParkFromSpots), that is the WSJT-X listener. Throws when
+    // there is no database connection (the change counter can't be read).
+    ImportOutcome ImportOneADIFRecord(const QString& recordText, bool refreshOnAdd,
+                                      bool fillParkFromSpots,
+                                      const QString& stationCallOverride);
+    // The connection's total_changes(); throws when there is no connection.
+    static qint64 SQLiteTotalChanges();
+    // One line of the open import log; nothing when no log is open.
+    void WriteImportLog(const QString& reason, const QString& callsign, const QString& date,
+                        const QString& time, const QString& band, const QString& mode,
+                        const QString& details);
+
+    // File import in timer slices.
     bool mImpInProgress = false;
-    void UpdateImportCheckpoint();
-    void tmrImport_Action();
+    qint64 mImpTotal = 0;
+    qint64 mImpProcessed = 0;
+    qint64 mImpSkipped = 0;
+    qint64 mImpFailed = 0;
+    qint64 mImpBatchCount = 0;
+    qint64 mTC0 = 0;
+    std::shared_ptr<adif::RecordStream> mImpStream;
+    std::shared_ptr<QSaveFile> mImportLog;
+    std::shared_ptr<adif::ImportDiskSettings> mImpDiskSettings;
+    // Set while a slice runs, so a tick delivered inside PumpUI waits.
+    bool mImpInSlice = false;
     void StartADIFImport(const QString& file);
+    void tmrImport_Action();
+    static qint64 CountAdifRecords(const QString& file);
+    void UpdateImportProgressUI();
+    void FinishADIFImport();
+    void StopADIFImportAfterFailure(const QString& message);
+
+    // The newest contact ("Newest QSO: ...") and its sort key.
+    void UpdateImportCheckpoint();
+    QString GetNewestQSOSortKey();
+    QString GetNewestQSOText();
     // The Import command's warning before a file that was last modified no
-    // later than the newest contact; true to go on.
+    // later than the newest contact (both in UTC); true to go on.
     bool ConfirmPossibleDuplicateImport(const QString& file);
+
+    // The writer (the query must have been stepped onto its first row).
+    static void AddADIFField(QStringList& fields, const QString& name, const QString& value);
+    static bool RowSetHasColumn(const SQLite::Statement* query, const QString& name);
+    static QString BuildADIFRecord(const SQLite::Statement& row);
+    static QString BuildQRZADIFRecord(const SQLite::Statement& row);
+    static QString BuildClubLogADIFRecord(const SQLite::Statement& row);
+    void WriteADIFRowSetToFile(SQLite::Statement& query, const QString& file,
+                               bool showCompletionMessage, bool showProgress);
+
+    // Export commands (each reports its own outcome).
     void ExportADIFWholeLog();
     void RunExportADIFSelectedRecords();
     void RunExportADIFRecToRec();
+    void ExportADIF();
+    void ExportAllRowsToADIF(const QString& file);
+    void ExportSelectedRowsToADIF(const QString& file);
+    void ExportRecToRecToADIF(const QString& file, qint64 first, qint64 second);
     void ExportAllContactsToCSV(const QString& file);
+    static QString CSVField(const QString& value);
 
     // ---------------------------------------------------------------------
     // Card rendering (card/): card canvas, design, comment, card files.

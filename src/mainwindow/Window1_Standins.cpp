@@ -4,15 +4,8 @@
 
 #include "core/Ui.h"
 #include "pota/modPOTA.h"
+#include "pota/wndPOTALogger.h"
 
-void Window1::UpdateImportCheckpoint() {}
-void Window1::tmrImport_Action() {}
-void Window1::StartADIFImport(const QString&) {}
-bool Window1::ConfirmPossibleDuplicateImport(const QString&) { return true; }
-void Window1::ExportADIFWholeLog() {}
-void Window1::RunExportADIFSelectedRecords() {}
-void Window1::RunExportADIFRecToRec() {}
-void Window1::ExportAllContactsToCSV(const QString&) {}
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
@@ -51,3 +44,6 @@ void Window1::SendLogFile() {}
 
 void modPOTA::EnsureInitialParkList() {}
 
+
+// The POTA logger (built with the POTA logger).
+void wndPOTALogger::UpdatePOTACount() {}

@@ -71,9 +71,6 @@ const Entry kCommands[] = {
 // Items whose feature has not landed yet: present, wired, and disabled. The
 // issue that builds a feature deletes its items' lines here.
 const char* const kPending[] = {
-    // ADIF exchange.
-    "mnuItemImport", "ExportADIFWholeLog", "ExportADIFSelectedRecords", "ExportADIFRectoRec",
-    "FileItemExportCSV",
     // POTA logger, analysis and park list.
     "mnuLogger", "mnuAnalysis", "UpdatePOTAParksDatabase",
     // Card e-mail.

@@ -6,10 +6,14 @@
 #include <QStringList>
 #include <optional>
 
+class wndPOTALogger;
+
 namespace modPOTA {
 
 // True while the POTA logger window is open (the main window's close guard reads it).
 inline bool POTAActive = false;
+// The open POTA logger window, or nullptr.
+inline wndPOTALogger* CurrentLogger = nullptr;
 
 // Makes sure the park list file exists in the application-data folder and loads it.
 void EnsureInitialParkList();

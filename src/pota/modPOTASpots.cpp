@@ -96,4 +96,51 @@ void RefreshSpotCache()
 
 bool RefreshInProgress() { return mRefreshInProgress; }
 
+namespace {
+// The first spot when all name one park, else nullptr.
+const clsPOTASpot* oneParkOf(const QList<const clsPOTASpot*>& spots)
+{
+    if (spots.isEmpty())
+        return nullptr;
+    const QString park = spots.first()->Reference.trimmed().toUpper();
+    for (const clsPOTASpot* spot : spots)
+        if (spot->Reference.trimmed().toUpper() != park)
+            return nullptr;
+    return spots.first();
+}
+} // namespace
+
+const clsPOTASpot* LookupSpot(const QString& callsign, const QString& mode, double frequency)
+{
+    const QString call = callsign.trimmed().toUpper();
+    const QString wantedMode = mode.trimmed().toUpper();
+    if (call.isEmpty() || wantedMode.isEmpty() || !mCacheValid || mSpotCache.isEmpty())
+        return nullptr;
+    if (frequency > 0 && frequency < 1000)
+        frequency *= 1000; // MHz to kHz
+
+    QList<const clsPOTASpot*> candidates;
+    for (const clsPOTASpot& spot : mSpotCache)
+        if (spot.Callsign.trimmed().toUpper() == call && spot.Mode.trimmed().toUpper() == wantedMode)
+            candidates << &spot;
+    if (candidates.isEmpty())
+        return nullptr;
+    if (const clsPOTASpot* spot = oneParkOf(candidates))
+        return spot;
+    if (frequency <= 0)
+        return nullptr;
+
+    QList<const clsPOTASpot*> near;
+    for (const clsPOTASpot* spot : candidates)
+        if (qAbs(spot->Frequency - frequency) <= 5)
+            near << spot;
+    if (near.isEmpty())
+        return nullptr;
+    if (const clsPOTASpot* spot = oneParkOf(near))
+        return spot;
+    logInTestMode(QStringLiteral("POTA lookup ambiguous: ") + call + u' ' + wantedMode
+                  + QStringLiteral(" has multiple possible parks."));
+    return nullptr;
+}
+
 } // namespace modPOTASpots

@@ -1,8 +1,33 @@
 #pragma once
 // The cache of POTA activator spots, refreshed every 60 seconds.
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
+// One activator spot as the POTA service reported it.
+class clsPOTASpot {
+public:
+    QString Callsign;  // trimmed, upper case
+    QString Reference; // the spotted park, trimmed, upper case; never empty
+    QString Grid6;     // trimmed, upper case; may be empty
+    QString Mode;      // trimmed, upper case
+    double Frequency = 0; // kHz as the service gives it
+    QDateTime SpotTime;
+    QString Source;
+};
+
 namespace modPOTASpots {
+
+// The spots of the last reply read completely, in the reply's order, and
+// whether any reply has been read completely yet.
+inline QList<clsPOTASpot> mSpotCache;
+inline bool mCacheValid = false;
+
+// The spot that tells the park of this activator on this mode: all spots
+// of the call and mode name one park, or those within 5 kHz of the
+// frequency do (MHz below 1000, kHz from 1000; 0 or less: no frequency).
+// Nothing (nullptr) otherwise, or before the first reply.
+const clsPOTASpot* LookupSpot(const QString& callsign, const QString& mode, double frequency);
 
 // The POTA API's base address (scheme and host, e.g. "https://api.example");
 // empty sends no request at all. Set from the build option

@@ -102,8 +102,9 @@ private Q_SLOTS:
         QVERIFY(!w.tmrContinuePaging->isActive());
         QVERIFY(!w.tmrRebuild->isActive());
         QVERIFY(!w.tmrRebuild->isSingleShot()); // the rebuild starts it repeating
-        // Timers that repeat from creation keep running with nothing to do.
-        QVERIFY(w.tmrImport->isActive());
+        // Timers that repeat from creation: the import timer's first tick
+        // finds no import and switches it off; the lamp's keeps running.
+        QTRY_VERIFY(!w.tmrImport->isActive());
         QVERIFY(w.tmrWSJTStatus->isActive());
 
         QCOMPARE(w.canWSJTStatus->toolTip(),

@@ -1,0 +1,76 @@
+// The timed file import of 100,000 records on the real event loop: the
+// longest slice and the total against the slice design's floor
+// (100,000 / 50 x 30 ms = 60 s). The closing step (last commit, import
+// log, list reload, summary) is reported apart. Run by hand; about a minute.
+#include "AdifBenchData.h"
+#include "RecordingSeam.h"
+
+#include "mainwindow/Window1.h"
+
+#include <QFile>
+#include <QTimer>
+#include <algorithm>
+
+using namespace adifbench;
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    testsupport::isolateUserFolders(home.path());
+    Application app(argc, argv);
+    testsupport::RecordingSeam seam;
+    QTemporaryDir work;
+
+    const int count = 100000;
+    const QString path = work.filePath(QStringLiteral("big.adi"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(fileText(generateRecords(count))) < 0)
+            return 1;
+    }
+    createContactsDb(work.filePath(QStringLiteral("bench.sqlite")));
+    Window1& w = Window1::instance();
+
+    // Time every slice: the timer drives this wrapper instead of the window.
+    QObject::disconnect(w.tmrImport, &QTimer::timeout, nullptr, nullptr);
+    QList<QPair<double, qint64>> slices; // duration in ms, records handed over by then
+    double closingMs = 0;
+    QObject::connect(w.tmrImport, &QTimer::timeout, &w, [&] {
+        QElapsedTimer slice;
+        slice.start();
+        w.tmrImport_Action();
+        const double ms = slice.nsecsElapsed() / 1e6;
+        if (w.mImpInProgress) {
+            slices << qMakePair(ms, w.mImpProcessed);
+        } else {
+            closingMs = ms;
+            app.quit();
+        }
+    });
+
+    QElapsedTimer total;
+    total.start();
+    w.StartADIFImport(path);
+    const qint64 startMs = total.elapsed();
+    app.exec();
+    const double totalMs = total.elapsed();
+
+    std::printf("  (%lld slices; start with the counting pass %lld ms; %s)\n",
+                qint64(slices.size() + 1), startMs,
+                qPrintable(seam.lastMessage().section(u'\n', 2).replace(u'\n', QStringLiteral(", "))));
+    QList<double> durations;
+    for (const auto& [ms, processed] : slices) {
+        durations << ms;
+        if (ms > 15)
+            std::printf("  slice over 15 ms: %.1f ms at %lld records\n", ms, processed);
+    }
+    std::sort(durations.begin(), durations.end());
+    std::printf("  slices: median %.2f ms, 99th percentile %.2f ms; closing step %.1f ms\n",
+                durations[durations.size() / 2], durations[durations.size() * 99 / 100], closingMs);
+    report("Longest import slice", durations.last(), "ms", 15, false);
+    const double floorMs = count / 50.0 * 30;
+    report("Whole import against the slice floor", totalMs / floorMs * 100, "% of floor", 110, false);
+    Window1::destroyInstance();
+    App().takeDb();
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Writing ADIF text: the field rule, the mode rule, one record per contact
+// (the file form and the upload form) and whole files. Value lengths are
+// counted in Unicode characters, as the reader (AdifText.h) counts them.
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+
+namespace SQLite {
+class Statement;
+}
+
+namespace modADIF {
+// The stored mode as ADIF's MODE and SUBMODE ("FT8" -> "MFSK" + "FT8");
+// both out values are always assigned.
+void NormalizeModeForADIF(const QString& storedMode, QString& adifMode, QString& adifSubmode);
+} // namespace modADIF
+
+namespace adif {
+
+// Appends "<NAME:n>value" for the trimmed value; a blank value writes nothing.
+void AppendField(QString& record, QStringView name, QStringView value);
+
+// One contact as the record builder reads it. `myCall` and `satName` count
+// only when the query selected those columns.
+struct ExportRow {
+    QString callsign, contactDate, contactTime, band, mode, rstSent, rstRcvd, frequency, power,
+        comment, myPark, park, myGrid, grid, qsoFlags, lastCardSentFile, lastCardSentTimestamp,
+        potaLogged, myCall, satName;
+    bool hasMyCall = false;
+    bool hasSatName = false;
+};
+
+// The file form (with the other logger's QSL fields) or the upload form
+// (FT8/FT4 as modes of their own, no other-logger fields).
+enum class RecordForm { File, Upload };
+
+// The record text of one contact, ending in "<EOR>", without a line end.
+// `userCall` stands in for an empty or absent station call.
+QString BuildRecord(const ExportRow& row, RecordForm form, const QString& userCall);
+
+// True when the statement has a column of that name (trimmed, case ignored).
+bool HasColumn(const SQLite::Statement* query, const QString& name);
+
+// Reads the current row of a query on Contacts. The columns are looked up
+// once per query; a column the builder needs but the query lacks throws.
+class ExportRowReader {
+public:
+    explicit ExportRowReader(const SQLite::Statement& query);
+    ExportRow read(const SQLite::Statement& query) const;
+
+private:
+    int mIndex[18];
+    int mMyCall = -1;
+    int mSatName = -1;
+};
+
+// The four header lines every ADIF file of the program begins with.
+QByteArray FileHeader();
+
+// Writes the header and one line per row, from the query's current row to
+// its end (step the query once before: an exhausted query writes the header
+// alone), into `path` through a save file: the target is replaced only
+// when everything was written. Returns the number of records written;
+// failures throw (FileError for the file, DbError for the query).
+// `onRecord` runs after each record with the count so far.
+qint64 WriteRecordsFile(SQLite::Statement& query, const QString& path,
+                        const std::function<void(qint64)>& onRecord = {});
+
+} // namespace adif

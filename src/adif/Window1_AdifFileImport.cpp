@@ -1,0 +1,237 @@
+// The file import: a whole ADIF file read in 30 ms timer slices of at most
+// 50 records, committed every 2,000, with a progress line, an import log
+// and a summary at the end.
+#include "mainwindow/Window1.h"
+
+#include "adif/AdifImport.h"
+#include "core/App.h"
+#include "core/Errors.h"
+#include "core/Ui.h"
+#include "core/modLog.h"
+#include "core/modPaths.h"
+#include "mainwindow/ConRightPanel.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QSaveFile>
+#include <QTimer>
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kSliceMs = 30;
+constexpr int kRecordsPerSlice = 50;
+constexpr qint64 kBytesPerSlice = 1 << 20; // bounds the reading of one slice
+constexpr qint64 kCommitEvery = 2000;
+
+QString countsText(qint64 processed, qint64 inserted, qint64 skipped, qint64 failed)
+{
+    const qint64 duplicates = qMax<qint64>(0, processed - inserted - skipped - failed);
+    QString text = QStringLiteral("Processed: %1\nInserted: %2\nDuplicates ignored: %3\nSkipped: %4")
+                       .arg(processed)
+                       .arg(inserted)
+                       .arg(duplicates)
+                       .arg(skipped);
+    if (failed > 0)
+        text += QStringLiteral("\nFailed: %1").arg(failed);
+    return text;
+}
+
+bool transactionOpen()
+{
+    SQLite::Database* db = App().db();
+    return db && !sqlite3_get_autocommit(db->getHandle());
+}
+
+// The import log "LastImportLog.csv", or none when it can't be had.
+std::shared_ptr<QSaveFile> openImportLog()
+{
+    const QString folder = modPaths::GetAppDataFolder();
+    if (folder.isEmpty())
+        return {};
+    auto log = std::make_shared<QSaveFile>(QDir(folder).filePath(QStringLiteral("LastImportLog.csv")));
+    const QByteArray header = "Reason,Callsign,ContactDate,ContactTime,Band,Mode,Details\r\n";
+    if (!log->open(QIODevice::WriteOnly) || log->write(header) != header.size())
+        return {};
+    return log;
+}
+
+} // namespace
+
+qint64 Window1::CountAdifRecords(const QString& file) { return adif::ScanFile(file).records; }
+
+void Window1::StartADIFImport(const QString& file)
+{
+    if (file.isEmpty() || mImpInProgress)
+        return;
+    if (mRebuildInProgress) {
+        ui::Message(QStringLiteral("An ADIF file cannot be imported while the database is being "
+                                   "rebuilt. Please wait until the rebuild has finished."));
+        return;
+    }
+    ConRightPanel1->lblProcessStatus->setVisible(true);
+
+    adif::FileScan scan;
+    try {
+        scan = adif::ScanFile(file);
+    } catch (const FileError& e) {
+        ui::Message(QStringLiteral("Could not open ADIF file:\n") + e.message());
+        return;
+    }
+    mImpTotal = scan.records;
+    mImpProcessed = mImpSkipped = mImpFailed = mImpBatchCount = 0;
+    mImpInProgress = true;
+    mImpStream.reset();
+
+    try {
+        mTC0 = SQLiteTotalChanges();
+        try {
+            mImpStream = std::make_shared<adif::RecordStream>(file, scan.headerEnd);
+        } catch (const FileError& e) {
+            mImpInProgress = false;
+            ui::Message(QStringLiteral("Could not open ADIF file:\n") + e.message());
+            return;
+        }
+        mImportLog = openImportLog();
+        mImpDiskSettings = std::make_shared<adif::ImportDiskSettings>(*App().db());
+        App().db()->exec("BEGIN");
+    } catch (const std::exception& e) {
+        StopADIFImportAfterFailure(errorText(e));
+        return;
+    }
+    tmrImport->setInterval(kSliceMs);
+    tmrImport->setSingleShot(false);
+    tmrImport->start();
+    UpdateImportProgressUI();
+}
+
+void Window1::tmrImport_Action()
+{
+    if (!mImpInProgress) {
+        tmrImport->stop();
+        return;
+    }
+    if (mImpInSlice) // a tick delivered while this slice pumps the UI
+        return;
+    mImpInSlice = true;
+    struct ClearOnExit {
+        bool& flag;
+        ~ClearOnExit() { flag = false; }
+    } clearOnExit{mImpInSlice};
+    try {
+        int handed = 0;
+        qint64 budget = kBytesPerSlice;
+        while (handed < kRecordsPerSlice) {
+            if (auto record = mImpStream->takeRecord()) {
+                const ImportOutcome outcome = record->oversized
+                                                  ? ImportOutcome::Skipped
+                                                  : ImportOneADIFRecord(record->text, false,
+                                                                        false, QString());
+                if (outcome == ImportOutcome::Skipped)
+                    ++mImpSkipped;
+                else if (outcome == ImportOutcome::Failed)
+                    ++mImpFailed;
+                ++mImpProcessed;
+                ++handed;
+                if (++mImpBatchCount >= kCommitEvery) {
+                    App().db()->exec("COMMIT");
+                    App().db()->exec("BEGIN");
+                    mImpBatchCount = 0;
+                }
+                continue;
+            }
+            qint64 read = 0;
+            if (budget <= 0 || !mImpStream->readMore(&read))
+                break;
+            budget -= read;
+        }
+        if (mImpProcessed % 25 == 0) {
+            UpdateImportProgressUI();
+            PumpUI();
+        }
+        if (!mImpStream->atEnd() || mImpStream->hasRecord())
+            return;
+        FinishADIFImport();
+    } catch (const std::exception& e) {
+        StopADIFImportAfterFailure(errorText(e));
+    }
+}
+
+void Window1::UpdateImportProgressUI()
+{
+    const int percent = mImpTotal > 0 ? qRound(double(mImpProcessed) / double(mImpTotal) * 100) : 0;
+    ConRightPanel1->lblProcessStatus->setText(
+        QStringLiteral("Importing ADIF: %1% (%2/%3)")
+            .arg(percent)
+            .arg(mImpProcessed)
+            .arg(mImpTotal > 0 ? QString::number(mImpTotal) : QStringLiteral("?")));
+}
+
+namespace {
+void closeImportLog(std::shared_ptr<QSaveFile>& log)
+{
+    if (log && !log->commit())
+        modLog::Write(QStringLiteral("Could not write LastImportLog.csv: ") + log->errorString(),
+                      true);
+    log.reset();
+}
+
+void restoreDiskSettings(std::shared_ptr<adif::ImportDiskSettings>& settings)
+{
+    if (settings && App().db())
+        settings->restore(*App().db());
+    settings.reset();
+}
+} // namespace
+
+void Window1::FinishADIFImport()
+{
+    App().db()->exec("COMMIT");
+    restoreDiskSettings(mImpDiskSettings);
+    mImpStream.reset();
+    mImpInProgress = false;
+    tmrImport->stop();
+    const qint64 inserted = SQLiteTotalChanges() - mTC0;
+    ReloadContacts();
+    closeImportLog(mImportLog);
+    ui::Message(QStringLiteral("ADIF Import Complete\n\n")
+                + countsText(mImpProcessed, inserted, mImpSkipped, mImpFailed));
+    setWindowTitle(BaseTitle);
+}
+
+void Window1::StopADIFImportAfterFailure(const QString& message)
+{
+    tmrImport->stop();
+    mImpStream.reset();
+    if (transactionOpen()) {
+        try {
+            App().db()->exec("COMMIT");
+        } catch (const std::exception& e) {
+            modLog::Write(QStringLiteral("ADIF import: commit after failure failed: ")
+                              + errorText(e),
+                          true);
+            try {
+                App().db()->exec("ROLLBACK");
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    try {
+        restoreDiskSettings(mImpDiskSettings);
+    } catch (const std::exception& e) {
+        modLog::Write(QStringLiteral("ADIF import: ") + errorText(e), true);
+    }
+    mImpDiskSettings.reset();
+    mImpInProgress = false;
+    qint64 inserted = 0;
+    if (App().db())
+        inserted = SQLiteTotalChanges() - mTC0;
+    closeImportLog(mImportLog);
+    modLog::Write(QStringLiteral("ADIF import failed: ") + message, true);
+    if (App().db())
+        ReloadContacts();
+    ui::Message(QStringLiteral("Import failed:\n") + message + QStringLiteral("\n\n")
+                + countsText(mImpProcessed, inserted, mImpSkipped, mImpFailed));
+    setWindowTitle(BaseTitle);
+}

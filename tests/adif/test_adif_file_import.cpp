@@ -1,0 +1,467 @@
+// The timed file import: records however they are spread over lines, the
+// progress line and the summary, commits every 2,000 records, the import
+// log, failures, and the real-world exports of other logging programs.
+#include "AdifTestSupport.h"
+#include "RecordingSeam.h"
+#include "TestMain.h"
+
+#include "core/modPaths.h"
+#include "core/modSettings.h"
+#include "mainwindow/ConRightPanel.h"
+#include "mainwindow/Window1.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+QByteArray record(int i, const QByteArray& between = QByteArray())
+{
+    const QByteArray call = QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')).toLatin1();
+    const QList<QByteArray> fields = {"<CALL:5>" + call, "<QSO_DATE:8>20240101",
+                                      "<TIME_ON:4>1200", "<BAND:3>20m", "<MODE:3>SSB"};
+    return fields.join(between);
+}
+
+// Records first..last, `perLine` to a line (0: each field on its own line).
+QByteArray records(int first, int last, int perLine, const QByteArray& eol = "\r\n")
+{
+    QByteArray out;
+    for (int i = first; i <= last; ++i) {
+        out += perLine == 0 ? record(i, eol) + eol + "<EOR>" : record(i) + "<EOR>";
+        if (perLine == 0 || (i - first + 1) % perLine == 0 || i == last)
+            out += eol;
+    }
+    return out;
+}
+
+QString summary(qint64 processed, qint64 inserted, qint64 duplicates, qint64 skipped)
+{
+    return QStringLiteral("ADIF Import Complete\n\nProcessed: %1\nInserted: %2\n"
+                          "Duplicates ignored: %3\nSkipped: %4")
+        .arg(processed)
+        .arg(inserted)
+        .arg(duplicates)
+        .arg(skipped);
+}
+
+QString progressLine(Window1& w) { return w.ConRightPanel1->lblProcessStatus->text(); }
+
+// Runs the import's slices one by one (as the timer would) and returns the
+// progress line after each slice that did not end the import.
+QStringList runSlices(Window1& w, int* slices = nullptr)
+{
+    QStringList lines;
+    int count = 0;
+    while (w.mImpInProgress) {
+        w.tmrImport_Action();
+        ++count;
+        if (w.mImpInProgress)
+            lines << progressLine(w);
+    }
+    if (slices)
+        *slices = count;
+    return lines;
+}
+
+QString readAppFile(const QString& name)
+{
+    QFile f(QDir(modPaths::GetAppDataFolder()).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+}
+
+const QString kLogHeader = QStringLiteral("Reason,Callsign,ContactDate,ContactTime,Band,Mode,Details\r\n");
+
+} // namespace
+
+class TestAdifFileImport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        Window1::instance(); // its opening loads the settings: set them after it
+        modSettings::UserCallsign = QStringLiteral("W1AW");
+        modSettings::UserGrid.clear();
+    }
+
+    void slicing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("startLine");
+        QTest::addColumn<QStringList>("sliceLines");
+        QTest::addColumn<QString>("summaryText");
+        QTest::addColumn<qint64>("contacts");
+
+        const QByteArray header = "Exported by a test\r\n<ADIF_VER:5>3.1.0\r\n<EOH>\r\n";
+        QTest::newRow("one field per line")
+            << header + records(1, 75, 0) << "Importing ADIF: 0% (0/75)"
+            << QStringList{"Importing ADIF: 67% (50/75)"} << summary(75, 75, 0, 0) << qint64(75);
+        QTest::newRow("three records a line, lower-case header end")
+            << "free text\n<eoh>\n" + records(1, 75, 3, "\n") << "Importing ADIF: 0% (0/75)"
+            << QStringList{"Importing ADIF: 67% (50/75)"} << summary(75, 75, 0, 0) << qint64(75);
+        QTest::newRow("all on the header's line")
+            << "<ADIF_VER:5>3.1.0<EOH>" + records(1, 75, 100) << "Importing ADIF: 0% (0/75)"
+            << QStringList{"Importing ADIF: 67% (50/75)"} << summary(75, 75, 0, 0) << qint64(75);
+        QTest::newRow("no header, byte-order mark")
+            << "\xEF\xBB\xBF" + records(1, 3, 1) << "Importing ADIF: 0% (0/3)" << QStringList{}
+            << summary(3, 3, 0, 0) << qint64(3);
+        QTest::newRow("text after the last record")
+            << header + records(1, 3, 1) + record(4) + "\r\n\r\n" << "Importing ADIF: 0% (0/3)"
+            << QStringList{} << summary(3, 3, 0, 0) << qint64(3);
+        QTest::newRow("empty file") << QByteArray() << "Importing ADIF: 0% (0/?)"
+                                    << QStringList{} << summary(0, 0, 0, 0) << qint64(0);
+        QTest::newRow("blank, incomplete and duplicate records")
+            << header + "<EOR> \r\n <eor>\r\n<CALL:5>K0009<EOR>\r\n" + records(1, 1, 1)
+                   + records(1, 1, 1)
+            << "Importing ADIF: 0% (0/5)" << QStringList{} << summary(5, 1, 3, 1) << qint64(1);
+    }
+
+    void slicing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, startLine);
+        QFETCH(QStringList, sliceLines);
+        QFETCH(QString, summaryText);
+        QFETCH(qint64, contacts);
+
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        w.setWindowTitle(QStringLiteral("changed"));
+        w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("in.adi"), content));
+        QVERIFY(w.mImpInProgress);
+        QVERIFY(w.tmrImport->isActive());
+        QCOMPARE(w.tmrImport->interval(), 30);
+        QVERIFY(!w.tmrImport->isSingleShot());
+        QCOMPARE(progressLine(w), startLine);
+
+        QCOMPARE(runSlices(w), sliceLines);
+        QVERIFY(!w.tmrImport->isActive());
+        // The list's reload replaces the progress line and the newest contact.
+        QVERIFY(progressLine(w).startsWith(QStringLiteral("Records: %1   ").arg(contacts)));
+        QCOMPARE(w.ConRightPanel1->lblCheckpoint->text(),
+                 contacts ? QStringLiteral("Newest QSO: 2024-01-01 12:00")
+                          : QStringLiteral("Newest QSO: none"));
+        QCOMPARE(w.GetNewestQSOText(), contacts ? QStringLiteral("2024-01-01 12:00") : QStringLiteral("none"));
+        QCOMPARE(seam.messages, QStringList{summaryText});
+        QCOMPARE(t.count(), contacts);
+        QCOMPARE(w.windowTitle(), w.BaseTitle);
+        // Each contact's fields arrive whole, whatever the layout.
+        if (contacts > 0) {
+            QCOMPARE(t.value(QStringLiteral("K0001"), "ContactTime"), QStringLiteral("12:00"));
+            QCOMPARE(t.value(QStringLiteral("K0001"), "My_Call"), QStringLiteral("W1AW"));
+        }
+    }
+
+    void runsOnItsTimer()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        // Exactly one slice per tick, whoever wired the timer before.
+        QObject::disconnect(w.tmrImport, &QTimer::timeout, nullptr, nullptr);
+        QObject::connect(w.tmrImport, &QTimer::timeout, &w, &Window1::tmrImport_Action);
+        w.StartADIFImport(
+            adiftest::writeFile(t.dir, QStringLiteral("timed.adi"), "<EOH>\n" + records(1, 120, 2, "\n")));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mImpInProgress, 10000);
+        QVERIFY(elapsed.elapsed() >= 2 * 30); // three slices of at most 50 records
+        QCOMPARE(seam.messages, QStringList{summary(120, 120, 0, 0)});
+        QVERIFY(!w.tmrImport->isActive());
+        QCOMPARE(t.count(), 120);
+    }
+
+    void tickInsideASliceWaits()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        w.StartADIFImport(
+            adiftest::writeFile(t.dir, QStringLiteral("t.adi"), "<EOH>\n" + records(1, 120, 1, "\n")));
+        // A tick that arrives while the slice lets the window handle events.
+        bool tickDelivered = false;
+        QMetaObject::invokeMethod(&w, [&] {
+            tickDelivered = true;
+            w.tmrImport_Action();
+        }, Qt::QueuedConnection);
+        w.tmrImport_Action();
+        QVERIFY(tickDelivered);
+        QCOMPARE(w.mImpProcessed, 50);
+        runSlices(w);
+        QCOMPARE(seam.messages, QStringList{summary(120, 120, 0, 0)});
+    }
+
+    void progressLineForm_data()
+    {
+        QTest::addColumn<qint64>("processed");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("start") << qint64(0) << qint64(1234) << "Importing ADIF: 0% (0/1234)";
+        QTest::newRow("rounded") << qint64(50) << qint64(75) << "Importing ADIF: 67% (50/75)";
+        QTest::newRow("done") << qint64(75) << qint64(75) << "Importing ADIF: 100% (75/75)";
+        QTest::newRow("no total") << qint64(0) << qint64(0) << "Importing ADIF: 0% (0/?)";
+    }
+
+    void progressLineForm()
+    {
+        QFETCH(qint64, processed);
+        QFETCH(qint64, total);
+        QFETCH(QString, line);
+        Window1& w = Window1::instance();
+        w.mImpProcessed = processed;
+        w.mImpTotal = total;
+        w.UpdateImportProgressUI();
+        QCOMPARE(progressLine(w), line);
+    }
+
+    void multiLineValuesKeepTheirLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("eol");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("LF") << QByteArray("\n");
+    }
+
+    void multiLineValuesKeepTheirLineEnds()
+    {
+        QFETCH(QByteArray, eol);
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        const QByteArray comment = "first" + eol + "second";
+        const QByteArray content = "<EOH>" + eol + record(1, eol) + eol + "<COMMENT:"
+                                   + QByteArray::number(comment.size()) + ">" + comment + eol
+                                   + "<CALL:5>K9ZZZ<EOR>" + eol + records(2, 2, 1, eol);
+        w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("ml.adi"), content));
+        runSlices(w);
+        QCOMPARE(t.value(QStringLiteral("K0001"), "Comment"), QString::fromLatin1(comment));
+        QCOMPARE(t.count(), 2);
+    }
+
+    void commitsEvery2000Records()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        w.StartADIFImport(
+            adiftest::writeFile(t.dir, QStringLiteral("big.adi"), "<EOH>\n" + records(1, 4100, 1, "\n")));
+        SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
+        auto visible = [&] {
+            SQLite::Statement q(reader, "SELECT COUNT(*) FROM Contacts");
+            q.executeStep();
+            return q.getColumn(0).getInt64();
+        };
+        auto pragma = [&](const char* name) {
+            SQLite::Statement q(t.db(), std::string("PRAGMA ") + name);
+            q.executeStep();
+            return q.getColumn(0).getInt();
+        };
+        // While it runs, batches don't wait for the disk and the log is
+        // copied into the database file only at the end.
+        QCOMPARE(pragma("wal_autocheckpoint"), 0);
+        QCOMPARE(pragma("synchronous"), 1);
+        while (w.mImpInProgress) {
+            w.tmrImport_Action();
+            if (w.mImpInProgress)
+                QCOMPARE(visible(), w.mImpProcessed / 2000 * 2000);
+        }
+        QCOMPARE(visible(), 4100);
+        QCOMPARE(pragma("wal_autocheckpoint"), 1000);
+        QCOMPARE(pragma("synchronous"), 2);
+        QCOMPARE(seam.messages, QStringList{summary(4100, 4100, 0, 0)});
+    }
+
+    void sameFileTwice()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        const QString file = adiftest::writeFile(
+            t.dir, QStringLiteral("twice.adi"), "<EOH>\n" + records(1, 2, 1, "\n") + "<CALL:5>K0003<EOR>\n");
+        w.StartADIFImport(file);
+        runSlices(w);
+        QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")),
+                 kLogHeader + "\"Missing required fields\",\"K0003\",\"\",\"\",\"\",\"\","
+                              "\"Required field missing\"\r\n");
+        w.StartADIFImport(file);
+        runSlices(w);
+        QCOMPARE(seam.messages, (QStringList{summary(3, 2, 0, 1), summary(3, 0, 2, 1)}));
+        QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")),
+                 kLogHeader
+                     + "\"Duplicate ignored\",\"K0001\",\"2024-01-01\",\"12:00\",\"20m\",\"SSB\","
+                       "\"External Source\"\r\n"
+                       "\"Duplicate ignored\",\"K0002\",\"2024-01-01\",\"12:00\",\"20m\",\"SSB\","
+                       "\"External Source\"\r\n"
+                       "\"Missing required fields\",\"K0003\",\"\",\"\",\"\",\"\","
+                       "\"Required field missing\"\r\n");
+    }
+
+    void refusals()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        const QString file =
+            adiftest::writeFile(t.dir, QStringLiteral("a.adi"), "<EOH>" + records(1, 3, 1));
+
+        // An unreadable file: the message, no import, the last log kept.
+        w.StartADIFImport(file);
+        runSlices(w);
+        const QString lastLog = readAppFile(QStringLiteral("LastImportLog.csv"));
+        w.StartADIFImport(t.dir.filePath(QStringLiteral("missing.adi")));
+        QVERIFY(!w.mImpInProgress);
+        QVERIFY(seam.lastMessage().startsWith(QStringLiteral("Could not open ADIF file:\n")));
+        QVERIFY(seam.lastMessage().size() > 26);
+        QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")), lastLog);
+
+        // A start while an import runs changes nothing and says nothing.
+        seam.messages.clear();
+        w.StartADIFImport(file);
+        const qint64 total = w.mImpTotal;
+        w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("b.adi"), records(5, 9, 1)));
+        QCOMPARE(w.mImpTotal, total);
+        QVERIFY(seam.messages.isEmpty());
+        runSlices(w);
+
+        // Not while the database is being rebuilt.
+        seam.messages.clear();
+        w.mRebuildInProgress = true;
+        w.StartADIFImport(file);
+        w.mRebuildInProgress = false;
+        QVERIFY(!w.mImpInProgress);
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY(seam.lastMessage().contains(QStringLiteral("rebuilt")));
+    }
+
+    void failureStopsCleanly()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("f.adi"),
+                                              "<EOH>" + records(1, 2100, 1) + "<CALL:5>K9999<EOR>"));
+        while (w.mImpProcessed < 2050)
+            w.tmrImport_Action();
+
+        // A failure keeps what was handed over: the open batch is committed.
+        w.StopADIFImportAfterFailure(QStringLiteral("Read error"));
+        QVERIFY(!w.mImpInProgress);
+        QVERIFY(!w.tmrImport->isActive());
+        QCOMPARE(seam.messages,
+                 QStringList{QStringLiteral("Import failed:\nRead error\n\n") + summary(2050, 2050, 0, 0).mid(22)});
+        SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(reader, "SELECT COUNT(*) FROM Contacts");
+        q.executeStep();
+        QCOMPARE(q.getColumn(0).getInt64(), 2050);
+        QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")), kLogHeader);
+
+        // The connection gone mid-import: stopped with the database's reason.
+        seam.messages.clear();
+        w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("g.adi"),
+                                              "<EOH>" + records(3001, 3100, 1)));
+        w.tmrImport_Action();
+        App().takeDb().reset(); // closing it drops the open batch
+        w.tmrImport_Action();
+        App().openDb(t.path);
+        QVERIFY(!w.mImpInProgress);
+        QVERIFY(seam.lastMessage().startsWith(
+            QStringLiteral("Import failed:\nDatabase is not connected.\n\nProcessed: 50\n")));
+        // The next import starts normally.
+        seam.messages.clear();
+        w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("h.adi"), records(4001, 4001, 1)));
+        runSlices(w);
+        QCOMPARE(seam.messages, QStringList{summary(1, 1, 0, 0)});
+    }
+
+    void hugeRecordWithoutEndDoesNotStall()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        const QByteArray huge = "<COMMENT:9>" + QByteArray(5 * 1024 * 1024, 'x') + "\n";
+        w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("huge.adi"),
+                                              "<EOH>\n" + huge + "<EOR>\n" + records(1, 1, 1, "\n")));
+        int slices = 0;
+        runSlices(w, &slices);
+        QVERIFY(slices > 3); // read in bounded pieces, never in one slice
+        QCOMPARE(seam.messages, QStringList{summary(2, 1, 0, 1)});
+        QCOMPARE(t.count(), 1);
+        QVERIFY(readAppFile(QStringLiteral("DebugLog.txt")).contains(QStringLiteral("without <EOR>")));
+    }
+
+    void realWorldExports_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("summaryText");
+        QTest::addColumn<QString>("callsign");
+        QTest::addColumn<QStringList>("values"); // date, time, band, mode, freq, My_Call
+
+        QTest::newRow("N3FJP") << "N3FJP-AClogAdif.adi" << summary(438, 437, 1, 0) << "N5ILQ"
+                               << QStringList{"2022-06-02", "18:20", "20m", "CW", "14.061", "W1AW"};
+        QTest::newRow("Log4OM") << "Log4OM.adi" << summary(122, 122, 0, 0) << "KE8LVA"
+                                << QStringList{"2021-01-30", "15:07", "40m", "LSB", "7.278",
+                                               "K9CTS"};
+        QTest::newRow("SKCCLogger") << "skcc-logger.adi" << summary(15, 15, 0, 0) << "N2KPJ"
+                                    << QStringList{"2022-01-09", "20:03", "20m", "CW", "14.044",
+                                                   "K9CTS"};
+    }
+
+    void realWorldExports()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, summaryText);
+        QFETCH(QString, callsign);
+        QFETCH(QStringList, values);
+        const QString folder = adiftest::sharedTestFolder();
+        if (folder.isEmpty())
+            QSKIP("shared/testdata/adif is not beside this source tree");
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        w.StartADIFImport(QDir(folder).filePath(file));
+        QVERIFY(w.mImpInProgress);
+        runSlices(w);
+        QCOMPARE(seam.messages, QStringList{summaryText});
+        const char* columns[] = {"ContactDate", "ContactTime", "Band", "Mode", "fldFrequency", "My_Call"};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(t.value(callsign, columns[i]), values[i]);
+        // Every contact has its required fields in stored form.
+        QCOMPARE(t.count("WHERE ContactDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' "
+                         "AND ContactTime GLOB '[0-9][0-9]:[0-9][0-9]' AND Band <> '' AND Mode <> ''"),
+                 t.count());
+
+        // Exported and imported into a fresh database, the log comes back.
+        const QList<QStringList> before = exportedColumns();
+        const QString exported = t.dir.filePath(QStringLiteral("again.adi"));
+        w.ExportAllRowsToADIF(exported);
+        adiftest::TestDb fresh;
+        w.StartADIFImport(exported);
+        runSlices(w);
+        QCOMPARE(exportedColumns(), before);
+    }
+
+private:
+    // Every contact, by the columns an export carries, in a fixed order.
+    static QList<QStringList> exportedColumns()
+    {
+        QList<QStringList> rows;
+        SQLite::Statement q(*App().db(),
+                            "SELECT Callsign, ContactDate, ContactTime, Band, Mode, My_Call, "
+                            "QSOFlags, RST_Sent, RST_Rcvd, fldFrequency, fldPower, My_Sig_Info, "
+                            "Sig_Info, YOUR_GRID, THEIR_GRID, Comment, LastCardSentFile, "
+                            "LastCardSentTimestamp, POTA_Logged, SAT_NAME FROM Contacts "
+                            "ORDER BY ContactDate, ContactTime, Callsign, Band, Mode");
+        while (q.executeStep()) {
+            QStringList row;
+            for (int i = 0; i < q.getColumnCount(); ++i)
+                row << QString::fromUtf8(q.getColumn(i).getText());
+            rows << row;
+        }
+        return rows;
+    }
+};
+
+ORV_TEST_MAIN(TestAdifFileImport)
+#include "test_adif_file_import.moc"
