@@ -16,6 +16,8 @@
 #include "settingswindow/wndSettingsWindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -73,6 +75,74 @@ private Q_SLOTS:
             testsupport::InsertContacts(*App().db(), {testsupport::GeneratedContact(0)});
             QCOMPARE(App().db()->execAndGet("SELECT MAX(PriKey) FROM Contacts").getInt64(), qint64(1));
         }
+    }
+
+    void importWarnsBeforeAnOldFile_data()
+    {
+        QTest::addColumn<bool>("logHasContacts");
+        QTest::addColumn<int>("fileSecondsAfterNewest"); // UTC, newest contact at 14:05
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("warned");
+        QTest::addColumn<qint64>("contacts");
+        QTest::newRow("empty log: no warning") << false << -3600 << QList<int>{} << false << qint64(2);
+        QTest::newRow("same minute: warned, cancelled") << true << 30 << QList<int>{1} << true << qint64(1);
+        QTest::newRow("older: warned, imported") << true << -86400 << QList<int>{0} << true << qint64(3);
+        QTest::newRow("newer: no warning") << true << 60 << QList<int>{} << false << qint64(3);
+    }
+    void importWarnsBeforeAnOldFile()
+    {
+        QFETCH(bool, logHasContacts);
+        QFETCH(int, fileSecondsAfterNewest);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, warned);
+        QFETCH(qint64, contacts);
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        QList<testsupport::ContactValues> rows;
+        if (logHasContacts)
+            rows << testsupport::ContactValues{{"Callsign", "W1AW"}, {"ContactDate", "2024-05-01"},
+                                               {"ContactTime", "14:05"}, {"Band", "20M"}, {"Mode", "FT8"}};
+        testsupport::OpenContactsDb(rows);
+        Window1& w = Window1::instance();
+        modSettings::TestMode = true;
+
+        const QString file = QDir(folders.home()).filePath("log.adi");
+        testsupport::writeFile(file, "<EOH>\n"
+                                     "<CALL:5>K1ABC<QSO_DATE:8>20240502<TIME_ON:4>1200<BAND:3>20M<MODE:3>SSB<EOR>\n"
+                                     "<CALL:5>K2XYZ<QSO_DATE:8>20240503<TIME_ON:4>1300<BAND:3>40M<MODE:2>CW<EOR>\n");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QDateTime newest(QDate(2024, 5, 1), QTime(14, 5), Qt::UTC);
+        QVERIFY(f.setFileTime(newest.addSecs(fileSecondsAfterNewest), QFileDevice::FileModificationTime));
+        f.close();
+
+        seam.fileAnswers << "" << file; // the first time the chooser is cancelled
+        QVERIFY(App()._mnuItemImport_Action());
+        QVERIFY(seam.questions.isEmpty());
+        seam.answers = answers;
+        QVERIFY(App()._mnuItemImport_Action());
+        QCOMPARE(seam.questionTitles, warned ? QStringList{"Possible Duplicate Import"} : QStringList{});
+        QTRY_VERIFY(!w.mImpInProgress);
+        QCOMPARE(contactCount(), contacts);
+        const QStringList lines = testsupport::logEntries(folders.appData());
+        const bool started = contacts > qint64(rows.size());
+        QCOMPARE(lines.contains("Starting ADIF import."), started);
+        QCOMPARE(lines.contains("Ending ADIF import."), started);
+    }
+
+    void csvExport()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::OpenGeneratedDb(4);
+        testsupport::RecordingSeam seam;
+        Window1::instance();
+        const QString file = QDir(folders.home()).filePath("out.csv");
+        seam.fileAnswers << "" << file; // cancelled first: nothing is written
+        QVERIFY(App()._FileItemExportCSV_Action());
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(App()._FileItemExportCSV_Action());
+        QCOMPARE(testsupport::readText(file).split('\n', Qt::SkipEmptyParts).size(), 5); // heading and 4 rows
+        QVERIFY(seam.lastMessage().startsWith("CSV export complete."));
     }
 
     void clearAllRefusesWhileBusy_data()
