@@ -17,10 +17,11 @@ bool Window1::ConfirmPossibleDuplicateImport(const QString& file)
     const QString stamp = adif::FileStampUtc(file);
     if (!adif::FileMayRepeatImport(stamp, key))
         return true;
-    return ui::Ask(QStringLiteral("This ADIF file may contain mostly duplicate QSOs."),
-                   QStringLiteral("File modified: ") + stamp + QStringLiteral("\nNewest QSO loaded: ")
-                       + key + QStringLiteral("\n\nDo you want to continue importing?"),
-                   {QStringLiteral("Continue Import"), QStringLiteral("Cancel")}, 0, 1)
+    return ui::seam().askTitled(nullptr, QStringLiteral("Possible Duplicate Import"),
+                                QStringLiteral("This ADIF file may contain mostly duplicate QSOs."),
+                                QStringLiteral("File modified: ") + stamp + QStringLiteral("\nNewest QSO loaded: ")
+                                    + key + QStringLiteral("\n\nDo you want to continue importing?"),
+                                {QStringLiteral("Continue Import"), QStringLiteral("Cancel")}, 0, 1)
            == 0;
 }
 

@@ -67,6 +67,59 @@ public:
     bool _mnuItemRestoreSetupFile_Action();
     bool _mnuShowFileLoc_Action();
 
+    // The other menu commands (menus/AppCommands_*.cpp), one per command item
+    // of the menu bar, named after it; each returns the handled flag.
+    // File, POTA and Edit.
+    bool _mnuItemImport_Action();
+    bool _ExportADIFWholeLog_Action();
+    bool _ExportADIFSelectedRecords_Action();
+    bool _ExportADIFRectoRec_Action();
+    bool _FileItemExportCSV_Action();
+    bool _mnuItemClearRecords_Action();
+    bool _mnuItemQuit_Action();
+    bool _mnuLogger_Action();
+    bool _mnuAnalysis_Action();
+    bool _UpdatePOTAParksDatabase_Action();
+    bool _mnuSelectAll_Action();
+    bool _mnuEditSelectedRecords_Action();
+    bool _mnuItemDatabaseEditor_Action();
+    bool _mnuResetQSLStatus_Action();
+    // Cards, Setup and Logs.
+    bool _mnuItemSendemail_Action();
+    bool _mnuItemClearFlag_Action();
+    bool _mnuItemSetSentFlag_Action();
+    bool _mnuItemSaveAs_Action();
+    bool _mnuItemPrint_Action();
+    bool _mnuItemOneTimeTest_Action();
+    bool _mnuItemManUalEmailEntry_Action();
+    bool _mnuItemQRZData_Action();
+    bool _mnuItemAddBlacklist_Action();
+    bool _mnuItemDeleteBlackList_Action();
+    bool _mnuitemOpenSetupWindow_Action();
+    bool _mnuItemEditMessageBody_Action();
+    bool _mnuItemBlacklistMaint_Action();
+    bool _mnuItemView_Action();
+    bool _mnuLogsSendLogFile_Action();
+    bool _mnuItemClear_Action();
+    // Logbook Sync, Tools and Help.
+    bool _mnuUploadsQRZLogbook_Action();
+    bool _mnuUploadsLotW_Action();
+    bool _mnuUploadsClubLog_Action();
+    bool _mnuItemViewHistory_Action();
+    bool _mnuItemBulkClearFlag_Action();
+    bool _mnuItemBulkSetFlag_Action();
+    bool _ToolsMapADIF_Action();
+    bool _ToolsMapSelected_Action();
+    bool _mnuWebtools_Action();
+    bool _mnuToolsRditCardLayout_Action();
+    bool _mnuToolsEditCurrentCardLayout_Action();
+    bool _mnuItemUsersManual_Action();
+    bool _mnuItemQSOFlagLegend_Action();
+    bool _mnuItemGlobalVarables_Action();
+    bool _mnuItemWebsite_Action();
+    bool _mnuItemCheckForUpdates_Action();
+    bool _mnuItemAbout_Action();
+
     // The startup backup of the contacts database.
     void ReopenMainDatabase(const QString& databaseFile);
     void PruneOldDatabaseBackups(const QString& backupFolder, qint64 keep);

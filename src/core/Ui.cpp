@@ -29,7 +29,15 @@ public:
     int ask(QWidget* parent, const QString& text, const QString& explanation,
             const QStringList& buttons, int defaultButton, int escapeButton) override
     {
+        return askTitled(parent, QString(), text, explanation, buttons, defaultButton, escapeButton);
+    }
+
+    int askTitled(QWidget* parent, const QString& title, const QString& text, const QString& explanation,
+                  const QStringList& buttons, int defaultButton, int escapeButton) override
+    {
         QMessageBox box(parentOrActive(parent));
+        if (!title.isEmpty())
+            box.setWindowTitle(title);
         box.setText(text);
         box.setInformativeText(explanation);
         QList<QPushButton*> made;

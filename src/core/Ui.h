@@ -22,6 +22,14 @@ public:
     // button chosen, or escapeButton when the box was closed otherwise.
     virtual int ask(QWidget* parent, const QString& text, const QString& explanation,
                     const QStringList& buttons, int defaultButton, int escapeButton) = 0;
+    // The same question in a box with a title of its own.
+    virtual int askTitled(QWidget* parent, const QString& title, const QString& text,
+                          const QString& explanation, const QStringList& buttons, int defaultButton,
+                          int escapeButton)
+    {
+        (void)title;
+        return ask(parent, text, explanation, buttons, defaultButton, escapeButton);
+    }
     // File and folder choosers; an empty result means the user cancelled.
     virtual QString openFile(QWidget* parent, const QString& caption, const QString& dir,
                              const QString& filter) = 0;

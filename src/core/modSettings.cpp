@@ -330,6 +330,24 @@ QString DefaultOptOutHtml()
         .arg(url);
 }
 
+QString DefaultWeatherURL() { return kWeatherURL; }
+QString DefaultRadarURL() { return kRadarURL; }
+
+Snapshot TakeSnapshot()
+{
+    Snapshot snapshot;
+    for (const Key& key : keys())
+        snapshot.values.push_back(std::visit([](auto* setting) -> Value { return *setting; }, key.target));
+    return snapshot;
+}
+
+void RestoreSnapshot(const Snapshot& snapshot)
+{
+    const auto& table = keys();
+    for (size_t i = 0; i < table.size() && i < snapshot.values.size(); ++i)
+        assign(table[i].target, snapshot.values[i]);
+}
+
 QString GetSettingsFile()
 {
     const QString app = modPaths::GetAppDataFolder();

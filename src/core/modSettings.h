@@ -5,6 +5,8 @@
 // activation profile) and then reads the file.
 #include <QColor>
 #include <QString>
+#include <variant>
+#include <vector>
 
 namespace modSettings {
 
@@ -113,5 +115,16 @@ bool ValidateSettings(QString& errorText);
 
 // The reset value of OptOutHtml: the default opt-out paragraph.
 QString DefaultOptOutHtml();
+// What a blank WeatherURL / RadarURL becomes when the settings are read.
+QString DefaultWeatherURL();
+QString DefaultRadarURL();
+
+// Every value the settings file holds, to be put back when a change must not
+// stay (a refused or failed save).
+struct Snapshot {
+    std::vector<std::variant<QString, bool, int, QColor>> values;
+};
+Snapshot TakeSnapshot();
+void RestoreSnapshot(const Snapshot& snapshot);
 
 } // namespace modSettings

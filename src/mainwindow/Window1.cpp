@@ -11,9 +11,9 @@
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/UpdateCheck.h"
 #include "mainwindow/modTheme.h"
+#include "menus/mnuOrvandel.h"
 #include "pota/modPOTA.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -212,11 +212,7 @@ void Window1::createControls()
     btnSendEmail = button(QStringLiteral("Send"), {20, 264, 87, 22});
     btnPOTA = button(QStringLiteral("POTA"), {456, 293, 60, 22});
 
-    mnuSortByDateTime = new QAction(QStringLiteral("Rebuild / Compact Keys"), this);
-    mnuItemUsersManual = new QAction(QStringLiteral("User's Manual"), this);
-    mnuItemUsersManual->setShortcut(QKeySequence(Qt::Key_F1));
-    mnuItemCheckForUpdates = new QAction(QStringLiteral("Check for Updates"), this);
-    addAction(mnuItemUsersManual); // reachable by its key before the menu bar holds it
+    mnuOrvandel::instance().InstallOn(*this);
 
     // Keyboard focus order; labels, canvases and the panel itself take none.
     QWidget* order[] = {lbContacts, sfSearch, cbCommentType, chkExclude, btnEditRecord, btnSelectCard,
@@ -250,10 +246,6 @@ void Window1::connectControls()
     connect(tmrWSJTStatus, &QTimer::timeout, this, [this] { tmrWSJTStatus_Action(); });
 
     canWSJTStatus->installEventFilter(this);
-    connect(mnuItemUsersManual, &QAction::triggered, this,
-            [this] { runGuarded("User's Manual", [this] { ViewUsersManual(); }); });
-    connect(mnuItemCheckForUpdates, &QAction::triggered, this,
-            [this] { runGuarded("Check for Updates", [this] { CheckForUpdate(true); }); });
     ConnectContactList();
 }
 

@@ -95,9 +95,9 @@ public:
     // The update check's HTTP client (certificate checks on, no redirects).
     QNetworkAccessManager* connUpdateCheck = nullptr;
 
-    // Menu items that exist before the menu bar does; the menu bar places
-    // them. The Tools item "Rebuild / Compact Keys", and the Help items
-    // "User's Manual" (F1) and "Check for Updates".
+    // Items of the shared menu bar (menus/mnuOrvandel.h) that the window
+    // reaches by name: the Tools item "Rebuild / Compact Keys", and the Help
+    // items "User's Manual" (F1) and "Check for Updates".
     QAction* mnuSortByDateTime = nullptr;
     QAction* mnuItemUsersManual = nullptr;
     QAction* mnuItemCheckForUpdates = nullptr;
@@ -531,6 +531,11 @@ public:
     void PrintPictureFitToPage(const QImage& picture);
     QImage RenderCardToPicture();
 
+    // The card layout editor on sample data, and on the current layout file
+    // and the selected contact.
+    void OpenZIZEdudazTest();
+    void OpenZIZEdudazLive();
+
     // ---------------------------------------------------------------------
     // Contact status (status/).
     // ---------------------------------------------------------------------
@@ -542,6 +547,14 @@ public:
     bool mQSOFlagDialogOpen = false;
     // Shows the bulk editor "Edit Selected QSOs" modally for the given keys.
     void ShowEditSelectedQSOs(const QList<qint64>& keys);
+    // The status letter of the selected row / of every selected contact
+    // ("" clears it); upload letters stay.
+    void ApplyQSOFlagToCurrentRow(const QString& flag);
+    void ApplyQSOFlagToSelectedRows(const QString& letter);
+    void AddSelectedToBlacklist();
+    void DeleteSelectedFromBlacklist();
+    void ResetSelectedUploadStatus();
+    void ViewQSOFlagLegend();
 
     // ---------------------------------------------------------------------
     // Callsign lookup (lookup/).
@@ -558,12 +571,16 @@ public:
     QImage mQRZPhoto;
     QString mQRZPhotoURL;
     QString mLastLookupCall;
+    // Shows the lookup results list of the information panel, or hides it.
+    void ToggleQRZResults();
 
     // ---------------------------------------------------------------------
     // Station software links (stationlinks/).
     // ---------------------------------------------------------------------
     void StartWSJTListener();
     void StopWSJTListener();
+    // Stops the listener and its forwarding and starts them from the settings.
+    void RestartWSJTListener();
     void tmrWSJTStatus_Action();
     void canWSJTStatus_Paint(QPainter& g);
 
@@ -574,12 +591,32 @@ public:
     void btnPOTA_Pressed();
 
     // ---------------------------------------------------------------------
+    // POTA (pota/): logger, analysis and the park list download.
+    // ---------------------------------------------------------------------
+    void StartLogger();
+    void StartPOTAAnalysis();
+    void UpdatePOTAParksDatabase();
+
+    // ---------------------------------------------------------------------
+    // Maps and web tools (maps/).
+    // ---------------------------------------------------------------------
+    void MapADIFFile(const QString& file);
+    bool MapSelectedQSOs();
+
+    // ---------------------------------------------------------------------
     // Card e-mail (mail/).
     // ---------------------------------------------------------------------
     QString CleanSpecialChars(const QString& text) const;
     // A batch e-mail send is running (the list then leaves the selection
     // and the status line to the batch).
     bool mBatchRunning = false;
+    // A single card e-mail is on its way.
+    bool mIsSending = false;
+    // The Send E-mail command: the selected contact alone, never a batch.
+    void HandleSendEmailAction();
+    void RunOneTimeTestEmail();
+    void RunManualEmailEntry();
+    void SendLogFile();
 
     // ---------------------------------------------------------------------
     // Contact record editor (recordeditor/).

@@ -142,6 +142,7 @@ void Window1::ShowTextCentered(const QString& title, const QString& text)
     const int viewerW = viewer.width();
     const int viewerH = int(textHeight + 120);
     const QRect main = geometry();
+    viewer.setFixedHeight(viewerH); // the viewer pins its designed height
     viewer.setGeometry(main.x() + (main.width() - viewerW) / 2, main.y() + (main.height() - viewerH) / 2,
                        viewerW, viewerH);
     ui::seam().exec(viewer);

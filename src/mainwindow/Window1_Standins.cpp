@@ -22,6 +22,25 @@ void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
 QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
+void Window1::OpenZIZEdudazTest() {}
+void Window1::OpenZIZEdudazLive() {}
+void Window1::ApplyQSOFlagToCurrentRow(const QString&) {}
+void Window1::ApplyQSOFlagToSelectedRows(const QString&) {}
+void Window1::AddSelectedToBlacklist() {}
+void Window1::DeleteSelectedFromBlacklist() {}
+void Window1::ResetSelectedUploadStatus() {}
+void Window1::ViewQSOFlagLegend() {}
+void Window1::ToggleQRZResults() {}
+void Window1::RestartWSJTListener() {}
+void Window1::StartLogger() {}
+void Window1::StartPOTAAnalysis() {}
+void Window1::UpdatePOTAParksDatabase() {}
+void Window1::MapADIFFile(const QString&) {}
+bool Window1::MapSelectedQSOs() { return false; }
+void Window1::HandleSendEmailAction() {}
+void Window1::RunOneTimeTestEmail() {}
+void Window1::RunManualEmailEntry() {}
+void Window1::SendLogFile() {}
 
 void modPOTA::EnsureInitialParkList() {}
 

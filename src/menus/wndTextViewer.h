@@ -1,6 +1,8 @@
 #pragma once
-// The read-only text viewer: a title, a text area that grows with the window
-// and a "Close" button. A new one is made for each use and shown modally.
+// The read-only text viewer: a text area above a "Close" button, 600 x 540,
+// centred over the main window. Its opener sets the title and the text (and
+// may change the height and position afterwards) and shows it modally.
+// Escape closes it.
 #include <QDialog>
 
 class QPlainTextEdit;
@@ -15,9 +17,14 @@ public:
     QPlainTextEdit* txt = nullptr;
     QPushButton* btnClose = nullptr;
 
+    // The key pressed as a one-character text; true when it was used.
+    bool Event_KeyDown(const QString& key);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeControls();
+    void Event_Opening();
+    void btnClose_Pressed();
 };

@@ -111,8 +111,11 @@ private Q_SLOTS:
                  QStringLiteral("Red = WSJT packet received, Green = WSJT packet forwarded"));
         QCOMPARE(w.ConRightPanel1->lblOffline->text(), QStringLiteral("    "));
         QVERIFY(w.ConRightPanel1->lblUpdateAvailable->isHidden());
-        QCOMPARE(w.minimumSize(), QSize(800, 600));
-        QCOMPARE(w.maximumSize(), QSize(1800, 1200));
+        // The limits are the content area's; the menu bar sits above it.
+        const int bar = w.height() - w.ContentSize().height();
+        QVERIFY(bar > 0);
+        QCOMPARE(w.minimumSize(), QSize(800, 600 + bar));
+        QCOMPARE(w.maximumSize(), QSize(1800, 1200 + bar));
     }
 
     void windowKeys_data()

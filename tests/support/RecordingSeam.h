@@ -23,6 +23,7 @@ public:
 
     QStringList messages;          // texts of message boxes, in order
     QStringList questions;         // text + "\n" + explanation of each question
+    QStringList questionTitles;    // the title of each question that has one
     QList<int> answers;            // button index to answer the next question with
     QStringList fileAnswers;       // paths for the next open/save/folder choosers
     QStringList fileCaptions;      // captions of the choosers shown
@@ -45,6 +46,13 @@ public:
         questions << text + QLatin1Char('\n') + explanation;
         warn("question", text);
         return answers.isEmpty() ? escapeButton : answers.takeFirst();
+    }
+
+    int askTitled(QWidget* parent, const QString& title, const QString& text, const QString& explanation,
+                  const QStringList& buttons, int defaultButton, int escapeButton) override
+    {
+        questionTitles << title;
+        return ask(parent, text, explanation, buttons, defaultButton, escapeButton);
     }
 
     QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override

@@ -1,0 +1,123 @@
+// The commands of the Logbook Sync, Tools and Help menus.
+#include "core/App.h"
+
+#include "core/Ui.h"
+#include "core/modLog.h"
+#include "mainwindow/UpdateCheck.h"
+#include "mainwindow/Window1.h"
+#include "menus/WebAddress.h"
+#include "menus/wndAbout.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void applyFlagToSelection(const QString& letter, const QString& debugLine)
+{
+    Window1& w = Window1::instance();
+    w.ApplyQSOFlagToSelectedRows(letter);
+    modLog::Debug(debugLine);
+    w.UpdateProcessStatus(); // whatever the flagging found
+}
+
+} // namespace
+
+// The three logbook windows are made new at each use, centred over the main
+// window by the command (Window1::CenterOverMainWindow) and shown modally,
+// once the online logbooks land.
+bool Application::_mnuUploadsQRZLogbook_Action() { return true; }
+bool Application::_mnuUploadsLotW_Action() { return true; }
+bool Application::_mnuUploadsClubLog_Action() { return true; }
+
+bool Application::_mnuItemViewHistory_Action()
+{
+    modLog::Debug(QStringLiteral("Viewing history file."));
+    // The card-sent history window (it centres itself) opens here, modal,
+    // once contact status lands.
+    return true;
+}
+
+bool Application::_mnuItemBulkClearFlag_Action()
+{
+    applyFlagToSelection(QString(), QStringLiteral("Bulk Clear"));
+    return true;
+}
+
+bool Application::_mnuItemBulkSetFlag_Action()
+{
+    applyFlagToSelection(QStringLiteral("3"), QStringLiteral("Bulk set."));
+    return true;
+}
+
+bool Application::_ToolsMapADIF_Action()
+{
+    const QString file = ui::seam().openFile(nullptr, QStringLiteral("Select ADIF File to Map"), QString(),
+                                             QStringLiteral("ADIF files (*.adi *.adif)"));
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return true;
+    Window1::instance().MapADIFFile(file);
+    return true;
+}
+
+bool Application::_ToolsMapSelected_Action()
+{
+    Window1::instance().MapSelectedQSOs();
+    return true;
+}
+
+bool Application::_mnuWebtools_Action()
+{
+    // A new Web Tools window per use, modeless, once the web tools land.
+    return true;
+}
+
+bool Application::_mnuToolsRditCardLayout_Action()
+{
+    Window1::instance().OpenZIZEdudazTest();
+    return true;
+}
+
+bool Application::_mnuToolsEditCurrentCardLayout_Action()
+{
+    Window1::instance().OpenZIZEdudazLive();
+    return true;
+}
+
+bool Application::_mnuItemUsersManual_Action()
+{
+    Window1::instance().ViewUsersManual();
+    return true;
+}
+
+bool Application::_mnuItemQSOFlagLegend_Action()
+{
+    Window1::instance().ViewQSOFlagLegend();
+    return true;
+}
+
+bool Application::_mnuItemGlobalVarables_Action()
+{
+    Window1::instance().ViewGlobalLegend();
+    return true;
+}
+
+bool Application::_mnuItemWebsite_Action()
+{
+    menus::OpenWebAddress(UpdateCheck::MakerWebPage().toString());
+    return true;
+}
+
+bool Application::_mnuItemCheckForUpdates_Action()
+{
+    modLog::Debug(QStringLiteral("Check for updates"));
+    Window1::instance().CheckForUpdate(true);
+    return true;
+}
+
+bool Application::_mnuItemAbout_Action()
+{
+    wndAbout about;
+    modLog::Debug(QStringLiteral("Show about box"));
+    ui::seam().exec(about);
+    return true;
+}
