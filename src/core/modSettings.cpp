@@ -425,6 +425,22 @@ bool SaveSettings()
         return false;
     }
 
+    // The keyring entries this save changes, with what they held before, so a
+    // failed file write can put them back: a save either happens or not.
+    QHash<QString, QString> replaced;
+    for (const Key& key : keys()) {
+        if (!key.secret)
+            continue;
+        const QString name = QString::fromLatin1(key.name);
+        if (knownInStore().value(name) == *std::get<QString*>(key.target))
+            continue;
+        QString before;
+        if (secrets::store().read(name, before) == secrets::ReadResult::Found)
+            replaced.insert(name, before);
+        else
+            replaced.insert(name, QString());
+    }
+
     QByteArray text = "SetupVersion=1\n";
     for (const Key& key : keys()) {
         const QString value = key.secret ? storeSecret(key) : written(key);
@@ -440,6 +456,10 @@ bool SaveSettings()
         || file.write(text) != text.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
+        for (auto it = replaced.constBegin(); it != replaced.constEnd(); ++it) {
+            if (secrets::store().write(it.key(), it.value()))
+                knownInStore().insert(it.key(), it.value());
+        }
         ui::Message(QStringLiteral("Could not save settings file:\n") + reason);
         return false;
     }

@@ -437,6 +437,31 @@ private Q_SLOTS:
         QVERIFY(seam.messages[0].size() > QString("Could not save settings file:\n").size());
     }
 
+    void saveFailurePutsTheKeyringBack()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::ScopedKeyring keyring;
+        testsupport::RecordingSeam seam;
+        keyring.store.values.insert("EmailPassword", "old secret");
+        testsupport::writeFile(GetSettingsFile(), "SetupVersion=1\nEmailPassword=\n");
+        LoadSettings();
+        QCOMPARE(EmailPassword, QString("old secret"));
+
+        EmailPassword = "new secret";
+        QRZPassword = "first qrz";
+        QVERIFY(QFile::remove(GetSettingsFile()));
+        QVERIFY(QDir().mkpath(GetSettingsFile()));
+        QVERIFY(!SaveSettings());
+        QCOMPARE(keyring.store.values.value("EmailPassword"), QString("old secret"));
+        QVERIFY(!keyring.store.values.contains("QRZPassword"));
+
+        // Once the file can be written, the same save goes through whole.
+        QVERIFY(QDir().rmdir(GetSettingsFile()));
+        QVERIFY(SaveSettings());
+        QCOMPARE(keyring.store.values.value("EmailPassword"), QString("new secret"));
+        QCOMPARE(keyring.store.values.value("QRZPassword"), QString("first qrz"));
+    }
+
     void loadAndSaveLogInTestMode()
     {
         testsupport::FreshUserFolders folders;
