@@ -9,7 +9,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modPaths.h"
-#include "mail/CleanSpecialChars.h"
+#include "mail/TextCleaning.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TestMain.h"
 
-#include "mail/CleanSpecialChars.h"
+#include "mail/TextCleaning.h"
 #include "mail/modMailDebug.h"
 
 class TestMailText : public QObject {

@@ -1,4 +1,4 @@
-#include "mail/CleanSpecialChars.h"
+#include "mail/TextCleaning.h"
 
 namespace mail {
 
