@@ -25,7 +25,7 @@ public:
     SQLite::Database* db() const { return mDb.get(); }
     // Installs a connection; the one it replaces is closed (closeDb).
     void setDb(std::unique_ptr<SQLite::Database> db);
-    // Removes the connection and hands it over (after databaseClosing).
+    // Removes the connection and hands it over (after dbReleasing).
     std::unique_ptr<SQLite::Database> takeDb();
     // Closes a connection that is no longer installed. A connection that
     // still has prepared statements can't be closed without ending the
