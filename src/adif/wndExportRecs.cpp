@@ -1,4 +1,5 @@
 #include "adif/wndExportRecs.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "adif/AdifText.h"
 #include "card/CardSupport.h"
@@ -43,7 +44,7 @@ void wndExportRecs::Event_Opening()
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
-    cardsupport::FixSizeAndCentre(*this);
+    dialogs::FixSizeAndCentre(*this);
 }
 
 void wndExportRecs::btnOK_Pressed()
@@ -69,6 +70,6 @@ void wndExportRecs::btnCancel_Pressed()
 void wndExportRecs::keyPressEvent(QKeyEvent* event)
 {
     // Return and Escape press neither button; the dialog stays open.
-    if (!cardsupport::SwallowDialogKey(event))
+    if (!dialogs::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
 }

@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
-#include <QWidget>
 
 namespace cardsupport {
 
@@ -23,37 +21,6 @@ int FirstSelectedContactRow(Window1& w)
 }
 
 QString NativePath(const QString& path) { return QDir::toNativeSeparators(path); }
-
-void CentreOverMainWindow(QWidget& dialog)
-{
-    const Window1* main = Window1::existing();
-    if (!main)
-        return;
-    const QRect m = main->geometry();
-    const int left = int((m.width() - dialog.width()) / 2.0 + m.left());
-    const int top = int((m.height() - dialog.height()) / 2.0 + m.top());
-    dialog.move(left, top);
-}
-
-void FixSizeAndCentre(QWidget& dialog)
-{
-    dialog.setFixedSize(dialog.size());
-    dialog.setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    CentreOverMainWindow(dialog);
-}
-
-bool SwallowDialogKey(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString LeftChars(const QString& text, qint64 n)
 {

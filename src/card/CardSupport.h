@@ -2,8 +2,6 @@
 // Small helpers the card's windows and operations share.
 #include <QString>
 
-class QKeyEvent;
-class QWidget;
 class Window1;
 
 namespace cardsupport {
@@ -13,15 +11,6 @@ int FirstSelectedContactRow(Window1& w);
 
 // Native path of a file, for messages and stored paths.
 QString NativePath(const QString& path);
-
-// Pins a dialog to its current size (no resizing, no maximise box) and
-// centres it over the main window, truncating toward zero.
-void FixSizeAndCentre(QWidget& dialog);
-void CentreOverMainWindow(QWidget& dialog);
-
-// True (and the key taken) for Return, Enter and Escape, which the card's
-// prompt and design picker leave without effect.
-bool SwallowDialogKey(QKeyEvent* event);
 
 // The first n characters of text, never splitting a surrogate pair.
 QString LeftChars(const QString& text, qint64 n);

@@ -1,6 +1,7 @@
 // The card comment: the comment-type combo, the prompt for a typed comment,
 // the saved comments, and the comment in force.
 #include "card/CardLayout.h"
+#include "mainwindow/DialogPlacement.h"
 #include "card/CardSupport.h"
 #include "card/wndCustomComments.h"
 #include "card/wndInputComment.h"
@@ -92,7 +93,7 @@ void Window1::ShowCustomCommentsDialog()
 {
     wndCustomComments dialog(int(std::clamp<qint64>(GlobalVariables::MAXCOMMENTLEN, INT_MIN, INT_MAX)), this);
     dialog.SelectedComment.clear();
-    cardsupport::CentreOverMainWindow(dialog);
+    dialogs::CentreOverMainWindow(dialog);
     ui::seam().exec(dialog);
     if (!dialog.SelectedComment.isEmpty())
         TempComment = dialog.SelectedComment;

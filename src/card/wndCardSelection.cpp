@@ -1,4 +1,5 @@
 #include "card/wndCardSelection.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "card/CardSupport.h"
 #include "core/Ui.h"
@@ -80,7 +81,7 @@ wndCardSelection::wndCardSelection(QWidget* parent) : QDialog(parent)
 
 void wndCardSelection::Event_Opening()
 {
-    cardsupport::FixSizeAndCentre(*this);
+    dialogs::FixSizeAndCentre(*this);
     if (modSettings::TestMode)
         modLog::Write(QStringLiteral("Opening card selection"));
     sfSearch->setFocus();
@@ -227,6 +228,6 @@ bool wndCardSelection::eventFilter(QObject* watched, QEvent* event)
 
 void wndCardSelection::keyPressEvent(QKeyEvent* event)
 {
-    if (!cardsupport::SwallowDialogKey(event))
+    if (!dialogs::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
 }

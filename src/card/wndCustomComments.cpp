@@ -1,4 +1,5 @@
 #include "card/wndCustomComments.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "card/CardLayout.h"
 #include "card/CardSupport.h"
@@ -71,7 +72,7 @@ wndCustomComments::wndCustomComments(int maxCommentLen, QWidget* parent)
 
 void wndCustomComments::Event_Opening()
 {
-    cardsupport::FixSizeAndCentre(*this);
+    dialogs::FixSizeAndCentre(*this);
     if (MaxCommentLen < 1)
         MaxCommentLen = int(std::clamp<qint64>(GlobalVariables::MAXCOMMENTLEN, 0, INT_MAX));
     if (MaxCommentLen < 1)

@@ -1,4 +1,5 @@
 #include "card/wndInputComment.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "card/CardLayout.h"
 #include "card/CardSupport.h"
@@ -61,6 +62,6 @@ void wndInputComment::cmdCancel_Pressed()
 
 void wndInputComment::keyPressEvent(QKeyEvent* event)
 {
-    if (!cardsupport::SwallowDialogKey(event))
+    if (!dialogs::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "core/wndFileLocations.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "core/modSettings.h"
 #include "mainwindow/Window1.h"
@@ -67,10 +68,7 @@ void wndFileLocations::Event_Opening()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    if (const Window1* main = Window1::existing()) {
-        const QRect m = main->geometry();
-        move(int(m.left() + (m.width() - width()) / 2.0), int(m.top() + (m.height() - height()) / 2.0));
-    }
+    dialogs::CentreOverMainWindow(*this);
 }
 
 void wndFileLocations::SetPaths(const QString& dbPath, const QString& icfPath, const QString& imagePath)

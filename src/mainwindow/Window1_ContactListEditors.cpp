@@ -2,6 +2,7 @@
 // button, the record editor on a contact and the bulk editor on the
 // selection.
 #include "mainwindow/Window1.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "core/Ui.h"
 #include "core/modLog.h"
@@ -64,9 +65,4 @@ void Window1::OpenEditSelectedQSOs()
     ShowEditSelectedQSOs(*keys);
 }
 
-void Window1::CenterOverMainWindow(QWidget* window) const
-{
-    const QRect main = geometry();
-    window->move(int(std::trunc(main.left() + (main.width() - window->width()) / 2.0)),
-                 int(std::trunc(main.top() + (main.height() - window->height()) / 2.0)));
-}
+void Window1::CenterOverMainWindow(QWidget* window) const { dialogs::CentreOverMainWindow(*window); }

@@ -1,4 +1,5 @@
 #include "menus/wndAbout.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "card/CardSupport.h"
 #include "core/modPaths.h"
@@ -120,7 +121,7 @@ wndAbout::wndAbout(QWidget* parent) : QDialog(parent)
 void wndAbout::Event_Opening()
 {
     adjustSize(); // the bar's height joins the content's
-    cardsupport::FixSizeAndCentre(*this);
+    dialogs::FixSizeAndCentre(*this);
     lblVersion->setText(QStringLiteral("Version ") + UpdateCheck::ProgramVersion());
     for (QLabel* label : {lblProductName, lblVersion, lblAuthor, lblDesc, lblGrid, lblCounty, lblWebsite})
         fitToText(label);
@@ -159,6 +160,6 @@ bool wndAbout::eventFilter(QObject* watched, QEvent* event)
 void wndAbout::keyPressEvent(QKeyEvent* event)
 {
     // No key handling of its own: Return and Escape leave the window open.
-    if (!cardsupport::SwallowDialogKey(event))
+    if (!dialogs::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "menus/wndLegendViewer.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "card/CardSupport.h"
 
@@ -46,7 +47,7 @@ wndLegendViewer::wndLegendViewer(QWidget* parent) : QDialog(parent)
 
 void wndLegendViewer::Event_Opening()
 {
-    cardsupport::FixSizeAndCentre(*this);
+    dialogs::FixSizeAndCentre(*this);
     lbLegend->clear();
     lbLegend->setHeaderHidden(false);
     lbLegend->setUniformRowHeights(true);
@@ -81,7 +82,7 @@ void wndLegendViewer::AutoSizeColumns()
 void wndLegendViewer::keyPressEvent(QKeyEvent* event)
 {
     // No key handling of its own: Return and Escape leave the window open.
-    if (!cardsupport::SwallowDialogKey(event))
+    if (!dialogs::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
 }
 

@@ -1,4 +1,5 @@
 #include "menus/wndTextViewer.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "card/CardSupport.h"
 
@@ -52,7 +53,7 @@ wndTextViewer::wndTextViewer(QWidget* parent) : QDialog(parent)
 
 void wndTextViewer::Event_Opening()
 {
-    cardsupport::FixSizeAndCentre(*this);
+    dialogs::FixSizeAndCentre(*this);
     txt->setReadOnly(true);
     QFont font(QStringLiteral("Menlo"));
     font.setStyleHint(QFont::Monospace);

@@ -1,5 +1,6 @@
 // The Settings dialog's opening and its buttons.
 #include "settingswindow/wndSettingsWindow.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "card/CardSupport.h"
 #include "core/Errors.h"
@@ -91,7 +92,7 @@ wndSettingsWindow::wndSettingsWindow(QWidget* parent) : QDialog(parent)
 void wndSettingsWindow::Event_Opening()
 {
     try {
-        cardsupport::FixSizeAndCentre(*this);
+        dialogs::FixSizeAndCentre(*this);
         modSettings::LoadSettings(); // the dialog starts from what the file holds
         mConfirmSentColor = modSettings::ConfirmSentColor;
         mConfirmReceivedColor = modSettings::ConfirmReceivedColor;

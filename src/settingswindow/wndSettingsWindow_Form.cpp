@@ -1,6 +1,7 @@
 // The Settings dialog's form: its controls, where they lie, the focus order
 // of each tab and the handler of each control.
 #include "settingswindow/wndSettingsWindow.h"
+#include "mainwindow/DialogPlacement.h"
 
 #include "card/CardSupport.h"
 #include "menus/Guarded.h"
@@ -271,6 +272,6 @@ void wndSettingsWindow::showEvent(QShowEvent* event)
 void wndSettingsWindow::keyPressEvent(QKeyEvent* event)
 {
     // No button answers Return, and Escape does not close the dialog.
-    if (!cardsupport::SwallowDialogKey(event))
+    if (!dialogs::SwallowDialogKey(event))
         QDialog::keyPressEvent(event);
 }
