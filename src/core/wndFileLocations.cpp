@@ -2,7 +2,6 @@
 #include "mainwindow/DialogPlacement.h"
 
 #include "core/modSettings.h"
-#include "mainwindow/Window1.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -10,7 +10,6 @@
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
 
-#include <cmath>
 
 void Window1::btnEditRecord_Pressed()
 {
