@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "GeneratedContacts.h"
 
+#include "core/App.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
 #include "mainwindow/ContactListView.h"
@@ -59,7 +60,30 @@ int main(int argc, char** argv)
     testsupport::RecordingSeam seam; // answers every box without a screen
 
     const int total = 100000;
+    // The viewer first, so the resident figure is not that of the log below.
+    {
+        QFile history(modHistory::GetCardSentHistoryFile());
+        history.open(QIODevice::WriteOnly);
+        history.write(QByteArray(modHistory::kHeader) + '\n');
+        for (int i = 0; i < total; ++i)
+            history.write(QStringLiteral("K%1ABC|20240507|12:34|20M|FT8|Starter.png|op%1@example.org|Mailed|"
+                                         "Thanks for the contact, 73|2024-05-07 12:40:00\n")
+                              .arg(i)
+                              .toUtf8());
+    }
+    const double before = ResidentMB();
+    Measure("History viewer, 100,000 lines", 2000, [&] {
+        wndHistoryViewer viewer;
+        viewer.show();
+        QCoreApplication::processEvents();
+        const double grown = ResidentMB();
+        if (!bench::Report("History viewer resident memory", grown, 200, "MB"))
+            ++gSlow;
+        std::printf("%-44s %10.1f MB before opening\n", "", before);
+    });
+
     testsupport::OpenGeneratedDb(total);
+    App().db()->exec("PRAGMA journal_mode=WAL;"); // as start-up leaves the connection
     Window1& w = Window1::instance();
     w.lbContacts->verticalHeader()->setDefaultSectionSize(18);
     w.lbContacts->setGeometry(0, 0, 700, 18 * 21);
@@ -81,27 +105,9 @@ int main(int argc, char** argv)
     w.ApplyQSOFlagToSelectedRows(QString());
     w.lbContacts->setSelectedRowIndex(5);
     Measure("Flag dialog apply on one row", 20, [&] { w.ApplyQSOFlagToCurrentRow(QStringLiteral("3")); });
-
-    {
-        QFile history(modHistory::GetCardSentHistoryFile());
-        history.open(QIODevice::WriteOnly);
-        history.write(QByteArray(modHistory::kHeader) + '\n');
-        for (int i = 0; i < total; ++i)
-            history.write(QStringLiteral("K%1ABC|20240507|12:34|20M|FT8|Starter.png|op%1@example.org|Mailed|"
-                                         "Thanks for the contact, 73|2024-05-07 12:40:00\n")
-                              .arg(i)
-                              .toUtf8());
-    }
-    const double before = ResidentMB();
-    Measure("History viewer, 100,000 lines", 2000, [&] {
-        wndHistoryViewer viewer;
-        viewer.show();
-        QCoreApplication::processEvents();
-        const double grown = ResidentMB();
-        if (!bench::Report("History viewer resident memory", grown, 200, "MB"))
-            ++gSlow;
-        std::printf("%-44s %10.1f MB (before opening)\n", "", before);
-    });
+    // Its parts, for a figure over the limit.
+    Measure("  of which the database write", 20, [&] { w.UpdateQSOFlag(6, QStringLiteral("1")); });
+    Measure("  of which one card redraw", 20, [&] { w.RefreshCard(); });
 
     {
         QFile list(modPaths::GetBlacklistFile());

@@ -18,6 +18,23 @@ namespace {
 
 constexpr int kBlacklistedIndex = 3; // GetFlagInfo's index of status letter "2"
 
+struct SelectedContact {
+    qint64 key;
+    QString call;
+};
+
+// The selected row's key and call sign, or nothing (and the message) when
+// no contact is selected. A key of 0 counts as a selection.
+std::optional<SelectedContact> ContactToList(Window1& w)
+{
+    SelectedContact selected{w.SelectedPriKey(), w.SelectedCallsign()};
+    if (selected.key < 0 || selected.call.isEmpty()) {
+        ui::Message(QStringLiteral("Please select a contact first."));
+        return std::nullopt;
+    }
+    return selected;
+}
+
 } // namespace
 
 QString Window1::GetBlacklistFile() { return modPaths::GetBlacklistFile(); }
@@ -31,12 +48,10 @@ void Window1::SaveBlacklist(const QSet<QString>& callsigns)
 
 void Window1::AddSelectedToBlacklist()
 {
-    const qint64 key = SelectedPriKey();
-    const QString call = SelectedCallsign();
-    if (key < 0 || call.isEmpty()) {
-        ui::Message(QStringLiteral("Please select a contact first."));
+    const std::optional<SelectedContact> selected = ContactToList(*this);
+    if (!selected)
         return;
-    }
+    const auto& [key, call] = *selected;
     QSet<QString> list = LoadBlacklist();
     if (!list.contains(call)) {
         list.insert(call);
@@ -48,12 +63,10 @@ void Window1::AddSelectedToBlacklist()
 
 void Window1::DeleteSelectedFromBlacklist()
 {
-    const qint64 key = SelectedPriKey();
-    const QString call = SelectedCallsign();
-    if (key < 0 || call.isEmpty()) {
-        ui::Message(QStringLiteral("Please select a contact first."));
+    const std::optional<SelectedContact> selected = ContactToList(*this);
+    if (!selected)
         return;
-    }
+    const auto& [key, call] = *selected;
     QSet<QString> list = LoadBlacklist();
     if (list.remove(call))
         SaveBlacklist(list);

@@ -93,6 +93,7 @@ void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
     if (shown.compare(wanted, Qt::CaseInsensitive) == 0)
         return;
     UpdateQSOFlag(key, flag); // reports its own failure; the row follows regardless
+    bool redrawn = false; // making a row current draws its card
     if (chkExclude->isChecked() && !flag.isEmpty()) {
         // The contact has left the filtered list: its neighbour takes its place.
         lbContacts->removeRow(row);
@@ -102,12 +103,16 @@ void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
             const int next = std::min(row, lbContacts->rowCount() - 1);
             lbContacts->setSelectedRowIndex(next);
             UpdateContactFromRow(next);
+            redrawn = true;
         }
     } else {
         lbContacts->setCellText(row, kStatusColumn, wanted);
-        if (row == lbContacts->selectedRowIndex())
+        if (row == lbContacts->selectedRowIndex()) {
             UpdateContactFromRow(row);
+            redrawn = true;
+        }
     }
     modLog::Debug(QStringLiteral("Updating record complete"));
-    RefreshCard();
+    if (!redrawn)
+        RefreshCard();
 }

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
 #include <algorithm>
 #include <utility>
 
@@ -14,24 +13,48 @@ namespace modBlacklist {
 
 namespace {
 
-// Calls `line` with each normalised, non-empty line until it returns false.
+// The file's bytes; empty when it does not exist. Throws FileError.
+QByteArray ReadFileBytes(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    QFile file(path);
+    fileops::Open(file, QIODevice::ReadOnly);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(0, file.errorString());
+    return bytes;
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// Calls `line` with each line of the file, as raw bytes without its line
+// break, until it returns false.
+template <class Visit>
+void ForEachRawLine(const QByteArray& bytes, Visit&& line)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        if (!line(QByteArrayView(bytes).sliced(start, end - start)))
+            return;
+        start = end + 1;
+    }
+}
+
+// Calls `line` with each normalised, non-empty line.
 template <class Visit>
 void ForEachLine(const QString& path, Visit&& line)
 {
-    if (!QFileInfo::exists(path))
-        return;
-    QFile file(path);
-    fileops::Open(file, QIODevice::ReadOnly);
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    QString text;
-    while (in.readLineInto(&text)) {
-        const QString call = Normalize(text);
-        if (!call.isEmpty() && !line(call))
-            return;
-    }
-    if (in.status() != QTextStream::Ok || file.error() != QFileDevice::NoError)
-        throw FileError(0, file.errorString());
+    ForEachRawLine(ReadFileBytes(path), [&](QByteArrayView raw) {
+        const QString call = Normalize(QString::fromUtf8(raw));
+        return call.isEmpty() || line(call);
+    });
 }
 
 } // namespace
@@ -74,10 +97,22 @@ void WriteSorted(const QString& path, QStringList callsigns)
 
 bool Contains(const QString& path, const QString& callsign)
 {
+    // Read afresh at every call and asked often, so lines are compared as
+    // bytes; only a line that is not plain ASCII is decoded first.
     const QString wanted = Normalize(callsign);
+    if (wanted.isEmpty())
+        return false;
+    const QByteArray wantedBytes = wanted.toUtf8();
+    const bool wantedAscii = IsAscii(wantedBytes);
     bool found = false;
-    ForEachLine(path, [&](const QString& call) {
-        found = call == wanted;
+    ForEachRawLine(ReadFileBytes(path), [&](QByteArrayView raw) {
+        if (IsAscii(raw)) {
+            const QByteArrayView line = raw.trimmed();
+            found = wantedAscii && line.size() == wantedBytes.size()
+                    && qstrnicmp(line.data(), line.size(), wantedBytes.constData(), wantedBytes.size()) == 0;
+        } else {
+            found = Normalize(QString::fromUtf8(raw)) == wanted;
+        }
         return !found;
     });
     return found;

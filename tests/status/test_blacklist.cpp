@@ -33,6 +33,12 @@ private slots:
         QVERIFY(w.IsBlacklisted("K2XYZ")); // the last line lacks its line break
         QVERIFY(!w.IsBlacklisted("Q1AB"));
         QVERIFY(!w.IsBlacklisted("   "));
+
+        // Windows line ends and letters beyond ASCII, as an editor may leave them.
+        testsupport::writeFile(path, "k2xyz\r\n  dl1\xc3\xa4" "bc \r\n");
+        QVERIFY(w.IsBlacklisted("K2XYZ"));
+        QVERIFY(w.IsBlacklisted(QString::fromUtf8("DL1\xc3\x84" "BC")));
+        QCOMPARE(w.LoadBlacklist(), (QSet<QString>{"K2XYZ", QString::fromUtf8("DL1\xc3\x84" "BC")}));
     }
 
     void unreadableFileIsNotBlacklisted()
