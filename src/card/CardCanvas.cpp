@@ -43,7 +43,10 @@ void CardCanvas::invalidateScaledCard()
 
 void CardCanvas::paintEvent(QPaintEvent*)
 {
-    if (Window1* main = mainWindowOf(this)) {
+    if (mHost) {
+        QPainter g(this);
+        mHost->cCard_Paint(g, width(), height());
+    } else if (Window1* main = mainWindowOf(this)) {
         QPainter g(this);
         main->cCard_Paint(g, width(), height());
     }
@@ -51,9 +54,13 @@ void CardCanvas::paintEvent(QPaintEvent*)
 
 void CardCanvas::mousePressEvent(QMouseEvent* event)
 {
-    Window1* main = mainWindowOf(this);
     const QPoint p = event->position().toPoint();
-    if (main && main->cCard_MouseDown(p.x(), p.y()))
+    bool taken = false;
+    if (mHost)
+        taken = mHost->cCard_MouseDown(p.x(), p.y());
+    else if (Window1* main = mainWindowOf(this))
+        taken = main->cCard_MouseDown(p.x(), p.y());
+    if (taken)
         event->accept();
     else
         QWidget::mousePressEvent(event);
@@ -61,7 +68,9 @@ void CardCanvas::mousePressEvent(QMouseEvent* event)
 
 void CardCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (Window1* main = mainWindowOf(this))
+    if (mHost)
+        mHost->cCard_MouseUp();
+    else if (Window1* main = mainWindowOf(this))
         main->cCard_MouseUp();
     event->accept();
 }

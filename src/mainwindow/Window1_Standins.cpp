@@ -22,8 +22,6 @@ void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
 QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
-void Window1::OpenZIZEdudazTest() {}
-void Window1::OpenZIZEdudazLive() {}
 void Window1::ApplyQSOFlagToCurrentRow(const QString&) {}
 void Window1::ApplyQSOFlagToSelectedRows(const QString&) {}
 void Window1::AddSelectedToBlacklist() {}
