@@ -74,17 +74,18 @@ QColor ParseColorStrict(const QString& text)
         const auto pair = [&](int at) { return t.mid(at, 2).toInt(nullptr, 16); };
         return QColor(pair(1), pair(3), pair(5));
     }
-    static const struct {
-        const char* name;
-        int r, g, b;
-    } names[] = {{"BLACK", 0, 0, 0},   {"WHITE", 255, 255, 255}, {"RED", 255, 0, 0},
-                 {"GREEN", 0, 255, 0}, {"BLUE", 0, 0, 255},      {"YELLOW", 255, 255, 0}};
-    const QString upper = t.toUpper();
-    for (const auto& n : names) {
-        if (upper == QLatin1String(n.name))
-            return QColor(n.r, n.g, n.b);
-    }
+    QColor named;
+    if (carddraw::LookupColorName(t.toUpper(), named))
+        return named;
     throw carddraw::CardFormatError(QStringLiteral("Unknown color name: ") + t);
+}
+
+bool TakeResult(const Result& result, QImage& target)
+{
+    if (result.card.isNull())
+        return false;
+    target = result.card;
+    return result.complete;
 }
 
 Result Render(const QImage& background, const Inputs& in)

@@ -45,6 +45,11 @@ struct Result {
 // it with "RefreshCard ERROR: ". Sets ICFDirLocation when it is empty.
 Result Render(const QImage& background, const Inputs& in);
 
+// Puts a render's picture into target (also one a failure cut short; a
+// render without a background changes nothing). True when the render
+// completed, so the canvas is to be repainted.
+bool TakeResult(const Result& result, QImage& target);
+
 // The card's colour words: empty is black; "#" and exactly six characters
 // (each pair read as hexadecimal); BLACK, WHITE, RED, GREEN, BLUE, YELLOW in
 // any case. Throws CardFormatError with the text to show.

@@ -26,11 +26,7 @@ void Window1::RefreshCard()
     in.satName = this->SAT_NAME;
     in.substitute = [this](const QString& text) { return ParseGlobals(text); };
     in.messageParent = this;
-    const cardrender::Result result = cardrender::Render(mBaseCard, in);
-    if (result.card.isNull())
-        return;
-    mRenderedCard = result.card;
-    if (result.complete)
+    if (cardrender::TakeResult(cardrender::Render(mBaseCard, in), mRenderedCard))
         ForceCanvasRedraw();
 }
 

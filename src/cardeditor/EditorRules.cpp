@@ -1,6 +1,7 @@
 #include "cardeditor/EditorRules.h"
 
 #include "card/CardLayout.h"
+#include "card/CardPrimitives.h"
 #include "core/modSettings.h"
 #include "mainwindow/CurrentContact.h"
 
@@ -102,14 +103,16 @@ QColor ColorFromText(const QString& text)
         const auto pair = [&](int at) { return h.mid(at, 2).toInt(nullptr, 16); };
         return QColor(pair(0), pair(2), pair(4));
     }
+    QColor named;
+    if (carddraw::LookupColorName(t, named))
+        return named;
+    // The font choice knows a few more names than the card.
     static const struct {
         const char* name;
         int r, g, b;
-    } names[] = {{"WHITE", 255, 255, 255}, {"BLACK", 0, 0, 0},     {"RED", 255, 0, 0},
-                 {"GREEN", 0, 255, 0},     {"BLUE", 0, 0, 255},    {"YELLOW", 255, 255, 0},
-                 {"ORANGE", 255, 165, 0},  {"PINK", 255, 192, 203}, {"PURPLE", 128, 0, 128},
-                 {"GRAY", 128, 128, 128},  {"GREY", 128, 128, 128}};
-    for (const auto& n : names) {
+    } more[] = {{"ORANGE", 255, 165, 0}, {"PINK", 255, 192, 203}, {"PURPLE", 128, 0, 128},
+                {"GRAY", 128, 128, 128}, {"GREY", 128, 128, 128}};
+    for (const auto& n : more) {
         if (t == QLatin1String(n.name))
             return QColor(n.r, n.g, n.b);
     }

@@ -92,11 +92,7 @@ void wndZIZEdudaz::RefreshCard()
     else
         in.substitute = [](const QString& text) { return text; };
     in.messageParent = this;
-    const cardrender::Result result = cardrender::Render(mBaseCard, in);
-    if (result.card.isNull())
-        return;
-    mRenderedCard = result.card;
-    if (result.complete)
+    if (cardrender::TakeResult(cardrender::Render(mBaseCard, in), mRenderedCard))
         ForceCanvasRedraw();
 }
 
