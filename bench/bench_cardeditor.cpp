@@ -4,12 +4,14 @@
 // opening, the file commands and the font picker. Run by hand (offscreen).
 #include "RecordingSeam.h"
 #include "BenchSupport.h"
+#include "GeneratedContacts.h"
 
 #include "card/CardLayout.h"
 #include "cardeditor/wndFontPicker.h"
 #include "cardeditor/wndZIZEdudaz.h"
 #include "core/modSettings.h"
 #include "mainwindow/CurrentContact.h"
+#include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
 
 #include <QBuffer>
@@ -154,6 +156,25 @@ int main(int argc, char** argv)
     });
     const auto picker = timesMs(10, [&] { wndFontPicker p(&e); });
 
+    e.close();
+
+    // Live editing with 100,000 contacts: opening on the selected contact and
+    // the main window's reload after closing.
+    testsupport::OpenGeneratedDb(100000);
+    w.ReloadContacts();
+    w.lbContacts->setSelectedRowIndex(0);
+    modSettings::CardImageICF = icf;
+    double liveOpen = 0;
+    QElapsedTimer live;
+    seam.onDialog = [&](QDialog&) {
+        liveOpen = double(live.nsecsElapsed()) / 1e6;
+        live.restart();
+        return int(QDialog::Rejected);
+    };
+    live.start();
+    w.OpenZIZEdudazLive();
+    const double liveClose = double(live.nsecsElapsed()) / 1e6;
+
     std::printf("picture copied: %.1f MB\n", double(QFileInfo(big).size()) / 1e6);
     bench::Report("nudge to painted preview, median (ms)", median(nudge), 30, "ms");
     std::printf("%-44s %10.3f ms\n", "nudge to painted preview, p95", p95(nudge));
@@ -165,6 +186,7 @@ int main(int argc, char** argv)
     bench::Report("Save ICF with the picture, median (ms)", median(save), 100, "ms");
     bench::Report("Save Sample, median (ms)", median(sample), 80, "ms");
     bench::Report("font picker opening, median (ms)", median(picker), 150, "ms");
-    e.close();
+    bench::Report("live open, 100,000 contacts (ms)", liveOpen, 300, "ms");
+    bench::Report("live close and reload, 100,000 contacts (ms)", liveClose, 300, "ms");
     return 0;
 }

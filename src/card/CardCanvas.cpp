@@ -1,6 +1,8 @@
 #include "card/CardCanvas.h"
 
+#include "card/CardGeometry.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/modTheme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +35,16 @@ void CardCanvas::drawScaledCard(QPainter& g, const QRectF& target, const QImage&
     }
     // Whole pixels keep the copy a plain blit.
     g.drawImage(QPointF(std::round(target.left()), std::round(target.top())), mScaled);
+}
+
+QRectF CardCanvas::paintFitted(QPainter& g, int width, int height, const QImage& card)
+{
+    if (card.isNull() || width <= 0 || height <= 0)
+        return {};
+    const QRectF drawn = cardgeometry::FitCardInCanvas(QSizeF(card.size()), QSizeF(width, height));
+    g.fillRect(QRectF(0, 0, width, height), modTheme::WindowBG());
+    drawScaledCard(g, drawn, card);
+    return drawn;
 }
 
 void CardCanvas::invalidateScaledCard()

@@ -26,6 +26,9 @@ public:
     // Draws card scaled into target, reusing the scaled picture while the
     // card and the target size stay the same.
     void drawScaledCard(QPainter& g, const QRectF& target, const QImage& card);
+    // A canvas paint: the theme's window background, then the card fitted
+    // and centred. Returns where the card went (empty: nothing painted).
+    QRectF paintFitted(QPainter& g, int width, int height, const QImage& card);
     // Forgets the scaled picture (the card was redrawn).
     void invalidateScaledCard();
 

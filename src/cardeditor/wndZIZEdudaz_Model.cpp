@@ -4,7 +4,6 @@
 #include "cardeditor/EditorRules.h"
 #include "cardeditor/wndZIZEdudaz.h"
 
-#include "card/CardGeometry.h"
 #include "card/CardLayout.h"
 #include "card/CardRenderer.h"
 #include "card/CardSupport.h"
@@ -12,7 +11,6 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "mainwindow/Window1.h"
-#include "mainwindow/modTheme.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,15 +132,13 @@ void wndZIZEdudaz::cCard_Opening()
 
 void wndZIZEdudaz::cCard_Paint(QPainter& g, int width, int height)
 {
-    if (mRenderedCard.isNull() || width <= 0 || height <= 0)
+    const QRectF drawn = cCard->paintFitted(g, width, height, mRenderedCard);
+    if (drawn.isEmpty())
         return;
-    const QRectF drawn = cardgeometry::FitCardInCanvas(QSizeF(mRenderedCard.size()), QSizeF(width, height));
     mDrawLeft = drawn.left();
     mDrawTop = drawn.top();
     mDrawWidth = drawn.width();
     mDrawHeight = drawn.height();
-    g.fillRect(QRectF(0, 0, width, height), modTheme::WindowBG());
-    cCard->drawScaledCard(g, drawn, mRenderedCard);
 }
 
 bool wndZIZEdudaz::cCard_MouseDown(int x, int y)
