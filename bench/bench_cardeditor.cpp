@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -139,7 +140,15 @@ int main(int argc, char** argv)
 
     // Save ICF into a new folder each time, copying a 3 MB picture.
     const QString big = home.filePath(QStringLiteral("big.jpg"));
-    writeBytes(big, jpegBytes(2600, 1800, 100));
+    {
+        // Noise does not compress: a JPEG of several MB.
+        QImage noise(2000, 1400, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate() | 0xFF000000u);
+        noise.save(big, "JPEG", 100);
+    }
     seam.fileAnswers << big;
     e.btnLoadImage_Pressed();
     int n = 0;
