@@ -30,18 +30,6 @@
 
 namespace {
 
-std::vector<double> timesMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times;
-}
 double median(const std::vector<double>& t) { return t[t.size() / 2]; }
 double p95(const std::vector<double>& t) { return t[std::min(t.size() - 1, t.size() * 95 / 100)]; }
 
@@ -103,7 +91,7 @@ int main(int argc, char** argv)
     const QString background = QDir(folder).filePath(QStringLiteral("bg.jpg"));
     writeBytes(background, jpegBytes(1800, 1200, 90));
 
-    const auto opening = timesMs(10, [] { wndZIZEdudaz e; });
+    const auto opening = bench::TimesMs(10, [] { wndZIZEdudaz e; });
     wndZIZEdudaz e;
     e.show();
     QTest::qWait(50);
@@ -113,7 +101,7 @@ int main(int argc, char** argv)
     e.DoRefresh();
     QLineEdit* x = e.field(QStringLiteral("txtCALLSIGN_X"));
 
-    const auto nudge = timesMs(60, [&] {
+    const auto nudge = bench::TimesMs(60, [&] {
         QTest::keyClick(x, Qt::Key_Right);
         e.cCard->repaint();
     });
@@ -128,15 +116,15 @@ int main(int argc, char** argv)
 
     e.resize(1780, 1180);
     QTest::qWait(50);
-    const auto paint = timesMs(30, [&] {
+    const auto paint = bench::TimesMs(30, [&] {
         e.ForceCanvasRedraw();
         e.cCard->repaint();
     });
-    const auto layout = timesMs(100, [&] { e.LayoutEditorWindow(); });
+    const auto layout = bench::TimesMs(100, [&] { e.LayoutEditorWindow(); });
 
     const QString icf = QDir(folder).filePath(QStringLiteral("card.icf"));
     e.SaveICFFile(icf);
-    const auto load = timesMs(20, [&] { e.LoadICFFile(icf); });
+    const auto load = bench::TimesMs(20, [&] { e.LoadICFFile(icf); });
 
     // Save ICF into a new folder each time, copying a 3 MB picture.
     const QString big = home.filePath(QStringLiteral("big.jpg"));
@@ -152,18 +140,18 @@ int main(int argc, char** argv)
     seam.fileAnswers << big;
     e.btnLoadImage_Pressed();
     int n = 0;
-    const auto save = timesMs(10, [&] {
+    const auto save = bench::TimesMs(10, [&] {
         const QString target = home.filePath(QStringLiteral("save%1").arg(n++));
         QDir().mkpath(target);
         e.SaveICFFile(QDir(target).filePath(QStringLiteral("card.icf")));
     });
     seam.fileAnswers << background;
     e.btnLoadImage_Pressed();
-    const auto sample = timesMs(10, [&] {
+    const auto sample = bench::TimesMs(10, [&] {
         seam.fileAnswers << home.filePath(QStringLiteral("sample.jpg"));
         e.btnSaveSample_Pressed();
     });
-    const auto picker = timesMs(10, [&] { wndFontPicker p(&e); });
+    const auto picker = bench::TimesMs(10, [&] { wndFontPicker p(&e); });
 
     e.close();
 

@@ -134,13 +134,7 @@ void wndFontPicker::Event_Opening()
     cbFontSize->clear();
     for (int size : SizeList())
         cbFontSize->addItem(QString::number(size));
-    if (SelectedFontName.trimmed().isEmpty())
-        SelectedFontName = QStringLiteral("Arial");
-    if (SelectedFontSize < 1)
-        SelectedFontSize = 18;
-    ShowValues();
-    mLoading = false;
-    cnvPreview->update();
+    ShowChoice();
 }
 
 void wndFontPicker::PopulateFonts()
@@ -174,7 +168,12 @@ void wndFontPicker::Setup(const QString& name, qint64 size, bool bold, bool ital
     SelectedBold = bold;
     SelectedItalic = italic;
     SelectedColor = color;
-    if (SelectedFontName.isEmpty())
+    ShowChoice();
+}
+
+void wndFontPicker::ShowChoice()
+{
+    if (SelectedFontName.trimmed().isEmpty())
         SelectedFontName = QStringLiteral("Arial");
     if (SelectedFontSize < 1)
         SelectedFontSize = 18;

@@ -69,6 +69,8 @@ private:
     void Event_Opening();
     void PopulateFonts();
     void ShowValues();
+    // Fills in the defaults, shows the choice and ends the loading guard.
+    void ShowChoice();
     void UpdateColorLabel();
     void ApplyFromControls();
 };
