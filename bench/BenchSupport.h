@@ -5,9 +5,26 @@
 #include "TestMain.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace bench {
+
+// The times of `runs` runs of work in milliseconds, sorted.
+inline std::vector<double> TimesMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
 
 inline double Seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 

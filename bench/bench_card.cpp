@@ -2,7 +2,7 @@
 // turn for printing, on a 1800 x 1200 JPEG background with every field and
 // three free text lines set. Run by hand:
 //   bench_card [folder]   (with a folder, the pictures are saved there too)
-#include "TestMain.h"
+#include "BenchSupport.h"
 
 #include "card/CardCanvas.h"
 #include "card/CardFiles.h"
@@ -27,14 +27,7 @@ namespace {
 
 double medianMs(int runs, const std::function<void()>& work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
+    const std::vector<double> times = bench::TimesMs(runs, work);
     return times[times.size() / 2];
 }
 

@@ -1,6 +1,8 @@
 #include "card/CardCanvas.h"
 
+#include "card/CardGeometry.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/modTheme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,6 +37,16 @@ void CardCanvas::drawScaledCard(QPainter& g, const QRectF& target, const QImage&
     g.drawImage(QPointF(std::round(target.left()), std::round(target.top())), mScaled);
 }
 
+QRectF CardCanvas::paintFitted(QPainter& g, int width, int height, const QImage& card)
+{
+    if (card.isNull() || width <= 0 || height <= 0)
+        return {};
+    const QRectF drawn = cardgeometry::FitCardInCanvas(QSizeF(card.size()), QSizeF(width, height));
+    g.fillRect(QRectF(0, 0, width, height), modTheme::WindowBG());
+    drawScaledCard(g, drawn, card);
+    return drawn;
+}
+
 void CardCanvas::invalidateScaledCard()
 {
     mScaled = QImage();
@@ -43,7 +55,10 @@ void CardCanvas::invalidateScaledCard()
 
 void CardCanvas::paintEvent(QPaintEvent*)
 {
-    if (Window1* main = mainWindowOf(this)) {
+    if (mHost) {
+        QPainter g(this);
+        mHost->cCard_Paint(g, width(), height());
+    } else if (Window1* main = mainWindowOf(this)) {
         QPainter g(this);
         main->cCard_Paint(g, width(), height());
     }
@@ -51,9 +66,13 @@ void CardCanvas::paintEvent(QPaintEvent*)
 
 void CardCanvas::mousePressEvent(QMouseEvent* event)
 {
-    Window1* main = mainWindowOf(this);
     const QPoint p = event->position().toPoint();
-    if (main && main->cCard_MouseDown(p.x(), p.y()))
+    bool taken = false;
+    if (mHost)
+        taken = mHost->cCard_MouseDown(p.x(), p.y());
+    else if (Window1* main = mainWindowOf(this))
+        taken = main->cCard_MouseDown(p.x(), p.y());
+    if (taken)
         event->accept();
     else
         QWidget::mousePressEvent(event);
@@ -61,7 +80,9 @@ void CardCanvas::mousePressEvent(QMouseEvent* event)
 
 void CardCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (Window1* main = mainWindowOf(this))
+    if (mHost)
+        mHost->cCard_MouseUp();
+    else if (Window1* main = mainWindowOf(this))
         main->cCard_MouseUp();
     event->accept();
 }

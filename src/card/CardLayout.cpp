@@ -1,6 +1,11 @@
 #include "card/CardLayout.h"
 
+#include "core/Errors.h"
+
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <limits>
 
@@ -18,7 +23,7 @@ struct KeyWithDefault {
 #define ORV_INT(name, def) {{#name, KeyType::Integer, &name, nullptr}, def, nullptr}
 #define ORV_TEXT(name, def) {{#name, KeyType::Text, nullptr, &name}, 0, def}
 
-// In the reader's order; the defaults are the main window's default layout.
+// In the writer's order; the defaults are the main window's default layout.
 const std::vector<KeyWithDefault>& table()
 {
     static const std::vector<KeyWithDefault> keys = {
@@ -88,9 +93,9 @@ const std::vector<KeyWithDefault>& table()
         ORV_INT(THEIR_GRID_Y, 0),
         ORV_INT(YOUR_GRID_X, 0),
         ORV_INT(YOUR_GRID_Y, 0),
-        ORV_INT(MAXCOMMENTLEN, 200),
         ORV_INT(SAT_NAME_X, 0),
         ORV_INT(SAT_NAME_Y, 0),
+        ORV_INT(MAXCOMMENTLEN, 200),
     };
     return keys;
 }
@@ -215,6 +220,52 @@ QStringList SavedLayoutLines()
         lines << QString(name) + QLatin1Char(':') + value;
     }
     return lines;
+}
+
+std::vector<Entry> ReadLayoutEntries(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(int(file.error()), file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(int(file.error()), file.errorString());
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    std::vector<Entry> entries;
+    for (const QString& line : text.split(lineEnd)) {
+        Entry e;
+        if (SplitEntryLine(line, e.key, e.value))
+            entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+QStringList EditorLayoutLines()
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QStringList lines;
+    for (const Key& k : Keys()) {
+        QString value = k.type == KeyType::Integer ? QString::number(*k.integer) : *k.text;
+        if (k.type == KeyType::Text)
+            value.replace(lineBreak, QStringLiteral(" "));
+        lines << QLatin1String(k.name) + QLatin1Char(':') + value;
+    }
+    return lines;
+}
+
+void WriteLayoutFile(const QString& path, const QStringList& lines)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw FileError(int(out.error()), out.errorString());
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + '\n';
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        throw FileError(int(out.error()), out.errorString());
 }
 
 } // namespace cardlayout

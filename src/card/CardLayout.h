@@ -84,6 +84,10 @@ inline qint64 SAT_NAME_Y = 0;
 // existing file (the program's folder once the renderer has run).
 inline QString ICFDirLocation;
 
+// The satellite name the card layout editor's preview draws (a live preview
+// copies the main window's; a test preview keeps what is there).
+inline QString SAT_NAME;
+
 // Width of a box of `pad` "0" characters in the painter's current font; 0
 // when pad is below 1.
 double PadBoxWidthPx(QPainter& g, qint64 pad);
@@ -103,7 +107,7 @@ struct Key {
     QString* text;   // set for text keys
 };
 
-// The 69 keys in the order the reader matches them (and the editor lists them).
+// The 69 keys in the order the editor's writer puts them into a file.
 const std::vector<Key>& Keys();
 // The key of that upper-case name, or nullptr.
 const Key* FindKey(const QString& upperName);
@@ -133,5 +137,25 @@ QString ResolveImageInsideFolder(const QString& value, const QString& folder);
 
 // The 67 lines of the writer that nothing calls (no satellite-name keys).
 QStringList SavedLayoutLines();
+
+// One "KEY:value" entry of a layout file, split as SplitEntryLine does.
+struct Entry {
+    QString key;
+    QString value;
+};
+
+// Reads a whole layout file (UTF-8, a byte-order mark dropped, lines ending
+// in CR LF, LF or a lone CR) into its entries, in file order. Nothing is
+// applied, so a read error leaves every value as it was. Throws FileError.
+std::vector<Entry> ReadLayoutEntries(const QString& path);
+
+// The 69 lines of the editor's writer, in key-table order, integers in plain
+// decimal and texts as held, except that a line break inside a text becomes
+// a blank (a value can never start a line of its own).
+QStringList EditorLayoutLines();
+
+// Replaces the file by the lines, each ended by "\n", in one piece
+// (QSaveFile). Throws FileError.
+void WriteLayoutFile(const QString& path, const QStringList& lines);
 
 } // namespace cardlayout

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers under the card's drawing primitives (Window1::DrawText and
 // friends): fonts that draw the same on every machine and multi-line text.
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <stdexcept>
@@ -18,6 +19,10 @@ public:
 // The line break placeholders turn "|" into (Windows' line end: layouts and
 // mail templates travel between operators).
 inline const QString kLineEnd = QStringLiteral("\r\n");
+
+// The six colour names every card layout knows (BLACK, WHITE, RED, GREEN,
+// BLUE, YELLOW); upper is the word upper-cased. False for any other word.
+bool LookupColorName(const QString& upper, QColor& color);
 
 // Maps the Windows families that layouts name to their installed stand-ins.
 void EnsureFontSubstitutions();

@@ -25,12 +25,13 @@ void Window1::cCard_Paint(QPainter& g, int width, int height)
 {
     if (mRenderedCard.isNull() || width <= 0 || height <= 0)
         return;
+    if (cCard) {
+        cCard->paintFitted(g, width, height, mRenderedCard);
+        return;
+    }
     const QRectF drawn = cardgeometry::FitCardInCanvas(QSizeF(mRenderedCard.size()), QSizeF(width, height));
     g.fillRect(QRectF(0, 0, width, height), modTheme::WindowBG());
-    if (cCard)
-        cCard->drawScaledCard(g, drawn, mRenderedCard);
-    else
-        g.drawImage(drawn, mRenderedCard);
+    g.drawImage(drawn, mRenderedCard);
 }
 
 bool Window1::cCard_MouseDown(int x, int y)

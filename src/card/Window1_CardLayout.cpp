@@ -14,31 +14,19 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSaveFile>
-#include <QTextStream>
 
 void Window1::LoadICFFile(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         throw FileError(2, QStringLiteral("ICF file not found."));
 
+    // Read whole first: a file that cannot be read changes nothing.
+    const std::vector<cardlayout::Entry> entries = cardlayout::ReadLayoutEntries(path);
     GlobalVariables::IMAGEFILE.clear();
     mBaseCard = QImage();
     mRenderedCard = QImage();
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw FileError(int(file.error()), file.errorString());
-    QTextStream in(&file); // UTF-8; a byte-order mark is skipped
-    QString line;
-    while (in.readLineInto(&line)) {
-        QString key;
-        QString value;
-        if (cardlayout::SplitEntryLine(line, key, value))
-            ApplyICFKeyValue(key, value);
-    }
-    if (in.status() != QTextStream::Ok || file.error() != QFileDevice::NoError)
-        throw FileError(int(file.error()), file.errorString());
-    file.close();
+    for (const cardlayout::Entry& e : entries)
+        ApplyICFKeyValue(e.key, e.value);
 
     if (ConRightPanel1 && ConRightPanel1->lblMaxComment)
         ConRightPanel1->lblMaxComment->setText(QStringLiteral("Max Comment Length: ")

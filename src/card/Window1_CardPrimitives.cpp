@@ -12,6 +12,22 @@
 
 namespace carddraw {
 
+bool LookupColorName(const QString& upper, QColor& color)
+{
+    static const struct {
+        const char* name;
+        int r, g, b;
+    } names[] = {{"BLACK", 0, 0, 0},   {"WHITE", 255, 255, 255}, {"RED", 255, 0, 0},
+                 {"GREEN", 0, 255, 0}, {"BLUE", 0, 0, 255},      {"YELLOW", 255, 255, 0}};
+    for (const auto& n : names) {
+        if (upper == QLatin1String(n.name)) {
+            color = QColor(n.r, n.g, n.b);
+            return true;
+        }
+    }
+    return false;
+}
+
 void EnsureFontSubstitutions()
 {
     static const bool done = [] {
@@ -84,16 +100,9 @@ QColor Window1::ParseColor(const QString& text)
         const uint rgb = t.toUInt(nullptr, 16);
         return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     }
-    static const struct {
-        const char* name;
-        int r, g, b;
-    } names[] = {{"BLACK", 0, 0, 0},   {"WHITE", 255, 255, 255}, {"RED", 255, 0, 0},
-                 {"GREEN", 0, 255, 0}, {"BLUE", 0, 0, 255},      {"YELLOW", 255, 255, 0}};
-    const QString upper = t.toUpper();
-    for (const auto& n : names) {
-        if (upper == QLatin1String(n.name))
-            return QColor(n.r, n.g, n.b);
-    }
+    QColor named;
+    if (carddraw::LookupColorName(t.toUpper(), named))
+        return named;
     throw carddraw::CardFormatError(QStringLiteral("Unknown color name: ") + t);
 }
 

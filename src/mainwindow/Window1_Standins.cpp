@@ -19,8 +19,6 @@ void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
 QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
-void Window1::OpenZIZEdudazTest() {}
-void Window1::OpenZIZEdudazLive() {}
 void Window1::ToggleQRZResults() {}
 void Window1::RestartWSJTListener() {}
 void Window1::StartLogger() {}

@@ -84,8 +84,6 @@ const char* const kPending[] = {
     "mnuUploadsQRZLogbook", "mnuUploadsLotW", "mnuUploadsClubLog",
     // Maps and web tools.
     "ToolsMapADIF", "ToolsMapSelected", "mnuWebtools",
-    // Card layout editor.
-    "mnuToolsRditCardLayout", "mnuToolsEditCurrentCardLayout",
 };
 
 } // namespace

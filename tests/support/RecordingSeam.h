@@ -27,6 +27,7 @@ public:
     QList<int> answers;            // button index to answer the next question with
     QStringList fileAnswers;       // paths for the next open/save/folder choosers
     QStringList fileCaptions;      // captions of the choosers shown
+    QStringList fileSuggestions;   // the starting folder or suggested name of each chooser
     QList<QColor> colorAnswers;
     QList<QUrl> openedUrls;
     bool openUrlResult = true;
@@ -55,16 +56,19 @@ public:
         return ask(parent, text, explanation, buttons, defaultButton, escapeButton);
     }
 
-    QString openFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString openFile(QWidget*, const QString& caption, const QString& dir, const QString&) override
     {
+        fileSuggestions << dir;
         return nextFile(caption);
     }
-    QString saveFile(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString saveFile(QWidget*, const QString& caption, const QString& suggested, const QString&) override
     {
+        fileSuggestions << suggested;
         return nextFile(caption);
     }
-    QString chooseFolder(QWidget*, const QString& caption, const QString&) override
+    QString chooseFolder(QWidget*, const QString& caption, const QString& dir) override
     {
+        fileSuggestions << dir;
         return nextFile(caption);
     }
     QColor chooseColor(QWidget*, const QColor&, const QString&) override

@@ -1,0 +1,53 @@
+#pragma once
+// Rules of the card layout editor that need no window: its default layout
+// and sample contact, the font choice's colour and style words, the names
+// its file dialogs suggest, and where a saved layout's picture goes.
+#include <QColor>
+#include <QString>
+
+namespace editorrules {
+
+// The editor's default layout: 67 of the 69 values (the satellite name's
+// position is left alone).
+void ApplyDefaultLayout();
+
+// The editor's sample contact in the current contact values.
+void SetSampleGlobals();
+
+// The preview's fixed comment in test editing.
+inline const QString kSampleComment = QStringLiteral("This is where your comment will be.");
+
+// Lenient colour reading of the font choice: six hexadecimal digits with or
+// without "#", or a colour name; anything else is white.
+QColor ColorFromText(const QString& text);
+// "#RRGGBB", upper-case digits.
+QString HexFromColor(const QColor& color);
+// Bold and italic from a style word as the font choice reads it (also
+// "BOLDITALIC").
+void PickerStyleFlags(const QString& style, bool& bold, bool& italic);
+// The size the font choice starts from: the field's leading number, 18
+// when below 1.
+qint64 PickerSize(const QString& text);
+
+// Save ICF's suggested name: the image field's text up to its first ".",
+// "MyCard" when blank, then ".icf".
+QString SuggestedLayoutName(const QString& imageField);
+// Save Sample's suggested name: "Sample_" + the base as above
+// ("SampleCard" when blank) + ".jpg".
+QString SuggestedSampleName(const QString& imageField);
+// The picture name Load ICF shows for a layout file: the file name without
+// every ".<last part>", then ".jpg" (Card.icf gives Card.jpg).
+QString PictureNameForLayout(const QString& layoutFileName);
+
+// What saving a layout into targetFolder does with the picture in use.
+enum class PictureCopy {
+    None,      // no picture, or it already lies in the target folder
+    Copy,      // no file of that name there yet
+    Identical, // a file of that name with the same bytes is there
+    Conflict,  // a different file of that name is there: ask first
+};
+PictureCopy DecidePictureCopy(const QString& picturePath, const QString& targetFolder);
+// Whether two folders are one (canonical paths, exact case).
+bool SameFolder(const QString& a, const QString& b);
+
+} // namespace editorrules

@@ -1,0 +1,256 @@
+// The editor's file commands and where a saved layout's picture goes.
+#include "EditorTestSupport.h"
+#include "RecordingSeam.h"
+#include "TestFiles.h"
+#include "TestMain.h"
+
+#include "card/CardSupport.h"
+#include "core/modSettings.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace editortest;
+
+class TestEditorFiles : public QObject {
+    Q_OBJECT
+
+    testsupport::RecordingSeam seam;
+
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // A layout "a.icf" beside its picture "bg.png" in folder a/ of root.
+    static QString makeLayout(const QTemporaryDir& root)
+    {
+        const QString a = root.filePath(QStringLiteral("a"));
+        QDir().mkpath(a);
+        savePicture(QDir(a).filePath(QStringLiteral("bg.png")), 90, 60, Qt::darkGreen);
+        testsupport::writeFile(QDir(a).filePath(QStringLiteral("a.icf")), "IMAGEFILE:bg.png\nCALLSIGN_X:10\n");
+        return QDir(a).filePath(QStringLiteral("a.icf"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        seam.messages.clear();
+        seam.questions.clear();
+        seam.answers.clear();
+        seam.fileAnswers.clear();
+        seam.fileCaptions.clear();
+        seam.fileSuggestions.clear();
+    }
+
+    void pictureGoesBesideTheLayout_data()
+    {
+        QTest::addColumn<QString>("target");     // folder the layout is saved into
+        QTest::addColumn<QString>("thirdPicture"); // picture loaded from a third folder
+        QTest::addColumn<QString>("existing");   // "", "same" or "different" file of that name there
+        QTest::addColumn<int>("answer");         // to the Replace/Keep question
+        QTest::addColumn<QString>("result");     // what lies beside the layout: "source", "old", "none"
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("same folder") << "a" << "" << "" << -1 << "source" << false;
+        QTest::newRow("other folder") << "b" << "" << "" << -1 << "source" << false;
+        QTest::newRow("third-folder picture") << "a" << "c" << "" << -1 << "source" << false;
+        QTest::newRow("identical there") << "b" << "" << "same" << -1 << "source" << false;
+        QTest::newRow("different there, replace") << "b" << "" << "different" << 0 << "source" << true;
+        QTest::newRow("different there, keep") << "b" << "" << "different" << 1 << "old" << true;
+    }
+    void pictureGoesBesideTheLayout()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, thirdPicture);
+        QFETCH(QString, existing);
+        QFETCH(int, answer);
+        QFETCH(QString, result);
+        QFETCH(bool, asked);
+        QTemporaryDir root;
+        auto e = newEditor();
+        e->LoadICFFile(makeLayout(root));
+        QString source = root.filePath(QStringLiteral("a/bg.png"));
+        if (!thirdPicture.isEmpty()) {
+            QDir().mkpath(root.filePath(thirdPicture));
+            source = root.filePath(thirdPicture + QStringLiteral("/third.png"));
+            savePicture(source, 30, 20, Qt::yellow);
+            seam.fileAnswers << source;
+            e->btnLoadImage_Pressed();
+        }
+        const QString folder = root.filePath(target);
+        QDir().mkpath(folder);
+        const QString beside = QDir(folder).filePath(QFileInfo(source).fileName());
+        QByteArray old;
+        if (existing == QLatin1String("same"))
+            QVERIFY(QFile::copy(source, beside));
+        if (existing == QLatin1String("different")) {
+            savePicture(beside, 10, 10, Qt::magenta);
+            old = bytesOf(beside);
+        }
+        if (answer >= 0)
+            seam.answers << answer;
+
+        QVERIFY(e->SaveICFFile(QDir(folder).filePath(QStringLiteral("saved.icf"))));
+        QCOMPARE(!seam.questions.isEmpty(), asked);
+        QVERIFY(seam.messages.isEmpty());
+        QCOMPARE(bytesOf(beside), result == QLatin1String("old") ? old : bytesOf(source));
+        QVERIFY(testsupport::readText(QDir(folder).filePath(QStringLiteral("saved.icf")))
+                    .startsWith(QStringLiteral("IMAGEFILE:") + QFileInfo(source).fileName() + QLatin1Char('\n')));
+    }
+
+    void noPictureCopiesNothing()
+    {
+        QTemporaryDir root;
+        auto e = newEditor();
+        e->InitForTestMode();
+        fieldOf(*e, "txtImageFile")->setText(QStringLiteral("  mine.jpg "));
+        QVERIFY(e->SaveICFFile(root.filePath(QStringLiteral("t.icf"))));
+        QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.icf")});
+        QVERIFY(testsupport::readText(root.filePath(QStringLiteral("t.icf"))).startsWith(QStringLiteral("IMAGEFILE:mine.jpg\n")));
+    }
+
+    void unwritableTargetIsReported()
+    {
+        QTemporaryDir root;
+        auto e = newEditor();
+        e->LoadICFFile(makeLayout(root));
+        // A "folder" that is a file: no one can write into it.
+        const QString locked = root.filePath(QStringLiteral("locked"));
+        testsupport::writeFile(locked, "a file");
+        QVERIFY(!e->SaveICFFile(QDir(locked).filePath(QStringLiteral("x.icf"))));
+        QVERIFY(seam.lastMessage().startsWith(QStringLiteral("SaveICFFile failed: ")));
+        QVERIFY(seam.questions.isEmpty());
+    }
+
+    void aPictureThatCannotBeCopiedIsReported()
+    {
+        QTemporaryDir root;
+        auto e = newEditor();
+        e->LoadICFFile(makeLayout(root));
+        const QString b = root.filePath(QStringLiteral("b"));
+        QDir().mkpath(QDir(b).filePath(QStringLiteral("bg.png"))); // a folder in the way
+        seam.answers << 0;
+        QVERIFY(e->SaveICFFile(QDir(b).filePath(QStringLiteral("x.icf"))));
+        QVERIFY(seam.lastMessage().startsWith(QStringLiteral("ICF saved, but could not copy matching JPG:\n")));
+        QVERIFY(QFileInfo(QDir(b).filePath(QStringLiteral("x.icf"))).isFile());
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        auto e = newEditor();
+        const QString field = fieldOf(*e, "txtImageFile")->text();
+        const qint64 renders = e->mRenderCount;
+        modSettings::CardImageICF = QStringLiteral("/keep/this.icf");
+        e->btnLoadImage_Pressed();
+        e->btnLoadICF_Pressed();
+        e->btnSaveICF_Pressed();
+        e->btnSaveSample_Pressed();
+        QCOMPARE(seam.fileCaptions, (QStringList{"Choose a card image", "Load ICF", "Save ICF", "Save Sample Card (JPEG)"}));
+        QVERIFY(seam.messages.isEmpty());
+        QCOMPARE(fieldOf(*e, "txtImageFile")->text(), field);
+        QCOMPARE(e->mRenderCount, renders);
+        QCOMPARE(modSettings::CardImageICF, QStringLiteral("/keep/this.icf"));
+        QVERIFY(e->CurrentICFPath.isEmpty());
+    }
+
+    void suggestedNames()
+    {
+        auto e = newEditor();
+        fieldOf(*e, "txtImageFile")->setText(QStringLiteral("  "));
+        e->btnSaveICF_Pressed();
+        e->btnSaveSample_Pressed();
+        fieldOf(*e, "txtImageFile")->setText(QStringLiteral("card.v2.jpg"));
+        e->btnSaveICF_Pressed();
+        e->btnSaveSample_Pressed();
+        QCOMPARE(seam.fileSuggestions,
+                 (QStringList{"MyCard.icf", "Sample_SampleCard.jpg", "card.icf", "Sample_card.jpg"}));
+
+        // The active layout's folder when none was opened here; the one
+        // opened here once there is one, even if it no longer exists.
+        QTemporaryDir root;
+        modSettings::CardImageICF = root.filePath(QStringLiteral("active.icf"));
+        seam.fileSuggestions.clear();
+        e->btnSaveICF_Pressed();
+        e->CurrentICFPath = root.filePath(QStringLiteral("gone/x.icf"));
+        e->btnSaveICF_Pressed();
+        QCOMPARE(seam.fileSuggestions, (QStringList{root.filePath(QStringLiteral("card.icf")), "card.icf"}));
+    }
+
+    void loadICFShowsThePictureNameOfTheDesign()
+    {
+        QTemporaryDir root;
+        auto e = newEditor();
+        const QString layout = root.filePath(QStringLiteral("Card.icf"));
+        testsupport::writeFile(layout, "CALLSIGN_X:44\n");
+        seam.fileAnswers << layout;
+        e->btnLoadICF_Pressed();
+        QCOMPARE(fieldOf(*e, "txtImageFile")->text(), QStringLiteral("Card.jpg"));
+        QCOMPARE(e->CurrentICFPath, cardsupport::NativePath(layout));
+        QCOMPARE(fieldOf(*e, "txtCALLSIGN_X")->text(), QStringLiteral("44"));
+
+        seam.fileAnswers << root.filePath(QStringLiteral("vanished.icf"));
+        e->btnLoadICF_Pressed();
+        QCOMPARE(seam.lastMessage(), QStringLiteral("LoadICF failed: ICF file not found."));
+        QCOMPARE(e->CurrentICFPath, cardsupport::NativePath(layout));
+    }
+
+    void loadImageRejectsWhatIsNoPicture()
+    {
+        QTemporaryDir root;
+        auto e = newEditor();
+        const QString text = root.filePath(QStringLiteral("notes.png"));
+        testsupport::writeFile(text, "not a picture");
+        const QImage before = e->mBaseCard;
+        seam.fileAnswers << text;
+        e->btnLoadImage_Pressed();
+        QCOMPARE(seam.lastMessage(), QStringLiteral("That file is not a valid image."));
+        QCOMPARE(e->mBaseCard.cacheKey(), before.cacheKey());
+    }
+
+    void saveICFMakesTheWrittenFileActive()
+    {
+        QTemporaryDir root;
+        auto e = newEditor();
+        const QString path = root.filePath(QStringLiteral("new/MyCard.icf"));
+        QDir().mkpath(root.filePath(QStringLiteral("new")));
+        seam.fileAnswers << path;
+        e->btnSaveICF_Pressed();
+        QCOMPARE(modSettings::CardImageICF, cardsupport::NativePath(path));
+        QCOMPARE(e->CurrentICFPath, cardsupport::NativePath(path));
+        QVERIFY(testsupport::readText(modSettings::GetSettingsFile())
+                    .contains(QStringLiteral("CardImageICF=") + cardsupport::NativePath(path)));
+
+        // A file that could not be written changes neither.
+        seam.fileAnswers << root.filePath(QStringLiteral("missing/x.icf"));
+        e->btnSaveICF_Pressed();
+        QVERIFY(seam.lastMessage().startsWith(QStringLiteral("SaveICFFile failed: ")));
+        QCOMPARE(modSettings::CardImageICF, cardsupport::NativePath(path));
+        QCOMPARE(e->CurrentICFPath, cardsupport::NativePath(path));
+    }
+
+    void saveSampleWritesTheFullSizeJpeg()
+    {
+        QTemporaryDir root;
+        auto e = newEditor();
+        e->mRenderedCard = QImage();
+        e->btnSaveSample_Pressed();
+        QCOMPARE(seam.lastMessage(), QStringLiteral("Nothing rendered yet."));
+        QVERIFY(seam.fileCaptions.isEmpty());
+
+        const QString picture = root.filePath(QStringLiteral("big.png"));
+        savePicture(picture, 1200, 800, Qt::darkBlue);
+        seam.fileAnswers << picture;
+        e->btnLoadImage_Pressed(); // renders at once
+        const QString sample = root.filePath(QStringLiteral("sample-card"));
+        seam.fileAnswers << sample;
+        e->btnSaveSample_Pressed();
+        QImageReader reader(sample);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), QSize(1200, 800));
+    }
+};
+
+ORV_TEST_MAIN(TestEditorFiles)
+#include "test_editor_files.moc"
