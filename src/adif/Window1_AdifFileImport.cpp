@@ -142,7 +142,9 @@ void Window1::tmrImport_Action()
                 // SQLite may roll the whole batch back on a failed insert
                 // (a full disk): later inserts must not go on outside it.
                 if (!transactionOpen())
-                    throw std::runtime_error("The database rolled back the open batch of contacts.");
+                    throw std::runtime_error(std::string("The database rolled back the open batch of "
+                                                         "contacts: ")
+                                             + sqlite3_errmsg(App().db()->getHandle()));
                 if (++mImpBatchCount >= kCommitEvery) {
                     CommitImportBatch(true);
                     mImpBatchCount = 0;

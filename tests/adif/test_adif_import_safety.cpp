@@ -99,6 +99,8 @@ private Q_SLOTS:
         runImport(w, adiftest::writeFile(t.dir, QStringLiteral("full.adi"), records(1, 6000)));
 
         QCOMPARE(seam.messages.size(), 1);
+        QVERIFY2(seam.lastMessage().startsWith(QStringLiteral("Import failed:\n")), qPrintable(seam.lastMessage()));
+        QVERIFY2(seam.lastMessage().contains(QStringLiteral("full")), qPrintable(seam.lastMessage()));
         const qint64 kept = t.count();
         QVERIFY(kept > 0 && kept < 6000);
         QCOMPARE(shownNumber(seam.lastMessage(), QStringLiteral("Inserted")), kept);
