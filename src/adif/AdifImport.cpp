@@ -229,6 +229,17 @@ bool RecordStream::hasRecord()
     return false;
 }
 
+bool RecordStream::hasUnfinishedText() const
+{
+    if (mDiscarding)
+        return true;
+    for (qsizetype i = mPos; i < mBuf.size(); ++i) {
+        if (!mBuf.at(i).isSpace())
+            return true;
+    }
+    return false;
+}
+
 bool RecordStream::readMore(qint64* bytesRead)
 {
     if (bytesRead)

@@ -98,6 +98,9 @@ public:
     bool atEnd() const { return mFile.atEnd(); }
     // Text read but not yet handed over (what is dropped at the end).
     qsizetype pendingChars() const { return mBuf.size() - mPos; }
+    // Whether text other than white space was read and not handed over: at
+    // the end of the file, a record without its "<EOR>".
+    bool hasUnfinishedText() const;
 
 private:
     QFile mFile;

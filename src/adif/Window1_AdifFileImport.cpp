@@ -9,6 +9,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modPaths.h"
+#include "core/PrivateFiles.h"
 #include "mainwindow/ConRightPanel.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
+#include <stdexcept>
 
 namespace {
 
@@ -52,7 +54,8 @@ std::shared_ptr<QSaveFile> openImportLog()
         return {};
     auto log = std::make_shared<QSaveFile>(QDir(folder).filePath(QStringLiteral("LastImportLog.csv")));
     const QByteArray header = "Reason,Callsign,ContactDate,ContactTime,Band,Mode,Details\r\n";
-    if (!log->open(QIODevice::WriteOnly) || log->write(header) != header.size())
+    if (!log->open(QIODevice::WriteOnly) || !log->setPermissions(privatefiles::kFileMode)
+        || log->write(header) != header.size())
         return {};
     return log;
 }
@@ -81,6 +84,7 @@ void Window1::StartADIFImport(const QString& file)
     }
     mImpTotal = scan.records;
     mImpProcessed = mImpSkipped = mImpFailed = mImpBatchCount = 0;
+    mImpInserted = mImpKeptProcessed = mImpKeptSkipped = mImpKeptFailed = 0;
     mImpInProgress = true;
     mImpStream.reset();
 
@@ -96,6 +100,7 @@ void Window1::StartADIFImport(const QString& file)
         mImportLog = openImportLog();
         mImpDiskSettings = std::make_shared<adif::ImportDiskSettings>(*App().db());
         App().db()->exec("BEGIN");
+        mImpBatchTC0 = SQLiteTotalChanges();
     } catch (const std::exception& e) {
         StopADIFImportAfterFailure(errorText(e));
         return;
@@ -134,9 +139,14 @@ void Window1::tmrImport_Action()
                     ++mImpFailed;
                 ++mImpProcessed;
                 ++handed;
+                // SQLite may roll the whole batch back on a failed insert
+                // (a full disk): later inserts must not go on outside it.
+                if (!transactionOpen())
+                    throw std::runtime_error(std::string("The database rolled back the open batch of "
+                                                         "contacts: ")
+                                             + sqlite3_errmsg(App().db()->getHandle()));
                 if (++mImpBatchCount >= kCommitEvery) {
-                    App().db()->exec("COMMIT");
-                    App().db()->exec("BEGIN");
+                    CommitImportBatch(true);
                     mImpBatchCount = 0;
                 }
                 continue;
@@ -185,18 +195,37 @@ void restoreDiskSettings(std::shared_ptr<adif::ImportDiskSettings>& settings)
 }
 } // namespace
 
-void Window1::FinishADIFImport()
+void Window1::CommitImportBatch(bool beginNext)
 {
     App().db()->exec("COMMIT");
+    mImpInserted += SQLiteTotalChanges() - mImpBatchTC0;
+    mImpKeptProcessed = mImpProcessed;
+    mImpKeptSkipped = mImpSkipped;
+    mImpKeptFailed = mImpFailed;
+    if (beginNext)
+        App().db()->exec("BEGIN");
+    mImpBatchTC0 = SQLiteTotalChanges();
+}
+
+void Window1::FinishADIFImport()
+{
+    CommitImportBatch(false);
     restoreDiskSettings(mImpDiskSettings);
+    const bool unfinished = mImpStream->hasUnfinishedText();
     mImpStream.reset();
     mImpInProgress = false;
     tmrImport->stop();
-    const qint64 inserted = SQLiteTotalChanges() - mTC0;
     ReloadContacts();
     closeImportLog(mImportLog);
-    ui::Message(QStringLiteral("ADIF Import Complete\n\n")
-                + countsText(mImpProcessed, inserted, mImpSkipped, mImpFailed));
+    QString text = QStringLiteral("ADIF Import Complete\n\n")
+                   + countsText(mImpProcessed, mImpInserted, mImpSkipped, mImpFailed);
+    if (unfinished)
+        text += mImpProcessed == 0
+                    ? QStringLiteral("\n\nNo record end found: the file holds no <EOR>, so nothing "
+                                     "was imported.")
+                    : QStringLiteral("\n\nNo record end found after the last record: the text that "
+                                     "follows it was not imported.");
+    ui::Message(text);
     setWindowTitle(BaseTitle);
 }
 
@@ -206,7 +235,7 @@ void Window1::StopADIFImportAfterFailure(const QString& message)
     mImpStream.reset();
     if (transactionOpen()) {
         try {
-            App().db()->exec("COMMIT");
+            CommitImportBatch(false);
         } catch (const std::exception& e) {
             modLog::Write(QStringLiteral("ADIF import: commit after failure failed: ")
                               + errorText(e),
@@ -224,14 +253,15 @@ void Window1::StopADIFImportAfterFailure(const QString& message)
     }
     mImpDiskSettings.reset();
     mImpInProgress = false;
-    qint64 inserted = 0;
-    if (App().db())
-        inserted = SQLiteTotalChanges() - mTC0;
     closeImportLog(mImportLog);
     modLog::Write(QStringLiteral("ADIF import failed: ") + message, true);
     if (App().db())
         ReloadContacts();
-    ui::Message(QStringLiteral("Import failed:\n") + message + QStringLiteral("\n\n")
-                + countsText(mImpProcessed, inserted, mImpSkipped, mImpFailed));
+    // Only what was committed is in the log: the counts say so.
+    QString text = QStringLiteral("Import failed:\n") + message + QStringLiteral("\n\n")
+                   + countsText(mImpKeptProcessed, mImpInserted, mImpKeptSkipped, mImpKeptFailed);
+    if (mImpProcessed > mImpKeptProcessed)
+        text += QStringLiteral("\nNot kept (rolled back): %1").arg(mImpProcessed - mImpKeptProcessed);
+    ui::Message(text);
     setWindowTitle(BaseTitle);
 }

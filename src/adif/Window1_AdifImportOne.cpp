@@ -5,6 +5,7 @@
 #include "adif/AdifImport.h"
 #include "adif/AdifText.h"
 #include "adif/CsvText.h"
+#include "adif/ValueCleaning.h"
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/modLog.h"
@@ -80,6 +81,7 @@ Window1::ImportOutcome Window1::ImportOneADIFRecord(const QString& recordText, b
     adif::ContactValues c =
         adif::MapRecord(adif::AfterHeader(text), stationCallOverride,
                         adif::ImportProfile::FromSettings(live && modPOTA::POTAActive));
+    adif::DropControlCharacters(c);
 
     if (!c.hasRequired()) {
         modLog::Write(QStringLiteral("WSJT-X ADIF skipped: missing required fields"));

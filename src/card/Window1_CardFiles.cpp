@@ -5,6 +5,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modPaths.h"
+#include "core/PrivateFiles.h"
 #include "core/modSettings.h"
 #include "mainwindow/CurrentContact.h"
 #include "mainwindow/Window1.h"
@@ -173,7 +174,7 @@ QString Window1::GetQSOCardsFolder()
         throw MissingObjectError(QStringLiteral("The application data folder is not available."));
     QDir dir(app);
     if (!QFileInfo(dir.filePath(QStringLiteral("QSOCards"))).isDir())
-        dir.mkdir(QStringLiteral("QSOCards"));
+        dir.mkdir(QStringLiteral("QSOCards"), privatefiles::kFolderMode);
     return dir.filePath(QStringLiteral("QSOCards"));
 }
 

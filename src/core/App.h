@@ -122,11 +122,16 @@ public:
 
     // The startup backup of the contacts database.
     void ReopenMainDatabase(const QString& databaseFile);
-    void PruneOldDatabaseBackups(const QString& backupFolder, qint64 keep);
+    // `protect`, when given, is never deleted, wherever its name sorts: the
+    // backup just made and verified (a clock set back gives it an old name).
+    void PruneOldDatabaseBackups(const QString& backupFolder, qint64 keep, const QString& protect = {});
     // -1 when a goes first (the greater name), 1 when b does; a missing
     // (empty) item goes last.
     static qint64 CompareBackupNamesDescending(const QString& a, const QString& b);
     void CreateStartupDatabaseBackup();
+    // For messages about a database that cannot be opened or read: where the
+    // startup backups are and the newest one that passes SQLite's check.
+    QString BackupAdvice();
 
     // The full report of an error (message and call stack), written to the
     // debug log and shown; returns false.
@@ -147,6 +152,9 @@ private:
     void writeStartupBanner();
     // Checkpoints and closes App.db (the startup backup copies the file).
     void closeMainDatabase();
+    // After a startup backup failed its check: tells the operator when the
+    // database itself is damaged, with where the good backups are.
+    void warnIfLiveDatabaseDamaged(const QString& databaseFile);
     // The standard handling of an error nothing caught: report, then end.
     void endAfterUnhandled(const std::exception* error);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +41,18 @@ bool writeAll(int fd, const char* data, ssize_t size)
     return true;
 }
 
+// Makes a new name in the folder survive a power cut.
+void syncFolderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 void ThrowErrno(int error)
@@ -49,11 +62,12 @@ void ThrowErrno(int error)
 
 void MakeFolder(const QString& path)
 {
-    if (::mkdir(native(path).constData(), 0777) != 0)
+    if (::mkdir(native(path).constData(), 0700) != 0)
         ThrowErrno(errno);
 }
 
-void CopyFile(const QString& from, const QString& to)
+void CopyFile(const QString& from, const QString& to,
+              const std::function<void(const QString& completeCopy)>& check)
 {
     Fd in;
     in.fd = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
@@ -64,12 +78,26 @@ void CopyFile(const QString& from, const QString& to)
         ThrowErrno(errno);
     if (S_ISDIR(st.st_mode))
         ThrowErrno(EISDIR);
+    const QByteArray target = native(to);
+    struct stat existing {};
+    if (::lstat(target.constData(), &existing) == 0)
+        ThrowErrno(EEXIST);
 
+    // mkostemp creates the file with mode 0600.
+    QByteArray scratch = target + ".XXXXXX";
     Fd out;
-    out.fd = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    st.st_mode & 0777);
+    out.fd = ::mkostemp(scratch.data(), O_CLOEXEC);
     if (out.fd < 0)
         ThrowErrno(errno);
+    struct Discard {
+        const QByteArray& path;
+        bool keep = false;
+        ~Discard()
+        {
+            if (!keep)
+                ::unlink(path.constData());
+        }
+    } discard{scratch};
 
     int failure = 0;
     static constexpr ssize_t kChunk = 1 << 20;
@@ -95,10 +123,35 @@ void CopyFile(const QString& from, const QString& to)
     out.fd = -1;
     if (::close(fd) != 0 && !failure)
         failure = errno;
-    if (failure) {
-        ::unlink(native(to).constData());
+    if (failure)
         ThrowErrno(failure);
+    if (check)
+        check(QFile::decodeName(scratch));
+
+    // A hard link gives the complete copy its name without ever replacing a
+    // file; where the file system has no hard links, a rename does.
+    if (::link(scratch.constData(), target.constData()) != 0) {
+        const int error = errno;
+        if (error == EEXIST)
+            ThrowErrno(error);
+        if (::lstat(target.constData(), &existing) == 0)
+            ThrowErrno(EEXIST);
+        if (::rename(scratch.constData(), target.constData()) != 0)
+            ThrowErrno(errno);
+        discard.keep = true;
     }
+    syncFolderOf(target);
+}
+
+bool IsCopyLeftover(const QString& fileName, const QString& targetName)
+{
+    if (fileName.size() != targetName.size() + 7 || !fileName.startsWith(targetName + u'.'))
+        return false;
+    for (const QChar c : QStringView(fileName).right(6)) {
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
 }
 
 void RemoveFile(const QString& path)
@@ -123,7 +176,7 @@ void Open(QFile& file, QIODevice::OpenMode mode)
         else if (mode & QIODevice::Truncate || !(mode & QIODevice::ReadOnly))
             flags |= O_TRUNC;
     }
-    const int fd = ::open(native(file.fileName()).constData(), flags, 0666);
+    const int fd = ::open(native(file.fileName()).constData(), flags, 0600);
     if (fd < 0)
         ThrowErrno(errno);
     struct stat st {};

@@ -3,6 +3,7 @@
 // error number, which the start-up and backup messages show.
 #include <QIODevice>
 #include <QString>
+#include <functional>
 
 class QFile;
 
@@ -11,13 +12,23 @@ namespace fileops {
 // Throws FileError for the given errno value.
 [[noreturn]] void ThrowErrno(int error);
 
-// Creates one folder level (its parent must exist).
+// Creates one folder level (its parent must exist), private to this user:
+// the program's folders hold the log, third parties' names and addresses,
+// and passwords when no keyring answers.
 void MakeFolder(const QString& path);
-// Copies a file to a new file; never replaces an existing target, and never
-// leaves a partial target behind when the copy fails.
-void CopyFile(const QString& from, const QString& to);
+// Copies a file to a new file, readable by this user only. The bytes go to a
+// temporary file beside the target first and get the target's name only
+// when complete, so a copy cut short (a kill, a full disk) never leaves a
+// partial file under the target's name. `check`, when given, is run on the
+// complete temporary copy and may throw to discard it. Never replaces an
+// existing target.
+void CopyFile(const QString& from, const QString& to,
+              const std::function<void(const QString& completeCopy)>& check = {});
+// Whether the name is one CopyFile gives its temporary file for `target`.
+bool IsCopyLeftover(const QString& fileName, const QString& targetName);
 void RemoveFile(const QString& path);
 // Opens a file through QFile; a directory or a failed open throws FileError.
+// A file it creates is readable by this user only.
 void Open(QFile& file, QIODevice::OpenMode mode);
 
 } // namespace fileops

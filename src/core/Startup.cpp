@@ -7,11 +7,13 @@
 #include "core/FileOps.h"
 #include "core/LockFile.h"
 #include "core/Platform.h"
+#include "core/PrivateFiles.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
+#include "database/SwapRecovery.h"
 #include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
@@ -42,6 +44,20 @@ SQLite::Database& requireDb()
     if (SQLite::Database* db = App().db())
         return *db;
     throw MissingObjectError(QStringLiteral("The database is not connected."));
+}
+
+// What a first-start copy cut short left behind: an empty file under the
+// final name, and its unfinished temporary copies. Both hold nothing.
+void clearFailedFirstCopy(const QString& databaseFile)
+{
+    const QFileInfo live(databaseFile);
+    if (live.exists() && live.size() == 0)
+        fileops::RemoveFile(databaseFile);
+    const QDir folder = live.dir();
+    for (const QString& name : folder.entryList({live.fileName() + QStringLiteral(".*")}, QDir::Files)) {
+        if (fileops::IsCopyLeftover(name, live.fileName()))
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 struct Stage {
@@ -80,6 +96,7 @@ bool Application::Event_Opening()
          [&] {
              if (!QFileInfo::exists(appFolder))
                  fileops::MakeFolder(appFolder);
+             privatefiles::TightenTree(appFolder);
          }},
         {"loading the POTA park data",
          [&] {
@@ -128,6 +145,7 @@ bool Application::Event_Opening()
          }},
         {"loading application settings",
          [&] {
+             privatefiles::RemoveSettingsLeftovers(appFolder);
              modSettings::LoadSettings();
              modPOTASpots::StartAutoRefresh();
              setQuitOnLastWindowClosed(true);
@@ -156,7 +174,22 @@ bool Application::Event_Opening()
         {"locating the active database",
          [&] {
              databaseFile = QDir(databaseFolder).filePath(kDatabaseName);
-             activeDatabaseFound = QFileInfo::exists(databaseFile);
+             activeDatabaseFound = !swaprecovery::IsMissing(databaseFile);
+             if (activeDatabaseFound) {
+                 swaprecovery::ForgetUnfinishedSecondName(databaseFolder, kDatabaseName);
+                 return;
+             }
+             const auto recovery = swaprecovery::RecoverInterruptedSwap(databaseFolder, kDatabaseName);
+             switch (recovery.kind) {
+             case swaprecovery::Outcome::Kind::Refused:
+                 throw StageQuit{recovery.message};
+             case swaprecovery::Outcome::Kind::Restored:
+                 ui::Message(recovery.message);
+                 activeDatabaseFound = true;
+                 break;
+             case swaprecovery::Outcome::Kind::Nothing:
+                 break;
+             }
          }},
         {"locating the previous database",
          [&] {
@@ -171,6 +204,7 @@ bool Application::Event_Opening()
              try {
                  const QString source = QFileInfo(previousDatabase).isFile() ? previousDatabase
                                                                             : templateFile;
+                 clearFailedFirstCopy(databaseFile);
                  fileops::CopyFile(source, databaseFile);
              } catch (const FileError& e) {
                  throw StageQuit{QStringLiteral("Could not create or copy the database.\n\n")
@@ -185,7 +219,8 @@ bool Application::Event_Opening()
              try {
                  openDb(databaseFile, false);
              } catch (const DbError& e) {
-                 throw StageQuit{QStringLiteral("Database connection failed: ") + errorText(e)};
+                 throw StageQuit{QStringLiteral("Database connection failed: ") + errorText(e)
+                                 + QStringLiteral("\n\n") + BackupAdvice()};
              }
          }},
         {"checking the Contacts schema", [] { modDBTools::EnsureContactsSchema(); }},
@@ -238,7 +273,7 @@ bool Application::Event_Opening()
         return false;
     } catch (const DbError& e) {
         ui::Message(QStringLiteral("A startup database error occurred while ") + mStageText
-                    + QStringLiteral(".\n\n") + errorText(e));
+                    + QStringLiteral(".\n\n") + errorText(e) + QStringLiteral("\n\n") + BackupAdvice());
         return false;
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("A startup error occurred while ") + mStageText

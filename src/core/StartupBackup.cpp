@@ -1,6 +1,8 @@
 // The startup backup: at every start the contacts database is copied into
 // the backup root's "Database" folder, and the five newest copies are kept.
-// Nothing here stops the start-up; failures go to the debug log.
+// A copy counts only when SQLite's quick check passes on it: a damaged
+// database never pushes the good backups out. Nothing here stops the
+// start-up; failures go to the debug log.
 #include "core/App.h"
 
 #include "core/Errors.h"
@@ -9,12 +11,16 @@
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
+#include "database/DbFiles.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -26,6 +32,41 @@ bool isStartupBackupName(const QString& name)
 {
     return name.startsWith(kPrefix, Qt::CaseInsensitive)
            && name.right(7).toLower() == QLatin1String(".sqlite");
+}
+
+// The copy failed SQLite's check; it is discarded, never counted.
+struct CopyCheckFailed : std::runtime_error {
+    explicit CopyCheckFailed(const QString& problem)
+        : std::runtime_error(problem.toStdString()), problem(problem)
+    {
+    }
+    QString problem;
+};
+
+// What copies cut short by a kill left: their temporary files.
+void removeUnfinishedCopies(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({kPrefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden)) {
+        const QString target = name.left(name.size() - 7);
+        if (isStartupBackupName(target) && fileops::IsCopyLeftover(name, target))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+// The startup backups in the folder, newest name first.
+QStringList startupBackups(const QString& folder)
+{
+    QStringList backups;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (isStartupBackupName(name))
+            backups << dir.filePath(name);
+    std::sort(backups.begin(), backups.end(), [](const QString& a, const QString& b) {
+        return Application::CompareBackupNamesDescending(a, b) < 0;
+    });
+    return backups;
 }
 
 } // namespace
@@ -54,7 +95,9 @@ void Application::CreateStartupDatabaseBackup()
 
     bool closed = false;
     bool created = false;
+    bool copyFailedCheck = false;
     QString folder;
+    QString target;
     try {
         folder = modPaths::GetDatabaseBackupFolder();
         if (folder.isEmpty()) {
@@ -66,11 +109,20 @@ void Application::CreateStartupDatabaseBackup()
         const QString name = kPrefix
                              + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
                              + QStringLiteral(".sqlite");
-        const QString target = QDir(folder).filePath(name);
+        target = QDir(folder).filePath(name);
+        removeUnfinishedCopies(folder);
         closeMainDatabase();
         closed = true;
-        fileops::CopyFile(databaseFile, target);
+        fileops::CopyFile(databaseFile, target, [](const QString& copy) {
+            const dbfiles::Health health = dbfiles::CheckDatabase(copy, false);
+            if (!health.ok())
+                throw CopyCheckFailed(health.problem);
+        });
         created = true;
+    } catch (const CopyCheckFailed& e) {
+        copyFailedCheck = true;
+        logForced(QStringLiteral("Startup backup discarded: the copy failed its integrity check (")
+                  + e.problem + QStringLiteral("). No older backup was deleted."));
     } catch (const FileError& e) {
         logForced(QStringLiteral("Startup backup skipped due to file error ")
                   + QString::number(e.number()) + QStringLiteral(": ") + e.message());
@@ -89,11 +141,14 @@ void Application::CreateStartupDatabaseBackup()
         }
     }
 
+    if (copyFailedCheck)
+        warnIfLiveDatabaseDamaged(databaseFile);
+
     if (created) {
         if (modSettings::TestMode)
             logForced(QStringLiteral("Pruning folder: ") + QDir::toNativeSeparators(folder));
         try {
-            PruneOldDatabaseBackups(folder, 5);
+            PruneOldDatabaseBackups(folder, 5, target);
         } catch (const FileError& e) {
             logForced(QStringLiteral("Startup backup was created, but old backups could not be "
                                      "pruned. Error ")
@@ -102,6 +157,46 @@ void Application::CreateStartupDatabaseBackup()
             logForced(QStringLiteral("Startup backup was created, but pruning failed: ") + errorText(e));
         }
     }
+}
+
+void Application::warnIfLiveDatabaseDamaged(const QString& databaseFile)
+{
+    SQLite::Database* db = this->db();
+    if (!db || dbfiles::DatabaseFileOf(db) != QFileInfo(databaseFile).absoluteFilePath())
+        return;
+    QString problem;
+    try {
+        SQLite::Statement check(*db, "PRAGMA quick_check(1)");
+        problem = check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText()) : QString();
+    } catch (const std::exception& e) {
+        problem = errorText(e);
+    }
+    if (problem == QLatin1String("ok")) {
+        logForced(QStringLiteral("The database itself passes its check: only the copy was faulty."));
+        return;
+    }
+    logForced(QStringLiteral("The contacts database fails its integrity check: ") + problem);
+    ui::Message(QStringLiteral("The contacts database failed its integrity check at start-up:\n")
+                + problem
+                + QStringLiteral("\n\nNo startup backup was made of it, and no older backup was "
+                                 "deleted.\n\n")
+                + BackupAdvice());
+}
+
+QString Application::BackupAdvice()
+{
+    const QString root = modSettings::DefaultBULoc.trimmed();
+    if (root.isEmpty())
+        return QStringLiteral("No backup location is set, so there are no startup backups.");
+    const QString folder = QDir(QDir::fromNativeSeparators(modSettings::DefaultBULoc)).filePath(QStringLiteral("Database"));
+    QString text = QStringLiteral("Startup backups are kept in:\n") + QDir::toNativeSeparators(folder)
+                   + QLatin1Char('\n');
+    for (const QString& backup : startupBackups(folder)) {
+        if (dbfiles::CheckDatabase(backup).ok())
+            return text + QStringLiteral("The newest backup that passes its check is:\n")
+                   + QFileInfo(backup).fileName();
+    }
+    return text + QStringLiteral("None of them passes its check.");
 }
 
 void Application::ReopenMainDatabase(const QString& databaseFile)
@@ -115,22 +210,21 @@ void Application::ReopenMainDatabase(const QString& databaseFile)
     }
 }
 
-void Application::PruneOldDatabaseBackups(const QString& backupFolder, qint64 keep)
+void Application::PruneOldDatabaseBackups(const QString& backupFolder, qint64 keep,
+                                          const QString& protect)
 {
     if (backupFolder.isEmpty() || !QFileInfo::exists(backupFolder))
         return;
-    QStringList backups;
-    const QDir dir(backupFolder);
-    for (const QString& name :
-         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        if (isStartupBackupName(name))
-            backups << dir.filePath(name);
-    if (backups.size() <= keep)
+    QStringList backups = startupBackups(backupFolder);
+    // The protected one always stays and counts among those kept.
+    const bool protectedHere = !protect.isEmpty()
+                               && backups.removeIf([&](const QString& b) {
+                                      return QFileInfo(b) == QFileInfo(protect);
+                                  }) > 0;
+    const qint64 othersKept = protectedHere ? qMax<qint64>(0, keep - 1) : keep;
+    if (backups.size() <= othersKept)
         return;
-    std::sort(backups.begin(), backups.end(), [](const QString& a, const QString& b) {
-        return CompareBackupNamesDescending(a, b) < 0;
-    });
-    for (qsizetype i = keep; i < backups.size(); ++i) {
+    for (qsizetype i = othersKept; i < backups.size(); ++i) {
         try {
             fileops::RemoveFile(backups[i]);
         } catch (const FileError& e) {

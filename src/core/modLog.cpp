@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/FileOps.h"
 #include "core/Platform.h"
+#include "core/PrivateFiles.h"
 #include "core/Ui.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
@@ -50,6 +51,8 @@ void Write(const QString& message, bool force)
     const bool isNew = !file.exists();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
+    if (isNew)
+        file.setPermissions(privatefiles::kFileMode);
     QByteArray out;
     if (isNew) {
         out += line(kRule);
@@ -100,6 +103,7 @@ void TrimLogIfNeeded()
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return;
+    out.setPermissions(privatefiles::kFileMode);
     out.write(line(QStringLiteral("---- LOG AUTO-TRIMMED ----")));
     out.write(pieces.join(QLatin1Char('\n')).toUtf8());
     out.commit();

@@ -319,6 +319,45 @@ QString storeSecret(const Key& key)
     return oneLine(value);
 }
 
+// No setting needs more than this; a longer line (a damaged or hostile file)
+// is cut here instead of being held whole, so reading stays quick and small.
+constexpr qint64 kMaxLineBytes = 64 * 1024;
+bool gLongLineLogged = false;
+
+// One line of the file without its line end, at most kMaxLineBytes long:
+// the rest of a longer line is skipped, never read as a line of its own.
+// False at the end of the file.
+bool readCappedLine(QFile& file, QString& line)
+{
+    QByteArray bytes = file.readLine(kMaxLineBytes);
+    if (bytes.isEmpty())
+        return false;
+    if (!bytes.endsWith('\n') && !file.atEnd()) {
+        bool skipped = false;
+        for (QByteArray rest; !(rest = file.readLine(kMaxLineBytes)).isEmpty();) {
+            skipped = true;
+            if (rest.endsWith('\n'))
+                break;
+        }
+        if (skipped) {
+            // Don't leave half a character at the cut.
+            while (!bytes.isEmpty() && (uchar(bytes.back()) & 0xC0) == 0x80)
+                bytes.chop(1);
+            if (!bytes.isEmpty() && uchar(bytes.back()) >= 0xC0)
+                bytes.chop(1);
+            if (!gLongLineLogged) {
+                gLongLineLogged = true;
+                modLog::Write(QStringLiteral("Settings file: a line longer than %1 bytes was cut (%2).")
+                                  .arg(kMaxLineBytes)
+                                  .arg(QString::fromUtf8(bytes.left(bytes.indexOf('=')).left(40))),
+                              true);
+            }
+        }
+    }
+    line = QString::fromUtf8(bytes);
+    return true;
+}
+
 } // namespace
 
 QString DefaultOptOutHtml()
@@ -375,10 +414,12 @@ void LoadSettings()
     try {
         QFile file(path);
         fileops::Open(file, QIODevice::ReadOnly);
-        QTextStream in(&file);
-        in.setEncoding(QStringConverter::Utf8);
         QString raw;
-        while (in.readLineInto(&raw)) {
+        bool firstLine = true;
+        while (readCappedLine(file, raw)) {
+            if (firstLine && raw.startsWith(QChar(0xFEFF)))
+                raw.remove(0, 1);
+            firstLine = false;
             const QString line = raw.trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;

@@ -1,6 +1,8 @@
 #include "database/DbFiles.h"
 
 #include "core/Errors.h"
+#include "core/FileOps.h"
+#include "core/PrivateFiles.h"
 #include "database/ContactsSchema.h"
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QUrl>
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace dbfiles {
 namespace {
@@ -91,6 +95,22 @@ void MoveFile(const QString& from, const QString& to)
                                  .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
 }
 
+void KeepUnderSecondName(const QString& file, const QString& secondName)
+{
+    const QByteArray from = QFile::encodeName(file);
+    const QByteArray to = QFile::encodeName(secondName);
+    if (::link(from.constData(), to.constData()) == 0)
+        return;
+    const int error = errno;
+    if (error == EEXIST || error == ENOENT)
+        throw FileError(error, QStringLiteral("Could not keep %1 as %2: %3")
+                                   .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(secondName),
+                                        QString::fromLocal8Bit(std::strerror(error))));
+    fileops::CopyFile(file, secondName);
+}
+
+void RenameOver(const QString& from, const QString& to) { renameOver(from, to); }
+
 bool IsSameFile(const QString& a, const QString& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -103,7 +123,7 @@ void CopyReplacing(const QString& source, const QString& target)
     if (!in.open(QIODevice::ReadOnly))
         throwFileError(in, QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(source)));
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(privatefiles::kFileMode))
         throwFileError(out, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target)));
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
@@ -138,6 +158,35 @@ qint64 CountContacts(SQLite::Database& db)
 {
     SQLite::Statement count(db, ContactsSchema::kCountContacts);
     return count.executeStep() ? count.getColumn("C").getInt64() : -1;
+}
+
+Health CheckDatabase(const QString& path, bool readOnly)
+{
+    Health health;
+    try {
+        // Read-only as immutable: SQLite then makes no side files beside a
+        // file in WAL mode (a backup), and leaves the file as it is.
+        const std::string name =
+            readOnly ? (QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                        + QStringLiteral("?immutable=1"))
+                           .toStdString()
+                     : path.toStdString();
+        SQLite::Database db(name, readOnly ? SQLite::OPEN_READONLY | SQLite::OPEN_URI : SQLite::OPEN_READWRITE);
+        SQLite::Statement check(db, "PRAGMA quick_check(1)");
+        const QString verdict = check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText())
+                                                    : QStringLiteral("no answer from the check");
+        check.reset();
+        if (verdict != QLatin1String("ok")) {
+            health.problem = verdict;
+            return health;
+        }
+        health.contacts = CountContacts(db);
+        if (health.contacts < 0)
+            health.problem = QStringLiteral("the contacts could not be counted");
+    } catch (const std::exception& e) {
+        health.problem = errorText(e);
+    }
+    return health;
 }
 
 } // namespace dbfiles

@@ -30,10 +30,18 @@ std::unique_ptr<SQLite::Database> OpenOrCreate(const QString& path);
 
 // Renames a file; refuses to overwrite an existing target.
 void MoveFile(const QString& from, const QString& to);
+// Gives a file a second name beside its first (a hard link; a complete copy
+// where the file system has none). The first name stays in place; an
+// existing second name is never replaced.
+void KeepUnderSecondName(const QString& file, const QString& secondName);
+// Renames `from` over `to` in one step: `to` names either its old file or
+// the new one, never nothing.
+void RenameOver(const QString& from, const QString& to);
 // Whether the two paths name the same existing file.
 bool IsSameFile(const QString& a, const QString& b);
 // Copies source over target through a temporary file in the target's
-// folder, renamed over the target only when the copy is complete.
+// folder, renamed over the target only when the copy is complete. The copy
+// is readable by this user only (it may be the settings file).
 void CopyReplacing(const QString& source, const QString& target);
 // Copies a live database (its write-ahead log included) with SQLite's
 // online backup into a temporary file, then renames it over target.
@@ -41,5 +49,17 @@ void BackupDatabaseTo(SQLite::Database& source, const QString& target);
 
 // "SELECT COUNT(*) AS C FROM Contacts"; -1 when no row comes back.
 qint64 CountContacts(SQLite::Database& db);
+
+// What SQLite's quick check and a count of the contacts say of a file.
+struct Health {
+    QString problem; // empty when the file passes
+    qint64 contacts = -1;
+    bool ok() const { return problem.isEmpty(); }
+};
+// Opens the file (read-only as an unchanging file, which reads no side
+// files; or read-write, so that a write-ahead log it makes beside it is
+// removed again on close), runs "PRAGMA quick_check" and counts the
+// contacts. Never throws: a failure is the problem.
+Health CheckDatabase(const QString& path, bool readOnly = true);
 
 } // namespace dbfiles

@@ -1,10 +1,14 @@
 // Installs the rebuilt file in the live database's place. The safe swap
-// never deletes or overwrites a file: anything in the way stops it before
-// the first move, and every failure puts the files back and reconnects the
-// original database.
+// never deletes or overwrites a file holding data: anything in the way stops
+// it before the first step, and every failure puts the files back and
+// reconnects the original database. The live name is never missing: the
+// original gets its backup name as a second name first, then the rebuilt
+// file is renamed over the live name in one step, so a kill at any moment
+// leaves a whole database under the live name.
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
+#include "core/FileOps.h"
 #include "core/Ui.h"
 #include "database/DbFiles.h"
 
@@ -67,9 +71,9 @@ bool Window1::FinishRebuildSwapSafe()
                 throw SwapCheckFailed();
         }
 
-        dbfiles::MoveFile(liveFile, backupFile);
+        dbfiles::KeepUnderSecondName(liveFile, backupFile);
         originalMoved = true;
-        dbfiles::MoveFile(newFile, liveFile);
+        dbfiles::RenameOver(newFile, liveFile);
         newInstalled = true;
 
         installed = dbfiles::OpenExisting(liveFile);
@@ -94,10 +98,13 @@ bool Window1::FinishRebuildSwapSafe()
     }
     const QString nativeFolder = QDir::toNativeSeparators(folder);
     try {
-        if (newInstalled)
-            dbfiles::MoveFile(liveFile, newFile);
-        if (originalMoved)
-            dbfiles::MoveFile(backupFile, liveFile);
+        if (newInstalled) {
+            dbfiles::KeepUnderSecondName(liveFile, newFile);
+            dbfiles::RenameOver(backupFile, liveFile);
+        } else if (originalMoved) {
+            // Only the second name this swap gave the original goes.
+            fileops::RemoveFile(backupFile);
+        }
         std::unique_ptr<SQLite::Database> original;
         try {
             original = dbfiles::OpenExisting(liveFile);

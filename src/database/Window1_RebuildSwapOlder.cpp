@@ -54,11 +54,21 @@ void moveIntoPlace(Window1& w, const QString& live, const QString& fresh, const 
     }
     if (!backupIsOurs)
         refuseForeignBackup(backup);
-    if (QFileInfo::exists(live)) {
-        dbfiles::MoveFile(live, backup);
+    if (target != live) {
+        if (QFileInfo::exists(live)) {
+            dbfiles::MoveFile(live, backup);
+            backupIsOurs = true;
+        }
+        dbfiles::MoveFile(fresh, target);
+        return;
+    }
+    // The live name is never missing: the original gets the backup name as
+    // a second name, then the new file replaces the live name in one step.
+    if (!backupIsOurs && QFileInfo::exists(live)) {
+        dbfiles::KeepUnderSecondName(live, backup);
         backupIsOurs = true;
     }
-    dbfiles::MoveFile(fresh, target);
+    dbfiles::RenameOver(fresh, target);
 }
 
 // Connects App.db to the swapped-in file, back in WAL; on failure shows
@@ -145,6 +155,9 @@ bool Window1::FinishRebuildSwapWindows()
             }
         }
         if (!moved) {
+            // The backup name this swap gave the live file is no backup.
+            if (backupIsOurs && QFileInfo::exists(live))
+                QFile::remove(backup);
             ui::Message(QStringLiteral("File swap failed:\nWindows still reports the database file is in use."),
                         this);
             return false;

@@ -10,6 +10,7 @@
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
+#include "core/PrivateFiles.h"
 #include "database/DbFiles.h"
 
 #include <QDir>
@@ -104,8 +105,10 @@ QString Window1::EnsureBackupFolders(const QString& baseFolder)
         return {};
     const QDir base(baseFolder);
     const QString root = base.filePath(kBackupRootName);
+    // The tree holds the settings (passwords, when no keyring answers), the
+    // log and the contacts: private to this user.
     const auto ensure = [](const QString& folder) {
-        return QFileInfo(folder).isDir() || QDir().mkdir(folder);
+        return QFileInfo(folder).isDir() || QDir().mkdir(folder, privatefiles::kFolderMode);
     };
     if (!ensure(root))
         return {};

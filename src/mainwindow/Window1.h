@@ -403,6 +403,11 @@ public:
     qint64 mImpFailed = 0;
     qint64 mImpBatchCount = 0;
     qint64 mTC0 = 0;
+    // What the committed batches hold: a batch that is rolled back (a full
+    // disk, a failed commit) never counts in the summary.
+    qint64 mImpBatchTC0 = 0; // the change counter when the open batch began
+    qint64 mImpInserted = 0;
+    qint64 mImpKeptProcessed = 0, mImpKeptSkipped = 0, mImpKeptFailed = 0;
     std::shared_ptr<adif::RecordStream> mImpStream;
     std::shared_ptr<QSaveFile> mImportLog;
     std::shared_ptr<adif::ImportDiskSettings> mImpDiskSettings;
@@ -414,6 +419,9 @@ public:
     void UpdateImportProgressUI();
     void FinishADIFImport();
     void StopADIFImportAfterFailure(const QString& message);
+    // Commits the open batch and counts it as kept; then opens the next one
+    // when asked. Throws the database's error when the commit fails.
+    void CommitImportBatch(bool beginNext);
 
     // The newest contact ("Newest QSO: ...") and its sort key.
     void UpdateImportCheckpoint();

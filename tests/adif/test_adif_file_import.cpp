@@ -109,7 +109,10 @@ private Q_SLOTS:
             << summary(3, 3, 0, 0) << qint64(3);
         QTest::newRow("text after the last record")
             << header + records(1, 3, 1) + record(4) + "\r\n\r\n" << "Importing ADIF: 0% (0/3)"
-            << QStringList{} << summary(3, 3, 0, 0) << qint64(3);
+            << QStringList{}
+            << summary(3, 3, 0, 0)
+                   + "\n\nNo record end found after the last record: the text that follows it was not imported."
+            << qint64(3);
         QTest::newRow("empty file") << QByteArray() << "Importing ADIF: 0% (0/?)"
                                     << QStringList{} << summary(0, 0, 0, 0) << qint64(0);
         QTest::newRow("blank, incomplete and duplicate records")
@@ -366,8 +369,10 @@ private Q_SLOTS:
         w.tmrImport_Action();
         App().openDb(t.path);
         QVERIFY(!w.mImpInProgress);
+        // Closing it rolled the open batch back: nothing of it is kept.
         QVERIFY(seam.lastMessage().startsWith(
-            QStringLiteral("Import failed:\nDatabase is not connected.\n\nProcessed: 50\n")));
+            QStringLiteral("Import failed:\nDatabase is not connected.\n\nProcessed: 0\nInserted: 0\n")));
+        QVERIFY(seam.lastMessage().endsWith(QStringLiteral("\nNot kept (rolled back): 50")));
         // The next import starts normally.
         seam.messages.clear();
         w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("h.adi"), records(4001, 4001, 1)));

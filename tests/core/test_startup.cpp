@@ -1,6 +1,7 @@
 #include "RecordingSeam.h"
 #include "TestFiles.h"
 #include "TestMain.h"
+#include "ContactsFile.h"
 
 #include "core/Errors.h"
 #include "core/LockFile.h"
@@ -20,22 +21,7 @@ Q_DECLARE_METATYPE(std::function<void()>)
 
 namespace {
 
-// A contacts database file with the table and the given calls (one row each,
-// same date, time, band and mode, so equal calls are duplicates).
-void makeDatabase(const QString& path, const QStringList& calls)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(ContactsSchema::kCreateTable);
-    SQLite::Statement insert(db, "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, "
-                                 "Mode, My_Sig_Info, Sig_Info, My_Call) VALUES "
-                                 "(?, '2024-01-01', '12:00', '20M', 'FT8', '', '', 'K1ABC')");
-    for (const QString& call : calls) {
-        insert.bind(1, call.toStdString());
-        insert.exec();
-        insert.reset();
-    }
-}
+using startuptest::makeDatabase;
 
 int contactCount()
 {
@@ -134,7 +120,9 @@ private Q_SLOTS:
                    testsupport::writeFile(modPaths::GetAppDataFolder() + "/database/Orvandel.sqlite",
                               QByteArray(4096, 'x'));
                })
-            << "Database connection failed: file is not a database" << false;
+            << "Database connection failed: file is not a database\n\n"
+               "No backup location is set, so there are no startup backups."
+            << false;
         QTest::newRow("lock file can't be made")
             << std::function<void()>([] {
                    // A dangling link: no lock file exists, and making one fails.
@@ -175,7 +163,8 @@ private Q_SLOTS:
                                        "data.\n\nError number: 13\nPermission denied";
         QTest::newRow("database error") << 15 << 1
                                         << "A startup database error occurred while checking the "
-                                           "Contacts schema.\n\nno such table: Contacts";
+                                           "Contacts schema.\n\nno such table: Contacts\n\n"
+                                           "No backup location is set, so there are no startup backups.";
         QTest::newRow("other error") << 21 << 2
                                      << "A startup error occurred while starting the initial contact "
                                         "load.\n\nboom";

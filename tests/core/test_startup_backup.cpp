@@ -4,6 +4,7 @@
 
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
+#include "database/DbFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -179,6 +180,96 @@ private Q_SLOTS:
         App().CreateStartupDatabaseBackup();
         QCOMPARE(testsupport::logEntries(folders.appData()), lines);
         QCOMPARE(App().dbGeneration(), generation); // the connection was left alone
+    }
+
+    // A damaged database must never push the good backups out: its copy
+    // fails SQLite's check, is discarded and deletes nothing.
+    void damagedDatabaseKeepsTheGoodBackups()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        QTemporaryDir backupRoot;
+        LiveDatabase live(0);
+        App().db()->exec("BEGIN");
+        {
+            SQLite::Statement insert(*App().db(), "INSERT INTO Contacts (Callsign, Comment, My_Call) "
+                                                  "VALUES (?, 'a comment long enough to fill pages', 'K1ABC')");
+            for (int i = 0; i < 20000; ++i) {
+                insert.bind(1, "CALL" + std::to_string(i));
+                insert.exec();
+                insert.reset();
+            }
+        }
+        App().db()->exec("COMMIT");
+        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
+        const QDir folder(backupRoot.filePath("OrvandelBackup/Database"));
+
+        // Five good starts, a second apart.
+        QStringList good;
+        for (int day = 1; day <= 5; ++day) {
+            App().CreateStartupDatabaseBackup();
+            const QString name = QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(day);
+            QStringList fresh = QDir(folder).entryList({"StartupBackup_*"});
+            for (const QString& old : good)
+                fresh.removeAll(old);
+            QCOMPARE(fresh.size(), 1);
+            QVERIFY(QFile::rename(folder.filePath(fresh[0]), folder.filePath(name)));
+            good << name;
+        }
+
+        // 50 pages of the contacts overwritten.
+        Application::closeDb(App().takeDb());
+        {
+            QFile file(live.file);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 60 * 4096);
+            for (int page = 10; page < 60; ++page) {
+                QVERIFY(file.seek(qint64(page) * 4096));
+                file.write(QByteArray(4096, char(0xA5)));
+            }
+        }
+        App().openDb(live.file, false);
+
+        for (int start = 0; start < 5; ++start)
+            App().CreateStartupDatabaseBackup();
+
+        QStringList kept = QDir(folder).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(kept.mid(5).join(", "), QString());
+        QCOMPARE(kept, good);
+        for (const QString& name : kept)
+            QVERIFY2(dbfiles::CheckDatabase(folder.filePath(name)).ok(), qPrintable(name));
+        const QStringList log = testsupport::logEntries(folders.appData());
+        QCOMPARE(log.filter("Startup backup discarded: the copy failed its integrity check").size(), 5);
+        QCOMPARE(seam.messages.size(), 5);
+        const QString& message = seam.messages[0];
+        QVERIFY2(message.startsWith("The contacts database failed its integrity check at start-up:\n"),
+                 qPrintable(message));
+        QVERIFY2(message.endsWith("Startup backups are kept in:\n" + QDir::toNativeSeparators(folder.path())
+                                  + "\nThe newest backup that passes its check is:\n"
+                                    "StartupBackup_Orvandel_20240105_000000.sqlite"),
+                 qPrintable(message));
+    }
+
+    // The backup just made survives the pruning even when its name sorts
+    // last (the clock was set back); what a cut copy left goes.
+    void newBackupSurvivesAClockSetBack()
+    {
+        testsupport::FreshUserFolders folders;
+        QTemporaryDir backupRoot;
+        LiveDatabase live(3);
+        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
+        const QString folder = backupRoot.filePath("OrvandelBackup/Database");
+        QVERIFY(QDir().mkpath(folder));
+        // A copy that a kill cut short.
+        testsupport::writeFile(QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite.Ab3dE9"), "half");
+        for (int year = 2095; year < 2100; ++year)
+            testsupport::writeFile(QDir(folder).filePath(QString("StartupBackup_Orvandel_%10101_000000.sqlite").arg(year)), {});
+        App().CreateStartupDatabaseBackup();
+        const QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(left.size(), 5);
+        QVERIFY(!left.contains("StartupBackup_Orvandel_20950101_000000.sqlite"));
+        QVERIFY(left[0].startsWith("StartupBackup_Orvandel_20")); // today's copy, sorted first
+        QVERIFY(dbfiles::CheckDatabase(QDir(folder).filePath(left[0])).ok());
     }
 
     void compareOrdersNewestFirst()

@@ -1,0 +1,225 @@
+// Starts after a kill: between the steps of the rebuild's file swap, and in
+// the middle of the first-start copy. Every one comes up with the whole log
+// or refuses clearly; none makes an empty log over the operator's contacts.
+#include "RecordingSeam.h"
+#include "TestFiles.h"
+#include "TestMain.h"
+#include "ContactsFile.h"
+
+#include "core/FileOps.h"
+#include "core/modSettings.h"
+#include "mainwindow/Window1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <unistd.h>
+
+namespace {
+
+// A contacts database whose calls all begin with `mark`.
+void makeDatabase(const QString& path, const QString& mark, int rows)
+{
+    QStringList calls;
+    for (int i = 0; i < rows; ++i)
+        calls << mark + QString::number(i);
+    startuptest::makeDatabase(path, calls);
+}
+
+// The calls of the live connection, as "<first letter>x<count>" ("Rx5").
+QString liveContents()
+{
+    SQLite::Statement q(*App().db(), "SELECT substr(min(Callsign), 1, 1), count(*) FROM Contacts");
+    q.executeStep();
+    return QString::fromUtf8(q.getColumn(0).getText()) + u'x' + QString::number(q.getColumn(1).getInt());
+}
+
+} // namespace
+
+class TestStartupRecovery : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        App().Event_Closing();
+        Window1::destroyInstance();
+        Application::closeDb(App().takeDb());
+        modSettings::DefaultBULoc.clear();
+    }
+
+    // Each row is what a kill leaves in the database folder: "O" the
+    // original log (5 contacts), "R" its rebuilt copy (5), "S" a rebuild
+    // cut short (3), "X" a damaged file, "0" an empty file, "=O" a second
+    // name of the live file.
+    void swapKillPoints_data()
+    {
+        QTest::addColumn<QStringList>("files"); // name:kind
+        QTest::addColumn<QString>("expected");  // what the live log holds, or "refused"
+        QTest::addColumn<QString>("told");      // a part of the message, or ""
+        const QString live = "Orvandel.sqlite:", fresh = "rebuild_tmp.sqlite:",
+                      backup = "backup_before_rebuild.sqlite:";
+        QTest::newRow("before the swap") << QStringList{live + "O", fresh + "R"} << "Ox5" << "";
+        QTest::newRow("original given its backup name")
+            << QStringList{live + "O", backup + "=O", fresh + "R"} << "Ox5" << "";
+        QTest::newRow("rebuilt renamed over the live name")
+            << QStringList{live + "R", backup + "O"} << "Rx5" << "";
+        QTest::newRow("live name gone: finished rebuild put back")
+            << QStringList{backup + "O", fresh + "R"} << "Rx5" << "The rebuilt database (5 contacts) was put back";
+        QTest::newRow("live name empty: finished rebuild put back")
+            << QStringList{live + "0", backup + "O", fresh + "R"} << "Rx5" << "was put back";
+        QTest::newRow("rebuild cut short: original put back")
+            << QStringList{backup + "O", fresh + "S"} << "Ox5" << "The original database (5 contacts) was put back";
+        QTest::newRow("rebuilt file damaged: original put back")
+            << QStringList{backup + "O", fresh + "X"} << "Ox5" << "The original database";
+        QTest::newRow("original damaged: rebuilt put back")
+            << QStringList{backup + "X", fresh + "R"} << "Rx5" << "The rebuilt database";
+        QTest::newRow("key compaction's names")
+            << QStringList{"Orvandel_pre_rebuild_backup.sqlite:O", "Orvandel_rebuild_tmp.sqlite:R"} << "Rx5"
+            << "was put back";
+        QTest::newRow("only the rebuilt file: refused") << QStringList{fresh + "R"} << "refused"
+                                                        << "rebuild_tmp.sqlite: 5 contacts, passes its check";
+        QTest::newRow("both damaged: refused") << QStringList{backup + "X", fresh + "X"} << "refused"
+                                               << "backup_before_rebuild.sqlite: fails its check";
+        QTest::newRow("rebuilt holds more than the original: refused")
+            << QStringList{backup + "S", fresh + "R"} << "refused" << "cannot tell which";
+    }
+    void swapKillPoints()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, expected);
+        QFETCH(QString, told);
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        const QDir dbFolder(folders.appData() + "/database");
+        QVERIFY(dbFolder.mkpath("."));
+        for (const QString& entry : files) {
+            const QString name = entry.section(':', 0, 0), kind = entry.section(':', 1);
+            const QString path = dbFolder.filePath(name);
+            if (kind == "O" || kind == "R")
+                makeDatabase(path, kind, 5);
+            else if (kind == "S")
+                makeDatabase(path, "R", 3);
+            else if (kind == "X")
+                testsupport::writeFile(path, QByteArray(8192, 'x'));
+            else if (kind == "0")
+                testsupport::writeFile(path, {});
+            else if (kind == "=O")
+                QCOMPARE(::link(QFile::encodeName(dbFolder.filePath("Orvandel.sqlite")).constData(),
+                                QFile::encodeName(path).constData()),
+                         0);
+        }
+        const QString live = dbFolder.filePath("Orvandel.sqlite");
+        const qint64 liveSizeBefore = QFileInfo(live).exists() ? QFileInfo(live).size() : -1;
+
+        const bool started = App().Event_Opening();
+
+        if (expected == "refused") {
+            QVERIFY(!started);
+            QCOMPARE(seam.messages.size(), 1);
+            QVERIFY2(seam.lastMessage().contains("Orvandel.sqlite is missing"), qPrintable(seam.lastMessage()));
+            QVERIFY2(seam.lastMessage().contains(told), qPrintable(seam.lastMessage()));
+            QCOMPARE(QFileInfo(live).exists() ? QFileInfo(live).size() : -1, liveSizeBefore);
+            QVERIFY(!App().db());
+            QVERIFY(testsupport::logEntries(folders.appData()).filter("Start refused").size() == 1);
+            return;
+        }
+        QVERIFY(started);
+        QCOMPARE(liveContents(), expected);
+        // A second name of the live file is no backup: it goes.
+        if (files.contains("backup_before_rebuild.sqlite:=O"))
+            QVERIFY(!QFileInfo::exists(dbFolder.filePath("backup_before_rebuild.sqlite")));
+        if (told.isEmpty()) {
+            QCOMPARE(seam.messages, QStringList());
+        } else {
+            QCOMPARE(seam.messages.size(), 1);
+            QVERIFY2(seam.lastMessage().contains(told), qPrintable(seam.lastMessage()));
+            QVERIFY(testsupport::logEntries(folders.appData()).filter("Database put back").size() == 1);
+        }
+    }
+
+    // A copy cut short leaves its temporary file (or, from an older
+    // version, an empty file under the final name): the next start copies
+    // again from the source, which is still whole.
+    void halfCopiedFirstStartRestartsCleanly_data()
+    {
+        QTest::addColumn<bool>("emptyLiveFile");
+        QTest::newRow("temporary copy left") << false;
+        QTest::newRow("empty file under the final name") << true;
+    }
+    void halfCopiedFirstStartRestartsCleanly()
+    {
+        QFETCH(bool, emptyLiveFile);
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        const QString previous = folders.appData() + "/ZIZEdudaz/Orvandel.sqlite";
+        makeDatabase(previous, "P", 40);
+        const QString dbFolder = folders.appData() + "/database";
+        QFile source(previous);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        testsupport::writeFile(dbFolder + "/Orvandel.sqlite.k3Xq9Z", source.read(source.size() / 2));
+        if (emptyLiveFile)
+            testsupport::writeFile(dbFolder + "/Orvandel.sqlite", {});
+
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(seam.messages, QStringList());
+        QCOMPARE(liveContents(), QString("Px40"));
+        QCOMPARE(QDir(dbFolder).entryList({"Orvandel.sqlite.*"}, QDir::Files), QStringList());
+        QVERIFY(QFileInfo::exists(previous));
+    }
+
+    // A live database that can't be opened: the message says where the
+    // startup backups are and which is the newest good one.
+    void unreadableDatabaseNamesTheNewestGoodBackup()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        QTemporaryDir backupRoot;
+        const QString backups = backupRoot.filePath("OrvandelBackup/Database");
+        makeDatabase(backups + "/StartupBackup_Orvandel_20240101_000000.sqlite", "O", 2);
+        makeDatabase(backups + "/StartupBackup_Orvandel_20240102_000000.sqlite", "O", 3);
+        testsupport::writeFile(backups + "/StartupBackup_Orvandel_20240103_000000.sqlite", QByteArray(4096, 'x'));
+        testsupport::writeFile(folders.appData() + "/Orvandel.ovd",
+                               "SetupVersion=1\nDefaultBULoc=" + backupRoot.filePath("OrvandelBackup").toUtf8() + "\n");
+        testsupport::writeFile(folders.appData() + "/database/Orvandel.sqlite", QByteArray(4096, 'x'));
+
+        QVERIFY(!App().Event_Opening());
+        QCOMPARE(seam.messages,
+                 QStringList{"Database connection failed: file is not a database\n\n"
+                             "Startup backups are kept in:\n"
+                             + QDir::toNativeSeparators(backups)
+                             + "\nThe newest backup that passes its check is:\n"
+                               "StartupBackup_Orvandel_20240102_000000.sqlite"});
+    }
+
+    // The copy has its final name only once it is complete, and a copy that
+    // fails its check never gets it.
+    void copyGetsItsNameOnlyWhenComplete()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("from.bin"), to = dir.filePath("to.bin");
+        const QByteArray bytes(3 * 1024 * 1024 + 17, 'q');
+        testsupport::writeFile(from, bytes);
+        QString seen;
+        fileops::CopyFile(from, to, [&](const QString& copy) {
+            QVERIFY(!QFileInfo::exists(to));
+            QCOMPARE(QFileInfo(copy).size(), bytes.size());
+            QVERIFY(fileops::IsCopyLeftover(QFileInfo(copy).fileName(), "to.bin"));
+            seen = copy;
+        });
+        QCOMPARE(QFileInfo(to).size(), bytes.size());
+        QCOMPARE(QFileInfo(to).permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(!QFileInfo::exists(seen));
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 fileops::CopyFile(from, dir.filePath("rejected.bin"),
+                                                   [](const QString&) { throw std::runtime_error("bad"); }));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.bin", "to.bin"}));
+    }
+};
+
+ORV_TEST_MAIN(TestStartupRecovery)
+#include "test_startup_recovery.moc"
