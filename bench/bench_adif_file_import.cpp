@@ -1,7 +1,8 @@
 // The timed file import of 100,000 records on the real event loop: the
-// longest slice and the total against the slice design's floor
-// (100,000 / 50 x 30 ms = 60 s). The closing step (last commit, import
-// log, list reload, summary) is reported apart. Run by hand; about a minute.
+// longest slice, the closing one (last commit, the log copied into the
+// database, import log, list reload, summary) included, against 50 ms, and
+// the total against the slice design's floor (100,000 / 50 x 30 ms = 60 s).
+// Run by hand; about a minute.
 #include "AdifBenchData.h"
 #include "RecordingSeam.h"
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
     std::sort(durations.begin(), durations.end());
     std::printf("  slices: median %.2f ms, 99th percentile %.2f ms; closing step %.1f ms\n",
                 durations[durations.size() / 2], durations[durations.size() * 99 / 100], closingMs);
-    report("Longest import slice", durations.last(), "ms", 15, false);
+    report("Longest import slice, the closing one included", qMax(durations.last(), closingMs), "ms", 50, false);
     const double floorMs = count / 50.0 * 30;
     report("Whole import against the slice floor", totalMs / floorMs * 100, "% of floor", 110, false);
     Window1::destroyInstance();

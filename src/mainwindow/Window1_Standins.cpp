@@ -16,7 +16,7 @@ void Window1::canWSJTStatus_Paint(QPainter&) {}
 void Window1::tmrShowQSOFlag_Action() {}
 void Window1::tmrWSJTStatus_Action() {}
 void Window1::btnSendEmail_Pressed() {}
-void Window1::btnPOTA_Pressed() {}
+void Window1::btnPOTA_Pressed() { NotImplemented(QStringLiteral("POTA Logger")); }
 void Window1::ShowEditSelectedQSOs(const QList<qint64>&) { NotImplemented(QStringLiteral("Edit Selected QSOs")); }
 void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
