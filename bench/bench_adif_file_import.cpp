@@ -6,9 +6,12 @@
 #include "AdifBenchData.h"
 #include "RecordingSeam.h"
 
+#include "core/modPaths.h"
 #include "mainwindow/Window1.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -71,6 +74,24 @@ int main(int argc, char** argv)
     report("Longest import slice, the closing one included", qMax(durations.last(), closingMs), "ms", 50, false);
     const double floorMs = count / 50.0 * 30;
     report("Whole import against the slice floor", totalMs / floorMs * 100, "% of floor", 110, false);
+
+    // Two parts of the closing step, timed again after the run: the list's
+    // reload and the import log's commit (a write that waits for the disk).
+    {
+        QElapsedTimer part;
+        part.start();
+        w.ReloadContacts();
+        const double reloadMs = part.nsecsElapsed() / 1e6;
+        QFile log(QDir(modPaths::GetAppDataFolder()).filePath(QStringLiteral("LastImportLog.csv")));
+        const QByteArray bytes = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        log.close();
+        part.restart();
+        QSaveFile again(log.fileName());
+        if (again.open(QIODevice::WriteOnly) && again.write(bytes) == bytes.size())
+            again.commit();
+        std::printf("  (closing parts again: list reload %.1f ms, import log commit %.1f ms for %lld bytes)\n",
+                    reloadMs, part.nsecsElapsed() / 1e6, qint64(bytes.size()));
+    }
     Window1::destroyInstance();
     App().takeDb();
     return 0;

@@ -29,7 +29,9 @@ ImportDiskSettings::ImportDiskSettings(SQLite::Database& db)
     if (pragmaText(db, "journal_mode").compare(u"wal", Qt::CaseInsensitive) != 0)
         return;
     mSynchronous = pragmaInt(db, "synchronous");
+    mAutoCheckpoint = pragmaInt(db, "wal_autocheckpoint");
     db.exec("PRAGMA synchronous=NORMAL");
+    db.exec("PRAGMA wal_autocheckpoint=0");
     mApplied = true;
 }
 
@@ -39,7 +41,7 @@ void ImportDiskSettings::restore(SQLite::Database& db)
         return;
     mApplied = false;
     db.exec("PRAGMA synchronous=" + std::to_string(mSynchronous));
-    db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+    db.exec("PRAGMA wal_autocheckpoint=" + std::to_string(mAutoCheckpoint));
 }
 
 ImportProfile ImportProfile::FromSettings(bool potaActive)

@@ -15,20 +15,21 @@ namespace adif {
 
 // Disk settings for the length of a file import on a WAL database: batches
 // are committed without waiting for the disk (an interrupted import is
-// simply run again; its duplicates are ignored). The log keeps being copied
-// into the database file as the batches are committed, a little at a time,
-// so no single slice (the closing one included) copies a whole import's
-// log. Nothing changes on a database in another journal mode.
+// simply run again; its duplicates are ignored), and the log is not copied
+// into the database file while the import runs nor when it ends: copying it
+// waits for the disk, longer than a slice may take. SQLite's own automatic
+// copy does it at the next change after the import (or when the program
+// closes). Nothing changes on a database in another journal mode.
 class ImportDiskSettings {
 public:
     explicit ImportDiskSettings(SQLite::Database& db);
-    // Puts the previous setting back and copies what is left of the log into
-    // the file without waiting for readers.
+    // Puts the previous settings back.
     void restore(SQLite::Database& db);
 
 private:
     bool mApplied = false;
     int mSynchronous = 2;
+    int mAutoCheckpoint = 1000;
 };
 
 // The settings the mapping reads. The POTA activation profile counts only
