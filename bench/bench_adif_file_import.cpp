@@ -1,13 +1,17 @@
 // The timed file import of 100,000 records on the real event loop: the
-// longest slice and the total against the slice design's floor
-// (100,000 / 50 x 30 ms = 60 s). The closing step (last commit, import
-// log, list reload, summary) is reported apart. Run by hand; about a minute.
+// longest slice, the closing one (last commit, the log copied into the
+// database, import log, list reload, summary) included, against 50 ms, and
+// the total against the slice design's floor (100,000 / 50 x 30 ms = 60 s).
+// Run by hand; about a minute.
 #include "AdifBenchData.h"
 #include "RecordingSeam.h"
 
+#include "core/modPaths.h"
 #include "mainwindow/Window1.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -67,9 +71,27 @@ int main(int argc, char** argv)
     std::sort(durations.begin(), durations.end());
     std::printf("  slices: median %.2f ms, 99th percentile %.2f ms; closing step %.1f ms\n",
                 durations[durations.size() / 2], durations[durations.size() * 99 / 100], closingMs);
-    report("Longest import slice", durations.last(), "ms", 15, false);
+    report("Longest import slice, the closing one included", qMax(durations.last(), closingMs), "ms", 50, false);
     const double floorMs = count / 50.0 * 30;
     report("Whole import against the slice floor", totalMs / floorMs * 100, "% of floor", 110, false);
+
+    // Two parts of the closing step, timed again after the run: the list's
+    // reload and the import log's commit (a write that waits for the disk).
+    {
+        QElapsedTimer part;
+        part.start();
+        w.ReloadContacts();
+        const double reloadMs = part.nsecsElapsed() / 1e6;
+        QFile log(QDir(modPaths::GetAppDataFolder()).filePath(QStringLiteral("LastImportLog.csv")));
+        const QByteArray bytes = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        log.close();
+        part.restart();
+        QSaveFile again(log.fileName());
+        if (again.open(QIODevice::WriteOnly) && again.write(bytes) == bytes.size())
+            again.commit();
+        std::printf("  (closing parts again: list reload %.1f ms, import log commit %.1f ms for %lld bytes)\n",
+                    reloadMs, part.nsecsElapsed() / 1e6, qint64(bytes.size()));
+    }
     Window1::destroyInstance();
     App().takeDb();
     return 0;

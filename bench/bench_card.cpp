@@ -3,6 +3,7 @@
 // three free text lines set. Run by hand:
 //   bench_card [folder]   (with a folder, the pictures are saved there too)
 #include "BenchSupport.h"
+#include "RecordingSeam.h"
 
 #include "card/CardCanvas.h"
 #include "card/CardFiles.h"
@@ -80,6 +81,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     testsupport::isolateUserFolders(home.path());
     Application app(argc, argv);
+    // Anything modal is recorded and reported, never waited for.
+    testsupport::RecordingSeam seam;
+    seam.warnUnexpected = true;
     const QString saveTo = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     Window1& w = Window1::instance();
@@ -128,7 +132,6 @@ int main(int argc, char** argv)
 
     // The first card a new operator sees: the shipped background, the default
     // layout and the sample contact.
-    SetStarterFolderForTests(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
     modSettings::DefaultCardComment.clear();
     w.fakereadImageCongfigFile();
     w.SetSampleGlobals();

@@ -2,6 +2,7 @@
 // every sort, searches, the jump to the last page, the keys of a select-all
 // and locating the last key. Run by hand: build/bench/bench_contactlist
 #include "BenchSupport.h"
+#include "RecordingSeam.h"
 #include "GeneratedContacts.h"
 
 #include "mainwindow/ContactListQuery.h"
@@ -34,6 +35,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     testsupport::isolateUserFolders(home.path());
     Application app(argc, argv);
+    // Anything modal is recorded and reported, never waited for.
+    testsupport::RecordingSeam seam;
+    seam.warnUnexpected = true;
 
     const int total = 100000;
     QElapsedTimer made;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and starts Orvandel.
+# Installs what is needed, builds and starts Orvandel. The program starts in
+# the caller's working folder, so its file choosers open there too.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
-exec build/bin/orvandel "$@"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+exec "$root/build/bin/orvandel" "$@"

@@ -42,7 +42,6 @@ void ImportDiskSettings::restore(SQLite::Database& db)
     mApplied = false;
     db.exec("PRAGMA synchronous=" + std::to_string(mSynchronous));
     db.exec("PRAGMA wal_autocheckpoint=" + std::to_string(mAutoCheckpoint));
-    db.exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 ImportProfile ImportProfile::FromSettings(bool potaActive)
@@ -65,9 +64,12 @@ bool ContactValues::hasRequired() const
 }
 
 namespace {
-QString yesOrEmpty(const QString& value)
+// "Y" for a value that is "Y" in either case, else empty.
+QString yesOrEmpty(QStringView value)
 {
-    return value == u"Y" ? value : QString();
+    static const QString yes = QStringLiteral("Y");
+    const QStringView v = value.trimmed();
+    return v.size() == 1 && (v[0] == u'Y' || v[0] == u'y') ? yes : QString();
 }
 } // namespace
 
@@ -87,9 +89,9 @@ ContactValues MapRecord(QStringView record, const QString& stationCallOverride,
 
     c.rstSent = scan.trimmed(Field::RST_SENT);
     c.rstRcvd = scan.trimmed(Field::RST_RCVD);
-    c.qslSent = yesOrEmpty(scan.upper(Field::QSL_SENT));
-    c.qslRcvd = yesOrEmpty(scan.upper(Field::QSL_RCVD));
-    const QString freq = scan.trimmed(Field::FREQ);
+    c.qslSent = yesOrEmpty(scan.view(Field::QSL_SENT));
+    c.qslRcvd = yesOrEmpty(scan.view(Field::QSL_RCVD));
+    const QStringView freq = scan.view(Field::FREQ); // NormalizeFreq trims it
     c.power = scan.trimmed(Field::TX_PWR);
     c.satName = scan.trimmed(Field::SAT_NAME);
     c.lastCardSentFile = scan.trimmed(Field::APP_ORVANDEL_LASTCARDSENTFILE);
@@ -152,81 +154,161 @@ bool isMarkerAt(const char* p, char last)
     return (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 'o' && (p[3] | 0x20) == last && p[4] == '>';
 }
 
+constexpr qint64 kScanBlockBytes = 1 << 20;
+constexpr int kCarry = 4; // a marker straddling two blocks: its first four bytes
+
+// A read buffer no larger than the file needs (small files are common).
+qint64 blockSizeFor(const QFile& file, qint64 largest)
+{
+    return qBound<qint64>(4096, file.size() - file.pos(), largest);
+}
+
+// The buffers of the last file read, kept for the next one: fresh memory of
+// this size costs a page fault per page on every file, more than reading a
+// small file does. At most one of each is kept, and none that a huge record
+// made large.
+struct SpareBuffers {
+    QByteArray scan;
+    QByteArray records;
+};
+thread_local SpareBuffers tSpare;
+constexpr qsizetype kLargestSpare = 4 * RecordStream::kPieceBytes;
+
+// The first "<EOR>" (any case) in data[from, end), or -1.
+qsizetype findEor(const char* data, qsizetype from, qsizetype end)
+{
+    for (const char* p = data + from;
+         (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - (p - data)))));
+         ++p) {
+        if (p + 5 > data + end)
+            break;
+        if (isMarkerAt(p, 'r'))
+            return p - data;
+    }
+    return -1;
+}
+
+// Number of UTF-16 units the UTF-8 bytes decode to: one for every byte that
+// does not continue a sequence, and one more for each four-byte sequence
+// (a surrogate pair). Counted without decoding: only huge records need it.
+qsizetype utf16Length(const char* data, qsizetype size)
+{
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
 } // namespace
 
 FileScan ScanFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throwFileError(file);
     FileScan result;
     bool headerFound = false;
-    QByteArray carry; // the last four bytes of the previous block
-    qint64 carryStart = 0;
+    // One buffer for the whole file: the carried bytes of the previous block
+    // stand in front of the next one.
+    QByteArray& buffer = tSpare.scan;
+    buffer.resize(kCarry + blockSizeFor(file, kScanBlockBytes));
+    char* const data = buffer.data();
+    qsizetype carried = 0;
+    qint64 carryStart = 0; // file offset of data[0]
     for (;;) {
-        const QByteArray block = file.read(1 << 20);
-        if (block.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                throwFileError(file);
+        const qint64 wanted = buffer.size() - carried;
+        const qint64 got = file.read(data + carried, wanted);
+        if (got < 0)
+            throwFileError(file);
+        if (got == 0)
             break;
-        }
-        const QByteArray data = carry + block;
-        const char* begin = data.constData();
-        const qsizetype n = data.size();
-        for (const char* p = begin; (p = static_cast<const char*>(
-                                         std::memchr(p, '<', n - (p - begin))));
-             ++p) {
-            if (p + 5 > begin + n)
+        const char* const end = data + carried + got;
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '<', end - p))); ++p) {
+            if (p + 5 > end)
                 break;
             if (isMarkerAt(p, 'r')) {
                 ++result.records;
             } else if (!headerFound && isMarkerAt(p, 'h')) {
                 headerFound = true;
-                result.headerEnd = carryStart + (p - begin) + 5;
+                result.headerEnd = carryStart + (p - data) + 5;
             }
         }
-        carry = data.right(qMin<qsizetype>(4, data.size()));
-        carryStart += data.size() - carry.size();
+        const qsizetype total = carried + got;
+        const qsizetype keep = qMin<qsizetype>(kCarry, total);
+        std::memmove(data, end - keep, keep);
+        carryStart += total - keep;
+        carried = keep;
+        if (got < wanted) // a file reads short only at its end
+            break;
     }
     return result;
 }
 
 RecordStream::RecordStream(const QString& path, qint64 start) : mFile(path)
 {
-    if (!mFile.open(QIODevice::ReadOnly))
+    if (!mFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throwFileError(mFile);
     if (start > 0) {
         if (!mFile.seek(start))
             throwFileError(mFile);
-    } else if (mFile.peek(3) == QByteArray("\xEF\xBB\xBF")) {
-        mFile.skip(3);
+    } else {
+        char bom[3];
+        if (mFile.read(bom, 3) != 3 || std::memcmp(bom, "\xEF\xBB\xBF", 3) != 0)
+            mFile.seek(0);
     }
+    mBlock = blockSizeFor(mFile, kPieceBytes);
+    mBuf = std::move(tSpare.records);
+    mBuf.truncate(0); // keeps its memory
+    mBuf.reserve(mBlock + 1024);
+}
+
+RecordStream::~RecordStream()
+{
+    if (mBuf.capacity() <= kLargestSpare)
+        tSpare.records = std::move(mBuf);
+}
+
+qsizetype RecordStream::nextMarker()
+{
+    const qsizetype eor = findEor(mBuf.constData(), qMax(mScan, mPos), mBuf.size());
+    if (eor < 0)
+        mScan = qMax(mPos, mBuf.size() - 4); // a marker may straddle the next block
+    return eor;
 }
 
 std::optional<RecordStream::Record> RecordStream::takeRecord()
 {
-    const qsizetype eor = FindEOR(mBuf, qMax(mScan, mPos));
-    if (eor < 0) {
-        mScan = qMax(mPos, mBuf.size() - 4); // a marker may straddle the next piece
+    const qsizetype eor = nextMarker();
+    if (eor < 0)
         return std::nullopt;
-    }
     Record record;
-    if (mDiscarding)
+    const char* const start = mBuf.constData() + mPos;
+    const qsizetype bytes = eor - mPos;
+    // A UTF-8 byte never decodes to more than one UTF-16 unit, so only a
+    // record of more bytes than the limit needs its characters counted.
+    if (mDiscarding || (bytes > kMaxRecordChars && utf16Length(start, bytes) > kMaxRecordChars)) {
+        if (!mDiscarding)
+            dropOversized();
         record.oversized = true;
-    else
-        record.text = mBuf.mid(mPos, eor - mPos);
+    } else {
+        record.text = QString::fromUtf8(start, bytes);
+    }
     mDiscarding = false;
     mPos = mScan = eor + 5;
     return record;
 }
 
-bool RecordStream::hasRecord()
+bool RecordStream::hasRecord() { return nextMarker() >= 0; }
+
+void RecordStream::dropOversized()
 {
-    const qsizetype eor = FindEOR(mBuf, qMax(mScan, mPos));
-    if (eor >= 0)
-        return true;
-    mScan = qMax(mPos, mBuf.size() - 4);
-    return false;
+    modLog::Write(QStringLiteral("ADIF import: a record grew past %1 characters "
+                                 "without <EOR>; it is dropped.")
+                      .arg(kMaxRecordChars),
+                  true);
 }
 
 bool RecordStream::hasUnfinishedText() const
@@ -234,7 +316,8 @@ bool RecordStream::hasUnfinishedText() const
     if (mDiscarding)
         return true;
     for (qsizetype i = mPos; i < mBuf.size(); ++i) {
-        if (!mBuf.at(i).isSpace())
+        const char c = mBuf.at(i);
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v')
             return true;
     }
     return false;
@@ -244,32 +327,40 @@ bool RecordStream::readMore(qint64* bytesRead)
 {
     if (bytesRead)
         *bytesRead = 0;
-    if (mFile.atEnd())
+    if (mShortRead)
         return false;
-    const QByteArray piece = mFile.readLine(kPieceBytes);
-    if (piece.isEmpty()) {
-        if (mFile.error() != QFileDevice::NoError)
-            throwFileError(mFile);
-        return false;
-    }
-    if (bytesRead)
-        *bytesRead = piece.size();
 
-    if (mPos >= 64 * 1024 && mPos * 2 >= mBuf.size()) {
-        mBuf.remove(0, mPos);
-        mScan -= mPos;
+    // What was handed over leaves the buffer; the rest (part of one record)
+    // moves to its front, so the buffer keeps its memory for the whole file.
+    // (By hand: QByteArray::remove(0, n) would only move the array's start,
+    // and the next read would then need new memory.)
+    if (mPos > 0) {
+        const qsizetype rest = mBuf.size() - mPos;
+        std::memmove(mBuf.data(), mBuf.constData() + mPos, size_t(rest));
+        mBuf.truncate(rest);
+        mScan = qMax<qsizetype>(0, mScan - mPos);
         mPos = 0;
     }
-    mBuf += mDecoder.decode(piece);
+    const qsizetype kept = mBuf.size();
+    mBuf.resize(kept + mBlock);
+    const qint64 got = mFile.read(mBuf.data() + kept, mBlock);
+    mBuf.truncate(kept + qMax<qint64>(0, got));
+    if (got < 0)
+        throwFileError(mFile);
+    mShortRead = got < mBlock; // a file reads short only at its end
+    if (got == 0)
+        return false;
+    if (bytesRead)
+        *bytesRead = got;
 
-    if (pendingChars() > kMaxRecordChars && FindEOR(mBuf, qMax(mScan, mPos)) < 0) {
+    if (mBuf.size() > kMaxRecordChars && nextMarker() < 0
+        && utf16Length(mBuf.constData(), mBuf.size()) > kMaxRecordChars) {
         if (!mDiscarding)
-            modLog::Write(QStringLiteral("ADIF import: a record grew past %1 characters "
-                                         "without <EOR>; it is dropped.")
-                              .arg(kMaxRecordChars),
-                          true);
+            dropOversized();
         mDiscarding = true;
-        mBuf = mBuf.right(4);
+        // Only the last four bytes stay: a marker may straddle the next block.
+        std::memmove(mBuf.data(), mBuf.constData() + mBuf.size() - 4, 4);
+        mBuf.truncate(4);
         mPos = mScan = 0;
     }
     return true;

@@ -4,7 +4,6 @@
 // records over one at a time for the timed import.
 #include <QFile>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringView>
 #include <optional>
 
@@ -16,13 +15,15 @@ namespace adif {
 
 // Disk settings for the length of a file import on a WAL database: batches
 // are committed without waiting for the disk (an interrupted import is
-// simply run again; its duplicates are ignored) and the log is copied into
-// the database file once at the end rather than in the middle of a slice.
-// Nothing changes on a database in another journal mode.
+// simply run again; its duplicates are ignored), and the log is not copied
+// into the database file while the import runs nor when it ends: copying it
+// waits for the disk, longer than a slice may take. SQLite's own automatic
+// copy does it at the next change after the import (or when the program
+// closes). Nothing changes on a database in another journal mode.
 class ImportDiskSettings {
 public:
     explicit ImportDiskSettings(SQLite::Database& db);
-    // Puts the previous settings back and copies the log into the file.
+    // Puts the previous settings back.
     void restore(SQLite::Database& db);
 
 private:
@@ -72,12 +73,16 @@ FileScan ScanFile(const QString& path);
 
 // Reads an ADIF file for the timed import: starts after the header, keeps
 // every line with its own line end, and hands records over in file order.
-// Reads in bounded pieces, so a huge line never stalls a slice, and drops a
-// record that grows past `kMaxRecordChars` without "<EOR>".
+// Reads blocks of at most kPieceBytes into one byte buffer that is reused
+// for the whole file (and the next), finds each "<EOR>" in the raw bytes
+// (markers are ASCII, and a UTF-8 sequence never holds a '<') and decodes
+// each record once; so a huge line never stalls a slice and reading costs
+// no allocation but the record's own text. Drops a record that grows past
+// `kMaxRecordChars` characters (UTF-16 units) without "<EOR>".
 class RecordStream {
 public:
     static constexpr qsizetype kMaxRecordChars = 4 * 1024 * 1024;
-    static constexpr qint64 kPieceBytes = 64 * 1024;
+    static constexpr qint64 kPieceBytes = 256 * 1024;
 
     struct Record {
         QString text;
@@ -87,28 +92,35 @@ public:
     // Opens the file at `start` (a header end, or 0 for the first line).
     // Throws FileError when it cannot be opened.
     RecordStream(const QString& path, qint64 start);
+    ~RecordStream();
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
 
     // The next complete record, if the buffer holds one.
     std::optional<Record> takeRecord();
     // True when the buffer holds a complete record (nothing is taken).
     bool hasRecord();
-    // Reads one more piece; false at the end of the file. Returns the number
+    // Reads one more block; false at the end of the file. Returns the number
     // of bytes read through `bytesRead`. Throws FileError on a read error.
     bool readMore(qint64* bytesRead = nullptr);
     bool atEnd() const { return mFile.atEnd(); }
-    // Text read but not yet handed over (what is dropped at the end).
-    qsizetype pendingChars() const { return mBuf.size() - mPos; }
     // Whether text other than white space was read and not handed over: at
     // the end of the file, a record without its "<EOR>".
     bool hasUnfinishedText() const;
 
 private:
+    // Position of the next "<EOR>" in the buffer, or -1 (remembers how far
+    // it looked, so a record that arrives block by block is scanned once).
+    qsizetype nextMarker();
+    void dropOversized();
+
     QFile mFile;
-    QStringDecoder mDecoder{QStringDecoder::Utf8};
-    QString mBuf;
-    qsizetype mPos = 0;  // start of the text not yet handed over
+    QByteArray mBuf;     // raw bytes; the front part is handed over
+    qsizetype mPos = 0;  // start of the bytes not yet handed over
     qsizetype mScan = 0; // no "<EOR>" starts before this position
+    qsizetype mBlock = 0; // bytes read at a time
     bool mDiscarding = false;
+    bool mShortRead = false; // the last block ended the file
 };
 
 } // namespace adif

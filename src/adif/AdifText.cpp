@@ -11,6 +11,18 @@ namespace {
 
 bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
+// Position of the first `c` in text[from, end), or -1. A plain loop: the
+// characters looked for stand a few characters apart in a record, where a
+// library call per search costs more than the search.
+inline qsizetype findChar(const char16_t* text, qsizetype from, qsizetype end, char16_t c)
+{
+    for (qsizetype i = from; i < end; ++i)
+        if (text[i] == c)
+            return i;
+    return -1;
+}
+
+
 // Reads the leading decimal number of text[from, to), leaving out every
 // character for which skip() is true (the tag reader drops blanks and tabs).
 template <class Skip>
@@ -91,7 +103,7 @@ QStringView takeChars(QStringView text, qsizetype from, qint64 n)
 // `hit` and ends before `searchEnd`.
 QStringView valueAt(QStringView text, qsizetype hit, qsizetype searchEnd)
 {
-    const qsizetype gt = text.indexOf(u'>', hit);
+    const qsizetype gt = findChar(text.utf16(), hit, text.size(), u'>');
     if (gt < searchEnd)
         return {};
     const qint64 length = truncateToInt64(parseLeadingNumber(
@@ -113,9 +125,10 @@ inline char16_t upperUnit(char16_t c)
 qsizetype findMarker(QStringView text, qsizetype from, char16_t third, char16_t fourth)
 {
     const qsizetype n = text.size();
-    for (qsizetype pos = text.indexOf(u'<', from); pos >= 0 && pos + 5 <= n;
-         pos = text.indexOf(u'<', pos + 1)) {
-        const char16_t* p = text.utf16() + pos;
+    const char16_t* const t = text.utf16();
+    for (qsizetype pos = findChar(t, qMax<qsizetype>(from, 0), n, u'<'); pos >= 0 && pos + 5 <= n;
+         pos = findChar(t, pos + 1, n, u'<')) {
+        const char16_t* p = t + pos;
         if ((p[1] | 0x20) == 'e' && (p[2] | 0x20) == third && (p[3] | 0x20) == fourth
             && p[4] == '>')
             return pos;
@@ -160,6 +173,21 @@ constexpr std::array<const char*, int(Field::Count)> kFieldNames = {
 
 constexpr qsizetype kMaxNameLength = 40;
 
+constexpr qsizetype nameLength(const char* name)
+{
+    qsizetype n = 0;
+    while (name[n])
+        ++n;
+    return n;
+}
+
+constexpr std::array<qsizetype, int(Field::Count)> kFieldNameLengths = [] {
+    std::array<qsizetype, int(Field::Count)> lengths{};
+    for (size_t i = 0; i < kFieldNames.size(); ++i)
+        lengths[i] = nameLength(kFieldNames[i]);
+    return lengths;
+}();
+
 // Known names by a hash of their upper-case letters, so the scan can look a
 // tag's name up with the hash it computes while it looks for the ':'.
 struct NameTable {
@@ -191,7 +219,7 @@ struct NameTable {
             return -1;
         for (int s = home(hash, length); slot[s] >= 0; s = (s + 1) % kSlots) {
             const char* known = kFieldNames[slot[s]];
-            if (qstrlen(known) != size_t(length))
+            if (kFieldNameLengths[slot[s]] != length)
                 continue;
             qsizetype i = 0;
             while (i < length && upperUnit(name[i]) == char16_t(known[i]))
@@ -267,7 +295,7 @@ FieldScan::FieldScan(QStringView record) : mText(record)
     const NameTable& table = names();
     const qsizetype n = record.size();
     const char16_t* text = record.utf16();
-    for (qsizetype pos = record.indexOf(u'<'); pos >= 0; pos = record.indexOf(u'<', pos + 1)) {
+    for (qsizetype pos = findChar(text, 0, n, u'<'); pos >= 0; pos = findChar(text, pos + 1, n, u'<')) {
         // A known name holds no '<', '>' or ':'; the first ':' ends it.
         const qsizetype limit = qMin(n, pos + kMaxNameLength + 3);
         qsizetype colon = -1;
@@ -302,7 +330,7 @@ FieldScan::FieldScan(QStringView record) : mText(record)
     for (int i = 0; i < count; ++i) {
         if (mHit[i] < 0 && blankHit[i] >= 0) {
             mHit[i] = blankHit[i];
-            mSearchEnd[i] = blankHit[i] + qstrlen(kFieldNames[i]) + 3;
+            mSearchEnd[i] = blankHit[i] + kFieldNameLengths[i] + 3;
         }
     }
 }
@@ -400,11 +428,29 @@ QString NormalizeBand(QStringView band)
     static const char* const kCommon[] = {"160m", "80m", "60m", "40m", "30m",  "20m",
                                           "17m",  "15m", "12m", "10m", "6m",   "4m",
                                           "2m",   "1.25m", "70cm", "33cm", "23cm"};
+    // Made once: every contact of an import shares them.
+    static const std::vector<QString> kCommonText = [] {
+        std::vector<QString> texts;
+        for (const char* common : kCommon)
+            texts.push_back(QString::fromLatin1(common));
+        return texts;
+    }();
     const QStringView t = band.trimmed();
-    for (const char* common : kCommon) {
-        const QLatin1StringView name(common);
-        if (t.compare(name, Qt::CaseInsensitive) == 0)
-            return QString(name);
+    const auto lower = [](char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; };
+    for (size_t k = 0; k < std::size(kCommon); ++k) {
+        const QLatin1StringView name(kCommon[k]);
+        if (name.size() != t.size())
+            continue;
+        qsizetype i = 0;
+        bool ascii = true;
+        for (; i < t.size(); ++i) {
+            const char16_t c = t[i].unicode();
+            ascii = ascii && c < 128;
+            if (lower(c) != char16_t(name[i].unicode()))
+                break;
+        }
+        if (i == t.size() || (!ascii && t.compare(name, Qt::CaseInsensitive) == 0))
+            return kCommonText[k];
     }
     return t.toString();
 }
@@ -414,14 +460,34 @@ QString NormalizeFreq(QStringView text)
     const QStringView t = text.trimmed();
     if (t.isEmpty())
         return {};
-    double mhz = std::round(LeadingNumber(t) * 1000) / 1000;
+    const double thousandths = std::round(LeadingNumber(t) * 1000);
+    double mhz = thousandths / 1000;
     if (!std::isfinite(mhz) || mhz == 0)
         mhz = 0; // also turns -0 into 0
+    if (std::abs(thousandths) < 1e15) {
+        // Whole thousandths written directly: the same text as the general
+        // formatting below gives, without its cost on every record.
+        qint64 whole = qint64(std::abs(thousandths));
+        char16_t digits[24];
+        int at = 24;
+        for (int i = 0; i < 3; ++i, whole /= 10)
+            digits[--at] = char16_t(u'0' + whole % 10);
+        digits[--at] = u'.';
+        do {
+            digits[--at] = char16_t(u'0' + whole % 10);
+            whole /= 10;
+        } while (whole > 0);
+        if (mhz < 0)
+            digits[--at] = u'-';
+        return QString(reinterpret_cast<const QChar*>(digits + at), 24 - at);
+    }
     return QString::number(mhz, 'f', 3);
 }
 
 QString NormalizeQSOFlagValue(QStringView word)
 {
+    if (word.trimmed().isEmpty())
+        return {};
     QString w = word.trimmed().toString().toUpper();
     w.remove(u'"');
     w.remove(u'\'');

@@ -46,19 +46,20 @@ double NumberValue(const QString& text)
                                                       : std::numeric_limits<double>::max());
 }
 
-int NumberToInt(double value)
+qint64 NumberToInt(double value)
 {
     if (std::isnan(value))
         return 0;
     const double t = std::trunc(value);
-    if (t >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (t <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(t);
+    // 2^63 is exactly representable; anything at or beyond it saturates.
+    if (t >= 9223372036854775808.0)
+        return std::numeric_limits<qint64>::max();
+    if (t <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(t);
 }
 
-int SafeInt(const QString& text, int defaultValue)
+qint64 SafeInt(const QString& text, qint64 defaultValue)
 {
     const QString t = text.trimmed();
     int i = t.startsWith(QLatin1Char('-')) ? 1 : 0;
@@ -68,8 +69,8 @@ int SafeInt(const QString& text, int defaultValue)
         if (t[k] < QLatin1Char('0') || t[k] > QLatin1Char('9'))
             return defaultValue;
     bool ok = false;
-    const int value = t.toInt(&ok);
-    // Digits beyond the integer range give the default.
+    const qint64 value = t.toLongLong(&ok);
+    // Digits beyond the 64-bit range give the default.
     return ok ? value : defaultValue;
 }
 
@@ -102,13 +103,13 @@ QColor SettingToColor(const QString& text, const QColor& fallback)
     const QStringList fields = text.split(QLatin1Char(','));
     if (fields.size() != 3)
         return fallback;
-    int rgb[3];
+    qint64 rgb[3];
     for (int k = 0; k < 3; ++k) {
         rgb[k] = NumberToInt(NumberValue(fields[k]));
         if (rgb[k] < 0 || rgb[k] > 255)
             return fallback;
     }
-    return QColor(rgb[0], rgb[1], rgb[2]);
+    return QColor(int(rgb[0]), int(rgb[1]), int(rgb[2]));
 }
 
 bool ValidateSettings(QString& errorText)

@@ -92,7 +92,12 @@ QString GetTempFolder() { return QStandardPaths::writableLocation(QStandardPaths
 
 QString GetDocumentsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A chooser given a folder that does not exist opens in the working
+    // folder instead; the home folder is the user's own in any case.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 QString GetBlacklistFile() { return requireAppDataChild(QStringLiteral("Blacklist.txt")); }

@@ -18,6 +18,7 @@ QString GetDatabaseFile();
 // program, else "Assets" in the program folder's parent; else empty.
 QString GetResourceFile(const QString& fileName);
 QString GetTempFolder();
+// The documents folder; the home folder when the documents folder does not exist.
 QString GetDocumentsFolder();
 // "Blacklist.txt" / "Sample_QSOCard.icf" in the application-data folder;
 // throw MissingObjectError without an application-data folder.

@@ -41,8 +41,8 @@ enum class Rule {
     Base64Cleaned, // decoded, then cleaned
 };
 
-using Target = std::variant<QString*, bool*, int*, QColor*>;
-using Value = std::variant<QString, bool, int, QColor>;
+using Target = std::variant<QString*, bool*, qint64*, QColor*>;
+using Value = std::variant<QString, bool, qint64, QColor>;
 
 struct Key {
     const char* name;
@@ -97,27 +97,27 @@ const std::vector<Key>& keys()
             {"CardImageICF", &CardImageICF, Rule::Text, none},
             {"DefaultInputFolder", &DefaultInputFolder, Rule::Text, none},
             {"DefaultBULoc", &DefaultBULoc, Rule::Text, none},
-            {"CardsBeforeDelay", &CardsBeforeDelay, Rule::Int, 0},
-            {"DelaySeconds", &DelaySeconds, Rule::Int, 0},
+            {"CardsBeforeDelay", &CardsBeforeDelay, Rule::Int, qint64(0)},
+            {"DelaySeconds", &DelaySeconds, Rule::Int, qint64(0)},
             {"IncludeContactData", &IncludeContactData, Rule::Bool, true, true},
             {"SendCredits", &SendCredits, Rule::Bool, true, true},
             {"KeepCards", &KeepCards, Rule::Bool, false, true},
             {"KeepHistory", &KeepHistory, Rule::Bool, true, true},
             {"TestMode", &TestMode, Rule::Bool, false, false},
             {"ExcludeSent", &Exclude, Rule::Bool, false, false},
-            {"SortColumn", &SortColumn, Rule::Int, 0},
+            {"SortColumn", &SortColumn, Rule::Int, qint64(0)},
             {"SortAsc", &SortAsc, Rule::Bool, false, true},
             {"IncludeOptOut", &IncludeOptOut, Rule::Bool, true, true},
             {"OptOutHtmlB64", &OptOutHtml, Rule::Base64, DefaultOptOutHtml()},
             {"WSJT_ENABLE", &WSJTEnable, Rule::NonZero, false},
             {"WSJT_ADDRESS", &WSJTAddress, Rule::Text, QStringLiteral("127.0.0.1")},
-            {"WSJT_PORT", &WSJTPort, Rule::Int, 2237},
+            {"WSJT_PORT", &WSJTPort, Rule::Int, qint64(2237)},
             {"WSJT_FORWARD_ENABLE", &WSJTForwardEnabled, Rule::NonZero, false},
             {"WSJT_FORWARD_ADDRESS", &WSJTForwardAddress, Rule::Text, QStringLiteral("127.0.0.1")},
-            {"WSJT_FORWARD_PORT", &WSJTForwardPort, Rule::Number, 2239},
-            {"EMAILSMTPPORT", &EmailSMTPPort, Rule::Number, 587},
+            {"WSJT_FORWARD_PORT", &WSJTForwardPort, Rule::Number, qint64(2239)},
+            {"EMAILSMTPPORT", &EmailSMTPPort, Rule::Number, qint64(587)},
             {"EMAILSMTPSECURITY", &EmailSMTPSecurity, Rule::Upper, QStringLiteral("STARTTLS")},
-            {"RESEND_DAYS", &ResendHoldoffDays, Rule::Number, 0},
+            {"RESEND_DAYS", &ResendHoldoffDays, Rule::Number, qint64(0)},
             {"RESEND_MATCH_BAND", &ResendMatchBand, Rule::NonZero, true},
             {"RESEND_MATCH_MODE", &ResendMatchMode, Rule::NonZero, true},
             {"ConfirmSentColor", &ConfirmSentColor, Rule::Colour, QColor(90, 230, 120)},
@@ -182,10 +182,10 @@ void apply(const Key& key, const QString& value)
         *std::get<bool*>(key.target) = SafeBool(value, key.otherText);
         break;
     case Rule::Int:
-        *std::get<int*>(key.target) = SafeInt(value, 0);
+        *std::get<qint64*>(key.target) = SafeInt(value, 0);
         break;
     case Rule::Number:
-        *std::get<int*>(key.target) = NumberToInt(NumberValue(value));
+        *std::get<qint64*>(key.target) = NumberToInt(NumberValue(value));
         break;
     case Rule::NonZero:
         *std::get<bool*>(key.target) = NumberValue(value) != 0;
@@ -227,7 +227,7 @@ QString written(const Key& key)
                 return oneLine(*setting);
             else if constexpr (std::is_same_v<T, bool>)
                 return BoolTo01(*setting);
-            else if constexpr (std::is_same_v<T, int>)
+            else if constexpr (std::is_same_v<T, qint64>)
                 return QString::number(*setting);
             else
                 return ColorToSetting(*setting);

@@ -44,36 +44,36 @@ inline QString TestModeEmail;
 inline QString CardImageICF;
 inline QString DefaultInputFolder;
 inline QString DefaultBULoc;
-inline int CardsBeforeDelay = 0;
-inline int DelaySeconds = 0;
+inline qint64 CardsBeforeDelay = 0;
+inline qint64 DelaySeconds = 0;
 inline bool IncludeContactData = false;
 inline bool SendCredits = false;
 inline bool KeepCards = false;
 inline bool KeepHistory = false;
 inline bool TestMode = false;
 inline bool Exclude = false;
-inline int SortColumn = -1;
+inline qint64 SortColumn = -1;
 inline bool SortAsc = true;
 inline bool IncludeOptOut = false;
 inline QString OptOutHtml;
 inline bool WSJTEnable = false;
 inline QString WSJTAddress;
-inline int WSJTPort = 0;
+inline qint64 WSJTPort = 0;
 inline bool WSJTForwardEnabled = false;
 inline QString WSJTForwardAddress;
-inline int WSJTForwardPort = 0;
-inline int EmailSMTPPort = 587;
+inline qint64 WSJTForwardPort = 0;
+inline qint64 EmailSMTPPort = 587;
 inline QString EmailSMTPSecurity = QStringLiteral("STARTTLS");
-inline int ResendHoldoffDays = 0;
+inline qint64 ResendHoldoffDays = 0;
 inline bool ResendMatchBand = false;
 inline bool ResendMatchMode = false;
 inline QColor ConfirmSentColor{90, 230, 120};
 inline QColor ConfirmReceivedColor{255, 100, 80};
 inline QColor SentAndRcvdColor{60, 220, 240};
-inline int Window1Top = 60;
-inline int Window1Left = 60;
-inline int Window1Width = 800;
-inline int Window1Height = 600;
+inline qint64 Window1Top = 60;
+inline qint64 Window1Left = 60;
+inline qint64 Window1Width = 800;
+inline qint64 Window1Height = 600;
 inline QString POTAMyPark;
 inline QString POTAMyGrid;
 inline QString POTAFrequency;
@@ -103,9 +103,11 @@ bool LastLoadFailed();
 // The number reading of stored values: the decimal number at the start of
 // the text ("465.9" gives 465.9, "12abc" 12), 0 when there is none.
 double NumberValue(const QString& text);
-// A number truncated toward zero and held within the integer range.
-int NumberToInt(double value);
-int SafeInt(const QString& text, int defaultValue);
+// A number truncated toward zero and held within the 64-bit integer range.
+qint64 NumberToInt(double value);
+// The whole-number reading of a stored integer (64 bits); the default for
+// anything else, digits beyond the 64-bit range included.
+qint64 SafeInt(const QString& text, qint64 defaultValue);
 bool SafeBool(const QString& text, bool defaultValue);
 QString BoolTo01(bool value);
 QString RealOrBlank(const QString& value, const QString& placeholder);
@@ -122,7 +124,7 @@ QString DefaultRadarURL();
 // Every value the settings file holds, to be put back when a change must not
 // stay (a refused or failed save).
 struct Snapshot {
-    std::vector<std::variant<QString, bool, int, QColor>> values;
+    std::vector<std::variant<QString, bool, qint64, QColor>> values;
 };
 Snapshot TakeSnapshot();
 void RestoreSnapshot(const Snapshot& snapshot);

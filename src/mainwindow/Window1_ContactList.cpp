@@ -250,11 +250,13 @@ void Window1::SetScrollBarRange()
 
 void Window1::ApplySavedSort()
 {
-    mSortCol = modSettings::SortColumn;
+    const qint64 saved = modSettings::SortColumn;
     mSortAsc = modSettings::SortAsc;
-    if (mColumnMap.isEmpty() || mSortCol < 0 || mSortCol >= mColumnMap.size()) {
+    if (mColumnMap.isEmpty() || saved < 0 || saved >= mColumnMap.size()) {
         mSortCol = 0;
         mSortAsc = true;
+    } else {
+        mSortCol = int(saved);
     }
     const QString column =
         mColumnMap.isEmpty() ? ContactListQuery::ColumnMap().constFirst() : mColumnMap[mSortCol];

@@ -202,10 +202,13 @@ void Window1::ApplySavedWindowBounds()
         mApplyingSavedBounds = true;
         const auto applied = qScopeGuard([this] { mApplyingSavedBounds = false; });
         const QSize content = ContentSize();
-        const int width = modSettings::Window1Width >= 780 ? modSettings::Window1Width : content.width();
-        const int height = modSettings::Window1Height >= 580 ? modSettings::Window1Height : content.height();
+        // Stored bounds are 64-bit; far beyond any screen they only need to
+        // stay far away (the screen check below brings the window back).
+        const auto pixels = [](qint64 v) { return int(qBound(qint64(-1000000), v, qint64(1000000))); };
+        const int width = modSettings::Window1Width >= 780 ? pixels(modSettings::Window1Width) : content.width();
+        const int height = modSettings::Window1Height >= 580 ? pixels(modSettings::Window1Height) : content.height();
         const int frameExtra = this->height() - content.height(); // a menu bar above the content
-        QRect target(modSettings::Window1Left, modSettings::Window1Top, width, height + frameExtra);
+        QRect target(pixels(modSettings::Window1Left), pixels(modSettings::Window1Top), width, height + frameExtra);
         if (!onSomeScreen(target)) {
             if (const QScreen* primary = QGuiApplication::primaryScreen()) {
                 const QRect avail = primary->availableGeometry();

@@ -14,7 +14,7 @@ void Window1::StopWSJTListener() {}
 void Window1::canWSJTStatus_Paint(QPainter&) {}
 void Window1::tmrWSJTStatus_Action() {}
 void Window1::btnSendEmail_Pressed() {}
-void Window1::btnPOTA_Pressed() {}
+void Window1::btnPOTA_Pressed() { NotImplemented(QStringLiteral("POTA Logger")); }
 void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }

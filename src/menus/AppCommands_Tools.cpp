@@ -104,7 +104,10 @@ bool Application::_mnuItemGlobalVarables_Action()
 
 bool Application::_mnuItemWebsite_Action()
 {
-    menus::OpenWebAddress(UpdateCheck::MakerWebPage().toString());
+    // The web site is the update host given at build time; without one the
+    // command tells the user instead of doing nothing.
+    if (!menus::OpenWebAddress(UpdateCheck::MakerWebPage().toString()))
+        ui::Message(QStringLiteral("The program's web site is not known: this build has no update host set."));
     return true;
 }
 

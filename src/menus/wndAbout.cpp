@@ -101,6 +101,7 @@ wndAbout::wndAbout(QWidget* parent) : QDialog(parent)
     lblWebsite->setPalette(blue);
     lblWebsite->setCursor(Qt::PointingHandCursor);
     lblWebsite->installEventFilter(this);
+    lblWebsite->setVisible(!lblWebsite->text().isEmpty()); // a build without a web site shows no empty link
 
     btnClose = new QPushButton(QStringLiteral("Close"), c);
     btnClose->setGeometry(177, 240, 80, 20);

@@ -14,7 +14,7 @@ QString PasswordWithoutPrompt(const QString& text, const QString& prompt)
     return text == prompt ? QString() : text;
 }
 
-std::optional<int> WholeNumber(const QString& text)
+std::optional<qint64> WholeNumber(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -26,11 +26,11 @@ std::optional<int> WholeNumber(const QString& text)
         if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
             return std::nullopt;
     bool ok = false;
-    const int value = t.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    const qint64 value = t.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-int LeadingNumber(const QString& text)
+qint64 LeadingNumber(const QString& text)
 {
     return modSettings::NumberToInt(modSettings::NumberValue(text));
 }

@@ -36,10 +36,10 @@ QString PasswordWithoutPrompt(const QString& text, const QString& prompt);
 
 // The whole-number reading: blanks around an optional sign and digits; an
 // empty text is 0. Nothing for any other text or a number out of range.
-std::optional<int> WholeNumber(const QString& text);
+std::optional<qint64> WholeNumber(const QString& text);
 // The leading-number reading: the decimal number the text begins with, its
 // fraction dropped toward zero; 0 when it begins with none.
-int LeadingNumber(const QString& text);
+qint64 LeadingNumber(const QString& text);
 
 // The settings value of a text shown in a field: the setting, or the text
 // shown in its place when it is empty.

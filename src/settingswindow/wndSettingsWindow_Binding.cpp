@@ -15,7 +15,7 @@ using namespace settingsbinding;
 
 namespace {
 
-QString number(int value) { return QString::number(value); }
+QString number(qint64 value) { return QString::number(value); }
 
 // The sample layout's path for an empty layout setting; empty when there is
 // no application-data folder to hold it.
@@ -29,15 +29,15 @@ QString sampleLayoutPath()
 }
 
 // A whole number typed into a field, with the refusal when it is none.
-std::optional<int> wholeNumberOf(const QLineEdit* field, const QString& name, QString& refusal)
+std::optional<qint64> wholeNumberOf(const QLineEdit* field, const QString& name, QString& refusal)
 {
-    const std::optional<int> value = WholeNumber(field->text());
+    const std::optional<qint64> value = WholeNumber(field->text());
     if (!value && refusal.isEmpty())
         refusal = name + QStringLiteral(" must be a whole number.");
     return value;
 }
 
-void refuseAbovePortRange(int port, const QString& name, QString& refusal)
+void refuseAbovePortRange(qint64 port, const QString& name, QString& refusal)
 {
     if (port > kHighestPort && refusal.isEmpty())
         refusal = name + QStringLiteral(" must not be greater than %1.").arg(kHighestPort);
@@ -78,7 +78,7 @@ void wndSettingsWindow::PopulateFields()
 
     txtOptOutHtml->setText(ShownOrInstead(s::OptOutHtml, s::DefaultOptOutHtml()));
     txtUDPAddress->setText(ShownOrInstead(s::WSJTAddress, kDefaultListenAddress));
-    txtUDPPort->setText(number(s::WSJTPort >= 1 ? s::WSJTPort : kDefaultListenPort));
+    txtUDPPort->setText(number(s::WSJTPort >= 1 ? s::WSJTPort : qint64(kDefaultListenPort)));
     WSJT_ENABLE->setChecked(s::WSJTEnable);
     txtSMTPPort->setText(number(s::EmailSMTPPort));
     cmbSMTPSecurity->setCurrentText(s::EmailSMTPSecurity);
@@ -115,8 +115,8 @@ bool wndSettingsWindow::PopulateGlobals()
     const auto cardsBeforeDelay = wholeNumberOf(txtCardsBeforeDelay, QStringLiteral("Cards before delay"), refusal);
     const auto delaySeconds = wholeNumberOf(txtDelayInSeconds, QStringLiteral("Delay in seconds"), refusal);
     const auto listenPort = wholeNumberOf(txtUDPPort, QStringLiteral("The WSJT UDP port"), refusal);
-    const int forwardPort = LeadingNumber(txtUDPPortFwd->text());
-    const int smtpPort = LeadingNumber(txtSMTPPort->text().trimmed());
+    const qint64 forwardPort = LeadingNumber(txtUDPPortFwd->text());
+    const qint64 smtpPort = LeadingNumber(txtSMTPPort->text().trimmed());
     refuseAbovePortRange(smtpPort, QStringLiteral("The e-mail SMTP port"), refusal);
     refuseAbovePortRange(listenPort.value_or(0), QStringLiteral("The WSJT UDP port"), refusal);
     refuseAbovePortRange(forwardPort, QStringLiteral("The forwarding port"), refusal);
@@ -159,7 +159,7 @@ bool wndSettingsWindow::PopulateGlobals()
     s::WSJTForwardPort = forwardPort;
     s::EmailSMTPPort = smtpPort;
     s::EmailSMTPSecurity = cmbSMTPSecurity->currentText().trimmed().toUpper();
-    s::ResendHoldoffDays = std::max(0, LeadingNumber(txtResendDays->text().trimmed()));
+    s::ResendHoldoffDays = std::max<qint64>(0, LeadingNumber(txtResendDays->text().trimmed()));
     s::ResendMatchBand = cbResendBand->isChecked();
     s::ResendMatchMode = cbResendMode->isChecked();
     if (s::WSJTAddress.isEmpty())

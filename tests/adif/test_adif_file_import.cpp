@@ -261,8 +261,8 @@ private Q_SLOTS:
             q.executeStep();
             return q.getColumn(0).getInt();
         };
-        // While it runs, batches don't wait for the disk and the log is
-        // copied into the database file only at the end.
+        // While it runs, batches don't wait for the disk and the log is not
+        // copied into the database file (SQLite's own copy does it later).
         QCOMPARE(pragma("wal_autocheckpoint"), 0);
         QCOMPARE(pragma("synchronous"), 1);
         while (w.mImpInProgress) {

@@ -174,6 +174,103 @@ private Q_SLOTS:
         QCOMPARE(GlobalVariables::SAT_NAME_X, qint64(0));
     }
 
+    // The default layout, value by value: each one changes every card of a
+    // fresh installation. Every value is first spoiled, so one the default
+    // leaves alone shows too.
+    void defaultLayoutHasEveryValue()
+    {
+        struct Row {
+            const char* key;
+            QString (*value)();
+            const char* expected;
+        };
+        const Row rows[] = {
+            {"IMAGEFILE", [] { return GlobalVariables::IMAGEFILE; }, "ZIZEdudaz.jpg"},
+            {"CALLSIGN_PAD", [] { return QString::number(GlobalVariables::CALLSIGN_PAD); }, "12"},
+            {"MONTH_PAD", [] { return QString::number(GlobalVariables::MONTH_PAD); }, "2"},
+            {"DAY_PAD", [] { return QString::number(GlobalVariables::DAY_PAD); }, "2"},
+            {"YEAR_PAD", [] { return QString::number(GlobalVariables::YEAR_PAD); }, "4"},
+            {"TIME_PAD", [] { return QString::number(GlobalVariables::TIME_PAD); }, "5"},
+            {"BAND_PAD", [] { return QString::number(GlobalVariables::BAND_PAD); }, "5"},
+            {"MODE_PAD", [] { return QString::number(GlobalVariables::MODE_PAD); }, "12"},
+            {"RST_PAD", [] { return QString::number(GlobalVariables::RST_PAD); }, "4"},
+            {"INFOFONT", [] { return GlobalVariables::INFOFONT; }, "Calibri"},
+            {"INFOFONTSIZE", [] { return QString::number(GlobalVariables::INFOFONTSIZE); }, "5"},
+            {"INFOFONTSTYLE", [] { return GlobalVariables::INFOFONTSTYLE; }, "BOLD"},
+            {"INFOFONTCOLOR", [] { return GlobalVariables::INFOFONTCOLOR; }, "WHITE"},
+            {"CALLSIGN_X", [] { return QString::number(GlobalVariables::CALLSIGN_X); }, "200"},
+            {"CALLSIGN_Y", [] { return QString::number(GlobalVariables::CALLSIGN_Y); }, "1035"},
+            {"MONTH_X", [] { return QString::number(GlobalVariables::MONTH_X); }, "570"},
+            {"MONTH_Y", [] { return QString::number(GlobalVariables::MONTH_Y); }, "1035"},
+            {"DAY_X", [] { return QString::number(GlobalVariables::DAY_X); }, "655"},
+            {"DAY_Y", [] { return QString::number(GlobalVariables::DAY_Y); }, "1035"},
+            {"YEAR_X", [] { return QString::number(GlobalVariables::YEAR_X); }, "475"},
+            {"YEAR_Y", [] { return QString::number(GlobalVariables::YEAR_Y); }, "1035"},
+            {"TIME_X", [] { return QString::number(GlobalVariables::TIME_X); }, "760"},
+            {"TIME_Y", [] { return QString::number(GlobalVariables::TIME_Y); }, "1035"},
+            {"BAND_X", [] { return QString::number(GlobalVariables::BAND_X); }, "920"},
+            {"BAND_Y", [] { return QString::number(GlobalVariables::BAND_Y); }, "1035"},
+            {"MODE_X", [] { return QString::number(GlobalVariables::MODE_X); }, "1200"},
+            {"MODE_Y", [] { return QString::number(GlobalVariables::MODE_Y); }, "1035"},
+            {"RST_X", [] { return QString::number(GlobalVariables::RST_X); }, "1090"},
+            {"RST_Y", [] { return QString::number(GlobalVariables::RST_Y); }, "1035"},
+            {"COMMENT_X", [] { return QString::number(GlobalVariables::COMMENT_X); }, "125"},
+            {"COMMENT_Y", [] { return QString::number(GlobalVariables::COMMENT_Y); }, "1075"},
+            {"FST1", [] { return GlobalVariables::FST1; }, ""},
+            {"FST1_X", [] { return QString::number(GlobalVariables::FST1_X); }, "0"},
+            {"FST1_Y", [] { return QString::number(GlobalVariables::FST1_Y); }, "0"},
+            {"FST1FONT", [] { return GlobalVariables::FST1FONT; }, "Calibri"},
+            {"FST1FONTSIZE", [] { return QString::number(GlobalVariables::FST1FONTSIZE); }, "18"},
+            {"FST1FONTSTYLE", [] { return GlobalVariables::FST1FONTSTYLE; }, "BOLD"},
+            {"FST1FONTCOLOR", [] { return GlobalVariables::FST1FONTCOLOR; }, "WHITE"},
+            {"FST2", [] { return GlobalVariables::FST2; }, ""},
+            {"FST2_X", [] { return QString::number(GlobalVariables::FST2_X); }, "0"},
+            {"FST2_Y", [] { return QString::number(GlobalVariables::FST2_Y); }, "0"},
+            {"FST2FONT", [] { return GlobalVariables::FST2FONT; }, "Calibri"},
+            {"FST2FONTSIZE", [] { return QString::number(GlobalVariables::FST2FONTSIZE); }, "18"},
+            {"FST2FONTSTYLE", [] { return GlobalVariables::FST2FONTSTYLE; }, "BOLD"},
+            {"FST2FONTCOLOR", [] { return GlobalVariables::FST2FONTCOLOR; }, "WHITE"},
+            {"FST3", [] { return GlobalVariables::FST3; }, ""},
+            {"FST3_X", [] { return QString::number(GlobalVariables::FST3_X); }, "0"},
+            {"FST3_Y", [] { return QString::number(GlobalVariables::FST3_Y); }, "0"},
+            {"FST3FONT", [] { return GlobalVariables::FST3FONT; }, "Calibri"},
+            {"FST3FONTSIZE", [] { return QString::number(GlobalVariables::FST3FONTSIZE); }, "18"},
+            {"FST3FONTSTYLE", [] { return GlobalVariables::FST3FONTSTYLE; }, "BOLD"},
+            {"FST3FONTCOLOR", [] { return GlobalVariables::FST3FONTCOLOR; }, "WHITE"},
+            {"FREQ_X", [] { return QString::number(GlobalVariables::FREQ_X); }, "0"},
+            {"FREQ_Y", [] { return QString::number(GlobalVariables::FREQ_Y); }, "0"},
+            {"PWR_X", [] { return QString::number(GlobalVariables::PWR_X); }, "0"},
+            {"PWR_Y", [] { return QString::number(GlobalVariables::PWR_Y); }, "0"},
+            {"RSTR_X", [] { return QString::number(GlobalVariables::RSTR_X); }, "0"},
+            {"RSTR_Y", [] { return QString::number(GlobalVariables::RSTR_Y); }, "0"},
+            {"THEIR_PARK_X", [] { return QString::number(GlobalVariables::THEIR_PARK_X); }, "0"},
+            {"THEIR_PARK_Y", [] { return QString::number(GlobalVariables::THEIR_PARK_Y); }, "0"},
+            {"YOUR_PARK_X", [] { return QString::number(GlobalVariables::YOUR_PARK_X); }, "0"},
+            {"YOUR_PARK_Y", [] { return QString::number(GlobalVariables::YOUR_PARK_Y); }, "0"},
+            {"THEIR_GRID_X", [] { return QString::number(GlobalVariables::THEIR_GRID_X); }, "0"},
+            {"THEIR_GRID_Y", [] { return QString::number(GlobalVariables::THEIR_GRID_Y); }, "0"},
+            {"YOUR_GRID_X", [] { return QString::number(GlobalVariables::YOUR_GRID_X); }, "0"},
+            {"YOUR_GRID_Y", [] { return QString::number(GlobalVariables::YOUR_GRID_Y); }, "0"},
+            {"MAXCOMMENTLEN", [] { return QString::number(GlobalVariables::MAXCOMMENTLEN); }, "200"},
+            {"SAT_NAME_X", [] { return QString::number(GlobalVariables::SAT_NAME_X); }, "0"},
+            {"SAT_NAME_Y", [] { return QString::number(GlobalVariables::SAT_NAME_Y); }, "0"},
+        };
+        QCOMPARE(std::size(rows), size_t(69));
+        for (const cardlayout::Key& k : cardlayout::Keys()) {
+            if (k.integer)
+                *k.integer = 7777;
+            else
+                *k.text = QStringLiteral("spoiled");
+        }
+        Window1::instance().fakereadImageCongfigFile();
+        QStringList actual, expected;
+        for (const Row& row : rows) {
+            actual << QLatin1String(row.key) + u'=' + row.value();
+            expected << QLatin1String(row.key) + u'=' + QLatin1String(row.expected);
+        }
+        QCOMPARE(actual, expected);
+    }
+
     void settingsWithoutUsableFileGiveTheDefaultLayout_data()
     {
         QTest::addColumn<QString>("setting");

@@ -137,6 +137,58 @@ private Q_SLOTS:
         QVERIFY(ink.top() > 200 && ink.bottom() < 240);
     }
 
+    // A negative X is drawn, for every field of the card (the text runs in
+    // from the left edge at its Y).
+    void everyFieldWithNegativeXIsDrawn_data()
+    {
+        QTest::addColumn<int>("field");
+        const char* names[] = {"call sign", "month", "day", "year", "time", "band", "mode", "report sent",
+                               "frequency", "power", "report received", "own park", "other park",
+                               "own grid", "other grid", "satellite name"};
+        for (int i = 0; i < int(std::size(names)); ++i)
+            QTest::newRow(names[i]) << i;
+    }
+
+    void everyFieldWithNegativeXIsDrawn()
+    {
+        QFETCH(int, field);
+        using namespace GlobalVariables;
+        struct Field {
+            QString* value;
+            qint64* x;
+            qint64* y;
+        };
+        const Field fields[] = {
+            {&Callsign, &CALLSIGN_X, &CALLSIGN_Y},
+            {&ContactMonth, &MONTH_X, &MONTH_Y},
+            {&ContactDay, &DAY_X, &DAY_Y},
+            {&ContactYear, &YEAR_X, &YEAR_Y},
+            {&ContactTime, &TIME_X, &TIME_Y},
+            {&ContactBand, &BAND_X, &BAND_Y},
+            {&ContactMode, &MODE_X, &MODE_Y},
+            {&ContactRST, &RST_X, &RST_Y},
+            {&ContactFrequency, &FREQ_X, &FREQ_Y},
+            {&ContactPower, &PWR_X, &PWR_Y},
+            {&ContactRSTR, &RSTR_X, &RSTR_Y},
+            {&ContactYOUR_PARK, &YOUR_PARK_X, &YOUR_PARK_Y},
+            {&ContactTHEIR_PARK, &THEIR_PARK_X, &THEIR_PARK_Y},
+            {&ContactYOUR_GRID, &YOUR_GRID_X, &YOUR_GRID_Y},
+            {&ContactTHEIR_GRID, &THEIR_GRID_X, &THEIR_GRID_Y},
+            {&w->SAT_NAME, &SAT_NAME_X, &SAT_NAME_Y},
+        };
+        const Field& f = fields[field];
+        *f.value = QStringLiteral("MMMMMM");
+        *f.x = -8;
+        *f.y = 200;
+        w->RefreshCard();
+        const QRect ink = inkBox(w->mRenderedCard, w->mRenderedCard.rect());
+        QVERIFY(!ink.isEmpty());
+        QCOMPARE(ink.left(), 0);
+        QVERIFY(ink.top() > 200 && ink.bottom() < 240);
+        *f.x = 0;
+        w->SAT_NAME.clear();
+    }
+
     void twoSizesAtOneYShareTheirTopNotTheirBaseline()
     {
         using namespace GlobalVariables;

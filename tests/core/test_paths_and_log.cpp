@@ -60,6 +60,17 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(MissingObjectError, modLog::Write("x", true));
     }
 
+    // Choosers start in the documents folder; where an account has none, in
+    // the home folder (a chooser given a missing folder would open wherever
+    // the program was started).
+    void documentsFolderFallsBackToHome()
+    {
+        testsupport::FreshUserFolders folders;
+        QCOMPARE(modPaths::GetDocumentsFolder(), folders.home() + "/Documents");
+        QVERIFY(QDir(folders.home() + "/Documents").removeRecursively());
+        QCOMPARE(modPaths::GetDocumentsFolder(), folders.home());
+    }
+
     void resourceLookup_data()
     {
         QTest::addColumn<QStringList>("files");

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <functional>
+#include <limits>
 
 using namespace modSettings;
 
@@ -53,6 +55,7 @@ const QMap<QString, std::function<QString()>>& readBack()
         {"WSJTPort", [] { return QString::number(WSJTPort); }},
         {"WSJTForwardPort", [] { return QString::number(WSJTForwardPort); }},
         {"CardsBeforeDelay", [] { return QString::number(CardsBeforeDelay); }},
+        {"ResendHoldoffDays", [] { return QString::number(ResendHoldoffDays); }},
         {"DefaultEmailBody", [] { return DefaultEmailBody; }},
         {"DefaultEmailSubject", [] { return DefaultEmailSubject; }},
         {"OptOutHtml", [] { return OptOutHtml; }},
@@ -84,21 +87,24 @@ private Q_SLOTS:
     void safeInt_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("fallback");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("plain") << "42" << 0 << 42;
-        QTest::newRow("negative, blanks") << " -7 " << 0 << -7;
-        QTest::newRow("empty") << "" << 5 << 5;
-        QTest::newRow("trailing text") << "12abc" << 5 << 5;
-        QTest::newRow("decimal") << "3.5" << 5 << 5;
-        QTest::newRow("lone minus") << "-" << 5 << 5;
-        QTest::newRow("beyond range") << "99999999999999999999" << 5 << 5;
+        QTest::addColumn<qint64>("fallback");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("plain") << "42" << qint64(0) << qint64(42);
+        QTest::newRow("negative, blanks") << " -7 " << qint64(0) << qint64(-7);
+        QTest::newRow("empty") << "" << qint64(5) << qint64(5);
+        QTest::newRow("trailing text") << "12abc" << qint64(5) << qint64(5);
+        QTest::newRow("decimal") << "3.5" << qint64(5) << qint64(5);
+        QTest::newRow("lone minus") << "-" << qint64(5) << qint64(5);
+        QTest::newRow("beyond 32 bits") << "9000000000" << qint64(5) << qint64(9000000000);
+        QTest::newRow("lowest 64-bit") << "-9223372036854775808" << qint64(5)
+                                       << std::numeric_limits<qint64>::min();
+        QTest::newRow("beyond 64 bits") << "9223372036854775808" << qint64(5) << qint64(5);
     }
     void safeInt()
     {
         QFETCH(QString, text);
-        QFETCH(int, fallback);
-        QFETCH(int, expected);
+        QFETCH(qint64, fallback);
+        QFETCH(qint64, expected);
         QCOMPARE(SafeInt(text, fallback), expected);
     }
 
@@ -217,6 +223,12 @@ private Q_SLOTS:
         QTest::newRow("port 0") << QByteArray("EMAILSMTPPORT=0") << "EmailSMTPPort" << "587";
         QTest::newRow("port text") << QByteArray("EMAILSMTPPORT=abc") << "EmailSMTPPort" << "587";
         QTest::newRow("port 465.9") << QByteArray("EMAILSMTPPORT=465.9") << "EmailSMTPPort" << "465";
+        QTest::newRow("port 1 is kept") << QByteArray("EMAILSMTPPORT=1") << "EmailSMTPPort" << "1";
+        QTest::newRow("port 0.5 is below 1") << QByteArray("EMAILSMTPPORT=0.5") << "EmailSMTPPort" << "587";
+        QTest::newRow("64-bit SafeInt key") << QByteArray("CardsBeforeDelay=9000000000") << "CardsBeforeDelay"
+                                            << "9000000000";
+        QTest::newRow("64-bit number key") << QByteArray("RESEND_DAYS=9000000000.7") << "ResendHoldoffDays"
+                                           << "9000000000";
         QTest::newRow("security ssltls") << QByteArray("EMAILSMTPSECURITY=ssltls") << "EmailSMTPSecurity" << "SSLTLS";
         QTest::newRow("security empty") << QByteArray("EMAILSMTPSECURITY=") << "EmailSMTPSecurity" << "STARTTLS";
         QTest::newRow("WSJT_PORT not whole") << QByteArray("WSJT_PORT=2240.5") << "WSJTPort" << "2237";
@@ -254,9 +266,143 @@ private Q_SLOTS:
         LoadSettings();
         QCOMPARE(WeatherURL, QString());
         QCOMPARE(BandPlanURL, QString("US"));
-        QCOMPARE(SortColumn, 0);
-        QCOMPARE(WSJTPort, 2237);
+        QCOMPARE(SortColumn, qint64(0));
+        QCOMPARE(WSJTPort, qint64(2237));
         QVERIFY(OptOutHtml.contains("<b>VIDIDUR</b> or <b>NOEQSL</b>"));
+    }
+
+    // Every key of a file holding only "SetupVersion=1" takes its reset
+    // value (the post-read rules applied); the window bounds and the POTA
+    // profile keep what an earlier load gave them. Each row: the file key,
+    // the setting as text, the value after the reset, and a value that an
+    // earlier load sets first so that a reset left out shows.
+    void onlySetupVersionGivesEveryResetValue()
+    {
+        struct Row {
+            const char* key;
+            std::function<QString()> value;
+            QString reset;
+            QByteArray earlier;
+        };
+        const auto flag = [](const bool& b) { return [&b] { return BoolTo01(b); }; };
+        const auto text = [](const QString& t) { return [&t] { return t; }; };
+        const auto number = [](const qint64& n) { return [&n] { return QString::number(n); }; };
+        const auto colour = [](const QColor& c) { return [&c] { return ColorToSetting(c); }; };
+        const QByteArray x64 = QByteArray("x").toBase64();
+        const std::vector<Row> rows = {
+            {"UserCallsign", text(UserCallsign), "", "x"},
+            {"UserGrid", text(UserGrid), "", "x"},
+            {"QRZUser", text(QRZUser), "", "x"},
+            {"QRZPassword", text(QRZPassword), "", "x"},
+            {"QRZLogbookAPIKey", text(QRZLogbookAPIKey), "", "x"},
+            {"QRZMarkRecords", flag(QRZMarkRecords), "0", "1"},
+            {"QRZDownloadSince", text(QRZDownloadSince), "", "x"},
+            {"QRZLastDownloadLogID", text(QRZLastDownloadLogID), "", "x"},
+            {"ClubLogEmail", text(ClubLogEmail), "", "x"},
+            {"ClubLogPassword", text(ClubLogPassword), "", "x"},
+            {"ClubLogCallSign", text(ClubLogCallSign), "", "x"},
+            {"ClubLogMarkRecords", flag(ClubLogMarkRecords), "0", "1"},
+            {"eQSLUsername", text(eQSLUsername), "", "x"},
+            {"eQSLPassword", text(eQSLPassword), "", "x"},
+            {"eQSLNickname", text(eQSLNickname), "", "x"},
+            {"eQSLComment", text(eQSLComment), "", "x"},
+            {"eQSLMarkRecords", flag(eQSLMarkRecords), "0", "1"},
+            {"LoTWUserName", text(LoTWUserName), "", "x"},
+            {"LoTWPassword", text(LoTWPassword), "", "x"},
+            {"LoTWStationLocation", text(LoTWStationLocation), "", "x"},
+            {"TQSLSoftwarePath", text(TQSLSoftwarePath), "", "x"},
+            {"LoTWLastQSORX", text(LoTWLastQSORX), "", "x"},
+            {"LoTWLastQSL", text(LoTWLastQSL), "", "x"},
+            {"EmailUsername", text(EmailUsername), "", "x"},
+            {"EmailPassword", text(EmailPassword), "", "x"},
+            {"EmailSMTPServer", text(EmailSMTPServer), "", "x"},
+            {"FromEmail", text(FromEmail), "", "x"},
+            {"DefaultEmailSubject", text(DefaultEmailSubject), "", "x"},
+            {"DefaultEmailBodyB64", text(DefaultEmailBody), "", x64},
+            {"DefaultCardComment", text(DefaultCardComment), "", "x"},
+            {"TestModeEmail", text(TestModeEmail), "", "x"},
+            {"CardImageICF", text(CardImageICF), "", "x"},
+            {"DefaultInputFolder", text(DefaultInputFolder), "", "x"},
+            {"DefaultBULoc", text(DefaultBULoc), "", "x"},
+            {"CardsBeforeDelay", number(CardsBeforeDelay), "0", "99"},
+            {"DelaySeconds", number(DelaySeconds), "0", "99"},
+            {"IncludeContactData", flag(IncludeContactData), "1", "0"},
+            {"SendCredits", flag(SendCredits), "1", "0"},
+            {"KeepCards", flag(KeepCards), "0", "1"},
+            {"KeepHistory", flag(KeepHistory), "1", "0"},
+            {"TestMode", flag(TestMode), "0", "1"},
+            {"ExcludeSent", flag(Exclude), "0", "1"},
+            {"SortColumn", number(SortColumn), "0", "5"},
+            {"SortAsc", flag(SortAsc), "0", "1"},
+            {"IncludeOptOut", flag(IncludeOptOut), "1", "0"},
+            {"OptOutHtmlB64", text(OptOutHtml), "<the opt-out paragraph>", x64},
+            {"WSJT_ENABLE", flag(WSJTEnable), "0", "1"},
+            {"WSJT_ADDRESS", text(WSJTAddress), "127.0.0.1", "x"},
+            {"WSJT_PORT", number(WSJTPort), "2237", "99"},
+            {"WSJT_FORWARD_ENABLE", flag(WSJTForwardEnabled), "0", "1"},
+            {"WSJT_FORWARD_ADDRESS", text(WSJTForwardAddress), "127.0.0.1", "x"},
+            {"WSJT_FORWARD_PORT", number(WSJTForwardPort), "2239", "99"},
+            {"EMAILSMTPPORT", number(EmailSMTPPort), "587", "99"},
+            {"EMAILSMTPSECURITY", text(EmailSMTPSecurity), "STARTTLS", "x"},
+            {"RESEND_DAYS", number(ResendHoldoffDays), "0", "99"},
+            {"RESEND_MATCH_BAND", flag(ResendMatchBand), "1", "0"},
+            {"RESEND_MATCH_MODE", flag(ResendMatchMode), "1", "0"},
+            {"ConfirmSentColor", colour(ConfirmSentColor), "90,230,120", "1,2,3"},
+            {"ConfirmReceivedColor", colour(ConfirmReceivedColor), "255,100,80", "1,2,3"},
+            {"SentAndRcvdColor", colour(SentAndRcvdColor), "60,220,240", "1,2,3"},
+            {"WINDOW1_TOP", number(Window1Top), "99", "99"},
+            {"WINDOW1_LEFT", number(Window1Left), "99", "99"},
+            {"WINDOW1_WIDTH", number(Window1Width), "99", "99"},
+            {"WINDOW1_HEIGHT", number(Window1Height), "99", "99"},
+            {"POTA_MY_PARK", text(POTAMyPark), "X", "x"},
+            {"POTA_MY_GRID", text(POTAMyGrid), "X", "x"},
+            {"POTA_FREQUENCY", text(POTAFrequency), "x", "x"},
+            {"POTA_POWER", text(POTAPower), "x", "x"},
+            {"POTA_BAND", text(POTABand), "x", "x"},
+            {"POTA_MODE", text(POTAMode), "x", "x"},
+            {"POTA_MY_CALL", text(POTAMyCall), "X", "x"},
+            {"WEATHER_URL", text(WeatherURL), "<a public weather page>", "x"},
+            {"RADAR_URL", text(RadarURL), "<a public radar page>", "x"},
+            {"BAND_PLAN_URL", text(BandPlanURL), "US", "x"},
+            {"USE_FLRIG", flag(UseFLRig), "1", "0"},
+        };
+        QCOMPARE(rows.size(), size_t(kKeyOrder.size()));
+
+        testsupport::FreshUserFolders folders;
+        testsupport::ScopedKeyring keyring;
+        testsupport::RecordingSeam seam;
+        QByteArray earlier = "SetupVersion=1\n";
+        for (const Row& row : rows)
+            earlier += QByteArray(row.key) + '=' + row.earlier + '\n';
+        testsupport::writeFile(GetSettingsFile(), earlier);
+        LoadSettings();
+        testsupport::writeFile(GetSettingsFile(), "SetupVersion=1\n");
+        LoadSettings();
+
+        // The values the implementer chooses: a real paragraph with one link,
+        // and real web pages.
+        const QString optOutLink = QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).match(OptOutHtml).captured(1);
+        const QString optOut =
+            QStringLiteral("If you prefer not to receive future e-mails confirming uploaded QSO data, please "
+                           "visit <a href=\"%1\">%1</a> and follow the opt-out instructions. If needed, use "
+                           "<b>VIDIDUR</b> or <b>NOEQSL</b> to indicate your preference.")
+                .arg(optOutLink);
+        const auto isWebPage = [](const QString& page) {
+            const QUrl url(page);
+            return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+        };
+        QStringList expected, actual;
+        for (const Row& row : rows) {
+            QString value = row.value();
+            if (row.reset == QLatin1String("<the opt-out paragraph>") && value == optOut)
+                value = row.reset;
+            if (row.reset.startsWith(QLatin1String("<a public")) && isWebPage(value))
+                value = row.reset;
+            expected << QString::fromLatin1(row.key) + '=' + row.reset;
+            actual << QString::fromLatin1(row.key) + '=' + value;
+        }
+        QCOMPARE(actual, expected);
+        QCOMPARE(seam.messages, QStringList());
     }
 
     void boundsAndProfileAreNotReset()
@@ -268,8 +414,8 @@ private Q_SLOTS:
         POTAMyPark = "US-0001";
         UserCallsign = "OLD";
         LoadSettings();
-        QCOMPARE(Window1Top, 123);
-        QCOMPARE(Window1Left, 33);
+        QCOMPARE(Window1Top, qint64(123));
+        QCOMPARE(Window1Left, qint64(33));
         QCOMPARE(POTAMyPark, QString("US-0001"));
         QCOMPARE(UserCallsign, QString());
     }
@@ -333,14 +479,14 @@ private Q_SLOTS:
         QCOMPARE(EmailPassword, QString("mp"));
         QCOMPARE(DefaultEmailBody, QString("<p>Hällo\n73</p>"));
         QCOMPARE(OptOutHtml, QString("<i>no</i>=="));
-        QCOMPARE(CardsBeforeDelay, 10);
-        QCOMPARE(SortColumn, -1);
+        QCOMPARE(CardsBeforeDelay, qint64(10));
+        QCOMPARE(SortColumn, qint64(-1));
         QCOMPARE(SortAsc, true);
         QCOMPARE(KeepCards, true);
         QCOMPARE(ConfirmSentColor, QColor(1, 2, 3));
-        QCOMPARE(Window1Top, 11);
+        QCOMPARE(Window1Top, qint64(11));
         QCOMPARE(POTAMode, QString("FT8"));
-        QCOMPARE(WSJTForwardPort, 2334);
+        QCOMPARE(WSJTForwardPort, qint64(2334));
         QCOMPARE(seam.messages, QStringList());
     }
 

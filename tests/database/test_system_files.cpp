@@ -89,6 +89,26 @@ private Q_SLOTS:
         QCOMPARE(fixture::Count(root() + "/Database/Orvandel.sqlite"), 120);
     }
 
+    // Each of the program's own files reaches the System folder.
+    void everySystemFileIsCopied_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"CARDSENT.CSV", "Blacklist.txt", "Orvandel.ovd", "DefComments.txt", "DebugLog.txt"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void everySystemFileIsCopied()
+    {
+        QFETCH(QString, name);
+        const QByteArray content = "only in " + name.toLatin1() + "\n";
+        fixture::WriteFile(appData(qPrintable(name)), content);
+        ChooserSeam seam;
+        QVERIFY(save(seam).startsWith(kSystemOk + "\n"));
+        // (Saving rewrites the settings file first; the copy is of the file as it stands.)
+        const QByteArray copied = fixture::ReadFile(root() + "/System/" + name);
+        QVERIFY(!copied.isEmpty());
+        QCOMPARE(copied, fixture::ReadFile(appData(qPrintable(name))));
+    }
+
     void reportLines_data()
     {
         QTest::addColumn<QString>("situation");

@@ -151,7 +151,7 @@ private Q_SLOTS:
         for (int column : clicks)
             QVERIFY(w.lbContacts_HeaderPressed(column));
         QCOMPARE(w.mSortExpr, sort);
-        QCOMPARE(modSettings::SortColumn, savedColumn);
+        QCOMPARE(modSettings::SortColumn, qint64(savedColumn));
         QCOMPARE(modSettings::SortAsc, savedAscending);
         const qint64 first = w.lbContacts->rowTag(0);
 
@@ -162,6 +162,46 @@ private Q_SLOTS:
         QCOMPARE(reopened.lbContacts->rowTag(0), first);
     }
 
+    // Each column sorts by its own expression. (The key column sorts by the
+    // integer key itself: it is the table's rowid, so a CAST of it would give
+    // the same order through a needless sort.)
+    void eachColumnSortsByItsOwnExpression_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("0 PriKey") << 0 << "PriKey";
+        QTest::newRow("1 Callsign") << 1 << "Callsign";
+        QTest::newRow("2 ContactDate") << 2 << "ContactDate";
+        QTest::newRow("3 ContactTime") << 3 << "ContactTime";
+        QTest::newRow("4 Band") << 4 << "Band";
+        QTest::newRow("5 Mode") << 5 << "Mode";
+        QTest::newRow("6 Status") << 6 << "QSOFlags";
+        QTest::newRow("7 RST_Sent") << 7 << "RST_Sent";
+        QTest::newRow("8 RST_Rcvd") << 8 << "RST_Rcvd";
+        QTest::newRow("9 Frequency") << 9 << "fldFrequency";
+        QTest::newRow("10 Power") << 10 << "fldPower";
+        QTest::newRow("11 Comment") << 11 << "Comment";
+        QTest::newRow("12 Your_Park") << 12 << "Your_Park";
+        QTest::newRow("13 Their_Park") << 13 << "Their_Park";
+        QTest::newRow("14 Your_Grid") << 14 << "Your_Grid";
+        QTest::newRow("15 Their Grid") << 15 << "Their_Grid";
+        QTest::newRow("16 Last Card Sent") << 16 << "LastCardSentFile";
+        QTest::newRow("17 Sent Timestamp") << 17 << "LastCardSentTimestamp";
+        QTest::newRow("18 Sat Name") << 18 << "SAT_NAME";
+    }
+
+    void eachColumnSortsByItsOwnExpression()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, expression);
+        Window1& w = OpenWindow();
+        QCOMPARE(w.mColumnMap.value(column), expression);
+        if (column == 0)
+            QVERIFY(w.lbContacts_HeaderPressed(1)); // so that the click below sorts ascending
+        QVERIFY(w.lbContacts_HeaderPressed(column));
+        QVERIFY2(w.mSortExpr.startsWith(expression + QStringLiteral(" ASC")), qPrintable(w.mSortExpr));
+    }
+
     void headerClickDuringOpeningChangesNothing()
     {
         Window1& w = OpenWindow();
@@ -169,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(w.lbContacts_HeaderPressed(2));
         w.mInStartup = false;
         QCOMPARE(w.mSortExpr, QStringLiteral("PriKey ASC"));
-        QCOMPARE(modSettings::SortColumn, -1);
+        QCOMPARE(modSettings::SortColumn, qint64(-1));
     }
 
     void savedSort_data()

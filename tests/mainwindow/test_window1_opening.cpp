@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -118,6 +119,44 @@ private Q_SLOTS:
         QCOMPARE(w.maximumSize(), QSize(1800, 1200 + bar));
     }
 
+    // The main window's buttons answer a real mouse click. A button whose
+    // window is not built yet says so rather than doing nothing.
+    void buttonsAnswerAClick_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Select: the card design picker") << "Select";
+        QTest::newRow("Log: the logger") << "Log";
+        QTest::newRow("POTA: the POTA logger") << "POTA";
+    }
+    void buttonsAnswerAClick()
+    {
+        QFETCH(QString, button);
+        testsupport::RecordingSeam seam;
+        Window1& w = openMainWindow();
+        QPushButton* b = button == QLatin1String("Select") ? w.btnSelectCard
+                         : button == QLatin1String("Log")  ? w.btnEditRecord
+                                                           : w.btnPOTA;
+        QCOMPARE(b->text(), button);
+        QVERIFY(b->isVisible() && b->isEnabled());
+        const auto shownWindows = [] {
+            int n = 0;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                n += top->isVisible() ? 1 : 0;
+            return n;
+        };
+        const int windowsBefore = shownWindows();
+        QTest::mouseClick(b, Qt::LeftButton);
+        if (button == QLatin1String("Select")) {
+            QCOMPARE(seam.dialogTitles, QStringList{"Card Selection"});
+        } else if (shownWindows() == windowsBefore) {
+            QCOMPARE(seam.messages.size(), 1);
+            QVERIFY(seam.messages.first().endsWith(QStringLiteral(" is not implemented yet.")));
+        }
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &w)
+                top->close();
+    }
+
     void windowKeys_data()
     {
         QTest::addColumn<QString>("key");
@@ -186,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
         QCOMPARE(seam.messages, QStringList{message});
-        QCOMPARE(modSettings::Window1Width, 1); // nothing stored
+        QCOMPARE(modSettings::Window1Width, qint64(1)); // nothing stored
     }
 
     void secondCloseNamesTheNextWindow()
@@ -223,10 +262,10 @@ private Q_SLOTS:
             const QRect frame = w.geometry();
             QVERIFY(w.close());
             QVERIFY(seam.messages.isEmpty());
-            QCOMPARE(modSettings::Window1Left, frame.left());
-            QCOMPARE(modSettings::Window1Top, frame.top());
-            QCOMPARE(modSettings::Window1Width, 1234);
-            QCOMPARE(modSettings::Window1Height, 777);
+            QCOMPARE(modSettings::Window1Left, qint64(frame.left()));
+            QCOMPARE(modSettings::Window1Top, qint64(frame.top()));
+            QCOMPARE(modSettings::Window1Width, qint64(1234));
+            QCOMPARE(modSettings::Window1Height, qint64(777));
         }
         Window1::destroyInstance();
 

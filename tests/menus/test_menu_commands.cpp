@@ -11,15 +11,19 @@
 #include "core/modSettings.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
+#include "mainwindow/UpdateCheck.h"
 #include "menus/WebAddress.h"
+#include "menus/wndAbout.h"
 #include "menus/mnuOrvandel.h"
 #include "settingswindow/wndSettingsWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTextEdit>
 
 namespace {
@@ -332,6 +336,34 @@ private Q_SLOTS:
             QVERIFY(mnuOrvandel::instance().Dispatch(item));
             QCOMPARE(written(), testMode ? lines : QStringList());
         }
+    }
+
+    // Help > Website opens the site the build names, and says so when the
+    // build names none instead of doing nothing.
+    void websiteCommand_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("a site") << "https://127.0.0.1:4443" << QStringList{};
+        QTest::newRow("no site") << ""
+                                 << QStringList{"The program's web site is not known: this build has no update host set."};
+    }
+    void websiteCommand()
+    {
+        QFETCH(QString, site);
+        QFETCH(QStringList, messages);
+        UpdateCheck::SetServerForTesting(QUrl(site));
+        testsupport::RecordingSeam seam;
+        Window1::instance();
+        QVERIFY(mnuOrvandel::instance().Dispatch(QStringLiteral("mnuItemWebsite")));
+        const auto noServer = qScopeGuard([] { UpdateCheck::SetServerForTesting(QUrl()); });
+        QCOMPARE(seam.messages, messages);
+        QCOMPARE(seam.openedUrls, site.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(site)});
+        // The About box shows no empty web-site line in such a build.
+        wndAbout about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.lblWebsite->isVisible(), !site.isEmpty());
     }
 
     void webAddresses_data()

@@ -253,25 +253,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("whole"); // empty: no whole number
-        QTest::addColumn<int>("leading");
-        QTest::newRow("digits") << "42" << "42" << 42;
-        QTest::newRow("blanks around") << " 42 " << "42" << 42;
-        QTest::newRow("signs") << "-7" << "-7" << -7;
-        QTest::newRow("plus") << "+7" << "7" << 7;
-        QTest::newRow("empty") << "" << "0" << 0;
-        QTest::newRow("fraction") << "2.9" << "" << 2;
-        QTest::newRow("negative fraction") << "-2.9" << "" << -2;
-        QTest::newRow("trailing letters") << "25abc" << "" << 25;
-        QTest::newRow("letters only") << "abc" << "" << 0;
-        QTest::newRow("sign only") << "-" << "" << 0;
-        QTest::newRow("beyond the range") << "99999999999" << "" << std::numeric_limits<int>::max();
+        QTest::addColumn<qint64>("leading");
+        QTest::newRow("digits") << "42" << "42" << qint64(42);
+        QTest::newRow("blanks around") << " 42 " << "42" << qint64(42);
+        QTest::newRow("signs") << "-7" << "-7" << qint64(-7);
+        QTest::newRow("plus") << "+7" << "7" << qint64(7);
+        QTest::newRow("empty") << "" << "0" << qint64(0);
+        QTest::newRow("fraction") << "2.9" << "" << qint64(2);
+        QTest::newRow("negative fraction") << "-2.9" << "" << qint64(-2);
+        QTest::newRow("trailing letters") << "25abc" << "" << qint64(25);
+        QTest::newRow("letters only") << "abc" << "" << qint64(0);
+        QTest::newRow("sign only") << "-" << "" << qint64(0);
+        QTest::newRow("beyond 32 bits") << "99999999999" << "99999999999" << qint64(99999999999);
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << ""
+                                        << std::numeric_limits<qint64>::max();
     }
     void numberReadings()
     {
         QFETCH(QString, text);
         QFETCH(QString, whole);
-        QFETCH(int, leading);
-        const std::optional<int> w = settingsbinding::WholeNumber(text);
+        QFETCH(qint64, leading);
+        const std::optional<qint64> w = settingsbinding::WholeNumber(text);
         QCOMPARE(w ? QString::number(*w) : QString(), whole);
         QCOMPARE(settingsbinding::LeadingNumber(text), leading);
     }

@@ -135,6 +135,96 @@ private Q_SLOTS:
         QCOMPARE(QRect(w->mapTo(&d, QPoint()), w->size()), bounds);
     }
 
+    // Each button answers a real mouse click (not only its handler called
+    // directly): what the click did, as the operator would see it.
+    void everyButtonAnswersAClick_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("effect");
+        QTest::newRow("Save") << "cmdSave" << QStringList{"saved", "closed"};
+        QTest::newRow("Cancel") << "cmdCancel" << QStringList{"closed"};
+        QTest::newRow("Reload") << "cmdReload" << QStringList{"call sign from the file"};
+        QTest::newRow("Show QRZ password") << "btnShowQRZPassword" << QStringList{"QRZ password shown"};
+        QTest::newRow("Show e-mail password") << "btnShowEmailPassword" << QStringList{"e-mail password shown"};
+        QTest::newRow("card layout ...") << "cmdBodyTect1" << QStringList{"chooser: Select Card Image Config (ICF)"};
+        QTest::newRow("input folder ...") << "cmdBodyTect2" << QStringList{"chooser: Select ADIF Import Folder"};
+        QTest::newRow("backup folder ...") << "cmdBodyTect3" << QStringList{"chooser: Select Backup Folder"};
+        QTest::newRow("Test weather") << "btnTestWeather" << QStringList{"open: https://weather.example.org/"};
+        QTest::newRow("Test radar") << "btnTestRadar" << QStringList{"open: https://radar.example.org/"};
+        QTest::newRow("Test band plan") << "btnTestBandPlan" << QStringList{"open: https://plan.example.org/"};
+        QTest::newRow("US Defaults") << "btnTestBandPlan1" << QStringList{"band plan US"};
+        QTest::newRow("confirm sent colour") << "btnChangeConfirmSentColor"
+                                             << QStringList{"colour: Select Confirm Sent Color"};
+        QTest::newRow("confirm received colour") << "btnConfirmReceivedColor"
+                                                 << QStringList{"colour: Select Confirm Receive Color"};
+        QTest::newRow("sent and received colour") << "btnChangeSentAndRcvdColor"
+                                                  << QStringList{"colour: Select Sent & Rcvd Color"};
+    }
+    void everyButtonAnswersAClick()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, effect);
+        testsupport::FreshUserFolders folders;
+        testsupport::ScopedKeyring keyring;
+        ChooserSeam seam;
+        modSettings::WeatherURL = "https://weather.example.org/";
+        modSettings::RadarURL = "https://radar.example.org/";
+        modSettings::BandPlanURL = "https://plan.example.org/";
+        writeSettingsFile("K1FILE", folders.home());
+        Dialog d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.txtCallsign->setText("K1EDIT");
+
+        const std::map<QString, QPushButton*> buttons = {
+            {"cmdSave", d.cmdSave},
+            {"cmdCancel", d.cmdCancel},
+            {"cmdReload", d.cmdReload},
+            {"btnShowQRZPassword", d.btnShowQRZPassword},
+            {"btnShowEmailPassword", d.btnShowEmailPassword},
+            {"cmdBodyTect1", d.cmdBodyTect1},
+            {"cmdBodyTect2", d.cmdBodyTect2},
+            {"cmdBodyTect3", d.cmdBodyTect3},
+            {"btnTestWeather", d.btnTestWeather},
+            {"btnTestRadar", d.btnTestRadar},
+            {"btnTestBandPlan", d.btnTestBandPlan},
+            {"btnTestBandPlan1", d.btnTestBandPlan1},
+            {"btnChangeConfirmSentColor", d.btnChangeConfirmSentColor},
+            {"btnConfirmReceivedColor", d.btnConfirmReceivedColor},
+            {"btnChangeSentAndRcvdColor", d.btnChangeSentAndRcvdColor},
+        };
+        QPushButton* b = buttons.at(button);
+        for (int tab = 0; tab < d.tpSettings->count(); ++tab)
+            if (d.tpSettings->widget(tab)->isAncestorOf(b))
+                d.tpSettings->setCurrentIndex(tab);
+        QVERIFY(b->isVisible() && b->isEnabled());
+        const QString bandPlanBefore = d.txtBandPlanURL->text();
+        QTest::mouseClick(b, Qt::LeftButton);
+
+        QStringList happened;
+        if (d.WasSaved)
+            happened << "saved";
+        if (!d.isVisible())
+            happened << "closed";
+        if (d.txtCallsign->text() == QLatin1String("K1FILE"))
+            happened << "call sign from the file";
+        if (d.txtQRZPassword->echoMode() == QLineEdit::Normal)
+            happened << "QRZ password shown";
+        if (d.txtEmailPassword->echoMode() == QLineEdit::Normal)
+            happened << "e-mail password shown";
+        for (const QString& caption : seam.fileCaptions)
+            happened << "chooser: " + caption;
+        for (const QUrl& url : seam.openedUrls)
+            happened << "open: " + url.toString();
+        for (const QString& title : seam.pickerTitles)
+            happened << "colour: " + title;
+        if (d.txtBandPlanURL->text() == QLatin1String("US") && bandPlanBefore != QLatin1String("US"))
+            happened << "band plan US";
+        for (const QString& message : seam.messages)
+            happened << "message: " + message;
+        QCOMPARE(happened, effect);
+    }
+
     void saveRefusedLeavesFileAndSettingsAlone()
     {
         testsupport::FreshUserFolders folders;
