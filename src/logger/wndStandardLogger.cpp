@@ -2,6 +2,7 @@
 #include "logger/wndStandardLogger.h"
 
 #include "core/modSettings.h"
+#include "lookup/QRZClient.h"
 #include "logger/LoggerEntry.h"
 #include "mainwindow/DialogPlacement.h"
 #include "mainwindow/Window1.h"
@@ -43,6 +44,19 @@ wndStandardLogger::wndStandardLogger(QWidget* parent) : QDialog(parent)
     setModal(false);
     BuildForm();
     Event_Opening();
+}
+
+wndStandardLogger::~wndStandardLogger() { DropLookupClient(); }
+
+// A lookup still on its way ends with the window: its answer never arrives.
+void wndStandardLogger::DropLookupClient()
+{
+    if (!mQRZ)
+        return;
+    mQRZ->disconnect(this);
+    mQRZ->setParent(nullptr);
+    mQRZ->Dispose();
+    mQRZ = nullptr;
 }
 
 void wndStandardLogger::BuildForm()
@@ -139,6 +153,14 @@ void wndStandardLogger::Event_Opening()
     cbBand->addItems(kBands);
     cbBand->setCurrentIndex(5);
     ChkUseFLRig->setChecked(modSettings::UseFLRig);
+    mQRZ = new QRZClient(this);
+    mQRZ->Username = modSettings::QRZUser.trimmed();
+    mQRZ->Password = modSettings::QRZPassword.trimmed();
+    mQRZ->Agent = QStringLiteral("velmo-agent");
+    connect(mQRZ, &QRZClient::LookupFinished, this,
+            [this](QRZClient* sender, bool ok, const modQRZ::QRZRecord& record, const QString& message) {
+                QRZLookupFinished(sender, ok, record, message);
+            });
     // The first read comes with the timer's first action, never here.
     if (ChkUseFLRig->isChecked())
         tmrFLRig->start();
@@ -151,6 +173,7 @@ void wndStandardLogger::Event_Opening()
 
 void wndStandardLogger::Event_Closing()
 {
+    DropLookupClient();
     if (Window1* main = Window1::existing()) {
         main->mStandardLogger = nullptr;
         main->ReloadContacts();

@@ -13,12 +13,17 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class QRZClient;
+namespace modQRZ {
+struct QRZRecord;
+}
 
 class wndStandardLogger : public QDialog {
     Q_OBJECT
 
 public:
     explicit wndStandardLogger(QWidget* parent = nullptr);
+    ~wndStandardLogger() override;
 
     QLabel* lblTitle = nullptr;
     QLabel* lblBand = nullptr;
@@ -60,6 +65,11 @@ public:
     static QString UppercaseAndTrim(const QString& text);
     void ApplyDefaultRSTForMode();
     void TryReadFLRigProfile();
+    void StartQRZLookup();
+    void QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRecord& record, const QString& message);
+
+    // The window's own lookup client, made by the opening.
+    QRZClient* mQRZ = nullptr;
 
     // The last call sign sent to the lookup; a call equal to it is not
     // looked up again.
@@ -78,4 +88,5 @@ protected:
 
 private:
     void BuildForm();
+    void DropLookupClient();
 };

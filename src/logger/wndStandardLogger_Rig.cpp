@@ -56,8 +56,3 @@ void wndStandardLogger::TryReadFLRigProfile()
         txtPower->setText(power);
     // The rig's mode is not applied: mode and reports stay the operator's.
 }
-
-void wndStandardLogger::txtCallsign_FocusLost()
-{
-    txtCallsign->setText(UppercaseAndTrim(txtCallsign->text()));
-}

@@ -1,5 +1,7 @@
 #include "../adif/AdifTestSupport.h"
 #include "FlrigFake.h"
+#include "LocalHttpsServer.h"
+#include "QRZReplies.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 #include "../mainwindow/WindowFixture.h"
@@ -7,6 +9,7 @@
 #include "core/modSettings.h"
 #include "logger/LoggerEntry.h"
 #include "logger/wndStandardLogger.h"
+#include "lookup/QRZClient.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
@@ -21,6 +24,8 @@
 #include <QTimer>
 
 using logger::Field;
+using testsupport::ScriptedReply;
+namespace qrz = testsupport::qrz;
 Q_DECLARE_METATYPE(logger::Field)
 
 namespace {
@@ -71,9 +76,25 @@ class TestStandardLogger : public QObject {
     Window1* w = nullptr;
     std::unique_ptr<adiftest::TestDb> db;
     QPointer<wndStandardLogger> logger;
+    testsupport::LocalHttpsServer lookupServer;
+
+    // Leaves the call-sign field with this text in it.
+    void leaveCallsign(const QString& call)
+    {
+        logger->txtCallsign->setText(call);
+        logger->txtCallsign_FocusLost();
+    }
+    qsizetype lookups() const { return lookupServer.requestedPaths.size(); }
 
 private Q_SLOTS:
-    void initTestCase() { w = &testsupport::openMainWindow(); }
+    void initTestCase()
+    {
+        w = &testsupport::openMainWindow();
+        QVERIFY(lookupServer.start());
+        lookupServer.trust();
+        lookupServer.status = 500;
+        QRZClient::SetServerForTesting(lookupServer.baseUrl());
+    }
 
     void init()
     {
@@ -89,6 +110,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        lookupServer.queue.clear();
+        lookupServer.clearLog();
+        lookupServer.dropSilentConnections();
         if (logger)
             logger->close();
         QVERIFY(!w->mStandardLogger);
@@ -396,6 +420,87 @@ private Q_SLOTS:
         QVERIFY(logger->mFLRigReadOK);
         QCOMPARE(logger->txtFrequency->text(), QStringLiteral("144.300"));
         QCOMPARE(logger->cbBand->currentText(), QStringLiteral("40m"));
+    }
+
+    void lookupLabel_data()
+    {
+        QTest::addColumn<QByteArray>("fname");
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("name and state") << QByteArray("JOHN Q") << QByteArray(" il ") << "John Q Public - IL";
+        QTest::newRow("name only") << QByteArray("JOHN Q") << QByteArray() << "John Q Public";
+        QTest::newRow("state only") << QByteArray() << QByteArray("il") << "IL";
+    }
+    void lookupLabel()
+    {
+        QFETCH(QByteArray, fname);
+        QFETCH(QByteArray, state);
+        QFETCH(QString, label);
+        auto fields = qrz::with(qrz::with(qrz::stationFields("Q1ABC"), "fname", fname), "state", state);
+        if (fname.isEmpty())
+            fields = qrz::with(fields, "name", "");
+        lookupServer.enqueue(ScriptedReply::ok(qrz::keyReply("k1")));
+        lookupServer.enqueue(ScriptedReply::ok(qrz::callsignReply(fields)));
+        leaveCallsign(" q1abc ");
+        QCOMPARE(logger->txtCallsign->text(), QStringLiteral("Q1ABC"));
+        QTRY_COMPARE(logger->lblContactNameState->text(), label);
+        QCOMPARE(logger->mLookupGrid, QStringLiteral("JN58TD"));
+    }
+
+    // One lookup per call; the grid goes into the contact; after the save
+    // the same call is looked up again; a failure leaves no grid.
+    void lookupOncePerCall()
+    {
+        testsupport::RecordingSeam seam;
+        lookupServer.enqueue(ScriptedReply::ok(qrz::keyReply("k1")));
+        lookupServer.enqueue(ScriptedReply::ok(qrz::callsignReply("Q1ABC")));
+        leaveCallsign("Q1ABC");
+        QTRY_COMPARE(logger->mLookupGrid, QStringLiteral("JN58TD"));
+        leaveCallsign("Q1ABC");
+        leaveCallsign("");
+        QCOMPARE(lookups(), 2);
+        fill(*logger, "Q1ABC", "14.230", "100");
+        logger->btnSave->click();
+        QCOMPARE(db->value("Q1ABC", "THEIR_GRID"), QStringLiteral("JN58TD"));
+
+        lookupServer.enqueue(ScriptedReply::ok(qrz::errorReply("Not found: Q1ABC")));
+        leaveCallsign("Q1ABC");
+        QTRY_COMPARE(logger->lblContactNameState->text(), QStringLiteral("QRZ lookup failed."));
+        QCOMPARE(lookups(), 3);
+        QVERIFY(logger->mLookupGrid.isEmpty());
+        QVERIFY(seam.messages.isEmpty());
+    }
+
+    // A second call while the first is asked for is skipped; the first
+    // answer, come too late for the field, is dropped.
+    void lookupSkippedWhileBusyAndStaleAnswerDropped()
+    {
+        lookupServer.enqueue(ScriptedReply::ok(qrz::keyReply("k1")));
+        ScriptedReply slow = ScriptedReply::ok(qrz::callsignReply("Q1ABC"));
+        slow.delayMs = 400;
+        lookupServer.enqueue(slow);
+        lookupServer.enqueue(ScriptedReply::ok(qrz::callsignReply(qrz::with(qrz::stationFields("Q2XYZ"), "grid", "fn42"))));
+        leaveCallsign("Q1ABC");
+        QVERIFY(logger->mQRZ->IsBusy());
+        leaveCallsign("Q2XYZ");
+        QCOMPARE(logger->mLastLookupCall, QStringLiteral("Q1ABC"));
+        QTRY_VERIFY(!logger->mQRZ->IsBusy());
+        QCOMPARE(logger->lblContactNameState->text(), QStringLiteral("Contact Name and State:"));
+        QVERIFY(logger->mLookupGrid.isEmpty());
+
+        leaveCallsign("Q2XYZ");
+        QTRY_COMPARE(logger->mLookupGrid, QStringLiteral("FN42"));
+        QCOMPARE(lookups(), 3);
+    }
+
+    // Closing with a lookup on its way: the answer never reaches the window.
+    void closingDropsTheLookup()
+    {
+        lookupServer.enqueue(ScriptedReply::silent());
+        leaveCallsign("Q1ABC");
+        logger->close();
+        QTRY_VERIFY(!logger);
+        QTest::qWait(50);
     }
 };
 
