@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ class QPushButton;
 class QResizeEvent;
 class QScrollBar;
 class QTimer;
+class QHostAddress;
+class QUdpSocket;
 class QWidget;
 class QSaveFile;
 class CardCanvas;
@@ -114,7 +117,7 @@ public:
     // Open record editors (counted so that one closing cannot unguard another).
     int mADIFEditorOpen = 0;
     bool mAnalyzingOpen = false;
-    QWidget* mStandardLogger = nullptr;
+    QPointer<QWidget> mStandardLogger;
     bool mQRZLogbookOpen = false;
     bool mClubLogOpen = false;
     bool mLoTWOpen = false;
@@ -644,12 +647,59 @@ public:
     // ---------------------------------------------------------------------
     // Station software links (stationlinks/).
     // ---------------------------------------------------------------------
+    // The WSJT-X listener: a UDP socket on the configured address and port
+    // whose "Logged ADIF" datagrams become contacts, and a second socket that
+    // forwards every datagram unchanged.
     void StartWSJTListener();
     void StopWSJTListener();
     // Stops the listener and its forwarding and starts them from the settings.
     void RestartWSJTListener();
+    void RestartWSJTNetworking();
+    void LoadWSJTSettings();
+    // Handles every datagram waiting on the socket, one after the other.
+    void WSJT_DataAvailable(QUdpSocket* socket);
+    // An error of the listening socket; no number means an unknown error.
+    void WSJT_Error(QUdpSocket* socket, std::optional<int> errorNumber, const QString& message);
+    void ForwardWSJTPacket(const QByteArray* datagram);
+    void MarkWSJTReceived();
+    void MarkWSJTForwarded();
+    void MarkPacketForwarded();
+    void RestartWSJTForwardSocket();
     void tmrWSJTStatus_Action();
     void canWSJTStatus_Paint(QPainter& g);
+
+    QUdpSocket* mWSJTSocket = nullptr;
+    bool mWSJTEnabled = false;
+    QString mWSJTAddress;
+    qint64 mWSJTPort = 2237;
+    bool mWSJTIsRunning = false;
+    bool mWSJTStarting = false;
+    QUdpSocket* mWSJTForwardSocket = nullptr;
+    bool mWSJTForwardEnabled = false;
+    QString mWSJTForwardAddress;
+    qint64 mWSJTForwardPort = 0;
+    // Milliseconds of mWSJTClock when the last datagram was received and
+    // forwarded; none means never.
+    std::optional<qint64> mLastWSJTReceiveTicks;
+    std::optional<qint64> mLastWSJTForwardTicks;
+    qint64 mLastPre12MsgType = 0;
+    QByteArray mLastPre12Raw;
+    // A monotonic clock in milliseconds for the lamps (tests set their own);
+    // unset means the system's.
+    std::function<qint64()> mWSJTClock;
+
+    // The whole receive path of one datagram (mark, forward, parse, import).
+    void HandleWSJTDatagram(const QByteArray& bytes, const QHostAddress& sender, quint16 senderPort);
+
+private:
+    bool BindWSJTSocket();
+    void OpenWSJTForwardSocket();
+    void DropWSJTSockets();
+    bool IsOwnForwardSocket(const QHostAddress& sender, quint16 senderPort) const;
+    void SetWSJTStatus(const QString& text);
+    qint64 WSJTClockNow() const;
+
+public:
 
     // ---------------------------------------------------------------------
     // Card e-mail (mail/) and POTA (pota/) buttons.

@@ -9,18 +9,12 @@
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
 void Window1::NewQRZUserRecord() {}
-void Window1::StartWSJTListener() {}
-void Window1::StopWSJTListener() {}
-void Window1::canWSJTStatus_Paint(QPainter&) {}
-void Window1::tmrWSJTStatus_Action() {}
 void Window1::btnSendEmail_Pressed() {}
 void Window1::btnPOTA_Pressed() { NotImplemented(QStringLiteral("POTA Logger")); }
 void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
-QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
 void Window1::ToggleQRZResults() {}
-void Window1::RestartWSJTListener() {}
 void Window1::StartLogger() {}
 void Window1::StartPOTAAnalysis() {}
 void Window1::UpdatePOTAParksDatabase() {}

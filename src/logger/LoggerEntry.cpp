@@ -1,0 +1,48 @@
+#include "logger/LoggerEntry.h"
+
+#include "adif/AdifText.h"
+
+namespace logger {
+
+QString UppercaseAndTrim(const QString& text) { return text.trimmed().toUpper(); }
+
+std::optional<Refusal> CheckEntry(const Entry& e)
+{
+    const QString frequency = e.frequency.trimmed();
+    if (!frequency.contains(u'.'))
+        return Refusal{QStringLiteral("Frequency must be entered in MHz and include a decimal point, for example 14.230."),
+                       Field::Frequency};
+    const double mhz = adif::LeadingNumber(frequency);
+    if (mhz <= 0 || mhz > 1300)
+        return Refusal{QStringLiteral("Please enter a valid frequency in MHz, for example 14.230."), Field::Frequency};
+    if (adif::LeadingNumber(e.power.trimmed()) <= 0)
+        return Refusal{QStringLiteral("Please enter a valid power greater than zero."), Field::Power};
+
+    const struct {
+        QString value;
+        const char* message;
+        Field focus;
+    } required[] = {
+        {e.callsign.trimmed(), "Callsign is required.", Field::Callsign},
+        {e.rstSent.trimmed(), "RST Sent is required.", Field::RSTSent},
+        {e.rstRcvd.trimmed(), "RST Received is required.", Field::RSTRcvd},
+        {e.band.trimmed(), "Band is required.", Field::Band},
+        {e.mode.trimmed(), "Mode is required.", Field::Mode},
+    };
+    for (const auto& r : required)
+        if (r.value.isEmpty())
+            return Refusal{QString::fromLatin1(r.message), r.focus};
+    return std::nullopt;
+}
+
+std::optional<QString> DefaultReportForMode(const QString& mode)
+{
+    const QString m = UppercaseAndTrim(mode);
+    if (m == u"CW" || m == u"RTTY")
+        return QStringLiteral("599");
+    if (m == u"SSB" || m == u"FM" || m == u"AM")
+        return QStringLiteral("59");
+    return std::nullopt;
+}
+
+} // namespace logger

@@ -1,0 +1,51 @@
+// The call-sign lookup of the standard logger: name and state for the
+// label, the grid for the save when no park is given.
+#include "logger/wndStandardLogger.h"
+
+#include "lookup/QRZClient.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+void wndStandardLogger::txtCallsign_FocusLost()
+{
+    txtCallsign->setText(UppercaseAndTrim(txtCallsign->text()));
+    if (!txtCallsign->text().isEmpty())
+        StartQRZLookup();
+}
+
+void wndStandardLogger::StartQRZLookup()
+{
+    if (!mQRZ)
+        return;
+    const QString call = UppercaseAndTrim(txtCallsign->text());
+    if (call.isEmpty() || call == mLastLookupCall)
+        return;
+    // Skipped, not queued: leaving the field again once the running lookup
+    // has answered starts it.
+    if (mQRZ->IsBusy())
+        return;
+    mLastLookupCall = call;
+    mLookupGrid.clear();
+    mQRZ->LookupCallsign(call);
+}
+
+void wndStandardLogger::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRecord& record,
+                                          const QString&)
+{
+    // An answer counts only while the field still holds the call it was
+    // asked for: after a save or a new call it would describe another
+    // station, and its grid would go into the next contact.
+    if (sender != mQRZ || sender->RequestedCallsign() != UppercaseAndTrim(txtCallsign->text()))
+        return;
+    if (!ok) {
+        mLookupGrid.clear();
+        lblContactNameState->setText(QStringLiteral("QRZ lookup failed."));
+        return;
+    }
+    mLookupGrid = UppercaseAndTrim(record.Usergrid);
+    const QString name = record.UserWname.trimmed();
+    const QString state = UppercaseAndTrim(record.Userstate);
+    lblContactNameState->setText(!name.isEmpty() && !state.isEmpty() ? name + QStringLiteral(" - ") + state
+                                                                       : name + state);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Starts tests/support/flrig_fake.py (a stand-in for the rig-control
+// program's XML-RPC server) on a free loopback port and points the client at
+// it; stops it and restores the client's endpoint when it goes.
+#include "stationlinks/modFLRig.h"
+
+#include <QProcess>
+#include <QStringList>
+
+namespace testsupport {
+
+class FlrigFake {
+public:
+    // variant and VFO in Hz as flrig_fake.py takes them.
+    explicit FlrigFake(const QString& variant, const QString& vfoHz = QStringLiteral("14074000"))
+    {
+        const QString script = qEnvironmentVariable("ORVANDEL_SOURCE_DIR") + "/tests/support/flrig_fake.py";
+        mProcess.start(QStringLiteral("python3"), {script, variant, vfoHz});
+        if (mProcess.waitForStarted(5000) && mProcess.waitForReadyRead(10000)) {
+            mPort = quint16(mProcess.readLine().trimmed().toUInt());
+            if (mPort != 0)
+                modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), mPort);
+        }
+    }
+    ~FlrigFake()
+    {
+        modFLRig::ResetEndpoint();
+        mProcess.kill();
+        mProcess.waitForFinished(5000);
+    }
+    FlrigFake(const FlrigFake&) = delete;
+    FlrigFake& operator=(const FlrigFake&) = delete;
+
+    bool running() const { return mPort != 0; }
+    quint16 port() const { return mPort; }
+
+    // The methods asked so far, in order ("rig.get_vfo", ...).
+    QStringList requests()
+    {
+        while (mProcess.waitForReadyRead(100)) {
+        }
+        while (mProcess.canReadLine()) {
+            const QByteArray line = mProcess.readLine().trimmed();
+            if (line.startsWith("request "))
+                mRequests << QString::fromUtf8(line.mid(8));
+        }
+        return mRequests;
+    }
+
+private:
+    QProcess mProcess;
+    quint16 mPort = 0;
+    QStringList mRequests;
+};
+
+} // namespace testsupport
