@@ -8,6 +8,7 @@
 
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
+void Window1::StartQRZLookup(const QString&) {}
 void Window1::tmrLookupTimer_Action() {}
 void Window1::NewQRZUserRecord() {}
 void Window1::StartWSJTListener() {}
@@ -20,7 +21,6 @@ void Window1::btnPOTA_Pressed() {}
 void Window1::ShowEditSelectedQSOs(const QList<qint64>&) { NotImplemented(QStringLiteral("Edit Selected QSOs")); }
 void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
-void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
 QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
 void Window1::OpenZIZEdudazTest() {}
 void Window1::OpenZIZEdudazLive() {}

@@ -82,8 +82,6 @@ const char* const kPending[] = {
     "mnuItemBulkClearFlag", "mnuItemBulkSetFlag", "mnuItemQSOFlagLegend",
     // Callsign lookup results.
     "mnuItemQRZData",
-    // Contact record editor.
-    "mnuItemDatabaseEditor",
     // Online logbooks.
     "mnuUploadsQRZLogbook", "mnuUploadsLotW", "mnuUploadsClubLog",
     // Maps and web tools.
