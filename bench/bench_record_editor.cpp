@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <functional>
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < total; ++i) {
         testsupport::ContactValues c = testsupport::GeneratedContact(i);
         c["Callsign"] = QStringLiteral("K%1AB").arg(i);
-        c["My_Call"] = i % 10 ? QVariant() : QVariant(QStringLiteral("N0CALL"));
+        c["My_Call"] = i % 10 ? QStringLiteral("") : QStringLiteral("N0CALL");
         rows << c;
     }
     testsupport::OpenContactsDb(rows);

@@ -59,6 +59,23 @@ private Q_SLOTS:
         QCOMPARE(ed->mCurrentPK, qint64(42));
     }
 
+    void editCurrentRecordOpensTheSelectedContact()
+    {
+        OpenDbWithKeys({41, 42, 43});
+        Window1& w = OpenMain();
+        w.SelectContactByPK(42);
+        w.OpenADIFEditor();
+        const QList<wndADIFDBEditor*> editors = w.findChildren<wndADIFDBEditor*>();
+        QCOMPARE(editors.size(), 1);
+        ed = editors.first();
+        QVERIFY(ed->isVisible() && ed->isWindow());
+        QCOMPARE(ed->mCurrentPK, qint64(42));
+        QCOMPARE(w.mADIFEditorOpen, 1);
+        // The rebuild would renumber the key the editor holds.
+        w.StartRebuildDatabase();
+        QCOMPARE(seam->messages, QStringList({"Please close the Log Editor first."}));
+    }
+
     void updateStoresNormalisedValuesAndMergedFlags()
     {
         OpenDbWithKeys({1, 2, 3});
