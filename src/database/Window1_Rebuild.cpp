@@ -86,6 +86,11 @@ void Window1::StartRebuildDatabase()
     }
     if (rebuild::RefuseWhileImporting(*this))
         return;
+    // The rebuild renumbers keys that an open record editor holds.
+    if (mADIFEditorOpen > 0) {
+        ui::Message(QStringLiteral("Please close the Log Editor first."), this);
+        return;
+    }
     if (mnuSortByDateTime)
         mnuSortByDateTime->setEnabled(false);
     const auto refuse = [this](const QString& message) {

@@ -7,6 +7,7 @@
 #include "pota/wndPOTALogger.h"
 
 void Window1::InitQRZClient() {}
+void Window1::StartQRZLookup(const QString&) {}
 void Window1::tmrLookupTimer_Action() {}
 void Window1::NewQRZUserRecord() {}
 void Window1::btnSendEmail_Pressed() {}

@@ -78,8 +78,6 @@ const char* const kPending[] = {
     "mnuLogsSendLogFile",
     // Callsign lookup results.
     "mnuItemQRZData",
-    // Contact record editor.
-    "mnuItemDatabaseEditor",
     // Online logbooks.
     "mnuUploadsQRZLogbook", "mnuUploadsLotW", "mnuUploadsClubLog",
     // Maps and web tools.

@@ -92,3 +92,10 @@ void LoadParkCSV(const QString& path)
 }
 
 } // namespace modPOTA
+
+QString modPOTA::LookupParkGrid(const QString& reference)
+{
+    if (!ParkGridMap)
+        return {};
+    return ParkGridMap->value(reference.trimmed().toUpper());
+}

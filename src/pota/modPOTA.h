@@ -27,6 +27,9 @@ inline std::optional<QHash<QString, QHash<QString, QString>>> ParkInfoMap;
 // changes nothing. A header without "reference" or "grid" shows a message
 // and leaves both maps empty; a file that can't be read throws FileError.
 void LoadParkCSV(const QString& file);
+// The grid of a park reference (trimmed, upper-cased), or empty when no
+// park list is loaded or the park is not in it.
+QString LookupParkGrid(const QString& reference);
 // The fields of one CSV line (quotes toggle anywhere; "" is one quote).
 QStringList ParseCSVLine(const QString& line);
 

@@ -1,0 +1,159 @@
+#include "recordeditor/ContactStore.h"
+
+#include "core/App.h"
+#include "core/modLog.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace recordeditor::ContactStore {
+
+namespace {
+
+SQLite::Database& Db()
+{
+    SQLite::Database* db = App().db();
+    if (!db)
+        throw SQLite::Exception("Database not connected");
+    return *db;
+}
+
+QString Text(const SQLite::Column& c) { return c.isNull() ? QString() : QString::fromUtf8(c.getText()); }
+
+qint64 KeyQuery(const char* sql, std::optional<qint64> bound = std::nullopt)
+{
+    SQLite::Statement q(Db(), sql);
+    if (bound)
+        q.bind(1, static_cast<int64_t>(*bound));
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+void BindValues(SQLite::Statement& s, const ContactValues& v)
+{
+    int i = 0;
+    for (const QString* t : {&v.callsign, &v.date, &v.time, &v.band, &v.mode, &v.myCall, &v.flags,
+                             &v.rstSent, &v.frequency, &v.power, &v.rstRcvd, &v.comment, &v.yourPark,
+                             &v.theirPark, &v.yourGrid, &v.theirGrid, &v.cardFile, &v.cardTimestamp,
+                             &v.satName})
+        s.bind(++i, t->toStdString());
+}
+
+} // namespace
+
+std::optional<QHash<QString, QString>> ReadRow(qint64 priKey)
+{
+    SQLite::Statement q(Db(), "SELECT * FROM Contacts WHERE PriKey = ?");
+    q.bind(1, static_cast<int64_t>(priKey));
+    if (!q.executeStep())
+        return std::nullopt;
+    QHash<QString, QString> row;
+    for (int i = 0; i < q.getColumnCount(); ++i)
+        row.insert(QString::fromUtf8(q.getColumnName(i)), Text(q.getColumn(i)));
+    return row;
+}
+
+std::optional<QString> ReadFlags(qint64 priKey)
+{
+    SQLite::Statement q(Db(), "SELECT QSOFlags FROM Contacts WHERE PriKey = ?");
+    q.bind(1, static_cast<int64_t>(priKey));
+    if (!q.executeStep())
+        return std::nullopt;
+    return Text(q.getColumn(0));
+}
+
+qint64 Insert(const ContactValues& values)
+{
+    SQLite::Statement s(Db(), "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, "
+                              "My_Call, QSOFlags, RST_Sent, fldFrequency, fldPower, RST_Rcvd, Comment, "
+                              "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, LastCardSentFile, "
+                              "LastCardSentTimestamp, SAT_NAME) "
+                              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    BindValues(s, values);
+    s.exec();
+    return Db().getLastInsertRowid();
+}
+
+void Update(qint64 priKey, const ContactValues& values)
+{
+    SQLite::Statement s(Db(), "UPDATE Contacts SET Callsign=?, ContactDate=?, ContactTime=?, Band=?, "
+                              "Mode=?, My_Call=?, QSOFlags=?, RST_Sent=?, fldFrequency=?, fldPower=?, "
+                              "RST_Rcvd=?, Comment=?, My_Sig_Info=?, Sig_Info=?, YOUR_GRID=?, "
+                              "THEIR_GRID=?, LastCardSentFile=?, LastCardSentTimestamp=?, SAT_NAME=? "
+                              "WHERE PriKey=?");
+    BindValues(s, values);
+    s.bind(20, static_cast<int64_t>(priKey));
+    s.exec();
+}
+
+void Delete(qint64 priKey) { Exec(QStringLiteral("DELETE FROM Contacts WHERE PriKey=?"), priKey); }
+
+qint64 FirstKey() { return KeyQuery("SELECT PriKey FROM Contacts ORDER BY PriKey LIMIT 1"); }
+qint64 LastKey() { return KeyQuery("SELECT PriKey FROM Contacts ORDER BY PriKey DESC LIMIT 1"); }
+qint64 NextKey(qint64 priKey)
+{
+    return KeyQuery("SELECT PriKey FROM Contacts WHERE PriKey > ? ORDER BY PriKey LIMIT 1", priKey);
+}
+qint64 PrevKey(qint64 priKey)
+{
+    return KeyQuery("SELECT PriKey FROM Contacts WHERE PriKey < ? ORDER BY PriKey DESC LIMIT 1", priKey);
+}
+
+qint64 FindNextAfterDelete(qint64 priKey)
+{
+    const qint64 next = NextKey(priKey);
+    return next > 0 ? next : PrevKey(priKey);
+}
+
+qint64 FindCallsign(const QString& callsign)
+{
+    try {
+        SQLite::Statement q(Db(), "SELECT PriKey FROM Contacts WHERE UPPER(Callsign)=UPPER(?) LIMIT 1");
+        q.bind(1, callsign.toStdString());
+        return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    } catch (const SQLite::Exception&) {
+        return 0;
+    }
+}
+
+QString LatestNonBlank(LatestColumn column)
+{
+    // The column name comes from this fixed table only.
+    static const char* const kSql[] = {
+        "SELECT Band FROM Contacts WHERE Band IS NOT NULL AND TRIM(Band) <> '' "
+        "ORDER BY PriKey DESC LIMIT 1",
+        "SELECT Mode FROM Contacts WHERE Mode IS NOT NULL AND TRIM(Mode) <> '' "
+        "ORDER BY PriKey DESC LIMIT 1",
+        "SELECT fldFrequency FROM Contacts WHERE fldFrequency IS NOT NULL AND TRIM(fldFrequency) <> '' "
+        "ORDER BY PriKey DESC LIMIT 1",
+        "SELECT fldPower FROM Contacts WHERE fldPower IS NOT NULL AND TRIM(fldPower) <> '' "
+        "ORDER BY PriKey DESC LIMIT 1",
+        "SELECT My_Call FROM Contacts WHERE My_Call IS NOT NULL AND TRIM(My_Call) <> '' "
+        "ORDER BY PriKey DESC LIMIT 1"};
+    static const char* const kNames[] = {"Band", "Mode", "fldFrequency", "fldPower", "My_Call"};
+    const int i = static_cast<int>(column);
+    try {
+        SQLite::Statement q(Db(), kSql[i]);
+        return q.executeStep() ? Text(q.getColumn(0)) : QString();
+    } catch (const SQLite::Exception& e) {
+        modLog::Write(QStringLiteral("GetLatestNonBlank(%1) error: %2")
+                          .arg(QLatin1String(kNames[i]), QString::fromUtf8(e.what())));
+        return {};
+    }
+}
+
+void Exec(const QString& sql, qint64 value)
+{
+    SQLite::Statement s(Db(), sql.toStdString());
+    s.bind(1, static_cast<int64_t>(value));
+    s.exec();
+}
+
+void Exec(const QString& sql, const QString& text, qint64 value)
+{
+    SQLite::Statement s(Db(), sql.toStdString());
+    s.bind(1, text.toStdString());
+    s.bind(2, static_cast<int64_t>(value));
+    s.exec();
+}
+
+} // namespace recordeditor::ContactStore

@@ -1,0 +1,102 @@
+#pragma once
+// The record editor over a test database with the real schema and the
+// duplicate index, beside a main window; the rig client points at a port
+// nobody listens on unless a test starts its own peer.
+#include "GeneratedContacts.h"
+#include "RecordingSeam.h"
+
+#include "core/App.h"
+#include "core/modSettings.h"
+#include "database/ContactsSchema.h"
+#include "mainwindow/ContactListView.h"
+#include "mainwindow/Window1.h"
+#include "recordeditor/wndADIFDBEditor.h"
+#include "stationlinks/modFLRig.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace editortest {
+
+// A loopback port that was free a moment ago; nothing listens on it.
+inline quint16 ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+inline void PointRigAtNothing() { modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), ClosedPort()); }
+
+// Contacts with the given keys, call signs "K<key>AB", distinct otherwise.
+inline void OpenDbWithKeys(const QList<qint64>& keys)
+{
+    testsupport::OpenContactsDb({});
+    SQLite::Database& db = *App().db();
+    db.exec(ContactsSchema::kCreateDupeKeyIndex);
+    for (qint64 key : keys) {
+        SQLite::Statement s(db, "INSERT INTO Contacts (PriKey, Callsign, ContactDate, ContactTime, Band, "
+                                "Mode, QSOFlags, My_Call) VALUES (?, ?, '2024-05-06', '12:00', '20M', "
+                                "'SSB', '1L', 'N0CALL')");
+        s.bind(1, static_cast<int64_t>(key));
+        s.bind(2, QStringLiteral("K%1AB").arg(key).toStdString());
+        s.exec();
+    }
+}
+
+inline QString Column(qint64 key, const char* column)
+{
+    SQLite::Statement q(*App().db(), std::string("SELECT ") + column + " FROM Contacts WHERE PriKey = ?");
+    q.bind(1, static_cast<int64_t>(key));
+    return q.executeStep() ? QString::fromUtf8(q.getColumn(0).getText()) : QStringLiteral("<none>");
+}
+
+inline QStringList Texts(const char* sql)
+{
+    QStringList out;
+    SQLite::Statement q(*App().db(), sql);
+    while (q.executeStep())
+        out << QString::fromUtf8(q.getColumn(0).getText());
+    return out;
+}
+
+inline qint64 Count()
+{
+    SQLite::Statement q(*App().db(), "SELECT COUNT(*) FROM Contacts");
+    q.executeStep();
+    return q.getColumn(0).getInt64();
+}
+
+inline Window1& OpenMain()
+{
+    Window1::destroyInstance();
+    Window1& w = Window1::instance();
+    w.ReloadContacts();
+    return w;
+}
+
+// An editor over the main window, opened at a key (0: a new entry).
+inline wndADIFDBEditor* OpenEditor(qint64 key)
+{
+    auto* e = new wndADIFDBEditor(&Window1::instance());
+    if (key > 0)
+        e->OpenAtPriKey(key);
+    else
+        e->PrepareNewLogEntry();
+    return e;
+}
+
+inline qint64 SelectedKey(Window1& w)
+{
+    const int row = w.lbContacts->selectedRowIndex();
+    return row < 0 ? 0 : w.lbContacts->rowTag(row);
+}
+
+} // namespace editortest

@@ -1,0 +1,500 @@
+// The record editor over a real contacts table: loading, saving (update,
+// insert, refusals), unsaved-changes questions, navigation, search, delete,
+// park expansion and the field input rules.
+#include "EditorFixture.h"
+#include "TestMain.h"
+
+#include "pota/modPOTA.h"
+
+#include <QPushButton>
+
+using namespace editortest;
+
+class TestRecordEditor : public QObject {
+    Q_OBJECT
+
+    testsupport::RecordingSeam* seam = nullptr;
+    wndADIFDBEditor* ed = nullptr;
+
+    void dirtyFields()
+    {
+        ed->txtComments->setPlainText(QStringLiteral("edited"));
+        QVERIFY(ed->mIsDirty);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { PointRigAtNothing(); }
+    void init()
+    {
+        seam = new testsupport::RecordingSeam;
+        modSettings::UserCallsign.clear();
+    }
+    void cleanup()
+    {
+        delete ed;
+        ed = nullptr;
+        Window1::destroyInstance();
+        delete seam;
+        modPOTA::ParkGridMap.reset();
+    }
+
+    void loadShowsTheRowClean()
+    {
+        OpenDbWithKeys({41, 42});
+        SQLite::Statement(*App().db(), "UPDATE Contacts SET QSOFlags='1B', My_Call=' w1xyz ' WHERE PriKey=42")
+            .exec();
+        Window1& w = OpenMain();
+        ed = OpenEditor(42);
+        QCOMPARE(ed->size(), QSize(800, 600));
+        QCOMPARE(ed->windowTitle(), QString("ADIF DB Editor"));
+        QCOMPARE(ed->txtPriKey->text(), QString("42"));
+        QCOMPARE(ed->txtCallsign->text(), QString("K42AB"));
+        QCOMPARE(ed->cmbQSOFlags->currentText(), QString("No Email"));
+        QCOMPARE(ed->txtMyCall->text(), QString("w1xyz"));
+        QCOMPARE(ed->lblTitle->text(), QString("Contact Data"));
+        QVERIFY(!ed->mIsDirty && !ed->mLoading);
+        QCOMPARE(w.mADIFEditorOpen, 1);
+        // A key nobody has shows the first contact; a failed load changes nothing.
+        QVERIFY(!ed->LoadRecordByPriKey(99));
+        QCOMPARE(ed->mCurrentPK, qint64(42));
+    }
+
+    void editCurrentRecordOpensTheSelectedContact()
+    {
+        OpenDbWithKeys({41, 42, 43});
+        Window1& w = OpenMain();
+        w.SelectContactByPK(42);
+        w.OpenADIFEditor();
+        const QList<wndADIFDBEditor*> editors = w.findChildren<wndADIFDBEditor*>();
+        QCOMPARE(editors.size(), 1);
+        ed = editors.first();
+        QVERIFY(ed->isVisible() && ed->isWindow());
+        QCOMPARE(ed->mCurrentPK, qint64(42));
+        QCOMPARE(w.mADIFEditorOpen, 1);
+        // The rebuild would renumber the key the editor holds.
+        w.StartRebuildDatabase();
+        QCOMPARE(seam->messages, QStringList({"Please close the Log Editor first."}));
+    }
+
+    void updateStoresNormalisedValuesAndMergedFlags()
+    {
+        OpenDbWithKeys({1, 2, 3});
+        Window1& w = OpenMain();
+        ed = OpenEditor(2);
+        ed->txtCallsign->setText(QStringLiteral(" k1abc "));
+        ed->cmbQSOFlags->setCurrentIndex(1); // Mailed
+        QVERIFY(ed->mIsDirty);
+        QCOMPARE(ed->lblTitle->text(), QString("\u25CF Contact Data"));
+        ed->txtComments->setPlainText(QStringLiteral(" keep blanks "));
+        ed->btnSave_Pressed();
+        QCOMPARE(seam->messages, QStringList({"Record updated."}));
+        QCOMPARE(Column(2, "Callsign"), QString("K1ABC"));
+        QCOMPARE(Column(2, "QSOFlags"), QString("ML"));
+        QCOMPARE(Column(2, "Comment"), QString(" keep blanks "));
+        QCOMPARE(Column(2, "My_Call"), QString("N0CALL"));
+        QCOMPARE(ed->txtCallsign->text(), QString("K1ABC"));
+        QVERIFY(!ed->mIsDirty);
+        QCOMPARE(SelectedKey(w), qint64(2));
+    }
+
+    void refusalsNameEveryProblem()
+    {
+        OpenDbWithKeys({1});
+        OpenMain();
+        ed = OpenEditor(1);
+        ed->txtCallsign->clear();
+        ed->txtContactDate->setText(QStringLiteral("2023-02-29"));
+        ed->txtContactTime->setText(QStringLiteral("9:30"));
+        ed->cbBand->setEditText(QStringLiteral("20"));
+        QVERIFY(!ed->SaveCurrent());
+        QCOMPARE(seam->messages.value(0),
+                 QString("Please fix the following issues:\n\n- Callsign is required\n"
+                         "- Contact Date must be valid (YYYY-MM-DD)\n- Contact Time must be HH:MM (24-hour)\n"
+                         "- Band must be like 2m, 6m, 10m, etc."));
+        QCOMPARE(Column(1, "Callsign"), QString("K1AB"));
+        QVERIFY(ed->mIsDirty);
+    }
+
+    void insertThenDuplicateInsert()
+    {
+        OpenDbWithKeys({1});
+        OpenMain();
+        ed = OpenEditor(0);
+        QVERIFY(ed->mIsNewRecord);
+        ed->txtCallsign->setText(QStringLiteral("dl1xyz"));
+        ed->txtContactDate->setText(QStringLiteral("2024-05-06"));
+        ed->txtContactTime->setText(QStringLiteral("12:00"));
+        ed->cmbQSOFlags->setCurrentIndex(6);
+        QVERIFY(ed->SaveCurrent());
+        QCOMPARE(ed->mCurrentPK, qint64(2));
+        QCOMPARE(ed->txtPriKey->text(), QString("2"));
+        QCOMPARE(Column(2, "QSOFlags"), QString("5"));
+        QCOMPARE(Column(2, "My_Call"), QString("N0CALL")); // the log's latest own call
+
+        ed->PrepareNewLogEntry();
+        ed->txtCallsign->setText(QStringLiteral("DL1XYZ"));
+        ed->txtContactDate->setText(QStringLiteral("2024-05-06"));
+        ed->txtContactTime->setText(QStringLiteral("12:00"));
+        QVERIFY(!ed->SaveCurrent());
+        QVERIFY(seam->messages.value(0).startsWith("Save failed: "));
+        QVERIFY(seam->messages.value(0).contains("UNIQUE"));
+        QVERIFY(ed->mIsNewRecord);
+        QCOMPARE(ed->mCurrentPK, qint64(0));
+        QCOMPARE(Count(), qint64(2));
+    }
+
+    void contactDeletedElsewhere()
+    {
+        OpenDbWithKeys({1, 2});
+        OpenMain();
+        ed = OpenEditor(2);
+        App().db()->exec("DELETE FROM Contacts WHERE PriKey=2");
+        dirtyFields();
+        QVERIFY(!ed->SaveCurrent());
+        QCOMPARE(seam->messages, QStringList({"The contact no longer exists."}));
+        QCOMPARE(Count(), qint64(1));
+    }
+
+    void emptyOwnCallStoresTheSettingOrUnknown()
+    {
+        OpenDbWithKeys({1, 2});
+        OpenMain();
+        ed = OpenEditor(1);
+        ed->txtMyCall->clear();
+        QVERIFY(ed->SaveCurrent());
+        QCOMPARE(Column(1, "My_Call"), QString("UNKNOWN"));
+        QCOMPARE(ed->txtMyCall->text(), QString("UNKNOWN"));
+        modSettings::UserCallsign = QStringLiteral(" k9zz ");
+        ed->txtMyCall->clear();
+        QVERIFY(ed->SaveCurrent());
+        QCOMPARE(Column(1, "My_Call"), QString("k9zz"));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("key with blanks") << " 42 " << qint64(42) << "";
+        QTest::newRow("leading zeros") << "0042" << qint64(42) << "";
+        QTest::newRow("fraction") << "42.9" << qint64(42) << "";
+        QTest::newRow("negative") << "-5" << qint64(7) << "PriKey not found.";
+        QTest::newRow("call sign with digits") << "2e0abc" << qint64(50) << "";
+        QTest::newRow("apostrophe") << "O'BRIEN" << qint64(7) << "No match found.";
+        QTest::newRow("prefix finds nothing") << "2E0" << qint64(7) << "No match found.";
+        QTest::newRow("blanks only") << "   " << qint64(7) << "";
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, shown);
+        QFETCH(QString, message);
+        OpenDbWithKeys({7, 42, 50});
+        App().db()->exec("UPDATE Contacts SET Callsign='2E0ABC' WHERE PriKey=50");
+        OpenMain();
+        ed = OpenEditor(7);
+        ed->txtSearch->setText(text);
+        ed->btnSearch_Pressed();
+        QCOMPARE(ed->mCurrentPK, shown);
+        QCOMPARE(seam->messages.join('|'), message);
+    }
+
+    void navigationPassesOverGaps()
+    {
+        OpenDbWithKeys({10, 15, 20});
+        OpenMain();
+        ed = OpenEditor(10);
+        ed->btnNext_Pressed();
+        QCOMPARE(ed->mCurrentPK, qint64(15));
+        ed->btnLast_Pressed();
+        QCOMPARE(ed->mCurrentPK, qint64(20));
+        ed->btnNext_Pressed();
+        QCOMPARE(ed->mCurrentPK, qint64(20));
+        ed->btnPrev_Pressed();
+        QCOMPARE(ed->mCurrentPK, qint64(15));
+        ed->btnFirst_Pressed();
+        QCOMPARE(ed->mCurrentPK, qint64(10));
+        ed->btnPrev_Pressed();
+        QCOMPARE(ed->mCurrentPK, qint64(10));
+        // From a new entry Next gives the lowest key and Prev nothing.
+        ed->PrepareNewLogEntry();
+        ed->btnPrev_Pressed();
+        QCOMPARE(ed->mCurrentPK, qint64(0));
+        ed->btnNext_Pressed();
+        QCOMPARE(ed->mCurrentPK, qint64(10));
+        QVERIFY(seam->messages.isEmpty() && seam->questions.isEmpty());
+    }
+
+    void emptyTableIsSilent()
+    {
+        OpenDbWithKeys({});
+        OpenMain();
+        ed = OpenEditor(5);
+        for (auto press : {&wndADIFDBEditor::btnFirst_Pressed, &wndADIFDBEditor::btnPrev_Pressed,
+                           &wndADIFDBEditor::btnNext_Pressed, &wndADIFDBEditor::btnLast_Pressed})
+            (ed->*press)();
+        QCOMPARE(ed->mCurrentPK, qint64(0));
+        QVERIFY(ed->txtCallsign->text().isEmpty());
+        QVERIFY(seam->messages.isEmpty());
+    }
+
+    // Next with unsaved edits: Save refused, Save, Don't Save, Cancel.
+    void nextAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("validEdit");
+        QTest::addColumn<qint64>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("save refused") << 0 << false << qint64(1) << "K1AB";
+        QTest::newRow("save") << 0 << true << qint64(2) << "W9NEW";
+        QTest::newRow("don't save") << 1 << true << qint64(2) << "K1AB";
+        QTest::newRow("cancel") << 2 << true << qint64(1) << "K1AB";
+    }
+    void nextAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, validEdit);
+        QFETCH(qint64, shown);
+        QFETCH(QString, stored);
+        OpenDbWithKeys({1, 2});
+        OpenMain();
+        ed = OpenEditor(1);
+        ed->txtCallsign->setText(validEdit ? QStringLiteral("W9NEW") : QString());
+        seam->answers << answer;
+        ed->btnNext_Pressed();
+        QCOMPARE(seam->questions, QStringList({"Save changes to this record?\n"}));
+        QCOMPARE(ed->mCurrentPK, shown);
+        QCOMPARE(Column(1, "Callsign"), stored);
+        QCOMPARE(ed->mIsDirty, shown == 1);
+    }
+
+    void firstSearchAndNewAskToo()
+    {
+        OpenDbWithKeys({1, 2});
+        OpenMain();
+        ed = OpenEditor(2);
+        dirtyFields();
+        ed->btnFirst_Pressed(); // cancelled
+        ed->btnAddNew_Pressed();
+        ed->txtSearch->setText(QStringLiteral("1"));
+        ed->btnSearch_Pressed();
+        QCOMPARE(seam->questions.size(), 3);
+        QCOMPARE(ed->mCurrentPK, qint64(2));
+        ed->btnRefesh_Pressed(); // a deliberate revert, no question
+        QCOMPARE(seam->questions.size(), 3);
+        QVERIFY(!ed->mIsDirty);
+        QCOMPARE(ed->txtComments->toPlainText(), QString());
+    }
+
+    // Closing with unsaved edits.
+    void closeAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("newEntry");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("save") << 0 << false << true;
+        QTest::newRow("save refused") << 0 << true << false;
+        QTest::newRow("save new entry") << 0 << true << true;
+        QTest::newRow("don't save") << 1 << false << true;
+        QTest::newRow("cancel") << 2 << false << false;
+    }
+    void closeAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, newEntry);
+        QFETCH(bool, closes);
+        OpenDbWithKeys({1, 2, 3});
+        Window1& w = OpenMain();
+        w.SelectContactByPK(3);
+        ed = OpenEditor(newEntry ? 0 : 2);
+        const bool refused = QString(QTest::currentDataTag()) == "save refused";
+        ed->txtCallsign->setText(QStringLiteral("W9NEW"));
+        if (refused)
+            ed->txtContactDate->setText(QStringLiteral("2023-02-29"));
+        seam->answers << answer;
+        QPointer<wndADIFDBEditor> guard(ed);
+        ed->btnClose_Pressed();
+        QCOMPARE(seam->questions.value(0), QString("Save changes to this record before closing?\n"));
+        QCOMPARE(guard.isNull(), false); // WA_DeleteOnClose deletes later
+        QCOMPARE(w.mADIFEditorOpen, closes ? 0 : 1);
+        if (closes) {
+            // The main list follows: the shown or new contact is selected.
+            const qint64 key = newEntry ? 4 : 2;
+            QCOMPARE(SelectedKey(w), key);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(guard.isNull());
+            ed = nullptr;
+        }
+    }
+
+    void dirtyTracking()
+    {
+        OpenDbWithKeys({1});
+        OpenMain();
+        ed = OpenEditor(1);
+        const QString date = ed->txtContactDate->text();
+        ed->txtContactDate->setText(date + "1");
+        QVERIFY(ed->mIsDirty);
+        ed->txtContactDate->setText(date);
+        QVERIFY(!ed->mIsDirty);
+        ed->txtContactDate->setText(date + " ");
+        QVERIFY(!ed->mIsDirty); // blanks at the ends of a trimmed value
+        ed->txtComments->setPlainText(QStringLiteral(" "));
+        QVERIFY(ed->mIsDirty); // the comments count as typed
+        ed->txtComments->clear();
+        QVERIFY(!ed->mIsDirty);
+        ed->txtRSTSent->setText(QStringLiteral("57"));
+        QVERIFY(ed->mIsDirty);
+        ed->txtRSTSent->clear();
+        ed->cmbQSOFlags->setCurrentIndex(3);
+        QVERIFY(ed->mIsDirty);
+        ed->SetQSOFlagCombo(QStringLiteral("1L"));
+        QVERIFY(!ed->mIsDirty);
+        ed->txtLastCardSentFile->setText(QStringLiteral("Card.JPG"));
+        ed->txtLastCardSentFile->setText(QStringLiteral("card.jpg"));
+        QVERIFY(ed->mIsDirty);
+    }
+
+    void upperCaseTyping()
+    {
+        OpenDbWithKeys({1});
+        OpenMain();
+        ed = OpenEditor(1);
+        ed->txtCallsign->clear();
+        QTest::keyClicks(ed->txtCallsign, QStringLiteral("k1abc/p"));
+        QCOMPARE(ed->txtCallsign->text(), QString("K1ABC/P"));
+        ed->txtTheirGrid->setText(QStringLiteral("xx99"));
+        ed->txtTheirGrid->selectAll();
+        QTest::keyClicks(ed->txtTheirGrid, QStringLiteral("f"));
+        QCOMPARE(ed->txtTheirGrid->text(), QString("F"));
+        QTest::keyClicks(ed->txtComments, QStringLiteral("tnx"));
+        QCOMPARE(ed->txtComments->toPlainText(), QString("tnx"));
+    }
+
+    void deleteMovesToTheNeighbour_data()
+    {
+        QTest::addColumn<qint64>("deleted");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<qint64>("shown");
+        QTest::addColumn<qint64>("left");
+        QTest::newRow("middle") << qint64(15) << 0 << qint64(20) << qint64(2);
+        QTest::newRow("highest") << qint64(20) << 0 << qint64(15) << qint64(2);
+        QTest::newRow("cancel") << qint64(15) << 1 << qint64(15) << qint64(3);
+    }
+    void deleteMovesToTheNeighbour()
+    {
+        QFETCH(qint64, deleted);
+        QFETCH(int, answer);
+        QFETCH(qint64, shown);
+        QFETCH(qint64, left);
+        OpenDbWithKeys({10, 15, 20});
+        Window1& w = OpenMain();
+        ed = OpenEditor(deleted);
+        dirtyFields();
+        seam->answers << answer;
+        ed->btnDelete_Pressed();
+        QCOMPARE(seam->questions, QStringList({"Delete this record?\n"}));
+        QCOMPARE(ed->mCurrentPK, shown);
+        QCOMPARE(Count(), left);
+        if (answer == 0) {
+            QVERIFY(!ed->mIsDirty);
+            QCOMPARE(SelectedKey(w), shown);
+        }
+    }
+
+    void deleteTheOnlyContactGivesANewEntry()
+    {
+        OpenDbWithKeys({10});
+        OpenMain();
+        ed = OpenEditor(10);
+        seam->answers << 0;
+        ed->btnDelete_Pressed();
+        QCOMPARE(Count(), qint64(0));
+        QVERIFY(ed->mIsNewRecord);
+        QCOMPARE(ed->mCurrentPK, qint64(0));
+        QVERIFY(ed->txtPriKey->text().isEmpty());
+        QVERIFY(!ed->mIsDirty);
+    }
+
+    void failingDeleteChangesNothing()
+    {
+        OpenDbWithKeys({10, 15});
+        App().db()->exec("CREATE TRIGGER keep BEFORE DELETE ON Contacts BEGIN "
+                         "SELECT RAISE(ABORT, 'kept by trigger'); END");
+        OpenMain();
+        ed = OpenEditor(10);
+        dirtyFields();
+        seam->answers << 0;
+        ed->btnDelete_Pressed();
+        QCOMPARE(seam->messages, QStringList({"Delete failed: kept by trigger"}));
+        QCOMPARE(ed->mCurrentPK, qint64(10));
+        QVERIFY(ed->mIsDirty);
+        QCOMPARE(ed->txtComments->toPlainText(), QString("edited"));
+    }
+
+    // Several parks of a new contact: one row each, all or none.
+    void parkExpansion_data()
+    {
+        QTest::addColumn<QString>("parks");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two parks in order") << "k-0001, ,K-0002,"
+                                            << QStringList({"K-0001 FN31", "K-0002 EM12"}) << "Record added.";
+        QTest::newRow("repeated park") << "K-0001,k-0001" << QStringList({"K-0001 FN31"}) << "Record added.";
+        QTest::newRow("unknown second park keeps the typed grid")
+            << "K-0001,K-9999" << QStringList({"K-0001 FN31", "K-9999 AA00"}) << "Record added.";
+        QTest::newRow("failure rolls back") << "K-0001,K-0003" << QStringList() << "Save failed: ";
+        QTest::newRow("lone comma") << "," << QStringList() << "";
+    }
+    void parkExpansion()
+    {
+        QFETCH(QString, parks);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, message);
+        modPOTA::ParkGridMap = QHash<QString, QString>{{"K-0001", "FN31"}, {"K-0002", "EM12"}, {"K-0003", "DM79"}};
+        OpenDbWithKeys({1});
+        // A contact the second row of the failing list duplicates.
+        App().db()->exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, "
+                         "Sig_Info, My_Call) VALUES ('K1NEW', '2024-05-06', '12:00', '20M', 'SSB', '', 'K-0003', "
+                         "'N0CALL')");
+        OpenMain();
+        ed = OpenEditor(0);
+        ed->txtCallsign->setText(QStringLiteral("k1new"));
+        ed->txtContactDate->setText(QStringLiteral("2024-05-06"));
+        ed->txtContactTime->setText(QStringLiteral("12:00"));
+        ed->cbBand->setEditText(QStringLiteral("20M"));
+        ed->cbMode->setEditText(QStringLiteral("SSB"));
+        ed->txtTheirGrid->setText(QStringLiteral("AA00"));
+        ed->txtTheirPark->setText(parks);
+        ed->btnSave_Pressed();
+        QCOMPARE(Texts("SELECT Sig_Info || ' ' || THEIR_GRID FROM Contacts WHERE PriKey > 2 ORDER BY PriKey"),
+                 rows);
+        QCOMPARE(seam->messages.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY(seam->messages.value(0).startsWith(message));
+        if (rows.isEmpty()) {
+            QCOMPARE(ed->txtTheirPark->text(), parks);
+            QVERIFY(ed->mIsNewRecord);
+            QVERIFY(ed->txtPriKey->text().isEmpty());
+        }
+    }
+
+    void leavingAParkFillsItsGrid()
+    {
+        modPOTA::ParkGridMap = QHash<QString, QString>{{"K-0001", "FN31"}};
+        OpenDbWithKeys({1});
+        OpenMain();
+        ed = OpenEditor(1);
+        ed->txtTheirPark->setText(QStringLiteral("k-0001 "));
+        ed->FillGridFromPark(ed->txtTheirPark, ed->txtTheirGrid);
+        QCOMPARE(ed->txtTheirGrid->text(), QString("FN31"));
+        QCOMPARE(ed->lblTitle->text(), QString("\u25CF Contact Data"));
+        ed->txtYourGrid->setText(QStringLiteral(" fn31"));
+        ed->txtYourPark->setText(QStringLiteral("K-0001,K-0002"));
+        ed->FillGridFromPark(ed->txtYourPark, ed->txtYourGrid);
+        QCOMPARE(ed->txtYourGrid->text(), QString(" fn31"));
+    }
+};
+
+ORV_TEST_MAIN(TestRecordEditor)
+#include "test_record_editor.moc"
