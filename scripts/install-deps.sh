@@ -12,6 +12,8 @@ packages=(
   fonts-crosextra-carlito fonts-dejavu-core
   # test peers and tools
   python3 python3-aiosmtpd poppler-utils openssl dbus-daemon
+  # LoTW uploads go through TQSL; its tests run it under a virtual display
+  trustedqsl xvfb xauth
 )
 
 missing=()

@@ -626,6 +626,13 @@ public:
     void ShowADIFDBEditor(qint64 priKey, bool refreshDuplicateReview);
 
     // ---------------------------------------------------------------------
+    // Online logbooks (logbooks/).
+    // ---------------------------------------------------------------------
+    // Imports the records as contacts under the call sign, in one transaction;
+    // returns how many were added (0 at once for an empty call sign).
+    qint64 ImportQRZADIFRecords(const QStringList& records, const QString& stationCallsign);
+
+    // ---------------------------------------------------------------------
     // Standard logger (logger/).
     // ---------------------------------------------------------------------
     // A new standard logger window (nullptr when none can be made).

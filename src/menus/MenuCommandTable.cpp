@@ -84,8 +84,6 @@ const char* const kPending[] = {
     "mnuItemQRZData",
     // Contact record editor.
     "mnuItemDatabaseEditor",
-    // Online logbooks.
-    "mnuUploadsQRZLogbook", "mnuUploadsLotW", "mnuUploadsClubLog",
     // Maps and web tools.
     "ToolsMapADIF", "ToolsMapSelected", "mnuWebtools",
     // Card layout editor.
