@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 
 #include "../tests/logbooks/LogbookFake.h"
-#include "../tests/logbooks/QrzTestSupport.h"
+#include "../tests/logbooks/LogbookTestSupport.h"
 #include "core/modSettings.h"
 #include "logbooks/wndQRZLogbook.h"
 

@@ -5,7 +5,7 @@
 // matched and marked in at most 10 s.
 #include "BenchSupport.h"
 
-#include "../tests/logbooks/QrzTestSupport.h"
+#include "../tests/logbooks/LogbookTestSupport.h"
 #include "database/ContactsSchema.h"
 #include "logbooks/LogbookMatch.h"
 

@@ -12,12 +12,10 @@
 #include "logbooks/LogbookNet.h"
 #include "logbooks/LogbookText.h"
 #include "logbooks/modClubLog.h"
-#include "mainwindow/ContactListView.h"
 #include "mainwindow/DialogPlacement.h"
 #include "mainwindow/Window1.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -30,7 +28,7 @@ namespace {
 const QString kBusy = QStringLiteral("A Club Log upload is already in progress.\n\nPlease wait for it to finish.");
 }
 
-wndClubLog::wndClubLog(QWidget* parent) : QDialog(parent)
+wndClubLog::wndClubLog(QWidget* parent) : LogbookWindow(&Window1::mClubLogOpen, parent)
 {
     setWindowTitle(QStringLiteral("Club log Upload"));
     resize(600, 460);
@@ -73,51 +71,16 @@ wndClubLog::wndClubLog(QWidget* parent) : QDialog(parent)
     Event_Opening();
 }
 
-wndClubLog::~wndClubLog()
-{
-    if (!mClosed)
-        Event_Closing();
-}
-
 void wndClubLog::Event_Opening()
 {
-    if (Window1* w = Window1::existing())
-        w->mClubLogOpen = true;
+    markOpen();
     chkDisplayPassword->setChecked(false);
     txtClubLogPassword->setEchoMode(QLineEdit::Password);
     chkClubLogMarkRecords->setChecked(modSettings::ClubLogMarkRecords);
     txtClubLogEmail->setText(modSettings::ClubLogEmail);
     txtClubLogPassword->setText(modSettings::ClubLogPassword);
     txtClubLogCallSign->setText(modSettings::ClubLogCallSign);
-    btnSelectedContacts->setEnabled(false);
-    if (Window1* w = Window1::existing(); w && w->lbContacts) {
-        for (int row = 0; row < w->lbContacts->rowCount(); ++row) {
-            if (w->lbContacts->isRowSelected(row)) {
-                btnSelectedContacts->setEnabled(true);
-                break;
-            }
-        }
-    }
-}
-
-void wndClubLog::Event_Closing()
-{
-    mClosed = true;
-    if (Window1* w = Window1::existing())
-        w->mClubLogOpen = false;
-}
-
-void wndClubLog::done(int result)
-{
-    if (!mClosed)
-        Event_Closing();
-    QDialog::done(result);
-}
-
-void wndClubLog::keyPressEvent(QKeyEvent* event)
-{
-    if (!dialogs::SwallowDialogKey(event))
-        QDialog::keyPressEvent(event);
+    btnSelectedContacts->setEnabled(logbooks::MainListPageHasSelection());
 }
 
 void wndClubLog::chkDisplayPassword_ValueChanged()

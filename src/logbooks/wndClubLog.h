@@ -1,25 +1,24 @@
 #pragma once
 // The Club Log window: the account details and one-request uploads of the
 // chosen contacts as a multipart form; accepted contacts get "B".
-#include <QDialog>
+#include "logbooks/LogbookWindow.h"
+
 #include <QList>
 #include <QNetworkReply>
 #include <QPointer>
 
 class QCheckBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
 
 class QPushButton;
 
-class wndClubLog : public QDialog {
+class wndClubLog : public logbooks::LogbookWindow {
     Q_OBJECT
 
 public:
     explicit wndClubLog(QWidget* parent = nullptr);
-    ~wndClubLog() override;
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtClubLogEmail = nullptr;
@@ -41,7 +40,6 @@ public:
     QList<qint64> mClubLogUploadKeys;
 
     void Event_Opening();
-    void Event_Closing();
     void chkDisplayPassword_ValueChanged();
     void btnSelectedContacts_Pressed();
     void btnAllNotUploaded_Pressed();
@@ -53,15 +51,10 @@ public:
     void SendClubLogBatch(const QByteArray& body, const QByteArray& boundary);
     void ClubLogSocket_ContentReceived(const QString& url, int status, const QString& content);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void done(int result) override;
-
 private:
     void onFinished(QNetworkReply* reply);
     void setUploadButtons(bool enabled);
     QString clubLogCall() const;
 
     QPointer<QNetworkReply> mReply;
-    bool mClosed = false;
 };

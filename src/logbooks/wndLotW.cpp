@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -48,7 +47,7 @@ ReportKind reportKind(bool confirmed)
 
 } // namespace
 
-wndLotW::wndLotW(QWidget* parent) : QDialog(parent)
+wndLotW::wndLotW(QWidget* parent) : LogbookWindow(&Window1::mLoTWOpen, parent)
 {
     setWindowTitle(QStringLiteral("LoTW Uploads/Downloads"));
     resize(600, 622);
@@ -107,12 +106,6 @@ wndLotW::wndLotW(QWidget* parent) : QDialog(parent)
     Event_Opening();
 }
 
-wndLotW::~wndLotW()
-{
-    if (!mClosed)
-        Event_Closing();
-}
-
 QString wndLotW::DefaultTQSLPath()
 {
     const QString found = QStandardPaths::findExecutable(QStringLiteral("tqsl"));
@@ -121,8 +114,7 @@ QString wndLotW::DefaultTQSLPath()
 
 void wndLotW::Event_Opening()
 {
-    if (Window1* w = Window1::existing())
-        w->mLoTWOpen = true;
+    markOpen();
     txtLoTWPassword->setEchoMode(QLineEdit::Password);
     ckDisplayPassword->setChecked(false);
     lblStatus->clear();
@@ -136,26 +128,6 @@ void wndLotW::Event_Opening()
         txtTQSLSoftwarePath->setText(DefaultTQSLPath());
     btnAllSince->setText(logbooks::LoTWSinceCaption(QStringLiteral("All Since "), modSettings::LoTWLastQSORX));
     btnConfirmedSince->setText(logbooks::LoTWSinceCaption(QStringLiteral("Confirmed Since "), modSettings::LoTWLastQSL));
-}
-
-void wndLotW::Event_Closing()
-{
-    mClosed = true;
-    if (Window1* w = Window1::existing())
-        w->mLoTWOpen = false;
-}
-
-void wndLotW::done(int result)
-{
-    if (!mClosed)
-        Event_Closing();
-    QDialog::done(result);
-}
-
-void wndLotW::keyPressEvent(QKeyEvent* event)
-{
-    if (!dialogs::SwallowDialogKey(event))
-        QDialog::keyPressEvent(event);
 }
 
 void wndLotW::ckDisplayPassword_ValueChanged()

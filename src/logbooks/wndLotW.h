@@ -2,24 +2,27 @@
 // The LoTW window: the account and TQSL settings, uploads through TQSL (a
 // temporary "LoTW.adi" handed to the program, no shell), and the acceptance
 // and confirmation report downloads that mark the contacts they list.
-#include <QDialog>
+#include "logbooks/LogbookWindow.h"
+
 #include <QNetworkReply>
 #include <QPointer>
 
 class QCheckBox;
-class QKeyEvent;
 class QLabel;
+class Window1;
+namespace SQLite {
+class Statement;
+}
 class QLineEdit;
 class QNetworkAccessManager;
 
 class QPushButton;
 
-class wndLotW : public QDialog {
+class wndLotW : public logbooks::LogbookWindow {
     Q_OBJECT
 
 public:
     explicit wndLotW(QWidget* parent = nullptr);
-    ~wndLotW() override;
 
     QLabel* lblUserName = nullptr;
     QLineEdit* txtLoTWUserName = nullptr;
@@ -56,7 +59,6 @@ public:
     void btnAllSince_Pressed();
     void btnConfirmedSince_Pressed();
     void Event_Opening();
-    void Event_Closing();
 
     // Starts TQSL on the file (an empty path: nothing).
     void UploadADIFWithTQSL(const QString& file);
@@ -69,14 +71,11 @@ public:
     // removed first; empty when the folder can't be made private.
     static QString PrepareTemporaryADIFFile();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void done(int result) override;
-
 private:
     void startDownload(bool confirmed);
+    // Writes the rows (stepped onto the first) to "LoTW.adi" and starts TQSL.
+    void writeFileAndStartTQSL(Window1& main, SQLite::Statement& rows, qint64 count);
     void onFinished(QNetworkReply* reply);
 
     QPointer<QNetworkReply> mReply;
-    bool mClosed = false;
 };

@@ -53,6 +53,18 @@ QString wndLotW::PrepareTemporaryADIFFile()
     return file;
 }
 
+void wndLotW::writeFileAndStartTQSL(Window1& main, SQLite::Statement& rows, qint64 count)
+{
+    const QString file = PrepareTemporaryADIFFile();
+    if (file.isEmpty()) {
+        ui::Message(QStringLiteral("Could not create the temporary LoTW ADIF file."), this);
+        return;
+    }
+    main.WriteADIFRowSetToFile(rows, file, false, false);
+    lblStatus->setText(QString::number(count) + QStringLiteral(" contact(s) prepared. Starting TQSL..."));
+    UploadADIFWithTQSL(file);
+}
+
 void wndLotW::btnAllContactsNotUpLoaded_Pressed()
 {
     SQLite::Database* db = App().db();
@@ -91,14 +103,7 @@ void wndLotW::btnAllContactsNotUpLoaded_Pressed()
             ui::Message(QStringLiteral("No contacts were found to upload to LoTW."), this);
             return;
         }
-        const QString file = PrepareTemporaryADIFFile();
-        if (file.isEmpty()) {
-            ui::Message(QStringLiteral("Could not create the temporary LoTW ADIF file."), this);
-            return;
-        }
-        w->WriteADIFRowSetToFile(rows, file, false, false);
-        lblStatus->setText(QString::number(n) + QStringLiteral(" contact(s) prepared. Starting TQSL..."));
-        UploadADIFWithTQSL(file);
+        writeFileAndStartTQSL(*w, rows, n);
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("Could not prepare LoTW contacts:\n") + errorText(e), this);
     }
@@ -125,14 +130,7 @@ void wndLotW::btnSelected_Pressed()
             ui::Message(QStringLiteral("No selected contacts were found."), this);
             return;
         }
-        const QString file = PrepareTemporaryADIFFile();
-        if (file.isEmpty()) {
-            ui::Message(QStringLiteral("Could not create the temporary LoTW ADIF file."), this);
-            return;
-        }
-        w->WriteADIFRowSetToFile(rows, file, false, false);
-        lblStatus->setText(QString::number(keys.size()) + QStringLiteral(" contact(s) prepared. Starting TQSL..."));
-        UploadADIFWithTQSL(file);
+        writeFileAndStartTQSL(*w, rows, keys.size());
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("Could not prepare LoTW ADIF:\n") + errorText(e), this);
     }

@@ -10,13 +10,11 @@
 #include "logbooks/FormParts.h"
 #include "logbooks/LogbookNet.h"
 #include "logbooks/LogbookText.h"
-#include "mainwindow/ContactListView.h"
 #include "mainwindow/DialogPlacement.h"
 #include "mainwindow/Window1.h"
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -27,7 +25,7 @@
 
 using namespace logbooks::form;
 
-wndQRZLogbook::wndQRZLogbook(QWidget* parent) : QDialog(parent)
+wndQRZLogbook::wndQRZLogbook(QWidget* parent) : LogbookWindow(&Window1::mQRZLogbookOpen, parent)
 {
     setWindowTitle(QStringLiteral("QRZ Logbook Upload/Download"));
     resize(600, 538);
@@ -77,50 +75,15 @@ wndQRZLogbook::wndQRZLogbook(QWidget* parent) : QDialog(parent)
     Event_Opening();
 }
 
-wndQRZLogbook::~wndQRZLogbook()
-{
-    if (!mClosed)
-        Event_Closing();
-}
-
 void wndQRZLogbook::Event_Opening()
 {
-    if (Window1* w = Window1::existing())
-        w->mQRZLogbookOpen = true;
+    markOpen();
     txtQRZAPIKey->setEchoMode(QLineEdit::Password);
     chkDisplayKey->setChecked(false);
     chkQRZMarkRecords->setChecked(modSettings::QRZMarkRecords);
     txtQRZAPIKey->setText(modSettings::QRZLogbookAPIKey);
     btnAllSince->setText(logbooks::QRZAllSinceOpeningCaption(modSettings::QRZDownloadSince));
-    btnSelectedContacts->setEnabled(false);
-    if (Window1* w = Window1::existing(); w && w->lbContacts) {
-        for (int row = 0; row < w->lbContacts->rowCount(); ++row) {
-            if (w->lbContacts->isRowSelected(row)) {
-                btnSelectedContacts->setEnabled(true);
-                break;
-            }
-        }
-    }
-}
-
-void wndQRZLogbook::Event_Closing()
-{
-    mClosed = true;
-    if (Window1* w = Window1::existing())
-        w->mQRZLogbookOpen = false;
-}
-
-void wndQRZLogbook::done(int result)
-{
-    if (!mClosed)
-        Event_Closing();
-    QDialog::done(result);
-}
-
-void wndQRZLogbook::keyPressEvent(QKeyEvent* event)
-{
-    if (!dialogs::SwallowDialogKey(event))
-        QDialog::keyPressEvent(event);
+    btnSelectedContacts->setEnabled(logbooks::MainListPageHasSelection());
 }
 
 void wndQRZLogbook::chkDisplayKey_ValueChanged()
@@ -243,13 +206,13 @@ void wndQRZLogbook::onFinished(QNetworkReply* reply)
 void wndQRZLogbook::RequestQRZStatus()
 {
     if (mQRZSocketBusy) {
-        statusSideToIdle();
+        statusSideToIdle(false);
         ui::Message(QStringLiteral("A QRZ operation is already in progress."), this);
         return;
     }
     const QString key = apiKey();
     if (key.isEmpty()) {
-        statusSideToIdle();
+        statusSideToIdle(false);
         ui::Message(QStringLiteral("Please enter your QRZ Logbook API key."), this);
         return;
     }
@@ -261,35 +224,26 @@ void wndQRZLogbook::RequestQRZStatus()
     if (!post(RequestKind::Status, body, error)) {
         mQRZSocketBusy = false;
         mQRZWaitingForStatus = false;
-        statusSideToIdle();
+        statusSideToIdle(false);
         ui::Message(QStringLiteral("Unable to start the QRZ request.\n") + error, this);
     }
 }
 
-void wndQRZLogbook::statusSideToIdle()
+void wndQRZLogbook::statusSideToIdle(bool showUploadStopped)
 {
     if (mQRZStatusForDownload) {
         mQRZStatusForDownload = false;
         mQRZFetchMode.clear();
         setDownloadButtons(true);
         lblDownloadStatus->setText(QStringLiteral("QRZ download stopped."));
-    } else {
-        mQRZBusy = false;
-        setUploadButtons(true);
+        return;
     }
-}
-
-void wndQRZLogbook::statusSideStopped()
-{
-    if (mQRZStatusForDownload) {
-        mQRZStatusForDownload = false;
-        mQRZFetchMode.clear();
-        setDownloadButtons(true);
-        lblDownloadStatus->setText(QStringLiteral("QRZ download stopped."));
-    } else {
-        setUploadButtons(true);
+    // The upload's status line keeps "Connecting to QRZ..." when its STATUS
+    // request was not sent.
+    mQRZBusy = false;
+    setUploadButtons(true);
+    if (showUploadStopped)
         lblUploadStatus->setText(QStringLiteral("QRZ upload stopped."));
-    }
 }
 
 void wndQRZLogbook::QRZSocket_ContentReceived(const QString&, int status, const QString& body)
@@ -314,8 +268,7 @@ void wndQRZLogbook::handleStatusReply(int status, const QString& body)
 {
     mQRZWaitingForStatus = false;
     if (!logbooks::IsHttpSuccess(status)) {
-        mQRZBusy = false;
-        statusSideStopped();
+        statusSideToIdle(true);
         ui::Message(QStringLiteral("Could not connect to the QRZ Logbook.\nHTTP status: ") + QString::number(status), this);
         return;
     }
@@ -323,8 +276,7 @@ void wndQRZLogbook::handleStatusReply(int status, const QString& body)
         QString reason = logbooks::QRZResponseValue(body, QStringLiteral("REASON")).trimmed();
         if (reason.isEmpty())
             reason = QStringLiteral("QRZ did not accept the Logbook API key.");
-        mQRZBusy = false;
-        statusSideStopped();
+        statusSideToIdle(true);
         ui::Message(QStringLiteral("QRZ Logbook login failed:\n") + reason, this);
         return;
     }
@@ -336,7 +288,7 @@ void wndQRZLogbook::handleStatusReply(int status, const QString& body)
                   + mQRZStartDate + QStringLiteral(" through ") + mQRZEndDate + QStringLiteral("]"));
     if (mQRZStatusForDownload) {
         if (mQRZBookCallsign.isEmpty()) {
-            statusSideStopped();
+            statusSideToIdle(true);
             ui::Message(QStringLiteral("QRZ did not identify the logbook callsign."), this);
             return;
         }
@@ -348,9 +300,7 @@ void wndQRZLogbook::handleStatusReply(int status, const QString& body)
     if (FilterQRZQueueForBookCallsign()) {
         SendNextQRZRecord();
     } else {
-        mQRZBusy = false;
-        setUploadButtons(true);
-        lblUploadStatus->setText(QStringLiteral("QRZ upload stopped."));
+        stopUpload(QStringLiteral("QRZ upload stopped."));
     }
 }
 
@@ -360,8 +310,7 @@ void wndQRZLogbook::onTransportFailure(RequestKind kind, const QString& failureK
     switch (kind) {
     case RequestKind::Status:
         mQRZWaitingForStatus = false;
-        mQRZBusy = false;
-        statusSideStopped();
+        statusSideToIdle(true);
         ui::Message(QStringLiteral("Could not connect to the QRZ Logbook.\n") + failureKind, this);
         break;
     case RequestKind::Insert:

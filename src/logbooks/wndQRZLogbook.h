@@ -6,26 +6,25 @@
 // dispatched by the kind of the request it answers.
 #include "logbooks/LogbookMatch.h"
 
-#include <QDialog>
+#include "logbooks/LogbookWindow.h"
+
 #include <QList>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringList>
 
 class QCheckBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
 
 class QPushButton;
 
-class wndQRZLogbook : public QDialog {
+class wndQRZLogbook : public logbooks::LogbookWindow {
     Q_OBJECT
 
 public:
     explicit wndQRZLogbook(QWidget* parent = nullptr);
-    ~wndQRZLogbook() override;
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtQRZAPIKey = nullptr;
@@ -71,7 +70,6 @@ public:
 
     // Window.
     void Event_Opening();
-    void Event_Closing();
     void chkDisplayKey_ValueChanged();
     void btnSelectedContacts_Pressed();
     void btnAllNotUploaded_Pressed();
@@ -99,11 +97,6 @@ public:
     // Tests: the reply of the request in flight (null when none).
     QNetworkReply* outstandingReply() const { return mReply; }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    // Every way of closing ends here (Done, the title bar, Escape is swallowed).
-    void done(int result) override;
-
 private:
     enum class RequestKind { Status, Insert, Fetch };
     // Posts a form to "/api"; false (with the reason) when it can't be sent.
@@ -115,8 +108,7 @@ private:
     void setUploadButtons(bool enabled);
     void setDownloadButtons(bool enabled);
     // The side whose STATUS request was not sent, or failed, back to idle.
-    void statusSideToIdle();
-    void statusSideStopped();
+    void statusSideToIdle(bool showUploadStopped);
     void handleStatusReply(int status, const QString& body);
     void handleInsertReply(int status, const QString& body);
     void handleFetchReply(int status, const QString& body);
@@ -126,5 +118,4 @@ private:
 
     QPointer<QNetworkReply> mReply;
     RequestKind mReplyKind = RequestKind::Status;
-    bool mClosed = false;
 };

@@ -7,7 +7,7 @@
 #include "core/modSettings.h"
 #include "logbooks/modClubLog.h"
 #include "LogbookFake.h"
-#include "QrzTestSupport.h"
+#include "LogbookTestSupport.h"
 #include "TestMain.h"
 
 #include <QLabel>
@@ -20,18 +20,7 @@ using namespace testsupport;
 namespace {
 
 constexpr int kWait = 30000;
-// What each transport failure is called in the messages.
-const QString kRefused = logbooks::net::FailureKind(QNetworkReply::ConnectionRefusedError);
-const QString kTimedOut = logbooks::net::FailureKind(QNetworkReply::OperationCanceledError);
-const QString kUntrusted = logbooks::net::FailureKind(QNetworkReply::SslHandshakeFailedError);
 const QString kAppKey = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
-
-QString column(qint64 key, const char* name)
-{
-    SQLite::Statement q(*App().db(), std::string("SELECT COALESCE(") + name + ", '') FROM Contacts WHERE PriKey = ?");
-    q.bind(1, static_cast<int64_t>(key));
-    return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
-}
 
 bool idle(const wndClubLog& w)
 {
@@ -98,10 +87,10 @@ private slots:
         QCOMPARE(sent.first().value("headers").toObject().value("User-Agent").toString(),
                  QStringLiteral("Orvandel/3.0.0.3"));
 
-        QCOMPARE(column(1, "QSOFlags"), QStringLiteral("B"));
-        QCOMPARE(column(3, "QSOFlags"), QStringLiteral("B"));
-        QCOMPARE(column(2, "QSOFlags"), QStringLiteral("\"b\"")); // not sent, not touched
-        QCOMPARE(column(1, "QSL_Sent"), QStringLiteral("Y"));
+        QCOMPARE(ContactColumn(1, "QSOFlags"), QStringLiteral("B"));
+        QCOMPARE(ContactColumn(3, "QSOFlags"), QStringLiteral("B"));
+        QCOMPARE(ContactColumn(2, "QSOFlags"), QStringLiteral("\"b\"")); // not sent, not touched
+        QCOMPARE(ContactColumn(1, "QSL_Sent"), QStringLiteral("Y"));
 
         QFile log(modLog::GetLogFile());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -142,7 +131,7 @@ private slots:
         QCOMPARE(seam.messages, QStringList{message});
         QCOMPARE(w.lblUploadStatus->text(), QStringLiteral("Club Log upload stopped."));
         QVERIFY(idle(w));
-        QCOMPARE(column(1, "QSOFlags"), QString());
+        QCOMPARE(ContactColumn(1, "QSOFlags"), QString());
     }
 
     void refusalsBeforeSending_data()

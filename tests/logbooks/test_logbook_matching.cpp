@@ -5,12 +5,13 @@
 #include "mainwindow/Window1.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
-#include "GeneratedContacts.h"
+#include "LogbookTestSupport.h"
 #include "TestMain.h"
 
 #include <SQLiteCpp/Statement.h>
 
 using namespace logbooks;
+using testsupport::ContactColumn;
 using testsupport::ContactValues;
 
 namespace {
@@ -20,13 +21,6 @@ ContactValues contact(const char* call, const char* date, const char* time, cons
 {
     return {{"Callsign", call}, {"ContactDate", date}, {"ContactTime", time}, {"Band", band}, {"Mode", mode},
             {"My_Call", myCall}};
-}
-
-QString column(qint64 key, const char* name)
-{
-    SQLite::Statement q(*App().db(), std::string("SELECT COALESCE(") + name + ", '') FROM Contacts WHERE PriKey = ?");
-    q.bind(1, static_cast<int64_t>(key));
-    return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QStringLiteral("<none>");
 }
 
 // Keys 1..n whose QSOFlags hold the letter.
@@ -91,7 +85,7 @@ private slots:
         QCOMPARE(counts.missing, qint64(outcome == "missing" ? 1 : 0));
         QCOMPARE(qint64(counts.missingADIF.size()), counts.missing);
         QCOMPARE(flagged("Q"), marked);
-        QCOMPARE(column(1, "QSL_Sent"), QString()); // marking off: QSL untouched
+        QCOMPARE(ContactColumn(1, "QSL_Sent"), QString()); // marking off: QSL untouched
     }
 
     void qrzPageSplittingAndMarks()
@@ -108,10 +102,10 @@ private slots:
         CompareQRZFetchPage(page, "N0CALL", true, counts);
         CompareQRZFetchPage(page, "N0CALL", true, counts); // again: letters not doubled
         QCOMPARE(counts.checked, qint64(4));
-        QCOMPARE(column(1, "QSOFlags"), QStringLiteral("Q"));
-        QCOMPARE(column(1, "QSL_Rcvd"), QStringLiteral("Y")); // confirmed
-        QCOMPARE(column(2, "QSL_Sent"), QStringLiteral("Y"));
-        QCOMPARE(column(2, "QSL_Rcvd"), QString());
+        QCOMPARE(ContactColumn(1, "QSOFlags"), QStringLiteral("Q"));
+        QCOMPARE(ContactColumn(1, "QSL_Rcvd"), QStringLiteral("Y")); // confirmed
+        QCOMPARE(ContactColumn(2, "QSL_Sent"), QStringLiteral("Y"));
+        QCOMPARE(ContactColumn(2, "QSL_Rcvd"), QString());
     }
 
     void lotwMatching_data()
@@ -145,8 +139,8 @@ private slots:
         QCOMPARE(MarkLoTWMatchingRecords(record + "<EOR>", "L"), qint64(marked.size()));
         QCOMPARE(flagged("L"), marked);
         for (qint64 key : marked) {
-            QCOMPARE(column(key, "QSL_Sent"), QStringLiteral("Y"));
-            QCOMPARE(column(key, "QSL_Rcvd"), QString());
+            QCOMPARE(ContactColumn(key, "QSL_Sent"), QStringLiteral("Y"));
+            QCOMPARE(ContactColumn(key, "QSL_Rcvd"), QString());
         }
     }
 
@@ -164,9 +158,9 @@ private slots:
             QCOMPARE(matched, qint64(1));
             QCOMPARE(notFound, qint64(1));
         }
-        QCOMPARE(column(1, "QSOFlags"), QStringLiteral("R"));
-        QCOMPARE(column(1, "QSL_Rcvd"), QStringLiteral("Y"));
-        QCOMPARE(column(2, "QSOFlags"), QString());
+        QCOMPARE(ContactColumn(1, "QSOFlags"), QStringLiteral("R"));
+        QCOMPARE(ContactColumn(1, "QSL_Rcvd"), QStringLiteral("Y"));
+        QCOMPARE(ContactColumn(2, "QSOFlags"), QString());
     }
 
     void importMissing()
@@ -181,8 +175,8 @@ private slots:
             "<CALL:4>W1AW<QSO_DATE:8>20240502<EOR>",                                     // lacks fields
         };
         QCOMPARE(w.ImportQRZADIFRecords(records, " n0call "), qint64(1));
-        QCOMPARE(column(2, "Callsign"), QStringLiteral("W1AW"));
-        QCOMPARE(column(2, "My_Call"), QStringLiteral("N0CALL")); // the book call, not the record's
+        QCOMPARE(ContactColumn(2, "Callsign"), QStringLiteral("W1AW"));
+        QCOMPARE(ContactColumn(2, "My_Call"), QStringLiteral("N0CALL")); // the book call, not the record's
         QCOMPARE(w.ImportQRZADIFRecords(records, "  "), qint64(0));
     }
 };

@@ -7,10 +7,12 @@
 #include "core/modPaths.h"
 #include "core/modSettings.h"
 #include "mainwindow/Window1.h"
+#include "menus/mnuOrvandel.h"
 #include "LogbookFake.h"
-#include "QrzTestSupport.h"
+#include "LogbookTestSupport.h"
 #include "TestMain.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,18 +24,7 @@ using namespace testsupport;
 namespace {
 
 constexpr int kWait = 30000;
-// What each transport failure is called in the messages.
-const QString kRefused = logbooks::net::FailureKind(QNetworkReply::ConnectionRefusedError);
-const QString kTimedOut = logbooks::net::FailureKind(QNetworkReply::OperationCanceledError);
-const QString kUntrusted = logbooks::net::FailureKind(QNetworkReply::SslHandshakeFailedError);
 const QString kLocation = QStringLiteral("Home \"QTH\" $(id) `id`; echo x");
-
-QString column(qint64 key, const char* name)
-{
-    SQLite::Statement q(*App().db(), std::string("SELECT COALESCE(") + name + ", '') FROM Contacts WHERE PriKey = ?");
-    q.bind(1, static_cast<int64_t>(key));
-    return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
-}
 
 // A TQSL stand-in that writes its arguments, one a line, and a copy of the
 // file it was given beside itself.
@@ -77,6 +68,25 @@ private slots:
         modSettings::TQSLSoftwarePath.clear();
         logbooks::net::SetTransferTimeoutForTesting(0);
         logbooks::net::SetBaseForTesting(logbooks::net::Service::LoTW, ClosedPortBase());
+    }
+
+    void menuCommandsRunTheWindows()
+    {
+        Window1& main = Window1::instance();
+        RecordingSeam seam;
+        QStringList open;
+        seam.onDialog = [&](QDialog&) {
+            open << QStringLiteral("%1%2%3").arg(main.mQRZLogbookOpen).arg(main.mClubLogOpen).arg(main.mLoTWOpen);
+            return int(QDialog::Rejected);
+        };
+        for (const char* item : {"mnuUploadsQRZLogbook", "mnuUploadsClubLog", "mnuUploadsLotW"}) {
+            QAction* action = mnuOrvandel::instance().item(item);
+            QVERIFY(action && action->isEnabled());
+            action->trigger();
+        }
+        QCOMPARE(seam.dialogTitles, (QStringList{"QRZ Logbook Upload/Download", "Club log Upload", "LoTW Uploads/Downloads"}));
+        QCOMPARE(open, (QStringList{"100", "010", "001"}));
+        QVERIFY(!main.mQRZLogbookOpen && !main.mClubLogOpen && !main.mLoTWOpen);
     }
 
     void openingFillsTheForm()
@@ -204,9 +214,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(seam.messages.size() == 2, kWait);
         modSettings::TestMode = false;
         QCOMPARE(seam.messages.last(), QStringLiteral("LoTW sync complete.\n\nMatched in Orvandel: 2\nNot found in Orvandel: 1"));
-        QCOMPARE(column(1, "QSOFlags"), QStringLiteral("L"));
-        QCOMPARE(column(2, "QSOFlags"), QStringLiteral("L"));
-        QCOMPARE(column(3, "QSOFlags"), QString());
+        QCOMPARE(ContactColumn(1, "QSOFlags"), QStringLiteral("L"));
+        QCOMPARE(ContactColumn(2, "QSOFlags"), QStringLiteral("L"));
+        QCOMPARE(ContactColumn(3, "QSOFlags"), QString());
         QCOMPARE(w.btnAllSince->text(), QStringLiteral("All Since 2024-05-01"));
         QCOMPARE(modSettings::LoTWLastQSORX, QStringLiteral("2024-05-01 18:07:00"));
         QCOMPARE(w.lblStatusDownLoads->text(), QStringLiteral("Matched: 2    Not found: 1"));
@@ -260,7 +270,7 @@ private slots:
         QCOMPARE(w.lblStatusDownLoads->text(), status);
         QVERIFY(!w.mLoTWDownloadInProgress && w.mLoTWDownloadMode.isEmpty());
         QCOMPARE(modSettings::LoTWLastQSL, QStringLiteral("2024-01-01"));
-        QCOMPARE(column(1, "QSOFlags"), QString());
+        QCOMPARE(ContactColumn(1, "QSOFlags"), QString());
     }
 };
 

@@ -8,7 +8,7 @@
 #include "database/ContactsSchema.h"
 #include "logbooks/LogbookText.h"
 #include "LogbookFake.h"
-#include "QrzTestSupport.h"
+#include "LogbookTestSupport.h"
 #include "TestMain.h"
 
 #include <QCheckBox>
@@ -22,10 +22,6 @@ using namespace testsupport;
 namespace {
 
 constexpr int kWait = 30000;
-// What each transport failure is called in the messages.
-const QString kRefused = logbooks::net::FailureKind(QNetworkReply::ConnectionRefusedError);
-const QString kTimedOut = logbooks::net::FailureKind(QNetworkReply::OperationCanceledError);
-const QString kUntrusted = logbooks::net::FailureKind(QNetworkReply::SslHandshakeFailedError);
 
 QJsonObject statusOk(const QString& extra = "&START_DATE=2024-01-01&END_DATE=2024-12-31")
 {

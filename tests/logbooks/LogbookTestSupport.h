@@ -1,6 +1,9 @@
 #pragma once
-// Contacts and logbook records for the logbook window tests.
+// Contacts, logbook records and readers for the logbook tests.
 #include "GeneratedContacts.h"
+#include "logbooks/LogbookNet.h"
+
+#include <SQLiteCpp/Statement.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -39,5 +42,18 @@ inline QList<ContactValues> NumberedContacts(int count, const QString& myCall = 
         rows << NumberedContact(i, myCall);
     return rows;
 }
+
+// One column of a contact ("" for NULL or a missing contact).
+inline QString ContactColumn(qint64 key, const char* name)
+{
+    SQLite::Statement q(*App().db(), std::string("SELECT COALESCE(") + name + ", '') FROM Contacts WHERE PriKey = ?");
+    q.bind(1, static_cast<int64_t>(key));
+    return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
+}
+
+// What each transport failure is called in the messages.
+inline const QString kRefused = logbooks::net::FailureKind(QNetworkReply::ConnectionRefusedError);
+inline const QString kTimedOut = logbooks::net::FailureKind(QNetworkReply::OperationCanceledError);
+inline const QString kUntrusted = logbooks::net::FailureKind(QNetworkReply::SslHandshakeFailedError);
 
 } // namespace testsupport
