@@ -1,11 +1,11 @@
 #include "logbooks/LogbookNet.h"
 
+#include "core/NetworkTrust.h"
 #include "logbooks/LogbookBuildConfig.h"
 
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QSslConfiguration>
 
 namespace logbooks::net {
 
@@ -14,7 +14,6 @@ namespace {
 constexpr int kTransferTimeout = 60000;
 int gTimeoutForTesting = 0;
 QHash<int, QByteArray> gBaseForTesting;
-QList<QSslCertificate> gExtraCas;
 
 QByteArray buildBase(Service service)
 {
@@ -63,11 +62,7 @@ QNetworkRequest NewRequest(const QUrl& url)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!gExtraCas.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(gExtraCas);
-        request.setSslConfiguration(ssl);
-    }
+    network::ApplySslConfiguration(request);
     return request;
 }
 
@@ -79,36 +74,9 @@ std::optional<int> HttpStatus(QNetworkReply* reply)
     return status.toInt();
 }
 
-QString FailureKind(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("The server refused the connection.");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("The server could not be found.");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("The server did not answer in time.");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("The secure connection failed: the server's certificate is not trusted.");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("The server closed the connection.");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return QStringLiteral("The network is not available.");
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return QStringLiteral("The proxy server failed.");
-    default:
-        return QStringLiteral("The connection failed.");
-    }
-}
+QString FailureKind(QNetworkReply::NetworkError error) { return network::ErrorKindText(error); }
 
 void SetBaseForTesting(Service service, const QByteArray& base) { gBaseForTesting[int(service)] = base; }
 void SetTransferTimeoutForTesting(int milliseconds) { gTimeoutForTesting = milliseconds; }
-void SetExtraCaCertificates(const QList<QSslCertificate>& certificates) { gExtraCas = certificates; }
 
 } // namespace logbooks::net

@@ -1,13 +1,12 @@
 #pragma once
 // What the three logbook windows share of HTTP: the service addresses (build
 // options, each with a test-only override), the client setup (certificate
-// checks on with the test CAs added, no redirects, an inactivity time-out),
+// checks on with the shared test CAs added, no redirects, an inactivity
+// time-out),
 // and the reading of a finished reply: a valid HTTP status is content
 // received, 4xx and 5xx too; none is a transport failure, told by its kind.
 #include <QByteArray>
-#include <QList>
 #include <QNetworkReply>
-#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -33,13 +32,12 @@ QNetworkRequest NewRequest(const QUrl& url);
 
 // The HTTP status of a finished reply, or none for a transport failure.
 std::optional<int> HttpStatus(QNetworkReply* reply);
-// One line naming what went wrong with a transport failure; never the
-// reply's errorString(), which quotes the address.
+// The short name of a transport failure's kind (the program's shared
+// texts); never the reply's errorString(), which quotes the address.
 QString FailureKind(QNetworkReply::NetworkError error);
 
 // Tests only.
 void SetBaseForTesting(Service service, const QByteArray& base); // empty: the build's
 void SetTransferTimeoutForTesting(int milliseconds);              // 0: 60 s
-void SetExtraCaCertificates(const QList<QSslCertificate>& certificates);
 
 } // namespace logbooks::net

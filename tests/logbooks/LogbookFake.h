@@ -3,6 +3,7 @@
 // loopback port with a certificate made here by openssl, which the logbook
 // client then trusts as a test CA. The test scripts the replies through a
 // JSON config and reads what the fake received from its request log.
+#include "core/NetworkTrust.h"
 #include "logbooks/LogbookNet.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ public:
         for (auto service : {logbooks::net::Service::QRZLogbook, logbooks::net::Service::ClubLog,
                              logbooks::net::Service::LoTW})
             logbooks::net::SetBaseForTesting(service, base());
-        logbooks::net::SetExtraCaCertificates(trust ? QSslCertificate::fromPath(cert) : QList<QSslCertificate>());
+        network::SetExtraCaCertificates(trust ? QSslCertificate::fromPath(cert) : QList<QSslCertificate>());
         return true;
     }
 
@@ -58,7 +59,7 @@ public:
             mProcess.kill();
             mProcess.waitForFinished(5000);
         }
-        logbooks::net::SetExtraCaCertificates({});
+        network::SetExtraCaCertificates({});
     }
 
     void setConfig(const QJsonObject& config)
