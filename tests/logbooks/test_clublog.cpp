@@ -7,6 +7,7 @@
 #include "core/modSettings.h"
 #include "logbooks/modClubLog.h"
 #include "LogbookFake.h"
+#include "mainwindow/Window1.h"
 #include "LogbookTestSupport.h"
 #include "TestMain.h"
 
@@ -33,6 +34,10 @@ class TestClubLog : public QObject {
     Q_OBJECT
 
 private slots:
+    // The main window is there, as in the program (its opening reads the
+    // settings, so it comes before the tests set theirs).
+    void initTestCase() { Window1::instance(); }
+
     void init()
     {
         modClubLog::SetAPIKeyForTesting(kAppKey);

@@ -40,6 +40,10 @@ class TestLogbookMatching : public QObject {
     Q_OBJECT
 
 private slots:
+    // The main window is there, as in the program (its opening reads the
+    // settings, so it comes before the tests set theirs).
+    void initTestCase() { Window1::instance(); }
+
     void qrzPageOutcome_data()
     {
         QTest::addColumn<QString>("record");

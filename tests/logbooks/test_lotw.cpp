@@ -58,6 +58,10 @@ class TestLoTW : public QObject {
     Q_OBJECT
 
 private slots:
+    // The main window is there, as in the program (its opening reads the
+    // settings, so it comes before the tests set theirs).
+    void initTestCase() { Window1::instance(); }
+
     void init()
     {
         modSettings::LoTWUserName = "n0call";

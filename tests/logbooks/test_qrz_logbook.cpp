@@ -8,6 +8,7 @@
 #include "database/ContactsSchema.h"
 #include "logbooks/LogbookText.h"
 #include "LogbookFake.h"
+#include "mainwindow/Window1.h"
 #include "LogbookTestSupport.h"
 #include "TestMain.h"
 
@@ -79,6 +80,10 @@ class TestQRZLogbook : public QObject {
     Q_OBJECT
 
 private slots:
+    // The main window is there, as in the program (its opening reads the
+    // settings, so it comes before the tests set theirs).
+    void initTestCase() { Window1::instance(); }
+
     void init()
     {
         modSettings::QRZLogbookAPIKey = "KEY-1234";
@@ -97,7 +102,7 @@ private slots:
         QCOMPARE(w.txtQRZAPIKey->echoMode(), QLineEdit::Password);
         QCOMPARE(w.txtQRZAPIKey->text(), QStringLiteral("KEY-1234"));
         QVERIFY(w.chkQRZMarkRecords->isChecked());
-        QVERIFY(!w.btnSelectedContacts->isEnabled()); // no main window, nothing selected
+        QVERIFY(!w.btnSelectedContacts->isEnabled()); // nothing selected in the main list
         modSettings::QRZDownloadSince.clear();
         wndQRZLogbook fresh;
         QCOMPARE(fresh.btnAllSince->text(), QStringLiteral("All Since  YYYY/MM/DD"));
