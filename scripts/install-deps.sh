@@ -12,8 +12,8 @@ packages=(
   fonts-crosextra-carlito fonts-dejavu-core
   # test peers and tools
   python3 python3-aiosmtpd poppler-utils openssl dbus-daemon
-  # the rig-control program and a private X server for its test
-  flrig xvfb xauth
+  # the rig-control program, TQSL for LoTW, and a private X server for their tests
+  flrig trustedqsl xvfb xauth
 )
 
 missing=()

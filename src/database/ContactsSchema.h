@@ -17,6 +17,11 @@ inline constexpr const char* kCreateDupeKeyIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_contacts_dupekey ON contacts "
     "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info)";
 
+// Serves the logbooks' match queries, which compare date and time as stored
+// and every other column through UPPER(TRIM(...)).
+inline constexpr const char* kCreateDateTimeIndex =
+    "CREATE INDEX IF NOT EXISTS ix_contacts_datetime ON Contacts (ContactDate, ContactTime)";
+
 // The indexes a rebuilt file gets before any row (the eight-column rule
 // includes My_Call).
 inline constexpr const char* kCreateCallIndex = "CREATE INDEX Call ON Contacts (Callsign ASC)";

@@ -140,6 +140,7 @@ void Window1::StartRebuildDatabase()
         mRebuildNewDB->exec(ContactsSchema::kCreateCallIndex);
         mRebuildNewDB->exec(ContactsSchema::kCreatePriIndex);
         mRebuildNewDB->exec(ContactsSchema::kCreateDupKeyIndex8);
+        mRebuildNewDB->exec(ContactsSchema::kCreateDateTimeIndex);
 
         try {
             mRebuildTotal = dbfiles::CountContacts(*App().db());

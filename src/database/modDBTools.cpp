@@ -121,6 +121,14 @@ void EnsureSatelliteFields()
 {
     addColumnIgnoringDuplicate("ALTER TABLE Contacts ADD COLUMN SAT_NAME VARCHAR(300)",
                                QStringLiteral("EnsureSatelliteFields error: "));
+    // The last upgrade also adds the index of the logbooks' match queries.
+    if (SQLite::Database* db = App().db()) {
+        try {
+            db->exec(ContactsSchema::kCreateDateTimeIndex);
+        } catch (const DbError& e) {
+            modLog::Write(QStringLiteral("Could not create the date and time index: ") + errorText(e), true);
+        }
+    }
 }
 
 void EnsureQSLFields()
@@ -176,6 +184,11 @@ void ApplyLiveConnectionSettings()
         db->exec(ContactsSchema::kCreateDupeKeyIndex);
     } catch (const DbError& e) {
         ui::Message(QStringLiteral("Could not create the unique index:\n") + QString::fromUtf8(e.what()));
+    }
+    try {
+        db->exec(ContactsSchema::kCreateDateTimeIndex);
+    } catch (const DbError& e) {
+        modLog::Write(QStringLiteral("Could not create the date and time index: ") + QString::fromUtf8(e.what()), true);
     }
 }
 

@@ -745,6 +745,13 @@ public:
     void StartQRZLookup(const QString& callsign);
 
     // ---------------------------------------------------------------------
+    // Online logbooks (logbooks/).
+    // ---------------------------------------------------------------------
+    // Imports the records as contacts under the call sign, in one transaction;
+    // returns how many were added (0 at once for an empty call sign).
+    qint64 ImportQRZADIFRecords(const QStringList& records, const QString& stationCallsign);
+
+    // ---------------------------------------------------------------------
     // Standard logger (logger/).
     // ---------------------------------------------------------------------
     // A new standard logger window (nullptr when none can be made).

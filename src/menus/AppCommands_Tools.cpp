@@ -23,13 +23,6 @@ void applyFlagToSelection(const QString& letter, const QString& debugLine)
 
 } // namespace
 
-// The three logbook windows are made new at each use, centred over the main
-// window by the command (Window1::CenterOverMainWindow) and shown modally,
-// once the online logbooks land.
-bool Application::_mnuUploadsQRZLogbook_Action() { return true; }
-bool Application::_mnuUploadsLotW_Action() { return true; }
-bool Application::_mnuUploadsClubLog_Action() { return true; }
-
 bool Application::_mnuItemViewHistory_Action()
 {
     modLog::Debug(QStringLiteral("Viewing history file."));

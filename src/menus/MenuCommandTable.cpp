@@ -78,8 +78,6 @@ const char* const kPending[] = {
     "mnuLogsSendLogFile",
     // Callsign lookup results.
     "mnuItemQRZData",
-    // Online logbooks.
-    "mnuUploadsQRZLogbook", "mnuUploadsLotW", "mnuUploadsClubLog",
     // Maps and web tools.
     "ToolsMapADIF", "ToolsMapSelected", "mnuWebtools",
 };

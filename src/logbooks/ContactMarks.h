@@ -1,0 +1,29 @@
+#pragma once
+// The logbooks' way to mark contacts: the upload letter and the QSL marks,
+// through the contact-status operations, and one transaction around a batch
+// of marks (250 marks take milliseconds in one, seconds autocommitted).
+#include <QString>
+#include <memory>
+
+namespace SQLite {
+class Transaction;
+}
+
+namespace logbooks {
+
+void AddUploadFlag(qint64 priKey, const QString& letter);
+void MarkQSL(qint64 priKey, bool sent, bool received);
+
+// A transaction on the connection when there is one and none is open;
+// commit() ends it, destruction without commit rolls back what it holds.
+class MarkBatch {
+public:
+    MarkBatch();
+    ~MarkBatch();
+    void commit();
+
+private:
+    std::unique_ptr<SQLite::Transaction> mTransaction;
+};
+
+} // namespace logbooks

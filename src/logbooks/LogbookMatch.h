@@ -1,0 +1,41 @@
+#pragma once
+// Downloaded logbook records against the Contacts table: the callsign
+// service's page comparison (matched, mode difference, missing) and the LoTW
+// report's matching and marking. Each runs on App().db() and marks through
+// the contact-status operations, one transaction per page or report.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace logbooks {
+
+// The records of an ADIF text: cut at every "<EOR>" (any case), each piece
+// trimmed; empty pieces dropped. The marker is not part of a piece.
+QStringList SplitAdifRecords(const QString& text);
+
+// The three lookups of one logbook record under the book's call sign.
+bool QRZRecordExists(const QString& record, const QString& bookCallsign);
+bool QRZRecordExistsIgnoringMode(const QString& record, const QString& bookCallsign);
+QList<qint64> QRZMatchingPriKeys(const QString& record, const QString& bookCallsign);
+
+// The totals of one scan, page after page.
+struct QRZScanCounts {
+    qint64 checked = 0;
+    qint64 modeMismatch = 0;
+    qint64 missing = 0;
+    QStringList missingADIF;
+};
+
+// Compares every record of one page: a match gets "Q" (and, when markQSL,
+// QSL sent, and received for a confirmed record); the counts grow.
+void CompareQRZFetchPage(const QString& page, const QString& bookCallsign, bool markQSL,
+                         QRZScanCounts& counts);
+
+// One report record: the contacts it names get `letter` ("L" or "R") and the
+// QSL marks; returns how many were marked.
+qint64 MarkLoTWMatchingRecords(const QString& record, const QString& letter);
+// Every record of a report; counts report records, not contacts.
+void ProcessLoTWAcceptedQSOs(const QString& content, qint64& matched, qint64& notFound,
+                             const QString& letter);
+
+} // namespace logbooks

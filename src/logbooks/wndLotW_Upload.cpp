@@ -1,0 +1,187 @@
+// LoTW uploads through TQSL: the contacts written to "LoTW.adi" and TQSL
+// started on it with the station location, each as one argument, no shell.
+#include "logbooks/wndLotW.h"
+
+#include "core/App.h"
+#include "core/Errors.h"
+#include "core/Ui.h"
+#include "core/modLog.h"
+#include "core/modPaths.h"
+#include "mainwindow/Window1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+const char* const kColumns =
+    "SELECT PriKey, Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, RST_Sent, RST_Rcvd, "
+    "fldFrequency, fldPower, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, LastCardSentFile, "
+    "LastCardSentTimestamp, POTA_Logged, My_Call, SAT_NAME FROM Contacts WHERE PriKey IN (";
+const char* const kOrder = "ORDER BY ContactDate ASC, ContactTime ASC, PriKey ASC";
+const char* const kNotProcessed =
+    "FROM Contacts WHERE INSTR(UPPER(COALESCE(QSOFlags, '')), 'L') = 0 AND UPPER(TRIM(My_Call)) = ? "
+    "GROUP BY UPPER(TRIM(Callsign)), ContactDate, ContactTime, UPPER(TRIM(Band)), UPPER(TRIM(Mode)), "
+    "UPPER(TRIM(My_Call))";
+
+QString errorString(const QProcess& process)
+{
+    const QString text = process.errorString();
+    return text.isEmpty() ? QStringLiteral("The program could not be started.") : text;
+}
+
+} // namespace
+
+QString wndLotW::PrepareTemporaryADIFFile()
+{
+    const QString folder = modPaths::GetPrivateTempFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return {};
+    if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return {};
+    const QString file = QDir(folder).filePath(QStringLiteral("LoTW.adi"));
+    // The writer replaces the file through a save file, which would write
+    // through a link planted at the name.
+    if (QFileInfo(file).isSymLink() && !QFile::remove(file))
+        return {};
+    return file;
+}
+
+void wndLotW::writeFileAndStartTQSL(Window1& main, SQLite::Statement& rows, qint64 count)
+{
+    const QString file = PrepareTemporaryADIFFile();
+    if (file.isEmpty()) {
+        ui::Message(QStringLiteral("Could not create the temporary LoTW ADIF file."), this);
+        return;
+    }
+    main.WriteADIFRowSetToFile(rows, file, false, false);
+    lblStatus->setText(QString::number(count) + QStringLiteral(" contact(s) prepared. Starting TQSL..."));
+    UploadADIFWithTQSL(file);
+}
+
+void wndLotW::btnAllContactsNotUpLoaded_Pressed()
+{
+    SQLite::Database* db = App().db();
+    Window1* w = Window1::existing();
+    if (!db || !w)
+        return;
+    const QString user = txtLoTWUserName->text().trimmed().toUpper();
+    if (user.isEmpty()) {
+        ui::Message(QStringLiteral("Please enter the LoTW User Name."), this);
+        txtLoTWUserName->setFocus();
+        return;
+    }
+    try {
+        qint64 n = 0;
+        {
+            SQLite::Statement count(*db, std::string("SELECT COUNT(*) AS Cnt FROM (SELECT Callsign, ContactDate, "
+                                                     "ContactTime, Band, Mode, My_Call ")
+                                             + kNotProcessed + ")");
+            count.bind(1, user.toStdString());
+            if (count.executeStep())
+                n = count.getColumn("Cnt").getInt64();
+        }
+        if (n == 0) {
+            ui::Message(QStringLiteral("All contacts have already been processed by LoTW."), this);
+            return;
+        }
+        const int answer = ui::seam().askTitled(
+            nullptr, QStringLiteral("LoTW Upload"), QString::number(n) + QStringLiteral(" contact(s) have not been processed by LoTW."),
+            QStringLiteral("Do you want to prepare these contacts and send them to TQSL?"),
+            {QStringLiteral("Prepare"), QStringLiteral("Cancel")}, 0, 1);
+        if (answer != 0)
+            return;
+        SQLite::Statement rows(*db, std::string(kColumns) + "SELECT MIN(PriKey) " + kNotProcessed + ") " + kOrder);
+        rows.bind(1, user.toStdString());
+        if (!rows.executeStep()) {
+            ui::Message(QStringLiteral("No contacts were found to upload to LoTW."), this);
+            return;
+        }
+        writeFileAndStartTQSL(*w, rows, n);
+    } catch (const std::exception& e) {
+        ui::Message(QStringLiteral("Could not prepare LoTW contacts:\n") + errorText(e), this);
+    }
+}
+
+void wndLotW::btnSelected_Pressed()
+{
+    SQLite::Database* db = App().db();
+    Window1* w = Window1::existing();
+    if (!db || !w)
+        return;
+    const QList<qint64> keys = w->SelectedPriKeys();
+    if (keys.isEmpty()) {
+        ui::Message(QStringLiteral("No selected contacts were found."), this);
+        return;
+    }
+    // Only 64-bit integers are spliced into the statement.
+    QStringList list;
+    for (qint64 key : keys)
+        list << QString::number(key);
+    try {
+        SQLite::Statement rows(*db, kColumns + list.join(QLatin1Char(',')).toStdString() + ") " + kOrder);
+        if (!rows.executeStep()) {
+            ui::Message(QStringLiteral("No selected contacts were found."), this);
+            return;
+        }
+        writeFileAndStartTQSL(*w, rows, keys.size());
+    } catch (const std::exception& e) {
+        ui::Message(QStringLiteral("Could not prepare LoTW ADIF:\n") + errorText(e), this);
+    }
+}
+
+void wndLotW::btnOpenTQSL_Pressed()
+{
+    const QString path = txtTQSLSoftwarePath->text().trimmed();
+    if (path.isEmpty()) {
+        ui::Message(QStringLiteral("Please select the TQSL software path."), this);
+        return;
+    }
+    if (!QFileInfo::exists(QDir::fromNativeSeparators(path))) {
+        ui::Message(QStringLiteral("TQSL could not be found at:\n") + path, this);
+        return;
+    }
+    QProcess process;
+    process.setProgram(QDir::fromNativeSeparators(path));
+    if (!process.startDetached())
+        ui::Message(QStringLiteral("Could not open TQSL:\n") + errorString(process), this);
+}
+
+void wndLotW::UploadADIFWithTQSL(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    if (!QFileInfo::exists(file)) {
+        ui::Message(QStringLiteral("The LoTW ADIF file could not be found."), this);
+        return;
+    }
+    const QString program = txtTQSLSoftwarePath->text().trimmed();
+    const QString location = txtLoTWStationLocation->text().trimmed();
+    if (program.isEmpty()) {
+        ui::Message(QStringLiteral("Please select the TQSL software location."), this);
+        return;
+    }
+    if (location.isEmpty()) {
+        ui::Message(QStringLiteral("Please enter the TQSL Station Location."), this);
+        return;
+    }
+    if (!QFileInfo::exists(QDir::fromNativeSeparators(program))) {
+        ui::Message(QStringLiteral("TQSL could not be found at:\n") + program, this);
+        return;
+    }
+    modLog::Debug(QStringLiteral("Launching TQSL for LoTW upload."));
+    modLog::Debug(QStringLiteral("TQSL Station Location: ") + location);
+    modLog::Debug(QStringLiteral("LoTW ADIF: ") + QDir::toNativeSeparators(file));
+    QProcess process;
+    process.setProgram(QDir::fromNativeSeparators(program));
+    process.setArguments({QStringLiteral("-d"), QStringLiteral("-u"), QStringLiteral("-x"), QStringLiteral("-l"),
+                          location, QDir::toNativeSeparators(file)});
+    if (!process.startDetached())
+        ui::Message(QStringLiteral("Could not start TQSL:\n") + errorString(process), this);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Contacts, logbook records and readers for the logbook tests.
+#include "GeneratedContacts.h"
+#include "logbooks/LogbookNet.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace testsupport {
+
+// Contact i: call "K" + i, one minute apart from 2024-05-01 00:00, 20M FT8.
+inline ContactValues NumberedContact(int i, const QString& myCall = "N0CALL")
+{
+    const QDateTime at = QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC).addSecs(60LL * i);
+    return {{"Callsign", QStringLiteral("K%1").arg(i)}, {"ContactDate", at.toString("yyyy-MM-dd")},
+            {"ContactTime", at.toString("HH:mm")}, {"Band", "20M"}, {"Mode", "FT8"}, {"My_Call", myCall}};
+}
+
+// The logbook's record of NumberedContact(i), with log id i + 1.
+inline QJsonObject NumberedRecord(int i, const QString& station = "N0CALL")
+{
+    const QDateTime at = QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC).addSecs(60LL * i);
+    return {{"CALL", QStringLiteral("K%1").arg(i)}, {"QSO_DATE", at.toString("yyyyMMdd")},
+            {"TIME_ON", at.toString("HHmm")}, {"BAND", "20M"}, {"MODE", "FT8"}, {"STATION_CALLSIGN", station},
+            {"APP_QRZLOG_LOGID", QString::number(i + 1)}};
+}
+
+inline QJsonArray NumberedRecords(int count)
+{
+    QJsonArray records;
+    for (int i = 0; i < count; ++i)
+        records << NumberedRecord(i);
+    return records;
+}
+
+inline QList<ContactValues> NumberedContacts(int count, const QString& myCall = "N0CALL")
+{
+    QList<ContactValues> rows;
+    for (int i = 0; i < count; ++i)
+        rows << NumberedContact(i, myCall);
+    return rows;
+}
+
+// One column of a contact ("" for NULL or a missing contact).
+inline QString ContactColumn(qint64 key, const char* name)
+{
+    SQLite::Statement q(*App().db(), std::string("SELECT COALESCE(") + name + ", '') FROM Contacts WHERE PriKey = ?");
+    q.bind(1, static_cast<int64_t>(key));
+    return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
+}
+
+// What each transport failure is called in the messages.
+inline const QString kRefused = logbooks::net::FailureKind(QNetworkReply::ConnectionRefusedError);
+inline const QString kTimedOut = logbooks::net::FailureKind(QNetworkReply::OperationCanceledError);
+inline const QString kUntrusted = logbooks::net::FailureKind(QNetworkReply::SslHandshakeFailedError);
+
+} // namespace testsupport

@@ -1,0 +1,189 @@
+// Downloaded records against a temporary Contacts table: the logbook page
+// comparison (matched / mode difference / missing, marks), the LoTW
+// report matching, and the import of the missing records.
+#include "logbooks/LogbookMatch.h"
+#include "mainwindow/Window1.h"
+#include "core/modSettings.h"
+#include "database/ContactsSchema.h"
+#include "LogbookTestSupport.h"
+#include "TestMain.h"
+
+#include <SQLiteCpp/Statement.h>
+
+using namespace logbooks;
+using testsupport::ContactColumn;
+using testsupport::ContactValues;
+
+namespace {
+
+ContactValues contact(const char* call, const char* date, const char* time, const char* band, const char* mode,
+                      const char* myCall)
+{
+    return {{"Callsign", call}, {"ContactDate", date}, {"ContactTime", time}, {"Band", band}, {"Mode", mode},
+            {"My_Call", myCall}};
+}
+
+// Keys 1..n whose QSOFlags hold the letter.
+QList<qint64> flagged(const QString& letter)
+{
+    QList<qint64> keys;
+    SQLite::Statement q(*App().db(), "SELECT PriKey, COALESCE(QSOFlags, '') FROM Contacts ORDER BY PriKey");
+    while (q.executeStep())
+        if (QString::fromStdString(q.getColumn(1).getString()).contains(letter))
+            keys << q.getColumn(0).getInt64();
+    return keys;
+}
+
+} // namespace
+
+class TestLogbookMatching : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The main window is there, as in the program (its opening reads the
+    // settings, so it comes before the tests set theirs).
+    void initTestCase() { Window1::instance(); }
+
+    void qrzPageOutcome_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("outcome"); // matched / mode / missing
+        QTest::addColumn<QList<qint64>>("marked");
+        using K = QList<qint64>;
+        QTest::newRow("submode FT4 against FT4") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:6>123456<BAND:3>20m"
+                                                    "<MODE:4>MFSK<SUBMODE:3>FT4" << "N0CALL" << "matched" << K{1};
+        QTest::newRow("submode FT4 against MFSK") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1235<BAND:3>20M"
+                                                     "<MODE:4>MFSK<SUBMODE:3>FT4" << "N0CALL" << "mode" << K{};
+        QTest::newRow("stored call lower-case with blanks") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1235"
+                                                               "<BAND:3>20M<MODE:4>MFSK" << " n0call " << "matched" << K{2};
+        QTest::newRow("TIME_OFF, two equal contacts") << "<CALL:6>DL1XYZ<QSO_DATE:8>20240503<TIME_OFF:4>0800<BAND:3>40M"
+                                                         "<MODE:2>CW" << "N0CALL" << "matched" << K{4, 5};
+        QTest::newRow("stored seconds never match") << "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M"
+                                                       "<MODE:3>SSB" << "N0CALL" << "missing" << K{};
+        QTest::newRow("another own call") << "<CALL:6>JA1ZZZ<QSO_DATE:8>20240504<TIME_ON:4>0900<BAND:3>15M"
+                                             "<MODE:3>FT8" << "N0CALL" << "missing" << K{};
+        QTest::newRow("no mode") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M" << "N0CALL" << "mode"
+                                 << K{};
+        QTest::newRow("no band") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<MODE:3>FT4" << "N0CALL"
+                                 << "missing" << K{};
+        QTest::newRow("no book call") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M<MODE:3>FT4" << ""
+                                      << "missing" << K{};
+    }
+    void qrzPageOutcome()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, book);
+        QFETCH(QString, outcome);
+        QFETCH(QList<qint64>, marked);
+        testsupport::OpenContactsDb({contact("K1ABC", "2024-05-01", "12:34", "20M", "FT4", "N0CALL"),
+                                     contact(" k1abc ", "2024-05-01", "12:35", "20M", "MFSK", "N0CALL"),
+                                     contact("W1AW", "2024-05-02", "10:00:30", "40M", "SSB", "N0CALL"),
+                                     contact("DL1XYZ", "2024-05-03", "08:00", "40M", "CW", "N0CALL"),
+                                     contact("DL1XYZ", "2024-05-03", "08:00", "40M", "cw", "n0call"),
+                                     contact("JA1ZZZ", "2024-05-04", "09:00", "15M", "FT8", "W1AW")});
+        QRZScanCounts counts;
+        CompareQRZFetchPage(record + "<EOR>", book, false, counts);
+        QCOMPARE(counts.checked, qint64(1));
+        QCOMPARE(counts.modeMismatch, qint64(outcome == "mode" ? 1 : 0));
+        QCOMPARE(counts.missing, qint64(outcome == "missing" ? 1 : 0));
+        QCOMPARE(qint64(counts.missingADIF.size()), counts.missing);
+        QCOMPARE(flagged("Q"), marked);
+        QCOMPARE(ContactColumn(1, "QSL_Sent"), QString()); // marking off: QSL untouched
+    }
+
+    void qrzPageSplittingAndMarks()
+    {
+        testsupport::OpenContactsDb({contact("K1ABC", "2024-05-01", "12:34", "20M", "FT8", "N0CALL"),
+                                     contact("W1AW", "2024-05-02", "10:00", "40M", "SSB", "N0CALL")});
+        QRZScanCounts counts;
+        CompareQRZFetchPage("  \n ", "N0CALL", true, counts);
+        QCOMPARE(counts.checked, qint64(0));
+        // Lower-case marker, white space, a last record without a marker.
+        const QString page = "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M<MODE:3>FT8"
+                             "<APP_QRZLOG_STATUS:1>c<eor>\n\n"
+                             "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M<MODE:3>SSB\n";
+        CompareQRZFetchPage(page, "N0CALL", true, counts);
+        CompareQRZFetchPage(page, "N0CALL", true, counts); // again: letters not doubled
+        QCOMPARE(counts.checked, qint64(4));
+        QCOMPARE(ContactColumn(1, "QSOFlags"), QStringLiteral("Q"));
+        QCOMPARE(ContactColumn(1, "QSL_Rcvd"), QStringLiteral("Y")); // confirmed
+        QCOMPARE(ContactColumn(2, "QSL_Sent"), QStringLiteral("Y"));
+        QCOMPARE(ContactColumn(2, "QSL_Rcvd"), QString());
+    }
+
+    void lotwMatching_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QList<qint64>>("marked");
+        using K = QList<qint64>;
+        QTest::newRow("single row, other mode") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M"
+                                                   "<MODE:3>SSB<STATION_CALLSIGN:6>N0CALL" << K{1};
+        QTest::newRow("two rows, the same-mode one") << "<call:4>W1AW<qso_date:8>20240502<time_on:6>100000<band:3>40m"
+                                                        "<mode:2>CW<station_callsign:8> n0call " << K{3};
+        QTest::newRow("submode decides") << "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M<MODE:2>CW"
+                                            "<SUBMODE:3>SSB<STATION_CALLSIGN:6>N0CALL" << K{2};
+        QTest::newRow("two rows, no mode") << "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M"
+                                              "<STATION_CALLSIGN:6>N0CALL" << K{};
+        QTest::newRow("no station call: blank own call only") << "<CALL:6>DL1XYZ<QSO_DATE:8>20240503<TIME_ON:4>0800"
+                                                                 "<BAND:3>40M<MODE:2>CW" << K{4};
+        QTest::newRow("no station call, own call set") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234"
+                                                          "<BAND:3>20M<MODE:3>FT8" << K{};
+        QTest::newRow("no band") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<MODE:3>FT8"
+                                    "<STATION_CALLSIGN:6>N0CALL" << K{};
+    }
+    void lotwMatching()
+    {
+        QFETCH(QString, record);
+        QFETCH(QList<qint64>, marked);
+        testsupport::OpenContactsDb({contact("K1ABC", "2024-05-01", "12:34", "20M", "FT8", "N0CALL"),
+                                     contact("W1AW", "2024-05-02", "10:00", "40M", "SSB", "n0call"),
+                                     contact("W1AW", "2024-05-02", "10:00", "40M", "CW", "N0CALL"),
+                                     contact("DL1XYZ", "2024-05-03", "08:00", "40M", "CW", " ")});
+        QCOMPARE(MarkLoTWMatchingRecords(record + "<EOR>", "L"), qint64(marked.size()));
+        QCOMPARE(flagged("L"), marked);
+        for (qint64 key : marked) {
+            QCOMPARE(ContactColumn(key, "QSL_Sent"), QStringLiteral("Y"));
+            QCOMPARE(ContactColumn(key, "QSL_Rcvd"), QString());
+        }
+    }
+
+    void lotwReportTwice()
+    {
+        testsupport::OpenContactsDb({contact("K1ABC", "2024-05-01", "12:34", "20M", "FT8", "N0CALL"),
+                                     contact("W1AW", "2024-05-02", "10:00", "40M", "SSB", "N0CALL")});
+        const QString report = "ARRL Logbook of the World Status Report\n<APP_LoTW_LASTQSL:19>2024-05-03 10:00:00\n"
+                               "<eoh>\n<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:6>123400<BAND:3>20M<MODE:3>FT8"
+                               "<STATION_CALLSIGN:6>N0CALL<EoR>\n<CALL:4>K9XX<QSO_DATE:8>20240501<TIME_ON:4>1200"
+                               "<BAND:3>20M<MODE:3>FT8<STATION_CALLSIGN:6>N0CALL<eor>\n";
+        for (int run = 0; run < 2; ++run) {
+            qint64 matched = -1, notFound = -1;
+            ProcessLoTWAcceptedQSOs(report, matched, notFound, "R");
+            QCOMPARE(matched, qint64(1));
+            QCOMPARE(notFound, qint64(1));
+        }
+        QCOMPARE(ContactColumn(1, "QSOFlags"), QStringLiteral("R"));
+        QCOMPARE(ContactColumn(1, "QSL_Rcvd"), QStringLiteral("Y"));
+        QCOMPARE(ContactColumn(2, "QSOFlags"), QString());
+    }
+
+    void importMissing()
+    {
+        testsupport::OpenContactsDb({contact("K1ABC", "2024-05-01", "12:34", "20M", "FT8", "N0CALL")});
+        App().db()->exec(ContactsSchema::kCreateDupeKeyIndex);
+        Window1& w = Window1::instance();
+        const QStringList records = {
+            "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M<MODE:3>SSB<STATION_CALLSIGN:4>K9ZZ<EOR>",
+            "  ",
+            "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M<MODE:3>SSB<EOR>", // now a duplicate
+            "<CALL:4>W1AW<QSO_DATE:8>20240502<EOR>",                                     // lacks fields
+        };
+        QCOMPARE(w.ImportQRZADIFRecords(records, " n0call "), qint64(1));
+        QCOMPARE(ContactColumn(2, "Callsign"), QStringLiteral("W1AW"));
+        QCOMPARE(ContactColumn(2, "My_Call"), QStringLiteral("N0CALL")); // the book call, not the record's
+        QCOMPARE(w.ImportQRZADIFRecords(records, "  "), qint64(0));
+    }
+};
+
+ORV_TEST_MAIN(TestLogbookMatching)
+#include "test_logbook_matching.moc"
