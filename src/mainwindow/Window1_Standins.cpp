@@ -14,7 +14,6 @@ void Window1::btnSendEmail_Pressed() {}
 void Window1::btnPOTA_Pressed() { NotImplemented(QStringLiteral("POTA Logger")); }
 void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
-void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
 void Window1::ToggleQRZResults() {}
 void Window1::StartLogger() {}
 void Window1::StartPOTAAnalysis() {}
