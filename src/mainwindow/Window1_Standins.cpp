@@ -3,13 +3,12 @@
 #include "mainwindow/Window1.h"
 
 #include "core/Ui.h"
+#include "core/modLog.h"
+#include "mainwindow/ConRightPanel.h"
 #include "pota/modPOTA.h"
 #include "pota/wndPOTALogger.h"
 
 QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
-void Window1::InitQRZClient() {}
-void Window1::tmrLookupTimer_Action() {}
-void Window1::NewQRZUserRecord() {}
 void Window1::StartWSJTListener() {}
 void Window1::StopWSJTListener() {}
 void Window1::canWSJTStatus_Paint(QPainter&) {}
@@ -18,8 +17,6 @@ void Window1::tmrWSJTStatus_Action() {}
 void Window1::btnSendEmail_Pressed() {}
 void Window1::btnPOTA_Pressed() {}
 void Window1::ShowEditSelectedQSOs(const QList<qint64>&) { NotImplemented(QStringLiteral("Edit Selected QSOs")); }
-void Window1::HideQRZDetails() {}
-void Window1::ClearCurrentQRZRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
 QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
 void Window1::OpenZIZEdudazTest() {}
@@ -30,7 +27,6 @@ void Window1::AddSelectedToBlacklist() {}
 void Window1::DeleteSelectedFromBlacklist() {}
 void Window1::ResetSelectedUploadStatus() {}
 void Window1::ViewQSOFlagLegend() {}
-void Window1::ToggleQRZResults() {}
 void Window1::RestartWSJTListener() {}
 void Window1::StartLogger() {}
 void Window1::StartPOTAAnalysis() {}
@@ -41,6 +37,25 @@ void Window1::HandleSendEmailAction() {}
 void Window1::RunOneTimeTestEmail() {}
 void Window1::RunManualEmailEntry() {}
 void Window1::SendLogFile() {}
+
+// The card sender's batch hooks that the lookup completion calls (built with
+// card e-mail). No batch runs yet: nothing is sent, and the abort does what
+// it does outside a batch.
+bool Window1::SendCurrentEmail(bool) { return false; }
+void Window1::QueueNextBatchRecord() {}
+// The not-found marks of a batch contact (status letter and history line)
+// come with the contact status writers.
+void Window1::MarkNotFoundForBatch(qint64) {}
+void Window1::AbortBatchSend(const QString& reason)
+{
+    modLog::TryWrite(reason, true);
+    mBatchRunning = false;
+    mBatchWaitingForQRZ = false;
+    mBatchCurrentIndex = 0;
+    mQRZLookupPK = 0;
+    mQRZLookupCall.clear();
+    ConRightPanel1->SetProcessStatus(reason);
+}
 
 void modPOTA::EnsureInitialParkList() {}
 

@@ -80,8 +80,6 @@ const char* const kPending[] = {
     "mnuItemClearFlag", "mnuItemSetSentFlag", "mnuItemAddBlacklist", "mnuItemDeleteBlackList",
     "mnuEditSelectedRecords", "mnuResetQSLStatus", "mnuItemBlacklistMaint", "mnuItemViewHistory",
     "mnuItemBulkClearFlag", "mnuItemBulkSetFlag", "mnuItemQSOFlagLegend",
-    // Callsign lookup results.
-    "mnuItemQRZData",
     // Contact record editor.
     "mnuItemDatabaseEditor",
     // Online logbooks.
