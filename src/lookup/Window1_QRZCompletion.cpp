@@ -122,3 +122,9 @@ void Window1::ShowNoQRZData(const QString&)
     mQRZPhotoURL.clear();
     ConRightPanel1->QRZPic->update();
 }
+
+void Window1::MarkNotFoundForBatch(qint64 priKey)
+{
+    SetQSOFlagForPriKey(priKey, QStringLiteral("1"));
+    WriteHistory(QStringLiteral("No-Email: QRZ callsign not found"), QString(), modSettings::DefaultCardComment);
+}

@@ -76,10 +76,6 @@ const char* const kPending[] = {
     // Card e-mail.
     "mnuItemSendemail", "mnuItemOneTimeTest", "mnuItemManUalEmailEntry", "mnuItemEditMessageBody",
     "mnuLogsSendLogFile",
-    // Contact status: flags, blacklist, history, bulk edit, legend.
-    "mnuItemClearFlag", "mnuItemSetSentFlag", "mnuItemAddBlacklist", "mnuItemDeleteBlackList",
-    "mnuEditSelectedRecords", "mnuResetQSLStatus", "mnuItemBlacklistMaint", "mnuItemViewHistory",
-    "mnuItemBulkClearFlag", "mnuItemBulkSetFlag", "mnuItemQSOFlagLegend",
     // Contact record editor.
     "mnuItemDatabaseEditor",
     // Online logbooks.
