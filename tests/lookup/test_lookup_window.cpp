@@ -12,6 +12,7 @@
 #include "core/NetworkTrust.h"
 #include "core/modLog.h"
 #include "lookup/QRZClient.h"
+#include "status/modHistory.h"
 
 #include <QBuffer>
 #include <QListWidget>
@@ -23,6 +24,13 @@ using namespace lookuptest;
 namespace {
 
 const QString kStopped = QStringLiteral("\n\nProcessing stopped. No No-Email status was assigned for this failure.");
+
+QString flags(qint64 key)
+{
+    SQLite::Statement q(*App().db(), "SELECT IFNULL(QSOFlags,'') FROM Contacts WHERE PriKey = ?");
+    q.bind(1, static_cast<int64_t>(key));
+    return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QStringLiteral("<none>");
+}
 
 QByteArray png(const QColor& colour, QSize size = {40, 30})
 {
@@ -321,6 +329,22 @@ private Q_SLOTS:
         QVERIFY(!w.mBatchRunning && !w.mBatchWaitingForQRZ);
         QCOMPARE(w.mQRZLookupPK, qint64(0));
         QCOMPARE(mSeam->messages, QStringList{QStringLiteral("QRZ lookup failed. HTTP 503") + kStopped});
+        QCOMPARE(flags(4), QString());
+
+        // Not found outside test mode: status "1" (upload letters kept) and
+        // one history line.
+        modSettings::TestMode = false;
+        modSettings::KeepHistory = true;
+        SQLite::Statement(*App().db(), "UPDATE Contacts SET QSOFlags = 'Q' WHERE PriKey = 4").exec();
+        report(false, QStringLiteral("not found: q2xyz"));
+        QCOMPARE(w.mBatchCurrentIndex, qint64(6));
+        QCOMPARE(flags(4), QStringLiteral("1Q"));
+        QFile history(modHistory::GetCardSentHistoryFile());
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        const QString lines = QString::fromUtf8(history.readAll());
+        QCOMPARE(lines.count(QStringLiteral("No-Email: QRZ callsign not found")), 1);
+        w.mBatchRunning = false;
+        modSettings::KeepHistory = false;
     }
 
     void debounceLooksUpTheLastRow()
