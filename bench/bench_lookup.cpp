@@ -15,6 +15,7 @@
 #include "mainwindow/Window1.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 
