@@ -170,8 +170,13 @@ void ConRightPanel::QRZPic_Paint(QPainter& g)
             drawW = h * ratio;
         else
             drawH = w / ratio;
-        g.setRenderHint(QPainter::SmoothPixmapTransform);
-        g.drawImage(QRectF((w - drawW) / 2, (h - drawH) / 2, drawW, drawH), photo);
+        // Scaling a large photo is slow: done once per photo and canvas size.
+        const QSize target(qMax(1, qRound(drawW)), qMax(1, qRound(drawH)));
+        if (mScaledPhotoKey != photo.cacheKey() || mScaledPhoto.size() != target) {
+            mScaledPhoto = photo.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            mScaledPhotoKey = photo.cacheKey();
+        }
+        g.drawImage(QPointF((w - target.width()) / 2.0, (h - target.height()) / 2.0), mScaledPhoto);
     } else {
         QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         f.setPixelSize(18);

@@ -45,6 +45,9 @@ public:
     bool mHasQRZData = false;
     // The station photo the photo canvas draws; nullopt is no photo.
     std::optional<QImage> mQRZPhoto;
+    // The photo scaled for the canvas, kept while photo and size stay.
+    QImage mScaledPhoto;
+    qint64 mScaledPhotoKey = 0;
     bool mOfflineMode = false;
     qint64 mLastQRZTooltipRow = -1;
 

@@ -41,6 +41,7 @@ class QWidget;
 class QSaveFile;
 class CardCanvas;
 class ConRightPanel;
+class QRZClient;
 class ContactListView;
 namespace SQLite {
 class Database;
@@ -629,20 +630,61 @@ public:
     // ---------------------------------------------------------------------
     // Callsign lookup (lookup/).
     // ---------------------------------------------------------------------
-    // The last successful lookup of the selected contact, or none.
+    // The last successful lookup of the selected contact, or none (read by
+    // placeholder substitution and the card sender).
     std::optional<modQRZ::QRZRecord> mCurrentQRZRec;
-    void InitQRZClient();
-    void tmrLookupTimer_Action();
-    void HideQRZDetails();
-    // mCurrentQRZRec becomes none; QRZUserRecord becomes a new, empty record.
-    void ClearCurrentQRZRecord();
-    void NewQRZUserRecord();
+    // The lookup record of the current contact; empty while there is none.
+    modQRZ::QRZRecord QRZUserRecord;
+    // The main window's lookup client: a new one for every lookup cycle.
+    QPointer<QRZClient> mQRZ;
+    // The contact whose lookup runs (key 0: none), its call sign, the call
+    // sign of the attempt in flight and whether the base-call retry was made.
+    qint64 mQRZLookupPK = 0;
+    QString mQRZLookupCall;
+    QString mQRZAttemptCall;
+    bool mQRZBaseRetry = false;
     bool mHasQRZData = false;
     QImage mQRZPhoto;
     QString mQRZPhotoURL;
     QString mLastLookupCall;
-    // Shows the lookup results list of the information panel, or hides it.
+
+    void InitQRZClient();
+    void tmrLookupTimer_Action();
+    void StartLookupForCurrentSelection();
+    void StartQRZLookupForRecord(qint64 priKey, const QString& callsign);
+    // A lookup for the record editor: the lookup state and panel stay.
+    void StartQRZLookup(const QString& callsign);
+    void StartQRZLookupForBatch(const QString& callsign);
+    void ClearQRZUserRecord();
+    // mCurrentQRZRec becomes none; QRZUserRecord becomes a new, empty record.
+    void ClearCurrentQRZRecord();
+    void NewQRZUserRecord();
+    void QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRecord& record,
+                           const QString& message);
+    static QString GetPrimaryCallsign(const QString& callsign);
+    void ShowNoQRZData(const QString& message);
+    static QString QRZBaseCallCandidate(const QString& callsign);
+    static QString ProperCaseSmart(const QString& text);
+
+    // The panel's lookup area: no data / details, and the full result list.
+    void HideQRZDetails();
+    void ShowQRZDetails();
     void ToggleQRZResults();
+
+    // The station photo: only the newest download counts.
+    void LoadQRZPhoto(const QString& address);
+    void QRZPhoto_FileReceived(QNetworkReply* reply);
+    void QRZPhoto_Error();
+    // Drops the photo download in flight, if any.
+    void AbortQRZPhoto();
+    QNetworkAccessManager* mQRZPhotoNet = nullptr;
+    QPointer<QNetworkReply> mQRZPhotoConn;
+    static constexpr qint64 kMaxPhotoBytes = 5 * 1024 * 1024;
+
+    void SaveQRZGridToSelectedContact(const modQRZ::QRZRecord& record);
+    // A batch contact whose call sign the service does not know: status
+    // letter "1" and the history line "No-Email: QRZ callsign not found".
+    void MarkNotFoundForBatch(qint64 priKey);
 
     // ---------------------------------------------------------------------
     // Station software links (stationlinks/).
@@ -729,6 +771,15 @@ public:
     bool mBatchRunning = false;
     // A single card e-mail is on its way.
     bool mIsSending = false;
+    // The batch has started its current contact's lookup and waits for it;
+    // the index of that contact in the batch's queue.
+    bool mBatchWaitingForQRZ = false;
+    qint64 mBatchCurrentIndex = 0;
+    // Runs the pre-send rules on the selected contact and starts its send;
+    // true when the card was handed to the mail client.
+    bool SendCurrentEmail(bool interactive);
+    void QueueNextBatchRecord();
+    void AbortBatchSend(const QString& reason);
     // The Send E-mail command: the selected contact alone, never a batch.
     void HandleSendEmailAction();
     void RunOneTimeTestEmail();

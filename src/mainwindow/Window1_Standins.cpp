@@ -3,18 +3,13 @@
 #include "mainwindow/Window1.h"
 
 #include "core/Ui.h"
+#include "core/modLog.h"
+#include "mainwindow/ConRightPanel.h"
 #include "pota/modPOTA.h"
 #include "pota/wndPOTALogger.h"
 
-void Window1::InitQRZClient() {}
-void Window1::StartQRZLookup(const QString&) {}
-void Window1::tmrLookupTimer_Action() {}
-void Window1::NewQRZUserRecord() {}
 void Window1::btnSendEmail_Pressed() {}
 void Window1::btnPOTA_Pressed() { NotImplemented(QStringLiteral("POTA Logger")); }
-void Window1::HideQRZDetails() {}
-void Window1::ClearCurrentQRZRecord() {}
-void Window1::ToggleQRZResults() {}
 void Window1::StartLogger() {}
 void Window1::StartPOTAAnalysis() {}
 void Window1::UpdatePOTAParksDatabase() {}
@@ -24,6 +19,22 @@ void Window1::HandleSendEmailAction() {}
 void Window1::RunOneTimeTestEmail() {}
 void Window1::RunManualEmailEntry() {}
 void Window1::SendLogFile() {}
+
+// The card sender's batch hooks that the lookup completion calls (built with
+// card e-mail). No batch runs yet: nothing is sent, and the abort does what
+// it does outside a batch.
+bool Window1::SendCurrentEmail(bool) { return false; }
+void Window1::QueueNextBatchRecord() {}
+void Window1::AbortBatchSend(const QString& reason)
+{
+    modLog::TryWrite(reason, true);
+    mBatchRunning = false;
+    mBatchWaitingForQRZ = false;
+    mBatchCurrentIndex = 0;
+    mQRZLookupPK = 0;
+    mQRZLookupCall.clear();
+    ConRightPanel1->SetProcessStatus(reason);
+}
 
 void modPOTA::EnsureInitialParkList() {}
 

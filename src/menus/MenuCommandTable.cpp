@@ -76,8 +76,6 @@ const char* const kPending[] = {
     // Card e-mail.
     "mnuItemSendemail", "mnuItemOneTimeTest", "mnuItemManUalEmailEntry", "mnuItemEditMessageBody",
     "mnuLogsSendLogFile",
-    // Callsign lookup results.
-    "mnuItemQRZData",
     // Maps and web tools.
     "ToolsMapADIF", "ToolsMapSelected", "mnuWebtools",
 };

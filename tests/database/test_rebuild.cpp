@@ -75,6 +75,9 @@ private Q_SLOTS:
         Window1& w = Window1::instance();
         w.mImpInProgress = false;
         w.mnuSortByDateTime->setEnabled(true);
+        // The selected contact's lookup (no account here: a message box)
+        // is not what these tests are about.
+        QObject::disconnect(w.tmrLookupTimer, nullptr, &w, nullptr);
     }
 
     void cleanup()

@@ -3,6 +3,7 @@
 // transport failures, what goes over the wire, and that no failure leaks the
 // password or the session key.
 #include "LocalHttpsServer.h"
+#include "LookupSecrets.h"
 #include "QRZReplies.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
@@ -13,13 +14,12 @@
 #include "lookup/QRZClient.h"
 
 using namespace testsupport;
+using namespace lookuptest;
 
 Q_DECLARE_METATYPE(QList<testsupport::ScriptedReply>)
 
 namespace {
 
-const QString kPassword = QStringLiteral("pa;&=% é");
-const QByteArray kKey = "sess10nKEY77";
 
 struct Result {
     QRZClient* sender;
@@ -27,12 +27,6 @@ struct Result {
     modQRZ::QRZRecord record;
     QString message;
 };
-
-QString readLog()
-{
-    QFile f(modLog::GetLogFile());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 } // namespace
 
@@ -61,13 +55,6 @@ class TestQRZClient : public QObject {
         const qsizetype before = mResults.size();
         mClient->LookupCallsign(call);
         return QTest::qWaitFor([&] { return mResults.size() > before; }, 10000);
-    }
-
-    void verifyNoSecrets(const QString& text)
-    {
-        QVERIFY2(!text.contains(kPassword) && !text.contains(QString::fromUtf8(QUrl::toPercentEncoding(kPassword))),
-                 qPrintable(text));
-        QVERIFY2(!text.contains(QString::fromLatin1(kKey)), qPrintable(text));
     }
 
 private Q_SLOTS:
@@ -110,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(lookup(QStringLiteral("q2xyz")));
         QCOMPARE(mServer.requestLines.size(), 3);
         QCOMPARE(mServer.requestedPaths[0],
-                 "/xml/current/?username=q1op;password=pa%3B%26%3D%25%20%C3%A9;agent=velmo-agent");
+                 "/xml/current/?username=q1op;password=s3cret%3B%26%3D%25%20%C3%A9;agent=velmo-agent");
         QCOMPARE(mServer.requestedPaths[1], "/xml/current/?s=" + kKey + "&callsign=Q1ABC");
         QCOMPARE(mServer.requestedPaths[2], "/xml/current/?s=" + kKey + "&callsign=Q2XYZ");
         QVERIFY(mServer.requestLines[0].startsWith("GET "));
@@ -184,8 +171,8 @@ private Q_SLOTS:
             kinds += p.contains("username=") ? QLatin1Char('k') : QLatin1Char('l');
         QCOMPARE(kinds, requests);
         QVERIFY(!mClient->IsBusy());
-        verifyNoSecrets(mResults[0].message);
-        verifyNoSecrets(readLog());
+        QCOMPARE(LeakedSecret(mResults[0].message), QString());
+        QCOMPARE(LeakedSecret(ReadLog()), QString());
     }
 
     void failedLookupKeepsTheKey()
@@ -254,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(lookup(QStringLiteral("Q1ABC")));
         QCOMPARE(mResults[0].message, QStringLiteral("QRZ key error: service address is not https"));
         QVERIFY(mServer.requestLines.isEmpty());
-        verifyNoSecrets(readLog());
+        QCOMPARE(LeakedSecret(ReadLog()), QString());
     }
 
     void disposeWhileBusyReportsNothing()
