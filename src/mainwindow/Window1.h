@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QMap>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -617,6 +618,24 @@ public:
     void RunOneTimeTestEmail();
     void RunManualEmailEntry();
     void SendLogFile();
+    void SendLogViaSMTP(const QString& logFile);
+
+    // Message text (mail/Window1_MailText.cpp). The HTML body escapes the
+    // values it inserts; the plain text is made from the unescaped body.
+    QString BuildFinalEmailSubject();
+    QString BuildFinalEmailBody(PlaceholderMode mode = PlaceholderMode::Html);
+    QString BuildContactDataBlock(PlaceholderMode mode = PlaceholderMode::Html);
+    QString BuildCreditsBlock();
+    static QString HtmlToPlainText(const QString& html);
+    static QString MakeEmailAsciiSafe(const QString& text);
+
+    // Send record and resend hold-off (mail/Window1_SendRecord.cpp).
+    QMap<QString, QString> GetLastSentInfo(qint64 key);
+    static std::optional<QDateTime> ParseSQLDateTime(const QString& text);
+    void UpdateSendMetadataForPriKey(qint64 key, const QString& backgroundFileName);
+    // While the hold-off holds for the contact: the days since the newest
+    // card to its call sign.
+    std::optional<double> ResendHoldOffDays(qint64 key);
 
     // ---------------------------------------------------------------------
     // Contact record editor (recordeditor/).

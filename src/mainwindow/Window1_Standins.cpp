@@ -40,7 +40,6 @@ bool Window1::MapSelectedQSOs() { return false; }
 void Window1::HandleSendEmailAction() {}
 void Window1::RunOneTimeTestEmail() {}
 void Window1::RunManualEmailEntry() {}
-void Window1::SendLogFile() {}
 
 void modPOTA::EnsureInitialParkList() {}
 

@@ -74,8 +74,7 @@ const char* const kPending[] = {
     // POTA logger, analysis and park list.
     "mnuLogger", "mnuAnalysis", "UpdatePOTAParksDatabase",
     // Card e-mail.
-    "mnuItemSendemail", "mnuItemOneTimeTest", "mnuItemManUalEmailEntry", "mnuItemEditMessageBody",
-    "mnuLogsSendLogFile",
+    "mnuItemSendemail", "mnuItemOneTimeTest", "mnuItemManUalEmailEntry",
     // Contact status: flags, blacklist, history, bulk edit, legend.
     "mnuItemClearFlag", "mnuItemSetSentFlag", "mnuItemAddBlacklist", "mnuItemDeleteBlackList",
     "mnuEditSelectedRecords", "mnuResetQSLStatus", "mnuItemBlacklistMaint", "mnuItemViewHistory",
