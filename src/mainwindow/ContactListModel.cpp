@@ -91,6 +91,16 @@ void ContactListModel::clear()
     endResetModel();
 }
 
+bool ContactListModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count < 1 || row + count > int(mRows.size()))
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    mRows.erase(mRows.begin() + row, mRows.begin() + row + count);
+    endRemoveRows();
+    return true;
+}
+
 bool ContactListModel::validCell(int row, int column) const
 {
     return row >= 0 && row < int(mRows.size()) && column >= 0 && column < kColumns;

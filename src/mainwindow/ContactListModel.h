@@ -55,6 +55,7 @@ public:
     void appendRows(std::vector<Row> rows);
     // Removes every row.
     void clear();
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
 
     // Cell text and tags; out-of-range cells read as empty and are not written.
     QString cellText(int row, int column) const;

@@ -121,6 +121,8 @@ void ContactListView::removeAllRows()
     verticalScrollBar()->setValue(0);
 }
 
+void ContactListView::removeRow(int row) { mModel->removeRows(row, 1); }
+
 QBitArray ContactListView::selectedRowFlags() const
 {
     QBitArray flags(rowCount());

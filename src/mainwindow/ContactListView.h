@@ -28,6 +28,8 @@ public:
     void setCellTag(int row, int column, const QString& tag);
     qint64 rowTag(int row) const;
     void removeAllRows();
+    // Removes one row (the rows below move up); out of range does nothing.
+    void removeRow(int row);
 
     // The selection of the rows held.
     int selectedRowCount() const;

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <QVector>
@@ -42,6 +43,9 @@ class ContactListView;
 namespace SQLite {
 class Database;
 class Statement;
+}
+namespace modHistory {
+struct HistoryContact;
 }
 namespace adif {
 class ImportDiskSettings;
@@ -538,24 +542,79 @@ public:
     void OpenZIZEdudazLive();
 
     // ---------------------------------------------------------------------
-    // Contact status (status/).
+    // Contact status (status/): status and upload letters, the flag dialog,
+    // flagging the selection, the blacklist, the card-sent history and the
+    // bulk editor. The rules themselves live in status/modQSOFlags.h,
+    // status/modBlacklist.h and status/modHistory.h.
     // ---------------------------------------------------------------------
+    // Readers of a QSOFlags value; they never touch the database.
     QString QSOFlagToStatusText(const QString& flags) const;
-    void tmrShowQSOFlag_Action();
-    // The list row whose flag dialog is to open (-1: none), and whether the
-    // flag dialog is open.
-    int mPendingQSOFlagRow = -1;
+    QString FlagReason(const QString& flags) const;
+    QString StatusTextToQSOFlag(const QString& statusText) const;
+    // The Status text of the selected row, trimmed ("" when none is selected).
+    QString SelectedQSOFlag() const;
+
+    // Writers of one contact's letters; none reloads the list. UpdateQSOFlag
+    // replaces the status letter ("" or "C" clears it) and keeps the upload
+    // letters; it shows its own failure ("UpdateQSOFlag failed:") and never
+    // throws. The bool results say whether the write took place.
+    bool UpdateQSOFlag(qint64 priKey, const QString& flag);
+    // UpdateQSOFlag for a key above 0; false and untouched otherwise.
+    bool SetQSOFlagForPriKey(qint64 priKey, const QString& flag);
+    // Appends an upload letter unless the value holds it. True when the
+    // contact holds the letter afterwards; a failure is logged (forced).
+    bool AddQSOUploadFlag(qint64 priKey, const QString& letter);
+    // Sets QSL_Sent / QSL_Rcvd to "Y" (false leaves a column alone). False
+    // on a failure, which is logged (forced) and written to standard error.
+    bool MarkQSLStatus(qint64 priKey, bool sent, bool received);
+    // Empties the five processing columns of the one selected contact.
+    void ResetSelectedUploadStatus();
+    void ResetSelectedQSLStatus();
+
+private:
+    // The one selected key a reset acts on, or nothing (the reason shown).
+    std::optional<qint64> KeyForReset(const QString& busyMessage);
+
+public:
+
+    // The flag dialog from a Status-cell press, and the one-row apply.
+    int mPendingQSOFlagRow = -1; // the list row whose dialog is to open, -1: none
     bool mQSOFlagDialogOpen = false;
-    // Shows the bulk editor "Edit Selected QSOs" modally for the given keys.
-    void ShowEditSelectedQSOs(const QList<qint64>& keys);
-    // The status letter of the selected row / of every selected contact
-    // ("" clears it); upload letters stay.
+    void tmrShowQSOFlag_Action();
+    void ShowQSOFlagDialog();
     void ApplyQSOFlagToCurrentRow(const QString& flag);
-    void ApplyQSOFlagToSelectedRows(const QString& letter);
+    void ApplyQSOFlagToRow(int row, const QString& flag);
+
+    // Flagging every selected contact, and the legend.
+    void ApplyQSOFlagToSelectedRows(const QString& flag);
+    void BulkSetFlag();
+    void BulkClearFlag();
+    void ViewQSOFlagLegend();
+
+    // The blacklist "Blacklist.txt" (one path: modPaths::GetBlacklistFile).
+    QString GetBlacklistFile();
+    // Throw FileError when the file cannot be read or written.
+    QSet<QString> LoadBlacklist();
+    void SaveBlacklist(const QSet<QString>& callsigns);
     void AddSelectedToBlacklist();
     void DeleteSelectedFromBlacklist();
-    void ResetSelectedUploadStatus();
-    void ViewQSOFlagLegend();
+    // Reads the file afresh; false (and an unforced log line) when it can't.
+    bool IsBlacklisted(const QString& callsign);
+    void ViewBlacklist();
+
+    // The card-sent history. The three-text form speaks of the current
+    // contact; a sender whose answer comes later passes the snapshot it took
+    // with CurrentHistoryContact when it sent. Nothing is written in test
+    // mode or while KeepHistory is off; a failed write is logged (forced).
+    void WriteHistory(const QString& status, const QString& email, const QString& comment);
+    void WriteHistory(const modHistory::HistoryContact& contact, const QString& status,
+                      const QString& email);
+    // The current contact as a history line needs it, with the comment's
+    // placeholders replaced now.
+    modHistory::HistoryContact CurrentHistoryContact(const QString& comment);
+
+    // Shows the bulk editor "Edit Selected QSOs" modally for the given keys.
+    void ShowEditSelectedQSOs(const QList<qint64>& keys);
 
     // ---------------------------------------------------------------------
     // Callsign lookup (lookup/).

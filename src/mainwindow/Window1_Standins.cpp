@@ -6,30 +6,21 @@
 #include "pota/modPOTA.h"
 #include "pota/wndPOTALogger.h"
 
-QString Window1::QSOFlagToStatusText(const QString& flags) const { return flags; }
 void Window1::InitQRZClient() {}
 void Window1::tmrLookupTimer_Action() {}
 void Window1::NewQRZUserRecord() {}
 void Window1::StartWSJTListener() {}
 void Window1::StopWSJTListener() {}
 void Window1::canWSJTStatus_Paint(QPainter&) {}
-void Window1::tmrShowQSOFlag_Action() {}
 void Window1::tmrWSJTStatus_Action() {}
 void Window1::btnSendEmail_Pressed() {}
 void Window1::btnPOTA_Pressed() {}
-void Window1::ShowEditSelectedQSOs(const QList<qint64>&) { NotImplemented(QStringLiteral("Edit Selected QSOs")); }
 void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
 void Window1::ShowADIFDBEditor(qint64, bool) { NotImplemented(QStringLiteral("ADIF DB Editor")); }
 QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger")); return nullptr; }
 void Window1::OpenZIZEdudazTest() {}
 void Window1::OpenZIZEdudazLive() {}
-void Window1::ApplyQSOFlagToCurrentRow(const QString&) {}
-void Window1::ApplyQSOFlagToSelectedRows(const QString&) {}
-void Window1::AddSelectedToBlacklist() {}
-void Window1::DeleteSelectedFromBlacklist() {}
-void Window1::ResetSelectedUploadStatus() {}
-void Window1::ViewQSOFlagLegend() {}
 void Window1::ToggleQRZResults() {}
 void Window1::RestartWSJTListener() {}
 void Window1::StartLogger() {}

@@ -7,6 +7,7 @@
 #include "mail/wndEditEmailBody.h"
 #include "mainwindow/Window1.h"
 #include "settingswindow/wndSettingsWindow.h"
+#include "status/wndBlacklistMaint.h"
 
 #include <QScopeGuard>
 
@@ -114,7 +115,8 @@ bool Application::_mnuItemEditMessageBody_Action()
 bool Application::_mnuItemBlacklistMaint_Action()
 {
     modLog::Debug(QStringLiteral("Blacklist maintenance"));
-    // The blacklist maintenance window opens here, modal and unpositioned, once contact status lands.
+    wndBlacklistMaint maintenance(&Window1::instance()); // centres itself
+    ui::seam().exec(maintenance);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "mainwindow/Window1.h"
 #include "menus/WebAddress.h"
 #include "menus/wndAbout.h"
+#include "status/wndHistoryViewer.h"
 
 #include <QFileInfo>
 
@@ -32,8 +33,8 @@ bool Application::_mnuUploadsClubLog_Action() { return true; }
 bool Application::_mnuItemViewHistory_Action()
 {
     modLog::Debug(QStringLiteral("Viewing history file."));
-    // The card-sent history window (it centres itself) opens here, modal,
-    // once contact status lands.
+    wndHistoryViewer viewer(&Window1::instance()); // centres itself and loads the file
+    ui::seam().exec(viewer);
     return true;
 }
 

@@ -75,10 +75,6 @@ const char* const kPending[] = {
     "mnuLogger", "mnuAnalysis", "UpdatePOTAParksDatabase",
     // Card e-mail.
     "mnuItemSendemail", "mnuItemOneTimeTest", "mnuItemManUalEmailEntry",
-    // Contact status: flags, blacklist, history, bulk edit, legend.
-    "mnuItemClearFlag", "mnuItemSetSentFlag", "mnuItemAddBlacklist", "mnuItemDeleteBlackList",
-    "mnuEditSelectedRecords", "mnuResetQSLStatus", "mnuItemBlacklistMaint", "mnuItemViewHistory",
-    "mnuItemBulkClearFlag", "mnuItemBulkSetFlag", "mnuItemQSOFlagLegend",
     // Callsign lookup results.
     "mnuItemQRZData",
     // Contact record editor.

@@ -1,0 +1,113 @@
+// The flag dialog opened from a Status-cell press, and the one-row apply
+// that the dialog and the Cards menu's set and clear commands use.
+#include "mainwindow/Window1.h"
+
+#include "core/modLog.h"
+#include "core/Ui.h"
+#include "mainwindow/ContactListGuard.h"
+#include "mainwindow/ContactListView.h"
+#include "status/wndQSOFlag.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <algorithm>
+
+namespace {
+
+constexpr int kStatusColumn = 6;
+
+} // namespace
+
+void Window1::tmrShowQSOFlag_Action()
+{
+    ContactListGuard::Guarded(QStringLiteral("Flag dialog"), [&] {
+        if (mQSOFlagDialogOpen || mPendingQSOFlagRow < 0)
+            return;
+        const int row = mPendingQSOFlagRow;
+        if (row >= lbContacts->rowCount()) {
+            mPendingQSOFlagRow = -1;
+            return;
+        }
+        mQSOFlagDialogOpen = true;
+        const auto idle = qScopeGuard([this] {
+            mPendingQSOFlagRow = -1;
+            mQSOFlagDialogOpen = false;
+        });
+        const QString flag = StatusTextToQSOFlag(lbContacts->cellText(row, kStatusColumn).trimmed());
+        lbContacts->setSelectedRowIndex(row);
+        UpdateContactFromRow(row);
+        lbContacts->viewport()->update();
+        QCoreApplication::processEvents();
+
+        wndQSOFlag dialog(flag, this);
+        ui::seam().exec(dialog);
+        if (dialog.SelectedFlag.compare(flag, Qt::CaseInsensitive) != 0) {
+            lbContacts->setSelectedRowIndex(row);
+            ApplyQSOFlagToCurrentRow(dialog.SelectedFlag);
+        }
+        // After a removal under "Exclude Sent" this names the next contact.
+        UpdateContactFromRow(row);
+    });
+}
+
+void Window1::ShowQSOFlagDialog()
+{
+    const int row = mPendingQSOFlagRow;
+    if (row < 0 || row >= lbContacts->rowCount() || lbContacts->cellText(row, 0).trimmed().isEmpty())
+        return;
+    mQSOFlagDialogOpen = true;
+    const auto idle = qScopeGuard([this] {
+        mQSOFlagDialogOpen = false;
+        mPendingQSOFlagRow = -1;
+    });
+    // Opens on the Status text itself, so on "Clear".
+    const QString shown = lbContacts->cellText(row, kStatusColumn).trimmed();
+    wndQSOFlag dialog(shown, this);
+    ui::seam().exec(dialog);
+    if (dialog.SelectedFlag != shown) {
+        lbContacts->setSelectedRowIndex(row);
+        ApplyQSOFlagToCurrentRow(dialog.SelectedFlag);
+    }
+}
+
+void Window1::ApplyQSOFlagToCurrentRow(const QString& flag)
+{
+    const int row = lbContacts->selectedRowIndex();
+    if (row >= 0)
+        ApplyQSOFlagToRow(row, flag);
+}
+
+void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
+{
+    if (row < 0 || row >= lbContacts->rowCount())
+        return;
+    const QString keyText = lbContacts->cellText(row, 0).trimmed();
+    bool isNumber = false;
+    const qint64 key = keyText.toLongLong(&isNumber);
+    if (keyText.isEmpty() || !isNumber)
+        return;
+    modLog::Debug(QStringLiteral("Updating record"));
+    const QString shown = lbContacts->cellText(row, kStatusColumn).trimmed();
+    const QString wanted = QSOFlagToStatusText(flag);
+    if (shown.compare(wanted, Qt::CaseInsensitive) == 0)
+        return;
+    UpdateQSOFlag(key, flag); // reports its own failure; the row follows regardless
+    if (chkExclude->isChecked() && !flag.isEmpty()) {
+        // The contact has left the filtered list: its neighbour takes its place.
+        lbContacts->removeRow(row);
+        if (lbContacts->rowCount() == 0) {
+            SelectFirstRowIfAny();
+        } else {
+            const int next = std::min(row, lbContacts->rowCount() - 1);
+            lbContacts->setSelectedRowIndex(next);
+            UpdateContactFromRow(next);
+        }
+    } else {
+        lbContacts->setCellText(row, kStatusColumn, wanted);
+        if (row == lbContacts->selectedRowIndex())
+            UpdateContactFromRow(row);
+    }
+    modLog::Debug(QStringLiteral("Updating record complete"));
+    RefreshCard();
+}
