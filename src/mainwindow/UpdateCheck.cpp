@@ -1,5 +1,7 @@
 #include "mainwindow/UpdateCheck.h"
 
+#include "core/NetworkTrust.h"
+
 #include <QRegularExpression>
 
 #ifndef ORVANDEL_UPDATE_HOST
@@ -13,7 +15,6 @@ namespace UpdateCheck {
 namespace {
 
 QUrl gTestServer;
-QList<QSslCertificate> gExtraCas;
 
 QUrl serverBase()
 {
@@ -66,7 +67,10 @@ QUrl UpdateFileUrl()
 QUrl MakerWebPage() { return serverBase(); }
 
 void SetServerForTesting(const QUrl& base) { gTestServer = base; }
-void SetExtraCaCertificates(const QList<QSslCertificate>& certificates) { gExtraCas = certificates; }
-QList<QSslCertificate> ExtraCaCertificates() { return gExtraCas; }
+void SetExtraCaCertificates(const QList<QSslCertificate>& certificates)
+{
+    network::SetExtraCaCertificates(certificates);
+}
+QList<QSslCertificate> ExtraCaCertificates() { return network::ExtraCaCertificates(); }
 
 } // namespace UpdateCheck

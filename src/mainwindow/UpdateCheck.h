@@ -31,7 +31,8 @@ QUrl MakerWebPage();
 
 // Tests point the check at a local server (scheme, host and port of the given
 // address; an empty address goes back to the build's host) and trust its
-// self-signed certificate; certificate checks stay on.
+// self-signed certificate; certificate checks stay on. The extra CA list is
+// the program-wide one of core/NetworkTrust.h (these two forward to it).
 void SetServerForTesting(const QUrl& base);
 void SetExtraCaCertificates(const QList<QSslCertificate>& certificates);
 QList<QSslCertificate> ExtraCaCertificates();

@@ -4,6 +4,7 @@
 #include "mainwindow/Window1.h"
 
 #include "core/Ui.h"
+#include "core/NetworkTrust.h"
 #include "core/modLog.h"
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/UpdateCheck.h"
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QTimer>
 
 namespace {
@@ -79,11 +79,7 @@ void Window1::CheckForUpdate(bool manual)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(60000);
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        const auto extraCas = UpdateCheck::ExtraCaCertificates();
-        if (!extraCas.isEmpty())
-            ssl.addCaCertificates(extraCas);
-        request.setSslConfiguration(ssl);
+        network::ApplySslConfiguration(request);
         QNetworkReply* reply = connUpdateCheck->get(request);
         if (!reply)
             throw std::runtime_error("the request could not be created");

@@ -1,6 +1,7 @@
 #include "pota/modPOTASpots.h"
 
 #include "core/Errors.h"
+#include "core/NetworkTrust.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
 
@@ -81,6 +82,7 @@ void RefreshSpotCache()
     mRefreshInProgress = true;
     QNetworkRequest request(url);
     request.setTransferTimeout(60000);
+    network::ApplySslConfiguration(request);
     QNetworkReply* reply = mURL->get(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
         reply->deleteLater();

@@ -16,7 +16,12 @@ namespace {
 std::optional<modQRZ::QRZRecord> lookup(const QString& first, const QString& last, const QString& formatted,
                                         const QString& state)
 {
-    return modQRZ::QRZRecord{first, last, formatted, state};
+    modQRZ::QRZRecord r;
+    r.Userfname = first;
+    r.Username = last;
+    r.Username_fmt = formatted;
+    r.Userstate = state;
+    return r;
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "core/modLog.h"
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/UpdateCheck.h"
+#include "core/NetworkTrust.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -56,7 +57,7 @@ private Q_SLOTS:
     void init()
     {
         UpdateCheck::SetServerForTesting(mServer.baseUrl());
-        UpdateCheck::SetExtraCaCertificates({mServer.certificate});
+        mServer.trust();
         mServer.status = 200;
         mServer.headers.clear();
         QFile::remove(modLog::GetLogFile());
@@ -66,7 +67,7 @@ private Q_SLOTS:
     {
         Window1::destroyInstance();
         UpdateCheck::SetServerForTesting(QUrl());
-        UpdateCheck::SetExtraCaCertificates({});
+        network::SetExtraCaCertificates({});
     }
 
     void versionComparison_data()
@@ -241,7 +242,7 @@ private Q_SLOTS:
         if (refused)
             UpdateCheck::SetServerForTesting(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(closedPort())));
         if (!trusted)
-            UpdateCheck::SetExtraCaCertificates({});
+            network::SetExtraCaCertificates({});
         testsupport::RecordingSeam seam;
         Window1& w = testsupport::openMainWindow();
         runCheck(w, manual);

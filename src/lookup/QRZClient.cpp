@@ -1,0 +1,302 @@
+#include "lookup/QRZClient.h"
+
+#include "card/Placeholders.h"
+#include "core/NetworkTrust.h"
+#include "core/Ui.h"
+#include "core/modLog.h"
+
+#include <QDomDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#ifndef ORVANDEL_QRZ_XML_URL
+#define ORVANDEL_QRZ_XML_URL ""
+#endif
+
+namespace {
+
+QUrl gTestServer;
+int gTimeoutForTesting = 0;
+
+const QString kKeyErrorPrefix = QStringLiteral("QRZ key error: ");
+const QString kLookupErrorPrefix = QStringLiteral("QRZ lookup error: ");
+const QString kNotHttps = QStringLiteral("service address is not https");
+const QString kTooLarge = QStringLiteral("reply too large");
+
+QByteArray encoded(const QString& value) { return QUrl::toPercentEncoding(value); }
+
+} // namespace
+
+QRZClient::QRZClient(QObject* parent) : QObject(parent), mNet(new QNetworkAccessManager(this)) {}
+
+QRZClient::~QRZClient() = default;
+
+QUrl QRZClient::BaseUrl()
+{
+    if (gTestServer.isValid() && !gTestServer.isEmpty())
+        return gTestServer;
+    return QUrl(QStringLiteral(ORVANDEL_QRZ_XML_URL).trimmed());
+}
+
+void QRZClient::SetServerForTesting(const QUrl& base) { gTestServer = base; }
+void QRZClient::SetTransferTimeoutForTesting(int milliseconds) { gTimeoutForTesting = milliseconds; }
+int QRZClient::TransferTimeout() { return gTimeoutForTesting > 0 ? gTimeoutForTesting : 60000; }
+
+void QRZClient::LookupCallsign(const QString& callsign)
+{
+    if (mBusy || mDisposed)
+        return;
+    mBusy = true;
+    mRetriedWithFreshKey = false;
+    mPendingCallsign = callsign.trimmed().toUpper();
+    if (mPendingCallsign.isEmpty()) {
+        mBusy = false;
+        return;
+    }
+    mRequestedCallsign = mPendingCallsign;
+    if (!mSessionKey.isEmpty()) {
+        const QString call = mPendingCallsign;
+        mPendingCallsign.clear();
+        LookupWithKey(call);
+    } else {
+        GetSessionKey();
+    }
+}
+
+void QRZClient::Dispose()
+{
+    if (mDisposed)
+        return;
+    mDisposed = true;
+    disconnect(this, &QRZClient::LookupFinished, nullptr, nullptr);
+    mBusy = false;
+    for (QNetworkReply* r : {mKeyConnection.data(), mLookupConnection.data()})
+        if (r) {
+            r->disconnect(this);
+            r->abort();
+            r->deleteLater();
+        }
+    if (mHandling == 0)
+        deleteLater();
+}
+
+void QRZClient::GetSessionKey()
+{
+    send(Request::Key, "username=" + encoded(Username) + ";password=" + encoded(Password) + ";agent="
+                           + Agent.toUtf8());
+}
+
+void QRZClient::LookupWithKey(const QString& callsign)
+{
+    modLog::Write(QStringLiteral("QRZ lookup of ") + callsign, false);
+    mCurrentLookupCallsign = callsign.trimmed().toUpper();
+    send(Request::Lookup, "s=" + encoded(mSessionKey) + "&callsign=" + encoded(mCurrentLookupCallsign));
+}
+
+void QRZClient::send(Request which, const QByteArray& query)
+{
+    const QUrl base = BaseUrl();
+    Outcome refused;
+    if (base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || base.host().isEmpty()) {
+        // No request goes anywhere but to a verified https host.
+        refused.errorKind = kNotHttps;
+    } else {
+        QByteArray address = base.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+        address += "/xml/current/?" + query;
+        // Strict mode keeps every escape as written ("%3B" stays encoded).
+        const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
+        if (url.isValid()) {
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            request.setTransferTimeout(TransferTimeout());
+            network::ApplySslConfiguration(request);
+            QNetworkReply* reply = mNet->get(request);
+            (which == Request::Key ? mKeyConnection : mLookupConnection) = reply;
+            connect(reply, &QNetworkReply::readyRead, this, [reply] {
+                if (reply->bytesAvailable() > kMaxReplyBytes) {
+                    reply->setProperty("tooLarge", true);
+                    reply->abort();
+                }
+            });
+            connect(reply, &QNetworkReply::finished, this, [this, reply, which] { replyFinished(reply, which); });
+            return;
+        }
+        refused.errorKind = QStringLiteral("invalid service address");
+    }
+    // Reported later, as every outcome is.
+    QMetaObject::invokeMethod(this, [this, which, refused] { handle(which, refused); }, Qt::QueuedConnection);
+}
+
+void QRZClient::replyFinished(QNetworkReply* reply, Request which)
+{
+    reply->deleteLater();
+    if (reply != (which == Request::Key ? mKeyConnection : mLookupConnection).data())
+        return;
+    Outcome outcome;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->property("tooLarge").toBool()) {
+        outcome.errorKind = kTooLarge;
+    } else if (status.isValid()) {
+        outcome.hasStatus = true;
+        outcome.status = status.toInt();
+        outcome.body = QString::fromUtf8(reply->readAll());
+    } else {
+        outcome.errorKind = network::ErrorKindText(reply->error());
+    }
+    // Handled from the event loop, not inside the reply's own signal: the
+    // handling may show a message box.
+    QMetaObject::invokeMethod(this, [this, which, outcome] { handle(which, outcome); }, Qt::QueuedConnection);
+}
+
+void QRZClient::handle(Request which, const Outcome& outcome)
+{
+    if (mDisposed)
+        return;
+    ++mHandling;
+    if (!outcome.hasStatus)
+        which == Request::Key ? KeyError(outcome.errorKind) : LookupError(outcome.errorKind);
+    else if (which == Request::Key)
+        KeyContentReceived(outcome.status, outcome.body);
+    else
+        LookupContentReceived(outcome.status, outcome.body);
+    if (--mHandling == 0 && mDisposed)
+        deleteLater();
+}
+
+void QRZClient::KeyContentReceived(int status, const QString& body)
+{
+    if (status != 200) {
+        fail(QStringLiteral("QRZ key request failed. HTTP ") + QString::number(status));
+        return;
+    }
+    if (body.contains(QLatin1String("<Error>"), Qt::CaseInsensitive)) {
+        const QString text = ExtractTag(body, QStringLiteral("Error"));
+        fail(text.isEmpty() ? QStringLiteral("QRZ returned an error during key request.") : text);
+        return;
+    }
+    const QString key = ExtractTag(body, QStringLiteral("Key"));
+    if (key.isEmpty()) {
+        fail(QStringLiteral("No <Key> returned from QRZ."));
+        return;
+    }
+    mSessionKey = key;
+    if (mPendingCallsign.isEmpty()) {
+        mBusy = false;
+        return;
+    }
+    const QString call = mPendingCallsign;
+    mPendingCallsign.clear();
+    LookupWithKey(call);
+}
+
+void QRZClient::LookupContentReceived(int status, const QString& body)
+{
+    if (status != 200) {
+        mRetriedWithFreshKey = false;
+        fail(QStringLiteral("QRZ lookup failed. HTTP ") + QString::number(status));
+        return;
+    }
+    QString error;
+    const modQRZ::QRZRecord record = ParseQRZCallsignRecord(body, error);
+    if (mDisposed) // dropped while the parse error was on screen
+        return;
+    if (error.isEmpty()) {
+        mRetriedWithFreshKey = false;
+        finish(true, record, QString());
+        return;
+    }
+    const QString lower = error.toLower();
+    const bool sessionProblem = lower.contains(QLatin1String("session")) || lower.contains(QLatin1String("key"))
+                                || lower.contains(QLatin1String("login"));
+    if (sessionProblem && !mRetriedWithFreshKey) {
+        modLog::Write(QStringLiteral("QRZ session/key problem, retrying with fresh key: ") + error, false);
+        mRetriedWithFreshKey = true;
+        mSessionKey.clear();
+        mPendingCallsign = mCurrentLookupCallsign;
+        GetSessionKey();
+        return;
+    }
+    mRetriedWithFreshKey = false;
+    fail(error);
+}
+
+void QRZClient::KeyError(const QString& kind) { fail(kKeyErrorPrefix + kind); }
+
+void QRZClient::LookupError(const QString& kind) { fail(kLookupErrorPrefix + kind); }
+
+void QRZClient::fail(const QString& message) { finish(false, modQRZ::QRZRecord(), message); }
+
+void QRZClient::finish(bool ok, const modQRZ::QRZRecord& record, const QString& message)
+{
+    mBusy = false;
+    Q_EMIT LookupFinished(this, ok, record, message);
+}
+
+// ---------------------------------------------------------------------------
+// Reply parsing
+// ---------------------------------------------------------------------------
+
+modQRZ::QRZRecord QRZClient::ParseQRZCallsignRecord(const QString& reply, QString& error)
+{
+    error.clear();
+    modQRZ::QRZRecord record;
+    if (reply.trimmed().isEmpty()) {
+        error = QStringLiteral("Empty QRZ response.");
+        return record;
+    }
+    // No namespace processing: the service's default namespace then does not
+    // matter. The reader loads no DTD and resolves no external entity.
+    QDomDocument doc;
+    QString parseMessage;
+    if (!doc.setContent(reply, false, &parseMessage)) {
+        error = QStringLiteral("XML parse error: ") + parseMessage;
+        ui::Message(error);
+        return record;
+    }
+    const QDomNodeList errors = doc.elementsByTagName(QStringLiteral("Error"));
+    if (!errors.isEmpty()) {
+        error = QStringLiteral("QRZ returned an error.");
+        const QDomNode first = errors.at(0).firstChild();
+        if (!first.isNull() && !first.nodeValue().trimmed().isEmpty())
+            error = first.nodeValue().trimmed();
+        return record;
+    }
+    const QDomNodeList callsigns = doc.elementsByTagName(QStringLiteral("Callsign"));
+    if (callsigns.isEmpty()) {
+        error = QStringLiteral("No <Callsign> record found.");
+        return record;
+    }
+    const QDomNode node = callsigns.at(0);
+    for (const modQRZ::QRZField& f : modQRZ::kQRZFields)
+        record.*f.field = NodeText(node, QLatin1String(f.element));
+    record.UserWname = ProperCaseWords((record.Userfname + QLatin1Char(' ') + record.Username).trimmed());
+    return record;
+}
+
+QString QRZClient::NodeText(const QDomNode& parent, const QString& name)
+{
+    if (parent.isNull())
+        return {};
+    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isElement() || child.nodeName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QDomNode inner = child.firstChild();
+        return inner.isNull() ? child.nodeValue() : inner.nodeValue();
+    }
+    return {};
+}
+
+QString QRZClient::ExtractTag(const QString& text, const QString& name)
+{
+    const QString open = QLatin1Char('<') + name + QLatin1Char('>');
+    const QString close = QStringLiteral("</") + name + QLatin1Char('>');
+    const qsizetype at = text.indexOf(open, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + open.size();
+    const qsizetype end = text.indexOf(close, start, Qt::CaseInsensitive);
+    return end > start ? text.mid(start, end - start) : QString();
+}
+
+QString QRZClient::ProperCaseWords(const QString& text) { return placeholders::ProperCaseWords(text); }

@@ -1,0 +1,169 @@
+#pragma once
+// An HTTPS server on loopback for tests of the program's HTTPS clients. It
+// answers each request with the next reply of a scripted queue (status,
+// body, headers, a delay, or no answer at all) and, once the queue is empty,
+// with the default reply; it logs every request line. Its self-signed
+// certificate for 127.0.0.1 is made by openssl at test time; tests trust it
+// through network::SetExtraCaCertificates (trust()), never by turning
+// verification off.
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include "core/NetworkTrust.h"
+
+namespace testsupport {
+
+struct ScriptedReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "text/xml; charset=utf-8";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;         // wait this long before answering
+    bool noAnswer = false;   // accept the request and never answer
+
+    static ScriptedReply ok(const QByteArray& body) { return {200, body}; }
+    static ScriptedReply withStatus(int status, const QByteArray& body = {}) { return {status, body}; }
+    static ScriptedReply silent()
+    {
+        ScriptedReply r;
+        r.noAnswer = true;
+        return r;
+    }
+};
+
+class LocalHttpsServer : public QTcpServer {
+public:
+    // The default reply, used once the queue is empty.
+    int status = 200;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray contentType = "text/plain";
+
+    // Replies still to give, in order.
+    QList<ScriptedReply> queue;
+    // The path (with query) and the whole request line of each request.
+    QList<QByteArray> requestedPaths;
+    QList<QByteArray> requestLines;
+
+    QSslCertificate certificate;
+    QSslKey privateKey;
+
+    void enqueue(const ScriptedReply& reply) { queue << reply; }
+    void clearLog()
+    {
+        requestedPaths.clear();
+        requestLines.clear();
+    }
+
+    // Makes the certificate for 127.0.0.1 in the folder; false when openssl fails.
+    bool makeCertificate(const QString& folder)
+    {
+        const QString key = QDir(folder).filePath(QStringLiteral("key.pem"));
+        const QString cert = QDir(folder).filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-nodes", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+            return false;
+        QFile c(cert), k(key);
+        if (!c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
+            return false;
+        certificate = QSslCertificate(&c, QSsl::Pem);
+        privateKey = QSslKey(&k, QSsl::Ec, QSsl::Pem);
+        return !certificate.isNull() && !privateKey.isNull();
+    }
+
+    // Makes a certificate in a private folder and listens on a free loopback port.
+    bool start()
+    {
+        QTemporaryDir dir;
+        return dir.isValid() && makeCertificate(dir.path()) && listen(QHostAddress::LocalHost, 0);
+    }
+
+    // Makes the program's HTTPS clients trust this server's certificate.
+    void trust() const { network::SetExtraCaCertificates({certificate}); }
+
+    QUrl baseUrl() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(serverPort())); }
+
+    // Drops the connections held open by replies that never answer.
+    void dropSilentConnections()
+    {
+        for (const QPointer<QSslSocket>& s : std::as_const(mHeld))
+            if (s)
+                s->abort();
+        mHeld.clear();
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(certificate);
+        socket->setPrivateKey(privateKey);
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket] { readRequest(socket); });
+        socket->startServerEncryption();
+    }
+
+private:
+    QList<QPointer<QSslSocket>> mHeld;
+
+    void readRequest(QSslSocket* socket)
+    {
+        QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+        socket->setProperty("request", request);
+        if (!request.contains("\r\n\r\n"))
+            return;
+        socket->setProperty("request", QByteArray());
+        const QByteArray line = request.left(request.indexOf("\r\n"));
+        requestLines << line;
+        requestedPaths << line.split(' ').value(1);
+
+        ScriptedReply r;
+        if (!queue.isEmpty()) {
+            r = queue.takeFirst();
+        } else {
+            r.status = status;
+            r.body = body;
+            r.headers = headers;
+            r.contentType = contentType;
+        }
+        if (r.noAnswer) {
+            mHeld << socket;
+            return;
+        }
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(r.status) + " Reply\r\n";
+        for (const auto& h : r.headers)
+            reply += h.first + ": " + h.second + "\r\n";
+        reply += "Content-Type: " + r.contentType + "\r\nContent-Length: " + QByteArray::number(r.body.size())
+                 + "\r\nConnection: close\r\n\r\n" + r.body;
+        QPointer<QSslSocket> guarded(socket);
+        auto send = [guarded, reply] {
+            if (!guarded)
+                return;
+            guarded->write(reply);
+            guarded->disconnectFromHost();
+        };
+        if (r.delayMs > 0)
+            QTimer::singleShot(r.delayMs, socket, send);
+        else
+            send();
+    }
+};
+
+} // namespace testsupport
