@@ -13,10 +13,12 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "lookup/modQRZ.h"
+#include "status/modHistory.h"
 
 class QAction;
 class QColor;
@@ -46,6 +48,9 @@ class Statement;
 }
 namespace modHistory {
 struct HistoryContact;
+}
+namespace mail {
+class SmtpClient;
 }
 namespace adif {
 class ImportDiskSettings;
@@ -633,6 +638,13 @@ public:
     QString mLastLookupCall;
     // Shows the lookup results list of the information panel, or hides it.
     void ToggleQRZResults();
+    // The key and the trimmed, upper-cased call sign of the contact the kept
+    // lookup was made for; a lookup of that contact for the batch.
+    qint64 mQRZLookupPK = 0;
+    QString mQRZLookupCall;
+    void StartQRZLookupForBatch(const QString& callsign);
+    // Tests only: answers the batch's lookups in place of the service.
+    static inline std::function<void(Window1&)> sBatchLookupForTests;
 
     // ---------------------------------------------------------------------
     // Station software links (stationlinks/).
@@ -695,6 +707,81 @@ public:
     // While the hold-off holds for the contact: the days since the newest
     // card to its call sign.
     std::optional<double> ResendHoldOffDays(qint64 key);
+
+    // Single send (mail/Window1_SendSelected.cpp).
+    bool SendCurrentEmail(bool interactive);
+    QString ResolveRecipientEmail();
+    // Status letter, history line and, outside a batch, a reload for a
+    // contact a pre-send rule stopped (nothing in test mode).
+    void RecordRefusal(qint64 key, const QString& letter, const QString& historyText);
+
+    // The SMTP send and its result (mail/Window1_MailSend.cpp). The pending
+    // send: the client whose one result ends it, the contact to mark, the
+    // recipients, and what the delivery records (taken at hand-over).
+    struct DeliveryRecord {
+        QString backgroundFileName;
+        modHistory::HistoryContact history;
+    };
+    struct PendingSend {
+        qint64 key = 0;
+        QString realRecipient;
+        QString actualRecipient;
+        DeliveryRecord delivery;
+    };
+    mail::SmtpClient* mMailSocket = nullptr;
+    qint64 mPendingSentPriKey = 0;
+    QString mPendingRealRecipient;
+    QString mPendingActualRecipient;
+    DeliveryRecord mPendingDelivery;
+    bool SendOneEmail(const QString& recipient, const QString& attachment);
+    void EnsureMailSocket();
+    void DropMailSocket();
+    void TakeDeliverySnapshot();
+    PendingSend TakePendingSend();
+    void RecordDelivery(const PendingSend& send);
+    void MailSocket_MailSent(mail::SmtpClient* sender);
+    void MailSocket_ServerError(mail::SmtpClient* sender, int code, const QString& text, const QString& subject);
+    void MailSocket_Error(mail::SmtpClient* sender, bool hasError, const QString& message, int number);
+    void HandleSMTPErrorMessage(const QString& text);
+    void SetSendUIBusy(bool busy);
+    void UpdateSendButtonCaption();
+
+    // Batch (mail/Window1_BatchSend.cpp).
+    QList<qint64> mBatchQueue;
+    int mBatchCurrentIndex = 0;
+    int mBatchSentSinceDelay = 0;
+    int mBatchSkipped = 0;
+    bool mBatchWaitingForQRZ = false;
+    bool mBatchMode = false;
+    QTimer* mBatchContinueTimer = nullptr;
+    QTimer* mBatchDelayTimer = nullptr;
+    QTimer* mBatchLookupWatchdog = nullptr;
+    // Tests shorten it.
+    static int sBatchLookupWatchdogMs;
+    void StartBatchEmailSend();
+    void BuildBatchQueue();
+    void QueueNextBatchRecord();
+    void BatchContinueTimerAction();
+    void SendNextBatchRecord();
+    void BatchDelayTimerAction();
+    void BatchCardDelivered(qint64 key);
+    void FinishBatchSend();
+    void AbortBatchSend(const QString& reason);
+    void StopBatchTimers();
+    void RestartBatchLookupWatchdog();
+    void BatchLookupWatchdogAction();
+    void RefreshStatusCell(qint64 key);
+    // What the lookup's result handler does for a batch that waits for it:
+    // success (the kept lookup filled), "not found" (after the base-call
+    // retry), and any other failure.
+    void BatchLookupSucceeded();
+    void BatchLookupNotFound();
+    void BatchLookupFailed(const QString& failure);
+
+    // Manual and one-time test sends (mail/Window1_SpecialSends.cpp).
+    bool mOneTimeTestActive = false;
+    bool mSavedTestMode = false;
+    void EndOneTimeTest();
 
     // ---------------------------------------------------------------------
     // Contact record editor (recordeditor/).

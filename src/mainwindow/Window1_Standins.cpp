@@ -13,7 +13,6 @@ void Window1::StartWSJTListener() {}
 void Window1::StopWSJTListener() {}
 void Window1::canWSJTStatus_Paint(QPainter&) {}
 void Window1::tmrWSJTStatus_Action() {}
-void Window1::btnSendEmail_Pressed() {}
 void Window1::btnPOTA_Pressed() {}
 void Window1::HideQRZDetails() {}
 void Window1::ClearCurrentQRZRecord() {}
@@ -22,15 +21,22 @@ QWidget* Window1::CreateStandardLogger() { NotImplemented(QStringLiteral("Logger
 void Window1::OpenZIZEdudazTest() {}
 void Window1::OpenZIZEdudazLive() {}
 void Window1::ToggleQRZResults() {}
+// The batch's lookup: until the lookup subsystem drives it, a batch stops at
+// its first contact as after any other lookup failure.
+void Window1::StartQRZLookupForBatch(const QString&)
+{
+    if (sBatchLookupForTests) {
+        sBatchLookupForTests(*this);
+        return;
+    }
+    BatchLookupFailed(QStringLiteral("The callsign lookup is not available in this build."));
+}
 void Window1::RestartWSJTListener() {}
 void Window1::StartLogger() {}
 void Window1::StartPOTAAnalysis() {}
 void Window1::UpdatePOTAParksDatabase() {}
 void Window1::MapADIFFile(const QString&) {}
 bool Window1::MapSelectedQSOs() { return false; }
-void Window1::HandleSendEmailAction() {}
-void Window1::RunOneTimeTestEmail() {}
-void Window1::RunManualEmailEntry() {}
 
 void modPOTA::EnsureInitialParkList() {}
 
