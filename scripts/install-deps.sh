@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config git
   # libraries
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libcurl4-openssl-dev qtkeychain-qt6-dev
+  # the message body editor's preview
+  qt6-webengine-dev
   # "Calibri" is drawn with its metric stand-in; DejaVu for the tests' fixed renders
   fonts-crosextra-carlito fonts-dejavu-core
   # test peers and tools

@@ -362,11 +362,17 @@ bool readCappedLine(QFile& file, QString& line)
 
 QString DefaultOptOutHtml()
 {
-    const QString url = QStringLiteral(ORVANDEL_OPTOUT_URL);
+    const QString url = QStringLiteral(ORVANDEL_OPTOUT_URL).toHtmlEscaped();
+    const QString keywords =
+        QStringLiteral("If needed, use <b>VIDIDUR</b> or <b>NOEQSL</b> to indicate your preference.");
+    if (url.isEmpty())
+        return QStringLiteral("If you prefer not to receive future e-mails confirming uploaded QSO data, "
+                              "please let the sender know. ")
+            + keywords;
     return QStringLiteral("If you prefer not to receive future e-mails confirming uploaded QSO data, "
-                          "please visit <a href=\"%1\">%1</a> and follow the opt-out instructions. "
-                          "If needed, use <b>VIDIDUR</b> or <b>NOEQSL</b> to indicate your preference.")
-        .arg(url);
+                          "please visit <a href=\"%1\">%1</a> and follow the opt-out instructions. ")
+               .arg(url)
+        + keywords;
 }
 
 QString DefaultWeatherURL() { return kWeatherURL; }

@@ -59,13 +59,8 @@ void Window1::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRec
             SaveQRZGridToSelectedContact(record);
         if (!record.Userfname.trimmed().isEmpty() || !record.Username.trimmed().isEmpty())
             RefreshCard();
-        if (mBatchWaitingForQRZ) {
-            mBatchWaitingForQRZ = false;
-            if (mBatchRunning && !SendCurrentEmail(false)) {
-                ++mBatchCurrentIndex;
-                QueueNextBatchRecord();
-            }
-        }
+        if (mBatchWaitingForQRZ)
+            BatchLookupSucceeded();
         return;
     }
 
@@ -94,17 +89,14 @@ void Window1::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRec
         panel->SetProcessStatus(QStringLiteral("Trying QRZ base callsign: ") + base);
         InitQRZClient();
         mQRZ->LookupCallsign(base);
+        // The retry is a lookup of its own: the batch's wait starts again.
+        if (mBatchRunning && mBatchWaitingForQRZ)
+            RestartBatchLookupWatchdog();
         return;
     }
     if (notFound) {
         if (mBatchRunning && mBatchWaitingForQRZ) {
-            const qint64 key = mQRZLookupPK;
-            mBatchWaitingForQRZ = false;
-            if (!modSettings::TestMode)
-                MarkNotFoundForBatch(key);
-            modLog::Write(QStringLiteral("QRZ not found; batch continuing: ") + mQRZLookupCall, true);
-            ++mBatchCurrentIndex;
-            QueueNextBatchRecord();
+            BatchLookupNotFound();
         } else {
             panel->SetProcessStatus(text);
         }

@@ -79,7 +79,14 @@ void Window1::StartQRZLookup(const QString& callsign)
     mQRZ->LookupCallsign(callsign);
 }
 
-void Window1::StartQRZLookupForBatch(const QString& callsign) { StartQRZLookupForRecord(SelectedPriKey(), callsign); }
+void Window1::StartQRZLookupForBatch(const QString& callsign)
+{
+    if (sBatchLookupForTests) {
+        sBatchLookupForTests(*this);
+        return;
+    }
+    StartQRZLookupForRecord(SelectedPriKey(), callsign);
+}
 
 void Window1::ClearQRZUserRecord() { QRZUserRecord = modQRZ::QRZRecord(); }
 

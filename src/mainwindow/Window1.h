@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QMap>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include "lookup/modQRZ.h"
+#include "status/modHistory.h"
 
 class QAction;
 class QColor;
@@ -49,6 +51,9 @@ class Statement;
 }
 namespace modHistory {
 struct HistoryContact;
+}
+namespace mail {
+class SmtpClient;
 }
 namespace adif {
 class ImportDiskSettings;
@@ -670,6 +675,8 @@ public:
     void HideQRZDetails();
     void ShowQRZDetails();
     void ToggleQRZResults();
+    // Tests only: answers the batch's lookups in place of the service.
+    static inline std::function<void(Window1&)> sBatchLookupForTests;
 
     // The station photo: only the newest download counts.
     void LoadQRZPhoto(const QString& address);
@@ -771,20 +778,104 @@ public:
     bool mBatchRunning = false;
     // A single card e-mail is on its way.
     bool mIsSending = false;
-    // The batch has started its current contact's lookup and waits for it;
-    // the index of that contact in the batch's queue.
-    bool mBatchWaitingForQRZ = false;
-    qint64 mBatchCurrentIndex = 0;
-    // Runs the pre-send rules on the selected contact and starts its send;
-    // true when the card was handed to the mail client.
-    bool SendCurrentEmail(bool interactive);
-    void QueueNextBatchRecord();
-    void AbortBatchSend(const QString& reason);
     // The Send E-mail command: the selected contact alone, never a batch.
     void HandleSendEmailAction();
     void RunOneTimeTestEmail();
     void RunManualEmailEntry();
     void SendLogFile();
+    void SendLogViaSMTP(const QString& logFile);
+
+    // Message text (mail/Window1_MailText.cpp). The HTML body escapes the
+    // values it inserts; the plain text is made from the unescaped body.
+    QString BuildFinalEmailSubject();
+    QString BuildFinalEmailBody(PlaceholderMode mode = PlaceholderMode::Html);
+    QString BuildContactDataBlock(PlaceholderMode mode = PlaceholderMode::Html);
+    QString BuildCreditsBlock();
+    static QString HtmlToPlainText(const QString& html);
+    static QString MakeEmailAsciiSafe(const QString& text);
+
+    // Send record and resend hold-off (mail/Window1_SendRecord.cpp).
+    QMap<QString, QString> GetLastSentInfo(qint64 key);
+    static std::optional<QDateTime> ParseSQLDateTime(const QString& text);
+    void UpdateSendMetadataForPriKey(qint64 key, const QString& backgroundFileName);
+    // While the hold-off holds for the contact: the days since the newest
+    // card to its call sign.
+    std::optional<double> ResendHoldOffDays(qint64 key);
+
+    // Single send (mail/Window1_SendSelected.cpp).
+    bool SendCurrentEmail(bool interactive);
+    QString ResolveRecipientEmail();
+    // Status letter, history line and, outside a batch, a reload for a
+    // contact a pre-send rule stopped (nothing in test mode).
+    void RecordRefusal(qint64 key, const QString& letter, const QString& historyText);
+
+    // The SMTP send and its result (mail/Window1_MailSend.cpp). The pending
+    // send: the client whose one result ends it, the contact to mark, the
+    // recipients, and what the delivery records (taken at hand-over).
+    struct DeliveryRecord {
+        QString backgroundFileName;
+        modHistory::HistoryContact history;
+    };
+    struct PendingSend {
+        qint64 key = 0;
+        QString realRecipient;
+        QString actualRecipient;
+        DeliveryRecord delivery;
+    };
+    mail::SmtpClient* mMailSocket = nullptr;
+    qint64 mPendingSentPriKey = 0;
+    QString mPendingRealRecipient;
+    QString mPendingActualRecipient;
+    DeliveryRecord mPendingDelivery;
+    bool SendOneEmail(const QString& recipient, const QString& attachment);
+    void EnsureMailSocket();
+    void DropMailSocket();
+    void TakeDeliverySnapshot();
+    PendingSend TakePendingSend();
+    void RecordDelivery(const PendingSend& send);
+    void MailSocket_MailSent(mail::SmtpClient* sender);
+    void MailSocket_ServerError(mail::SmtpClient* sender, int code, const QString& text, const QString& subject);
+    void MailSocket_Error(mail::SmtpClient* sender, bool hasError, const QString& message, int number);
+    void HandleSMTPErrorMessage(const QString& text);
+    void SetSendUIBusy(bool busy);
+    void UpdateSendButtonCaption();
+
+    // Batch (mail/Window1_BatchSend.cpp).
+    QList<qint64> mBatchQueue;
+    int mBatchCurrentIndex = 0;
+    int mBatchSentSinceDelay = 0;
+    int mBatchSkipped = 0;
+    bool mBatchWaitingForQRZ = false;
+    bool mBatchMode = false;
+    QTimer* mBatchContinueTimer = nullptr;
+    QTimer* mBatchDelayTimer = nullptr;
+    QTimer* mBatchLookupWatchdog = nullptr;
+    // Tests shorten it.
+    static int sBatchLookupWatchdogMs;
+    void StartBatchEmailSend();
+    void BuildBatchQueue();
+    void QueueNextBatchRecord();
+    void BatchContinueTimerAction();
+    void SendNextBatchRecord();
+    void BatchDelayTimerAction();
+    void BatchCardDelivered(qint64 key);
+    void FinishBatchSend();
+    void AbortBatchSend(const QString& reason);
+    void StopBatchTimers();
+    void RestartBatchLookupWatchdog();
+    void BatchLookupWatchdogAction();
+    void RefreshStatusCell(qint64 key);
+    // What the lookup's result handler does for a batch that waits for it:
+    // success (the kept lookup filled), "not found" (after the base-call
+    // retry), and any other failure.
+    void BatchLookupSucceeded();
+    void BatchLookupNotFound();
+    void BatchLookupFailed(const QString& failure);
+
+    // Manual and one-time test sends (mail/Window1_SpecialSends.cpp).
+    bool mOneTimeTestActive = false;
+    bool mSavedTestMode = false;
+    void EndOneTimeTest();
 
     // ---------------------------------------------------------------------
     // Contact record editor (recordeditor/).

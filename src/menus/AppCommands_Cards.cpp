@@ -4,6 +4,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "mail/wndEditEmailBody.h"
 #include "mainwindow/Window1.h"
 #include "settingswindow/wndSettingsWindow.h"
 #include "status/wndBlacklistMaint.h"
@@ -106,7 +107,8 @@ bool Application::_mnuitemOpenSetupWindow_Action()
 bool Application::_mnuItemEditMessageBody_Action()
 {
     modLog::Debug(QStringLiteral("Edit message body.."));
-    // The message-body editor opens here, modal and unpositioned, once card e-mail lands.
+    wndEditEmailBody editor(&Window1::instance()); // places itself over the main window
+    ui::seam().exec(editor);
     return true;
 }
 

@@ -73,9 +73,6 @@ const Entry kCommands[] = {
 const char* const kPending[] = {
     // POTA logger, analysis and park list.
     "mnuLogger", "mnuAnalysis", "UpdatePOTAParksDatabase",
-    // Card e-mail.
-    "mnuItemSendemail", "mnuItemOneTimeTest", "mnuItemManUalEmailEntry", "mnuItemEditMessageBody",
-    "mnuLogsSendLogFile",
     // Maps and web tools.
     "ToolsMapADIF", "ToolsMapSelected", "mnuWebtools",
 };

@@ -1,0 +1,109 @@
+// Card e-mail speed: the SMTP client's UI-thread time per message (200
+// messages with 400 KB attachments to a loopback aiosmtpd), the hold-off
+// query on 100,000 contacts, building a 20 KB body with its clean-up, and an
+// editor keystroke on a 5 KB body. Run by hand: bench_mail
+#include "BenchSupport.h"
+#include "GeneratedContacts.h"
+#include "SmtpPeer.h"
+
+#include "core/modSettings.h"
+#include "mail/SmtpClient.h"
+#include "mail/wndEditEmailBody.h"
+#include "mainwindow/Window1.h"
+
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <time.h>
+#include <vector>
+
+namespace {
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+template <typename F>
+double MedianMs(int runs, F&& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+class BenchMail : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void smtpClient()
+    {
+        testsupport::SmtpPeer peer({});
+        QVERIFY(peer.port() > 0);
+        mail::Message m;
+        m.from = "me@example.org";
+        m.to = "dx@example.net";
+        m.subject = "QSL";
+        m.plain = "Tnx";
+        m.html = "<p>Tnx</p>";
+        m.attachments << mail::Attachment{QByteArray(400 * 1024, 'x'), "card.jpg", "image/jpeg"};
+        const int count = 200;
+        const double cpu0 = ThreadCpuMs();
+        for (int i = 0; i < count; ++i) {
+            mail::SmtpClient c;
+            c.host = "127.0.0.1";
+            c.port = peer.port();
+            c.security = mail::Security::StartTlsIfOffered;
+            c.setMessage(m);
+            bool done = false;
+            QObject::connect(&c, &mail::SmtpClient::sent, [&] { done = true; });
+            QObject::connect(&c, &mail::SmtpClient::error, [&] { done = true; });
+            QObject::connect(&c, &mail::SmtpClient::serverError, [&] { done = true; });
+            QVERIFY(c.start());
+            QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        }
+        bench::Report("SmtpClient UI-thread time per 400 KB message", (ThreadCpuMs() - cpu0) / count, 5, "ms");
+    }
+
+    void lastSentInfo()
+    {
+        testsupport::OpenGeneratedDb(100000);
+        Window1& w = Window1::instance();
+        const double ms = MedianMs(200, [&] { w.GetLastSentInfo(4242); });
+        bench::Report("GetLastSentInfo, 100,000 contacts", ms, 1, "ms");
+    }
+
+    void bodyAndKeystroke()
+    {
+        Window1& w = Window1::instance();
+        QString body;
+        while (body.size() < 20000)
+            body += QString::fromUtf8("<p>Tnx for the QSO <QRZCALL> \u2013 73 de <MYCALL> \u2019|</p>");
+        modSettings::DefaultEmailBody = body;
+        modSettings::IncludeContactData = modSettings::SendCredits = modSettings::IncludeOptOut = true;
+        const double build = MedianMs(50, [&] {
+            QString html = w.BuildFinalEmailBody();
+            QString plain = Window1::HtmlToPlainText(w.BuildFinalEmailBody(Window1::PlaceholderMode::Plain));
+            html = Window1::MakeEmailAsciiSafe(w.CleanSpecialChars(html));
+            plain = Window1::MakeEmailAsciiSafe(w.CleanSpecialChars(plain));
+        });
+        bench::Report("20 KB body with clean-up", build, 2, "ms");
+
+        modSettings::DefaultEmailBody = body.left(5000);
+        wndEditEmailBody editor(&w);
+        const double key = MedianMs(50, [&] { editor.txtBody->insertPlainText("x"); });
+        bench::Report("Editor keystroke, 5 KB body", key, 20, "ms");
+    }
+};
+
+ORV_TEST_MAIN(BenchMail)
+#include "bench_mail.moc"

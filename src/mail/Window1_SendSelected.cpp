@@ -1,0 +1,151 @@
+// The Send button, the Send E-mail command and the pre-send rules of the
+// selected contact.
+#include "mainwindow/Window1.h"
+
+#include "core/Ui.h"
+#include "core/modLog.h"
+#include "core/modSettings.h"
+#include "mail/modMailDebug.h"
+#include "mainwindow/ConRightPanel.h"
+#include "mainwindow/ContactListView.h"
+#include "mainwindow/CurrentContact.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+const QString kBreak = QStringLiteral("\n");
+constexpr int kCallsignColumn = 1;
+
+} // namespace
+
+void Window1::btnSendEmail_Pressed()
+{
+    // Stop always works; a send in flight blocks a new one.
+    if (mBatchRunning) {
+        AbortBatchSend(QStringLiteral("Batch aborted by user."));
+        return;
+    }
+    if (mIsSending)
+        return;
+    if (SelectedPriKeys().size() >= 2)
+        StartBatchEmailSend();
+    else
+        HandleSendEmailAction();
+}
+
+void Window1::HandleSendEmailAction()
+{
+    if (mIsSending)
+        return;
+    mBatchRunning = false;
+    SendCurrentEmail(true);
+}
+
+QString Window1::ResolveRecipientEmail()
+{
+    if (mHasQRZData && mCurrentQRZRec)
+        return modMailDebug::NormalizeEmailAddress(mCurrentQRZRec->Useremail);
+    return {};
+}
+
+void Window1::RecordRefusal(qint64 key, const QString& letter, const QString& historyText)
+{
+    if (modSettings::TestMode)
+        return;
+    SetQSOFlagForPriKey(key, letter);
+    WriteHistory(historyText, QString(), modSettings::DefaultCardComment);
+    // A batch keeps its page: the Status cell changes in place.
+    if (mBatchRunning)
+        RefreshStatusCell(key);
+    else
+        ReloadContacts();
+}
+
+bool Window1::SendCurrentEmail(bool interactive)
+{
+    const auto stop = [interactive](const QString& text) {
+        if (interactive)
+            ui::Message(text);
+        return false;
+    };
+
+    const qint64 key = SelectedPriKey();
+    if (key < 1)
+        return stop(QStringLiteral("No contact is selected."));
+
+    const int row = lbContacts->selectedRowIndex();
+    const QString listedCall = lbContacts->cellText(row, kCallsignColumn).trimmed().toUpper();
+    if (key != mQRZLookupPK || listedCall != mQRZLookupCall) {
+        mHasQRZData = false;
+        ConRightPanel1->mHasQRZData = false;
+        mCurrentQRZRec.reset();
+    }
+    if (!mHasQRZData || !mCurrentQRZRec) {
+        mBatchRunning = false;
+        mBatchWaitingForQRZ = false;
+        ConRightPanel1->lblProcessStatus->setText(
+            QStringLiteral("Card processing stopped: no successful QRZ lookup."));
+        return stop(QStringLiteral("A successful QRZ lookup is required before processing this card.") + kBreak
+                    + QStringLiteral("No contact flags were changed by this send attempt."));
+    }
+
+    const QString shown = SelectedQSOFlag();
+    if (!shown.isEmpty())
+        return stop(QStringLiteral("This contact is already flagged: ") + FlagReason(StatusTextToQSOFlag(shown))
+                    + QStringLiteral(".") + kBreak + kBreak
+                    + QStringLiteral("Click the QSO Flag cell, or use Cards > Clear Flag, then send again."));
+
+    // The card and the history describe the selected row, whatever the
+    // current contact was left as (a layout editor's sample, for one).
+    UpdateContactFromRow(row);
+
+    const QString recipient = ResolveRecipientEmail();
+    if (recipient.isEmpty()) {
+        RecordRefusal(key, QStringLiteral("1"), QStringLiteral("No-Email"));
+        return stop(QStringLiteral("No recipient email address is available for the selected contact."));
+    }
+    if (IsBlacklisted(GlobalVariables::Callsign)) {
+        RecordRefusal(key, QStringLiteral("2"), QStringLiteral("Blacklisted"));
+        return stop(QStringLiteral("This callsign is in your blacklist."));
+    }
+    const QString qslInfo = mCurrentQRZRec->Userqslmgr.trimmed().toUpper();
+    if (qslInfo.contains(QLatin1String("VIDIDUR")) || qslInfo.contains(QLatin1String("NOEQSL"))) {
+        RecordRefusal(key, QStringLiteral("4"), QStringLiteral("VIDIDUR or NOEQSL On QRZ"));
+        return stop(QStringLiteral("QRZ indicates this station does not want QSO confirmation emails."));
+    }
+
+    const QString card = ResolveCurrentAttachmentFile();
+    if (card.isEmpty() || !QFileInfo::exists(card))
+        return stop(QStringLiteral("Card image could not be found."));
+
+    if (modSettings::ResendHoldoffDays >= 1) {
+        if (const auto days = ResendHoldOffDays(key)) {
+            RecordRefusal(key, QStringLiteral("5"), QStringLiteral("Hold-Off"));
+            return stop(QStringLiteral("E-mail was already sent recently (") + QString::number(*days, 'f', 1)
+                        + QStringLiteral(" days ago).") + kBreak + kBreak + QStringLiteral("Hold-off is set to ")
+                        + QString::number(modSettings::ResendHoldoffDays) + QStringLiteral(" days."));
+        }
+    }
+
+    // Remembered only for a send that is about to start.
+    mPendingSentPriKey = key;
+    mPendingRealRecipient = recipient;
+    if (SendOneEmail(recipient, card))
+        return true;
+
+    mBatchRunning = false;
+    mBatchWaitingForQRZ = false;
+    mBatchMode = false;
+    StopBatchTimers();
+    mPendingSentPriKey = 0;
+    mPendingRealRecipient.clear();
+    mPendingActualRecipient.clear();
+    mIsSending = false;
+    SetSendUIBusy(false);
+    UpdateSendButtonCaption();
+    ConRightPanel1->lblProcessStatus->setText(QStringLiteral("Card processing stopped: email send did not start."));
+    return false;
+}

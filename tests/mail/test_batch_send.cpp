@@ -1,0 +1,220 @@
+// The batch send with lookups answered by the test: pauses, refusals,
+// "not found", lookup failures, Stop, an SMTP failure and the watchdog.
+#include "MailSendFixture.h"
+#include "TestMain.h"
+
+#include "mainwindow/ConRightPanel.h"
+
+#include <QLabel>
+#include <QTimer>
+
+using namespace mailtest;
+
+namespace {
+
+// How the fake service answers each call sign ("ok" when not listed).
+QMap<QString, QString> gAnswers;
+
+void AnswerLookups()
+{
+    Window1::sBatchLookupForTests = [](Window1& w) {
+        QTimer::singleShot(0, &w, [&w] {
+            const QString answer = gAnswers.value(w.SelectedCallsign(), "ok");
+            if (answer == "silent")
+                return;
+            w.mQRZLookupPK = w.SelectedPriKey();
+            w.mQRZLookupCall = w.SelectedCallsign();
+            if (answer == "notfound")
+                w.BatchLookupNotFound();
+            else if (answer == "fail")
+                w.BatchLookupFailed("Session timeout");
+            else {
+                GiveLookup(w, w.SelectedCallsign().toLower() + "@example.net");
+                if (answer == "smtpDown") {
+                    w.mOfflineMode = false;
+                    modSettings::EmailSMTPPort = 1; // nothing listens there
+                }
+                w.BatchLookupSucceeded();
+            }
+        });
+    };
+}
+
+// Every text the process status line showed while the batch ran.
+struct StatusRecorder {
+    QStringList texts;
+    QTimer timer;
+    explicit StatusRecorder(Window1& w)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &w] {
+            const QString t = listtest::StatusLine(w);
+            if (texts.isEmpty() || texts.last() != t)
+                texts << t;
+        });
+        timer.start(2);
+    }
+};
+
+Window1& OpenBatch(const QList<ContactValues>& rows)
+{
+    Window1& w = OpenWindow(rows);
+    w.mOfflineMode = true;
+    w.lbContacts->selectAllRows();
+    gAnswers.clear();
+    AnswerLookups();
+    return w;
+}
+
+} // namespace
+
+class TestBatchSend : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Window1::sBatchLookupForTests = nullptr; }
+
+    // Five contacts, one refused: pauses after the 2nd and 4th delivered card.
+    void pausesCountDeliveredCards()
+    {
+        Window1& w = OpenBatch({Contact("K1A"), Contact("K1B", "2"), Contact("K1C"), Contact("K1D"), Contact("K1E")});
+        modSettings::CardsBeforeDelay = 2;
+        modSettings::DelaySeconds = 1;
+        testsupport::RecordingSeam seam;
+        StatusRecorder status(w);
+        w.btnSendEmail_Pressed();
+        QVERIFY(w.mBatchRunning);
+        QCOMPARE(w.btnSendEmail->text(), QString("Stop"));
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, 10000);
+        for (qint64 key : {1, 3, 4, 5})
+            QCOMPARE(Flags(key), QString("M"));
+        QCOMPARE(Flags(2), QString("2"));
+        QVERIFY(status.texts.contains("Processing 1 of 5"));
+        QVERIFY(status.texts.contains("Processing 5 of 5"));
+        QCOMPARE(status.texts.count("Pausing 1 seconds..."), 2);
+        // The second pause follows the 4th delivered card (the 5th contact).
+        QVERIFY(status.texts.lastIndexOf("Pausing 1 seconds...") > status.texts.indexOf("Processing 5 of 5"));
+        QCOMPARE(History().size(), 4);
+        QCOMPARE(w.btnSendEmail->text(), QString("Send"));
+        QVERIFY(!w.mBatchRunning);
+    }
+
+    void notFoundGetsNoEmailAndGoesOn()
+    {
+        Window1& w = OpenBatch({Contact("K1A"), Contact("K1B"), Contact("K1C")});
+        gAnswers["K1B"] = "notfound";
+        testsupport::RecordingSeam seam;
+        w.btnSendEmail_Pressed();
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, 10000);
+        QCOMPARE(Flags(1), QString("M"));
+        QCOMPARE(Flags(2), QString("1"));
+        QCOMPARE(Flags(3), QString("M"));
+        QVERIFY(History().at(1).contains("|No-Email: QRZ callsign not found|"));
+    }
+
+    void lookupFailureAborts_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("service failure") << "fail" << "Session timeout";
+        QTest::newRow("no answer at all") << "silent" << "No lookup result arrived.";
+    }
+    void lookupFailureAborts()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, failure);
+        Window1::sBatchLookupWatchdogMs = 300;
+        Window1& w = OpenBatch({Contact("K1A"), Contact("K1B"), Contact("K1C")});
+        gAnswers["K1B"] = answer;
+        testsupport::RecordingSeam seam;
+        w.btnSendEmail_Pressed();
+        const QString message = failure + "\n\nProcessing stopped. No No-Email status was assigned for this failure.";
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, 10000);
+        Window1::sBatchLookupWatchdogMs = 130000;
+        QVERIFY(!w.mBatchRunning);
+        QCOMPARE(listtest::StatusLine(w), QString("Processing stopped: QRZ lookup failed."));
+        QCOMPARE(Flags(1), QString("M"));
+        QCOMPARE(Flags(2), QString());
+        QTest::qWait(100);
+        QCOMPARE(Flags(3), QString());
+    }
+
+    void smtpFailureStopsAndKeepsEarlierCards()
+    {
+        Window1& w = OpenBatch({Contact("K1A"), Contact("K1B"), Contact("K1C")});
+        gAnswers["K1B"] = "smtpDown";
+        testsupport::RecordingSeam seam;
+        w.btnSendEmail_Pressed();
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, 20000);
+        QVERIFY(seam.messages.first().startsWith("SMTP error:\n"));
+        QCOMPARE(listtest::StatusLine(w), QString("Batch stopped: email delivery failed."));
+        QVERIFY(!w.mBatchRunning);
+        QCOMPARE(Flags(1), QString("M"));
+        QCOMPARE(Flags(2), QString());
+        QCOMPARE(Flags(3), QString());
+    }
+
+    void stopDuringAPause()
+    {
+        Window1& w = OpenBatch({Contact("K1A"), Contact("K1B"), Contact("K1C")});
+        modSettings::CardsBeforeDelay = 1;
+        modSettings::DelaySeconds = 30;
+        testsupport::RecordingSeam seam;
+        w.btnSendEmail_Pressed();
+        QTRY_COMPARE(listtest::StatusLine(w), QString("Pausing 30 seconds..."));
+        w.btnSendEmail_Pressed();
+        QVERIFY(!w.mBatchRunning);
+        QCOMPARE(listtest::StatusLine(w), QString("Batch aborted by user."));
+        QCOMPARE(w.btnSendEmail->text(), QString("Send"));
+        QVERIFY(!w.mBatchDelayTimer->isActive());
+        QTest::qWait(100);
+        QCOMPARE(Flags(2), QString());
+        QVERIFY(seam.messages.isEmpty());
+    }
+
+    // Stop while a card is with the SMTP server: the batch ends; the
+    // delivery that follows is still recorded, as for a single send.
+    void stopDuringASend()
+    {
+        testsupport::SmtpPeer peer({"plain", "op:pw secret", false, false});
+        Window1& w = OpenBatch({Contact("K1A"), Contact("K1B")});
+        w.mOfflineMode = false;
+        UsePeer(peer, "NONE");
+        testsupport::RecordingSeam seam;
+        w.btnSendEmail_Pressed();
+        QTRY_VERIFY(w.mIsSending);
+        w.btnSendEmail_Pressed();
+        QVERIFY(!w.mBatchRunning);
+        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), 20000);
+        QTest::qWait(200);
+        QCOMPARE(Flags(2), QString());
+        QCOMPARE(peer.messages().size(), 1);
+    }
+
+    // Rows the list no longer holds are skipped and counted at the end.
+    void missingRowsAreReported()
+    {
+        Window1& w = OpenBatch({Contact("K1A"), Contact("K1B")});
+        w.BuildBatchQueue();
+        testsupport::RecordingSeam seam;
+        w.StartBatchEmailSend();
+        w.mBatchQueue.insert(1, 99); // a key no loaded row holds
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, 10000);
+        QCOMPARE(seam.messages.first(), QString("Batch send complete.\n\n1 selected contacts were skipped."));
+        QCOMPARE(Flags(1), QString("M"));
+        QCOMPARE(Flags(2), QString("M"));
+        QVERIFY(testsupport::readText(modLog::GetLogFile()).contains("Batch: contact 99 is not in the list; skipped."));
+    }
+
+    void emptySelection()
+    {
+        Window1& w = OpenBatch({Contact("K1A")});
+        w.lbContacts->clearSelection();
+        testsupport::RecordingSeam seam;
+        w.StartBatchEmailSend();
+        QCOMPARE(seam.messages, QStringList{"Select one or more contacts first."});
+        QVERIFY(!w.mBatchRunning);
+    }
+};
+
+ORV_TEST_MAIN(TestBatchSend)
+#include "test_batch_send.moc"

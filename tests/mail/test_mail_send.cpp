@@ -1,0 +1,359 @@
+// The send of the selected contact: the pre-send rules, the delivery and
+// what it records, failures, the in-flight guard, stale results, and the
+// manual and one-time test sends.
+#include "MailSendFixture.h"
+#include "TestMain.h"
+
+#include "mail/wndEnterEmail.h"
+#include "mainwindow/ConRightPanel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace mailtest;
+
+namespace {
+
+QString Days(double d) { return QDateTime::currentDateTime().addSecs(qint64(-d * 86400)).toString("yyyy-MM-dd HH:mm:ss"); }
+
+} // namespace
+
+class TestMailSend : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each rule in three runs: recorded, in test mode (nothing written) and
+    // silent (no box).
+    void preSendRules_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("history");
+        QTest::newRow("no selection") << "none" << "No contact is selected." << "" << "";
+        QTest::newRow("lookup of another contact")
+            << "otherLookup"
+            << "A successful QRZ lookup is required before processing this card.\nNo contact flags were changed by "
+               "this send attempt."
+            << "" << "";
+        QTest::newRow("already flagged")
+            << "flagged"
+            << "This contact is already flagged: Callsign is blacklisted.\n\nClick the QSO Flag cell, or use Cards > "
+               "Clear Flag, then send again."
+            << "2" << "";
+        QTest::newRow("no address") << "noAddress"
+                                    << "No recipient email address is available for the selected contact." << "1"
+                                    << "No-Email";
+        QTest::newRow("blacklisted") << "blacklist" << "This callsign is in your blacklist." << "2" << "Blacklisted";
+        QTest::newRow("opt-out") << "optOut" << "QRZ indicates this station does not want QSO confirmation emails."
+                                 << "4" << "VIDIDUR or NOEQSL On QRZ";
+        QTest::newRow("hold-off") << "holdOff"
+                                  << "E-mail was already sent recently (2.0 days ago).\n\nHold-off is set to 7 days."
+                                  << "5" << "Hold-Off";
+    }
+    void preSendRules()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, message);
+        QFETCH(QString, letter);
+        QFETCH(QString, history);
+        for (const QString run : {"recorded", "test mode", "silent"}) {
+            const bool flagged = rule == "flagged";
+            Window1& w = OpenWindow({Contact("K1ABC", flagged ? "2" : QString(),
+                                             rule == "holdOff" ? QVariant(Days(2.0)) : QVariant()),
+                                     Contact("W1AW")});
+            GiveLookup(w, rule == "noAddress" ? QString() : "dx@example.net",
+                       rule == "optOut" ? "pse qsl via bureau, novididur" : QString());
+            if (rule == "none")
+                w.lbContacts->clearSelection();
+            if (rule == "otherLookup")
+                w.mQRZLookupPK = 2;
+            if (rule == "blacklist")
+                testsupport::writeFile(QDir(modPaths::GetAppDataFolder()).filePath("Blacklist.txt"), " k1abc \n");
+            if (rule == "holdOff")
+                modSettings::ResendHoldoffDays = 7;
+            modSettings::TestMode = run == "test mode";
+            testsupport::RecordingSeam seam;
+            QVERIFY(!w.SendCurrentEmail(run != "silent"));
+            QCOMPARE(seam.messages, run == "silent" ? QStringList() : QStringList{message});
+            const bool writes = run != "test mode" && !history.isEmpty();
+            QCOMPARE(Flags(1), writes || flagged ? letter : QString());
+            QCOMPARE(History().size(), writes ? 1 : 0);
+            if (writes) {
+                QVERIFY2(History().first().contains("|" + history + "|"), qPrintable(History().first()));
+                QCOMPARE(w.lbContacts->cellText(0, 6).isEmpty(), false); // reloaded: the Status cell shows it
+            }
+            if (rule == "otherLookup") {
+                QVERIFY(!w.mHasQRZData);
+                QCOMPARE(listtest::StatusLine(w), QString("Card processing stopped: no successful QRZ lookup."));
+            }
+        }
+    }
+
+    // The card is made before the hold-off stops the send.
+    void holdOffStillMakesTheCard()
+    {
+        Window1& w = OpenWindow({Contact("K1ABC", QString(), Days(2.5))});
+        GiveLookup(w, "dx@example.net");
+        modSettings::ResendHoldoffDays = 7;
+        testsupport::RecordingSeam seam;
+        QDir(w.GetQSOCardsFolder()).removeRecursively();
+        QVERIFY(!w.SendCurrentEmail(true));
+        QVERIFY(seam.messages.first().contains("(2.5 days ago)"));
+        QCOMPARE(QDir(w.GetQSOCardsFolder()).entryList(QDir::Files).size(), 1);
+    }
+
+    // Delivery over STARTTLS with the test CA: one message, "M", the send
+    // record and one "Mailed" line; sending again is refused.
+    void deliversAndRecordsOnce()
+    {
+        testsupport::SmtpPeer peer({"starttls", "op:pw secret", false, false});
+        Window1& w = OpenWindow({Contact("K1ABC"), Contact("W1AW")});
+        UsePeer(peer, "STARTTLS");
+        GiveLookup(w, "<dx@example.net>");
+        testsupport::RecordingSeam seam;
+        QVERIFY(w.SendCurrentEmail(true));
+        QVERIFY(w.mIsSending);
+        QCOMPARE(Flags(1), QString()); // nothing before the server accepts
+        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), 20000);
+        QTest::qWait(200);
+        QVERIFY(!w.mIsSending);
+        QVERIFY(seam.messages.isEmpty());
+        QCOMPARE(peer.messages().size(), 1);
+        const QByteArray mail = peer.messages().first();
+        QVERIFY(mail.contains("To: dx@example.net\r\n"));
+        QVERIFY(mail.contains("Subject: QSL K1ABC\r\n"));
+        QVERIFY(mail.contains("Content-Type: image/jpeg"));
+        QVERIFY(mail.contains("text/html"));
+        QVERIFY(!SentStamp(1).isEmpty());
+        QCOMPARE(History().size(), 1);
+        QVERIFY(History().first().startsWith("K1ABC|20240501|14:03|20M|FT8|"));
+        QVERIFY(History().first().contains("|dx@example.net|Mailed|"));
+        QCOMPARE(w.lbContacts->cellText(0, 6), QString("Mailed"));
+
+        // Neither the password nor the AUTH exchange reaches the log.
+        const QString log = testsupport::readText(modLog::GetLogFile());
+        QVERIFY(log.contains("SEND DEBUG actual=[dx@example.net] intended=[dx@example.net]"));
+        QVERIFY(!log.contains("pw secret"));
+        QVERIFY(!log.contains(QByteArray("\0op\0pw secret", 13).toBase64()));
+
+        GiveLookup(w, "dx@example.net");
+        QVERIFY(!w.SendCurrentEmail(true));
+        QVERIFY(seam.messages.last().startsWith("This contact is already flagged: E-mail already sent."));
+    }
+
+    // Rejected login and a quota refusal: their messages, nothing marked.
+    void serverRefusals_data()
+    {
+        QTest::addColumn<QString>("auth");
+        QTest::addColumn<bool>("quota");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("535 5.7.8") << "op:other" << false
+                                   << "Authentication failed.\nPlease verify your email username and app password "
+                                      "in Setup.";
+        QTest::newRow("550 quota") << "op:pw secret" << true << "Mailbox unavailable. Daily user sending quota exceeded.";
+    }
+    void serverRefusals()
+    {
+        QFETCH(QString, auth);
+        QFETCH(bool, quota);
+        QFETCH(QString, message);
+        testsupport::SmtpPeer peer({"starttls", auth, quota, false});
+        Window1& w = OpenWindow({Contact("K1ABC")});
+        UsePeer(peer, "STARTTLS");
+        GiveLookup(w, "dx@example.net");
+        testsupport::RecordingSeam seam;
+        QVERIFY(w.SendCurrentEmail(true));
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, 20000);
+        QVERIFY(!w.mIsSending);
+        QCOMPARE(Flags(1), QString());
+        QVERIFY(SentStamp(1).isEmpty());
+        QVERIFY(History().isEmpty());
+        QVERIFY(peer.messages().isEmpty());
+        QCOMPARE(listtest::StatusLine(w), QString("Batch stopped: email delivery failed."));
+        QCOMPARE(w.btnSendEmail->text(), QString("Send"));
+    }
+
+    void sendChecks_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server") << "server" << " " << "SMTP server is blank in Setup.";
+        QTest::newRow("password of blanks") << "password" << "   " << "Email password is blank in Setup.";
+        QTest::newRow("from with a line break") << "from" << "me@example.org\r\nBcc: x@y.z"
+                                                << "From Email is not a valid address in Setup.";
+        QTest::newRow("recipient with a comma") << "recipient" << "a@b.c,d@e.f"
+                                                << "Invalid recipient email address:\na@b.c,d@e.f";
+        QTest::newRow("test address placeholder") << "testAddress" << "EMAIL" << "Invalid recipient email address:\n";
+    }
+    void sendChecks()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        Window1& w = OpenWindow({Contact("K1ABC")});
+        GiveLookup(w, setting == "recipient" ? value : "dx@example.net");
+        if (setting == "server")
+            modSettings::EmailSMTPServer = value;
+        if (setting == "password")
+            modSettings::EmailPassword = value;
+        if (setting == "from")
+            modSettings::FromEmail = value;
+        if (setting == "testAddress") {
+            modSettings::TestMode = true;
+            modSettings::TestModeEmail = value;
+        }
+        testsupport::RecordingSeam seam;
+        QVERIFY(!w.SendCurrentEmail(true));
+        QCOMPARE(seam.messages, QStringList{message});
+        QCOMPARE(listtest::StatusLine(w), QString("Card processing stopped: email send did not start."));
+        QCOMPARE(w.mPendingSentPriKey, 0);
+        QVERIFY(!w.mIsSending);
+    }
+
+    // Off-line: the simulated delivery records as a real one, once.
+    void offlineRecordsOnce()
+    {
+        Window1& w = OpenWindow({Contact("K1ABC")});
+        w.mOfflineMode = true;
+        GiveLookup(w, "dx@example.net");
+        testsupport::RecordingSeam seam;
+        QVERIFY(w.SendCurrentEmail(true));
+        QCOMPARE(Flags(1), QString("M"));
+        QCOMPARE(History().size(), 1);
+        QVERIFY(!w.mIsSending);
+        // A late result of no current client is ignored.
+        w.MailSocket_ServerError(nullptr, 550, "late", "");
+        mail::SmtpClient stale;
+        w.MailSocket_MailSent(&stale);
+        QCOMPARE(History().size(), 1);
+        QVERIFY(seam.messages.isEmpty());
+    }
+
+    // Results of a client that is no longer current change nothing.
+    void staleResultsIgnored()
+    {
+        Window1& w = OpenWindow({Contact("K1ABC")});
+        w.mPendingSentPriKey = 1;
+        w.mPendingRealRecipient = "dx@example.net";
+        mail::SmtpClient stale;
+        testsupport::RecordingSeam seam;
+        w.MailSocket_MailSent(&stale);
+        w.MailSocket_ServerError(&stale, 535, "5.7.8 no", "");
+        w.MailSocket_Error(&stale, true, "gone", 7);
+        QCOMPARE(Flags(1), QString());
+        QVERIFY(seam.messages.isEmpty());
+        QCOMPARE(w.mPendingSentPriKey, 1);
+    }
+
+    void inFlightGuard()
+    {
+        Window1& w = OpenWindow({Contact("K1ABC"), Contact("W1AW")});
+        w.mOfflineMode = true;
+        GiveLookup(w, "dx@example.net");
+        w.mIsSending = true;
+        testsupport::RecordingSeam seam;
+        w.HandleSendEmailAction();
+        w.btnSendEmail_Pressed();
+        QCOMPARE(Flags(1), QString());
+        w.RunOneTimeTestEmail();
+        w.RunManualEmailEntry();
+        QCOMPARE(seam.messages, QStringList({"A send is already in progress.", "A send is already in progress."}));
+        QVERIFY(seam.dialogTitles.isEmpty());
+        QVERIFY(!modSettings::TestMode);
+        // Stop still works during a batch.
+        w.mBatchRunning = true;
+        w.btnSendEmail_Pressed();
+        QVERIFY(!w.mBatchRunning);
+        QCOMPARE(listtest::StatusLine(w), QString("Batch aborted by user."));
+    }
+
+    // The one-time test forces test mode for one send and puts it back on
+    // every path.
+    void oneTimeTestRestores_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("before");
+        QTest::newRow("refused by a rule") << "rule" << false;
+        QTest::newRow("delivered") << "sent" << false;
+        QTest::newRow("server error") << "serverError" << false;
+        QTest::newRow("connection error") << "error" << false;
+        QTest::newRow("already on") << "sent" << true;
+    }
+    void oneTimeTestRestores()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, before);
+        testsupport::SmtpPeer peer({"starttls", "op:pw secret", path == "serverError", false});
+        Window1& w = OpenWindow({Contact("K1ABC", path == "rule" ? "M" : QString())});
+        UsePeer(peer, "STARTTLS");
+        if (path == "error")
+            modSettings::EmailSMTPPort = 1; // nothing listens there
+        GiveLookup(w, "dx@example.net");
+        modSettings::TestMode = before;
+        testsupport::RecordingSeam seam;
+        w.RunOneTimeTestEmail();
+        if (path != "rule") {
+            QVERIFY(modSettings::TestMode);
+            QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), 20000);
+        }
+        QCOMPARE(modSettings::TestMode, before);
+        QVERIFY(!w.mOneTimeTestActive);
+        QCOMPARE(Flags(1), path == "rule" ? QString("M") : QString());
+        if (path == "sent") {
+            QCOMPARE(peer.messages().size(), 1);
+            QVERIFY(peer.messages().first().contains("To: tester@example.org"));
+            QCOMPARE(seam.messages.first(), QString("Test e-mail sent successfully.\n\nActual recipient used: "
+                                                    "tester@example.org\nIntended recipient: dx@example.net"));
+        }
+    }
+
+    void manualSend_data()
+    {
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("selected blacklisted contact is sent and marked") << true << "  dx@example.net " << "M"
+                                                                         << QStringList();
+        QTest::newRow("no selection marks nothing") << false << "dx@example.net" << "2" << QStringList();
+        QTest::newRow("blank address") << true << "   " << "2" << QStringList{"Please enter an email address."};
+    }
+    void manualSend()
+    {
+        QFETCH(bool, select);
+        QFETCH(QString, typed);
+        QFETCH(QString, letter);
+        QFETCH(QStringList, messages);
+        Window1& w = OpenWindow({Contact("K1ABC", "2")});
+        w.mOfflineMode = true;
+        if (!select)
+            w.lbContacts->clearSelection();
+        testsupport::RecordingSeam seam;
+        seam.onDialog = [&](QDialog& d) {
+            auto& dialog = static_cast<wndEnterEmail&>(d);
+            dialog.txtEmail->setText(typed);
+            dialog.btnOK->click();
+            return int(QDialog::Accepted);
+        };
+        w.RunManualEmailEntry();
+        QCOMPARE(seam.messages, messages);
+        QCOMPARE(Flags(1), letter);
+        if (letter == "M")
+            QVERIFY(History().first().contains("|dx@example.net|Mailed|"));
+    }
+
+    void manualSendCancelled()
+    {
+        Window1& w = OpenWindow({Contact("K1ABC")});
+        w.mOfflineMode = true;
+        testsupport::RecordingSeam seam; // the dialog is rejected
+        w.RunManualEmailEntry();
+        QVERIFY(seam.messages.isEmpty());
+        QCOMPARE(Flags(1), QString());
+    }
+};
+
+ORV_TEST_MAIN(TestMailSend)
+#include "test_mail_send.moc"

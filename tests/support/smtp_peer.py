@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""A loopback SMTP server for the mail tests (aiosmtpd).
+
+Saves each accepted message as <dir>/msg-N.eml and each AUTH attempt as a
+line of <dir>/auth.txt ("<mechanism> <login> tls=<0|1> ok=<0|1>"), prints
+"PORT <n>" once it listens and runs until stdin closes.
+"""
+import argparse
+import logging
+import os
+import socket
+import ssl
+import sys
+import warnings
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Saver:
+    def __init__(self, folder, quota):
+        self.folder = folder
+        self.quota = quota
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        if self.quota:
+            return "550 5.4.5 Daily user sending quota exceeded."
+        self.count += 1
+        path = os.path.join(self.folder, "msg-%d.eml" % self.count)
+        with open(path + ".part", "wb") as f:
+            f.write(envelope.original_content)
+        os.rename(path + ".part", path)
+        with open(os.path.join(self.folder, "envelope.txt"), "a") as f:
+            f.write("%s -> %s\n" % (envelope.mail_from, ",".join(envelope.rcpt_tos)))
+        return "250 OK"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--dir", required=True)
+    ap.add_argument("--mode", choices=["plain", "starttls", "ssl"], default="plain")
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
+    ap.add_argument("--auth", help="user:password the server accepts")
+    ap.add_argument("--quota", action="store_true", help="refuse DATA with a quota reply")
+    a = ap.parse_args()
+    # The tests allow AUTH without TLS on purpose (the "NONE" setting).
+    warnings.simplefilter("ignore")
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
+
+    context = None
+    if a.cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(a.cert, a.key)
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        login = auth_data.login.decode() if auth_data and auth_data.login else ""
+        password = auth_data.password.decode() if auth_data and auth_data.password else ""
+        ok = a.auth is not None and "%s:%s" % (login, password) == a.auth
+        tls = session.ssl is not None or server.transport.get_extra_info("ssl_object") is not None
+        with open(os.path.join(a.dir, "auth.txt"), "a") as f:
+            f.write("%s %s tls=%d ok=%d\n" % (mechanism, login, tls, ok))
+        # handled=False: the server answers a refusal itself (535 5.7.8).
+        return AuthResult(success=ok, handled=False)
+
+    kwargs = {}
+    if a.auth:
+        kwargs.update(authenticator=authenticator, auth_required=True, auth_require_tls=False)
+    if a.mode == "starttls":
+        kwargs.update(tls_context=context, require_starttls=True)
+    port = free_port()
+    controller = Controller(Saver(a.dir, a.quota), hostname="127.0.0.1", port=port,
+                            ssl_context=context if a.mode == "ssl" else None,
+                            server_hostname="127.0.0.1", **kwargs)
+    controller.start()
+    print("PORT %d" % port, flush=True)
+    try:
+        sys.stdin.read()
+    finally:
+        controller.stop()
+
+
+if __name__ == "__main__":
+    main()
