@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(w.mnuItemUsersManual, mnuOrvandel::instance().item("mnuItemUsersManual"));
         QCOMPARE(w.mnuItemCheckForUpdates, mnuOrvandel::instance().item("mnuItemCheckForUpdates"));
         // Features that have not landed are shown, disabled.
-        QVERIFY(!mnuOrvandel::instance().item("mnuItemQRZData")->isEnabled());
+        QVERIFY(!mnuOrvandel::instance().item("mnuWebtools")->isEnabled());
         QVERIFY(mnuOrvandel::instance().item("mnuItemPrint")->isEnabled());
         QVERIFY(mnuOrvandel::instance().item("mnuitemOpenSetupWindow")->isEnabled());
     }
