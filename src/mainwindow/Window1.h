@@ -883,8 +883,6 @@ public:
     // Opens a new record editor, centred over the main window and modeless,
     // on the contact with the key (a new contact when the key is 0 or less).
     void ShowADIFDBEditor(qint64 priKey, bool refreshDuplicateReview);
-    // Looks a call sign up for the record editor; the answer lands in the main window.
-    void StartQRZLookup(const QString& callsign);
 
     // ---------------------------------------------------------------------
     // Online logbooks (logbooks/).
