@@ -29,7 +29,7 @@ void Window1::InitQRZClient()
 
 void Window1::tmrLookupTimer_Action()
 {
-    if (mBatchRunning)
+    if (mBatchRunning || !sSelectionLookupsOn)
         return;
     StartLookupForCurrentSelection();
 }

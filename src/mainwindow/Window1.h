@@ -675,6 +675,9 @@ public:
     void HideQRZDetails();
     void ShowQRZDetails();
     void ToggleQRZResults();
+    // Tests only: the lookup that follows a selection change runs only while
+    // this is set (the test main clears it; lookup tests set it again).
+    static inline bool sSelectionLookupsOn = true;
     // Tests only: answers the batch's lookups in place of the service.
     static inline std::function<void(Window1&)> sBatchLookupForTests;
 

@@ -382,11 +382,15 @@ private Q_SLOTS:
         // The values the implementer chooses: a real paragraph with one link,
         // and real web pages.
         const QString optOutLink = QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).match(OptOutHtml).captured(1);
-        const QString optOut =
-            QStringLiteral("If you prefer not to receive future e-mails confirming uploaded QSO data, please "
-                           "visit <a href=\"%1\">%1</a> and follow the opt-out instructions. If needed, use "
-                           "<b>VIDIDUR</b> or <b>NOEQSL</b> to indicate your preference.")
-                .arg(optOutLink);
+        // A build without an opt-out page keeps the paragraph without a link.
+        const QString optOut = optOutLink.isEmpty()
+            ? QStringLiteral("If you prefer not to receive future e-mails confirming uploaded QSO data, please "
+                             "let the sender know. If needed, use <b>VIDIDUR</b> or <b>NOEQSL</b> to indicate "
+                             "your preference.")
+            : QStringLiteral("If you prefer not to receive future e-mails confirming uploaded QSO data, please "
+                             "visit <a href=\"%1\">%1</a> and follow the opt-out instructions. If needed, use "
+                             "<b>VIDIDUR</b> or <b>NOEQSL</b> to indicate your preference.")
+                  .arg(optOutLink);
         const auto isWebPage = [](const QString& page) {
             const QUrl url(page);
             return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();

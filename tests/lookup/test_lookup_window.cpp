@@ -94,6 +94,7 @@ class TestLookupWindow : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        Window1::sSelectionLookupsOn = true;
         if (!QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
         QVERIFY(mServer.start());

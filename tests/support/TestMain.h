@@ -6,6 +6,7 @@
 // database, pictures) beside the test programs too.
 #include "core/App.h"
 #include "core/Secrets.h"
+#include "mainwindow/Window1.h"
 #include "RecordingSeam.h"
 
 #include <QTemporaryDir>
@@ -58,6 +59,7 @@ private:
         app.setAttribute(Qt::AA_Use96Dpi, true);                                \
         secrets::MemoryStore keyring;                                           \
         secrets::setStore(&keyring);                                            \
+        Window1::sSelectionLookupsOn = false;                                   \
         testsupport::RecordingSeam unexpectedModals;                            \
         unexpectedModals.warnUnexpected = true;                                 \
         TestClass tc;                                                           \
