@@ -35,4 +35,13 @@ inline bool Report(const char* what, double value, double limit, const char* uni
     return ok;
 }
 
+// Runs work once and reports its time against the limit; true when within it.
+inline bool Measure(const QString& name, double limitMs, const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return Report(qPrintable(name), double(timer.nsecsElapsed()) / 1e6, limitMs, "ms");
+}
+
 } // namespace bench

@@ -25,10 +25,7 @@ int gSlow = 0;
 
 void Measure(const QString& name, double limitMs, const std::function<void()>& work)
 {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    if (!bench::Report(qPrintable(name), timer.nsecsElapsed() / 1e6, limitMs, "ms"))
+    if (!bench::Measure(name, limitMs, work))
         ++gSlow;
 }
 

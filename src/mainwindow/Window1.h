@@ -875,7 +875,7 @@ public:
     void BatchLookupNotFound();
     void BatchLookupFailed(const QString& failure);
 
-    // Manual and one-time test sends (mail/Window1_SpecialSends.cpp).
+    // Manual and one-time test sends (mail/Window1_ManualAndTestSends.cpp).
     bool mOneTimeTestActive = false;
     bool mSavedTestMode = false;
     void EndOneTimeTest();
