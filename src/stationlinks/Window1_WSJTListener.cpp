@@ -18,6 +18,9 @@
 
 namespace {
 
+// Bytes the kernel may queue for the listener (the system may grant less).
+constexpr int kWSJTReceiveBuffer = 4 << 20;
+
 QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
 // The exception's message, for the log lines of the failure handlers.
@@ -104,6 +107,9 @@ bool Window1::BindWSJTSocket()
             ui::Message(QStringLiteral("WSJT socket error %1: %2").arg(int(error)).arg(reason), this);
         return false;
     }
+    // WSJT-X sends a burst of datagrams at the end of each decode period; a
+    // larger queue keeps the kernel from dropping some while one is imported.
+    mWSJTSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kWSJTReceiveBuffer);
     if (listen.multicast && !stationlinks::JoinMulticastGroup(*mWSJTSocket, listen.group))
         throw std::runtime_error(
             QStringLiteral("could not join the multicast group %1").arg(listen.group.toString()).toStdString());
