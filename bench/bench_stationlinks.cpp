@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "FlrigFake.h"
 #include "GeneratedContacts.h"
+#include "RealFlrig.h"
 #include "RecordingSeam.h"
 #include "WsjtSender.h"
 
@@ -24,7 +25,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QNetworkDatagram>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -33,9 +33,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <csignal>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -99,42 +97,6 @@ quint16 ClosedTcpPort()
     return probe.serverPort();
 }
 
-// Debian's flrig under its own X server, in a process group of its own so
-// that stopping it stops both.
-class RealFlrig {
-public:
-    RealFlrig()
-    {
-        mProcess.setChildProcessModifier([] { ::setsid(); });
-        mProcess.start("xvfb-run", {"-a", "flrig", "--test", "--config-dir", mConfig.path()});
-    }
-    ~RealFlrig()
-    {
-        const qint64 pid = mProcess.processId();
-        if (pid <= 0)
-            return;
-        ::kill(-pid_t(pid), SIGTERM);
-        if (!mProcess.waitForFinished(5000))
-            ::kill(-pid_t(pid), SIGKILL);
-        mProcess.waitForFinished(5000);
-    }
-
-private:
-    QTemporaryDir mConfig;
-    QProcess mProcess;
-};
-
-bool SetRig(double hz, int watts)
-{
-    QProcess python;
-    python.start("python3", {"-c", QString("import xmlrpc.client as x\n"
-                                           "s = x.ServerProxy('http://127.0.0.1:12345')\n"
-                                           "s.rig.set_vfo(%1)\ns.rig.set_power(%2)\n")
-                                       .arg(hz, 0, 'f', 1)
-                                       .arg(watts)});
-    return python.waitForFinished(10000) && python.exitCode() == 0;
-}
-
 void BenchRigReads()
 {
     QString f, b, m, p;
@@ -149,9 +111,9 @@ void BenchRigReads()
     } else if (modFLRig::ReadRigProfile(f, b, m, p)) {
         std::printf("ReadRigProfile, flrig: port 12345 already answers, skipped\n");
     } else {
-        RealFlrig flrig;
+        testsupport::RealFlrig flrig;
         const bool up = WaitFor([&] { return modFLRig::ReadRigProfile(f, b, m, p); }, 30000);
-        if (!up || !SetRig(14074905, 100)) {
+        if (!up || !testsupport::RealFlrig::SetRig(14074905, 100)) {
             std::printf("ReadRigProfile, flrig: flrig did not answer within 30 s\n");
             ++gSlow;
         } else {
@@ -265,6 +227,12 @@ int main(int argc, char** argv)
                 [&] { w.HandleWSJTDatagram(heartbeat, QHostAddress::LocalHost, 1); });
     WaitFor([&] { return Drain(receiver) == 0; }, 200);
     Drain(receiver);
+    // The same through the sockets: sent to the listener until its copy is
+    // at the forward target.
+    Percentiles("heartbeat sent -> copy forwarded (200)", 200, 1, [&] {
+        sender.send(heartbeat, port);
+        WaitFor([&] { return Drain(receiver) > 0; });
+    });
 
     // The burst comes from another thread, as from another program.
     int forwarded = 0;
