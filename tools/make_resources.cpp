@@ -2,6 +2,7 @@
 //   <out>/Orvandel Resources/Orvandel.sqlite  the empty template database
 //   <out>/Starter.png                         the default card background
 //   <out>/AboutIcon.png                       the program's picture
+//   <out>/US_Amateur_Bands.jpeg               the band plan chart
 #include "database/ContactsSchema.h"
 
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 #include <cmath>
 #include <SQLiteCpp/Database.h>
 #include <cstdio>
@@ -168,6 +172,134 @@ bool makeAboutIcon(const QString& path)
     return img.save(path, "PNG");
 }
 
+
+// The band plan chart: one row per band with its edges in MHz, the
+// sub-bands coloured by the modes allowed there (full privileges).
+bool makeBandPlan(const QString& path)
+{
+    enum Kind { CwData, AllModes, CwOnly, Channel };
+    struct Segment {
+        double from;
+        double to;
+        Kind kind;
+    };
+    struct Band {
+        const char* name;
+        double from;
+        double to;
+        std::vector<Segment> segments;
+    };
+    const std::vector<Band> bands = {
+        {"160 m", 1.8, 2.0, {{1.8, 2.0, AllModes}}},
+        {"80 m", 3.5, 4.0, {{3.5, 3.6, CwData}, {3.6, 4.0, AllModes}}},
+        {"60 m", 5.325, 5.41,
+         {{5.3305, 5.3333, Channel}, {5.3465, 5.3493, Channel}, {5.357, 5.3598, Channel},
+          {5.3715, 5.3743, Channel}, {5.4035, 5.4063, Channel}}},
+        {"40 m", 7.0, 7.3, {{7.0, 7.125, CwData}, {7.125, 7.3, AllModes}}},
+        {"30 m", 10.1, 10.15, {{10.1, 10.15, CwData}}},
+        {"20 m", 14.0, 14.35, {{14.0, 14.15, CwData}, {14.15, 14.35, AllModes}}},
+        {"17 m", 18.068, 18.168, {{18.068, 18.11, CwData}, {18.11, 18.168, AllModes}}},
+        {"15 m", 21.0, 21.45, {{21.0, 21.2, CwData}, {21.2, 21.45, AllModes}}},
+        {"12 m", 24.89, 24.99, {{24.89, 24.93, CwData}, {24.93, 24.99, AllModes}}},
+        {"10 m", 28.0, 29.7, {{28.0, 28.3, CwData}, {28.3, 29.7, AllModes}}},
+        {"6 m", 50.0, 54.0, {{50.0, 50.1, CwOnly}, {50.1, 54.0, AllModes}}},
+        {"2 m", 144.0, 148.0, {{144.0, 144.1, CwOnly}, {144.1, 148.0, AllModes}}},
+        {"1.25 m", 222.0, 225.0, {{222.0, 225.0, AllModes}}},
+        {"70 cm", 420.0, 450.0, {{420.0, 450.0, AllModes}}},
+    };
+    const QColor colours[] = {QColor(52, 110, 190), QColor(232, 142, 48), QColor(24, 50, 110),
+                              QColor(120, 70, 160)};
+    const char* const legends[] = {"CW and data", "CW, data, phone and image", "CW only",
+                                   "Channels (USB, CW, data)"};
+
+    const int W = 1600;
+    const double rowHeight = 56;
+    const double top = 130;
+    const int H = int(top + rowHeight * bands.size() + 110);
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(34);
+    title.setBold(true);
+    QFont label(QStringLiteral("DejaVu Sans"));
+    label.setPixelSize(20);
+    label.setBold(true);
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(13);
+
+    p.setPen(QColor(20, 30, 50));
+    p.setFont(title);
+    p.drawText(QRectF(0, 24, W, 44), Qt::AlignCenter, QStringLiteral("US Amateur Radio Bands"));
+    p.setFont(small);
+    p.drawText(QRectF(0, 72, W, 24), Qt::AlignCenter,
+               QStringLiteral("Frequencies in MHz. Sub-bands shown with full privileges; "
+                              "other license classes have less."));
+
+    const double barLeft = 190;
+    const double barRight = W - 60;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const Band& band = bands[i];
+        const double y = top + rowHeight * double(i);
+        p.setFont(label);
+        p.setPen(QColor(20, 30, 50));
+        p.drawText(QRectF(40, y, barLeft - 60, 28), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromLatin1(band.name));
+        const auto xOf = [&](double mhz) {
+            return barLeft + (mhz - band.from) / (band.to - band.from) * (barRight - barLeft);
+        };
+        p.setPen(QPen(QColor(170, 176, 186), 1));
+        p.setBrush(QColor(238, 240, 244));
+        p.drawRect(QRectF(barLeft, y, barRight - barLeft, 28));
+        p.setFont(small);
+        // A channelled band is labelled at its channels only.
+        std::vector<double> edges;
+        if (band.segments.front().kind != Channel)
+            edges = {band.from, band.to};
+        for (const Segment& s : band.segments) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colours[s.kind]);
+            p.drawRect(QRectF(xOf(s.from), y, std::max(xOf(s.to) - xOf(s.from), 3.0), 28));
+            edges.push_back(s.from);
+            if (s.kind != Channel)
+                edges.push_back(s.to);
+        }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        p.setPen(QColor(40, 48, 60));
+        double lastRight = 0; // labels of close edges stand side by side
+        for (double e : edges) {
+            const QString text = QString::number(e, 'f', e < 30 ? 4 : 1).remove(QRegularExpression(
+                                                                                 QStringLiteral("0+$")));
+            const QString shown = text.endsWith(QLatin1Char('.')) ? text + QLatin1Char('0') : text;
+            const QFontMetricsF fm(small, &img);
+            const double w = fm.horizontalAdvance(shown);
+            const double x = std::max(std::clamp(xOf(e) - w / 2, barLeft, barRight - w), lastRight + 8);
+            p.drawText(QPointF(x, y + 28 + 16), shown);
+            lastRight = x + w;
+        }
+    }
+
+    // The legend.
+    double x = barLeft;
+    const double legendY = top + rowHeight * bands.size() + 30;
+    p.setFont(small);
+    for (int k = 0; k < 4; ++k) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colours[k]);
+        p.drawRect(QRectF(x, legendY, 26, 18));
+        p.setPen(QColor(20, 30, 50));
+        const QString text = QString::fromLatin1(legends[k]);
+        p.drawText(QPointF(x + 34, legendY + 14), text);
+        x += 34 + QFontMetricsF(small, &img).horizontalAdvance(text) + 40;
+    }
+    p.end();
+    return img.save(path, "JPEG", 90);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,5 +314,6 @@ int main(int argc, char** argv)
     bool ok = makeTemplateDatabase(out.filePath(QStringLiteral("Orvandel Resources/Orvandel.sqlite")));
     ok = makeStarter(out.filePath(QStringLiteral("Starter.png"))) && ok;
     ok = makeAboutIcon(out.filePath(QStringLiteral("AboutIcon.png"))) && ok;
+    ok = makeBandPlan(out.filePath(QStringLiteral("US_Amateur_Bands.jpeg"))) && ok;
     return ok ? 0 : 1;
 }

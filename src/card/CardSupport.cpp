@@ -1,6 +1,8 @@
 #include "card/CardSupport.h"
 
+#include "core/modSettings.h"
 #include "mainwindow/ContactListView.h"
+#include "mainwindow/CurrentContact.h"
 #include "mainwindow/Window1.h"
 
 #include <QDir>
@@ -33,3 +35,30 @@ QString LeftChars(const QString& text, qint64 n)
 }
 
 } // namespace cardsupport
+
+namespace cardvalues {
+
+void SetSampleContact(const SampleDateAndPlaces& varying)
+{
+    using namespace GlobalVariables;
+    const QString call = modSettings::UserCallsign.trimmed().toUpper();
+    Callsign = call.isEmpty() ? QStringLiteral("MYCALL") : call;
+    ContactDay = varying.day;
+    ContactMonth = varying.month;
+    ContactYear = QStringLiteral("2025");
+    ContactTime = QStringLiteral("13:01");
+    ContactBand = QStringLiteral("40");
+    ContactMode = QStringLiteral("FT8");
+    ContactRST = QStringLiteral("-10");
+    Comment = QStringLiteral("This is where your comment would bw");
+    ContactFrequency = QStringLiteral("14.074905");
+    ContactPower = QStringLiteral("100");
+    ContactRSTR = QStringLiteral("+03");
+    ContactYOUR_PARK = varying.yourPark;
+    ContactTHEIR_PARK = varying.theirPark;
+    ContactYOUR_GRID = varying.yourGrid;
+    ContactTHEIR_GRID = varying.theirGrid;
+    RecComment = QStringLiteral("Comment from the logger record");
+}
+
+} // namespace cardvalues

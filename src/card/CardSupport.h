@@ -24,4 +24,19 @@ namespace cardvalues {
 // the caller.
 bool ReadContactIntoGlobals(qint64 key);
 
+// What sets one sample contact apart from the other: the main window's and
+// the layout editor's samples share everything else.
+struct SampleDateAndPlaces {
+    QString day;
+    QString month;
+    QString yourPark;
+    QString theirPark;
+    QString yourGrid;
+    QString theirGrid;
+};
+
+// Fills the current contact with a sample contact for designing a card: the
+// operator's own call (upper case, "MYCALL" when unset) and fixed values.
+void SetSampleContact(const SampleDateAndPlaces& varying);
+
 } // namespace cardvalues

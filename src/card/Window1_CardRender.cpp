@@ -44,23 +44,6 @@ void Window1::DoRefresh()
 
 void Window1::SetSampleGlobals()
 {
-    using namespace GlobalVariables;
-    const QString call = modSettings::UserCallsign.trimmed().toUpper();
-    Callsign = call.isEmpty() ? QStringLiteral("MYCALL") : call;
-    ContactDay = QStringLiteral("01");
-    ContactMonth = QStringLiteral("01");
-    ContactYear = QStringLiteral("2025");
-    ContactTime = QStringLiteral("13:01");
-    ContactBand = QStringLiteral("40");
-    ContactMode = QStringLiteral("FT8");
-    ContactRST = QStringLiteral("-10");
-    Comment = QStringLiteral("This is where your comment would bw");
-    ContactFrequency = QStringLiteral("14.074905");
-    ContactPower = QStringLiteral("100");
-    ContactRSTR = QStringLiteral("+03");
-    ContactYOUR_PARK = QStringLiteral("US-2880");
-    ContactTHEIR_PARK = QStringLiteral("US-12005");
-    ContactYOUR_GRID = QStringLiteral("DM79lq");
-    ContactTHEIR_GRID = QStringLiteral("EM85at");
-    RecComment = QStringLiteral("Comment from the logger record");
+    cardvalues::SetSampleContact({QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("US-2880"),
+                                  QStringLiteral("US-12005"), QStringLiteral("DM79lq"), QStringLiteral("EM85at")});
 }

@@ -2,6 +2,7 @@
 
 #include "card/CardLayout.h"
 #include "card/CardPrimitives.h"
+#include "card/CardSupport.h"
 #include "core/modSettings.h"
 #include "mainwindow/CurrentContact.h"
 
@@ -71,25 +72,8 @@ void ApplyDefaultLayout()
 
 void SetSampleGlobals()
 {
-    using namespace GlobalVariables;
-    const QString call = modSettings::UserCallsign.trimmed().toUpper();
-    Callsign = call.isEmpty() ? QStringLiteral("MYCALL") : call;
-    ContactDay = QStringLiteral("19");
-    ContactMonth = QStringLiteral("05");
-    ContactYear = QStringLiteral("2025");
-    ContactTime = QStringLiteral("13:01");
-    ContactBand = QStringLiteral("40");
-    ContactMode = QStringLiteral("FT8");
-    ContactRST = QStringLiteral("-10");
-    Comment = QStringLiteral("This is where your comment would bw");
-    ContactFrequency = QStringLiteral("14.074905");
-    ContactPower = QStringLiteral("100");
-    ContactRSTR = QStringLiteral("+03");
-    ContactYOUR_PARK = QStringLiteral("US-4567");
-    ContactTHEIR_PARK = QStringLiteral("CA-10234");
-    ContactYOUR_GRID = QStringLiteral("FN31pr");
-    ContactTHEIR_GRID = QStringLiteral("EM12kx");
-    RecComment = QStringLiteral("Comment from the logger record");
+    cardvalues::SetSampleContact({QStringLiteral("19"), QStringLiteral("05"), QStringLiteral("US-4567"),
+                                  QStringLiteral("CA-10234"), QStringLiteral("FN31pr"), QStringLiteral("EM12kx")});
 }
 
 QColor ColorFromText(const QString& text)

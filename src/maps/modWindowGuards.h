@@ -1,9 +1,10 @@
 #pragma once
-// Open flags of the band plan and web tools windows, read by the main
-// window's close guard; each window sets its flag while it is open.
+// Open band plan and web tools windows, read by the main window's close
+// guard and by the web tools' own close. Several of each may be open at
+// once, so these count them: closing one of two keeps the guard.
 namespace modWindowGuards {
 
-inline bool BandPlanOpen = false;
-inline bool WebToolsOpen = false;
+inline int BandPlanOpen = 0;
+inline int WebToolsOpen = 0;
 
 } // namespace modWindowGuards

@@ -5,6 +5,7 @@
 #include "core/modLog.h"
 #include "mainwindow/UpdateCheck.h"
 #include "mainwindow/Window1.h"
+#include "maps/wndWebTools.h"
 #include "menus/WebAddress.h"
 #include "menus/wndAbout.h"
 #include "status/wndHistoryViewer.h"
@@ -61,7 +62,7 @@ bool Application::_ToolsMapSelected_Action()
 
 bool Application::_mnuWebtools_Action()
 {
-    // A new Web Tools window per use, modeless, once the web tools land.
+    wndWebTools::Open(); // a new window per use, not modal
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "menus/mnuOrvandel.h"
 
 #include <QAction>
+#include <initializer_list>
 
 namespace {
 
@@ -69,12 +70,13 @@ const Entry kCommands[] = {
 };
 
 // Items whose feature has not landed yet: present, wired, and disabled. The
-// issue that builds a feature deletes its items' lines here.
-const char* const kPending[] = {
+// issue that builds a feature deletes its items' lines here (the list may
+// become empty).
+const std::initializer_list<const char*> kPending = {
     // POTA logger, analysis and park list.
     "mnuLogger", "mnuAnalysis", "UpdatePOTAParksDatabase",
     // Maps and web tools.
-    "ToolsMapADIF", "ToolsMapSelected", "mnuWebtools",
+    "ToolsMapADIF", "ToolsMapSelected",
 };
 
 } // namespace
@@ -90,6 +92,14 @@ void RegisterCommands(mnuOrvandel& bar)
     for (const char* name : kPending)
         if (QAction* action = bar.item(QString::fromLatin1(name)))
             action->setEnabled(false);
+}
+
+QStringList PendingCommands()
+{
+    QStringList names;
+    for (const char* name : kPending)
+        names << QString::fromLatin1(name);
+    return names;
 }
 
 } // namespace menus

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -81,4 +82,6 @@ namespace menus {
 // Registers the handler of every command item on the bar and disables the
 // items whose feature has not landed yet (MenuCommandTable.cpp).
 void RegisterCommands(mnuOrvandel& bar);
+// The items still waiting for their feature, disabled by RegisterCommands.
+QStringList PendingCommands();
 } // namespace menus

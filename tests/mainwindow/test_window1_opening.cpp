@@ -38,9 +38,9 @@ void openChildWindow(Window1& w, const QString& which, bool open)
     if (every || which == QLatin1String("record editor"))
         w.mADIFEditorOpen = open ? 1 : 0;
     if (every || which == QLatin1String("band plan"))
-        modWindowGuards::BandPlanOpen = open;
+        modWindowGuards::BandPlanOpen = open ? 1 : 0;
     if (every || which == QLatin1String("web tools"))
-        modWindowGuards::WebToolsOpen = open;
+        modWindowGuards::WebToolsOpen = open ? 1 : 0;
     if (every || which == QLatin1String("pota analysis"))
         w.mAnalyzingOpen = open;
     if (every || which == QLatin1String("standard logger"))

@@ -168,10 +168,21 @@ private Q_SLOTS:
         QCOMPARE(w.mnuSortByDateTime, mnuOrvandel::instance().item("mnuSortByDateTime"));
         QCOMPARE(w.mnuItemUsersManual, mnuOrvandel::instance().item("mnuItemUsersManual"));
         QCOMPARE(w.mnuItemCheckForUpdates, mnuOrvandel::instance().item("mnuItemCheckForUpdates"));
-        // Features that have not landed are shown, disabled.
-        QVERIFY(!mnuOrvandel::instance().item("mnuWebtools")->isEnabled());
         QVERIFY(mnuOrvandel::instance().item("mnuItemPrint")->isEnabled());
         QVERIFY(mnuOrvandel::instance().item("mnuitemOpenSetupWindow")->isEnabled());
+    }
+
+    void pendingItemsAreShownDisabled()
+    {
+        Window1::instance();
+        const QStringList pending = menus::PendingCommands();
+        if (pending.isEmpty())
+            QSKIP("Every menu command's feature has landed.");
+        for (const QString& name : pending) {
+            const QAction* action = mnuOrvandel::instance().item(name);
+            QVERIFY2(action, qPrintable(name));
+            QVERIFY2(!action->isEnabled(), qPrintable(name));
+        }
     }
 
     void eachShortcutRunsExactlyOneCommand()
