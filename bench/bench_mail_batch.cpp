@@ -2,8 +2,11 @@
 // its 1800 x 1200 card rendered and saved, and the message sent over STARTTLS
 // to a loopback aiosmtpd. Reports the median time per card and the longest
 // stall of the UI thread (a 10 ms probe timer).
-// Run by hand: build/bench/bench_mail_batch [cards]
+// The time per card includes both peers' own work (Python on this machine).
+// Run by hand: build/bench/bench_mail_batch [cards]; ORV_BENCH_GAPS=1 also
+// prints each stall over 40 ms with the step it fell in.
 #include "BenchSupport.h"
+#include "CardBackground.h"
 #include "GeneratedContacts.h"
 #include "RecordingSeam.h"
 #include "SmtpPeer.h"
@@ -28,24 +31,6 @@
 #include <QTimer>
 
 namespace {
-
-QImage CardBackground()
-{
-    QImage img(1800, 1200, QImage::Format_RGB32);
-    QPainter g(&img);
-    QLinearGradient sky(0, 0, 1800, 1200);
-    sky.setColorAt(0, QColor(30, 70, 120));
-    sky.setColorAt(1, QColor(200, 170, 120));
-    g.fillRect(img.rect(), sky);
-    for (int i = 0; i < 400; ++i)
-        g.fillRect(QRect((i * 97) % 1800, (i * 53) % 1200, 40, 25), QColor((i * 37) % 255, 90, (i * 11) % 255));
-    g.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPEG", 90);
-    return QImage::fromData(bytes, "JPEG");
-}
 
 // tests/support/callsign_fake.py on a free loopback port.
 class CallsignFake {
@@ -132,7 +117,7 @@ int main(int argc, char** argv)
     modSettings::DelaySeconds = 0;
 
     w.mOfflineMode = false;
-    w.mBaseCard = CardBackground();
+    w.mBaseCard = bench::CardBackground();
     w.mPageSize = cards;
     w.ReloadContacts();
 
