@@ -3,6 +3,7 @@
 // three free text lines set. Run by hand:
 //   bench_card [folder]   (with a folder, the pictures are saved there too)
 #include "BenchSupport.h"
+#include "CardBackground.h"
 #include "RecordingSeam.h"
 
 #include "card/CardCanvas.h"
@@ -30,24 +31,6 @@ double medianMs(int runs, const std::function<void()>& work)
 {
     const std::vector<double> times = bench::TimesMs(runs, work);
     return times[times.size() / 2];
-}
-
-QImage jpegBackground()
-{
-    QImage img(1800, 1200, QImage::Format_RGB32);
-    QPainter g(&img);
-    QLinearGradient sky(0, 0, 1800, 1200);
-    sky.setColorAt(0, QColor(30, 70, 120));
-    sky.setColorAt(1, QColor(200, 170, 120));
-    g.fillRect(img.rect(), sky);
-    for (int i = 0; i < 400; ++i)
-        g.fillRect(QRect((i * 97) % 1800, (i * 53) % 1200, 40, 25), QColor((i * 37) % 255, 90, (i * 11) % 255));
-    g.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPEG", 90);
-    return QImage::fromData(bytes, "JPEG");
 }
 
 void fillEveryField(Window1& w)
@@ -88,7 +71,7 @@ int main(int argc, char** argv)
 
     Window1& w = Window1::instance();
     fillEveryField(w);
-    w.mBaseCard = jpegBackground();
+    w.mBaseCard = bench::CardBackground();
     w.RefreshCard();
 
     const double render = medianMs(30, [&] { w.RefreshCard(); });

@@ -7,11 +7,14 @@
 #include "SmtpPeer.h"
 
 #include "core/modSettings.h"
+#include "database/modDBTools.h"
 #include "mail/SmtpClient.h"
 #include "mail/wndEditEmailBody.h"
 #include "mainwindow/Window1.h"
 
+#include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <time.h>
 #include <vector>
@@ -58,19 +61,27 @@ private Q_SLOTS:
         m.attachments << mail::Attachment{QByteArray(400 * 1024, 'x'), "card.jpg", "image/jpeg"};
         const int count = 200;
         const double cpu0 = ThreadCpuMs();
+        QElapsedTimer wall;
+        wall.start();
         for (int i = 0; i < count; ++i) {
             mail::SmtpClient c;
             c.host = "127.0.0.1";
             c.port = peer.port();
             c.security = mail::Security::StartTlsIfOffered;
             c.setMessage(m);
+            // A plain event loop: QTRY_ macros sleep 10 ms between rounds.
+            QEventLoop loop;
             bool done = false;
-            QObject::connect(&c, &mail::SmtpClient::sent, [&] { done = true; });
-            QObject::connect(&c, &mail::SmtpClient::error, [&] { done = true; });
-            QObject::connect(&c, &mail::SmtpClient::serverError, [&] { done = true; });
+            const auto finish = [&] { done = true; loop.quit(); };
+            QObject::connect(&c, &mail::SmtpClient::sent, finish);
+            QObject::connect(&c, &mail::SmtpClient::error, finish);
+            QObject::connect(&c, &mail::SmtpClient::serverError, finish);
+            QTimer::singleShot(20000, &loop, &QEventLoop::quit);
             QVERIFY(c.start());
-            QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+            loop.exec();
+            QVERIFY(done);
         }
+        std::printf("SmtpClient wall time per 400 KB message: %.1f ms\n", wall.nsecsElapsed() / 1e6 / count);
         bench::Report("SmtpClient UI-thread time per 400 KB message", (ThreadCpuMs() - cpu0) / count, 5, "ms");
     }
 
@@ -78,6 +89,10 @@ private Q_SLOTS:
     {
         testsupport::OpenGeneratedDb(100000);
         Window1& w = Window1::instance();
+        const double bare = MedianMs(20, [&] { w.GetLastSentInfo(4242); });
+        std::printf("GetLastSentInfo without the send record index: %.3f ms\n", bare);
+        // The schema upgrade every start runs adds the index.
+        modDBTools::EnsureSatelliteFields();
         const double ms = MedianMs(200, [&] { w.GetLastSentInfo(4242); });
         bench::Report("GetLastSentInfo, 100,000 contacts", ms, 1, "ms");
     }

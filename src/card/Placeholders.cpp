@@ -22,30 +22,39 @@ bool asciiEqualNoCase(QChar a, QChar b)
     return lower(a.unicode()) == lower(b.unicode());
 }
 
-qsizetype indexOfNoCase(const QString& text, QLatin1String token, qsizetype from)
+// Every token starts with "<" and holds no other "<": only the places of
+// that character can start a match, and two matches never overlap. The
+// places are found once and again only after the text changed.
+QList<qsizetype> openingPlaces(const QString& text)
 {
-    const qsizetype last = text.size() - token.size();
-    for (qsizetype i = from; i <= last; ++i) {
-        qsizetype k = 0;
-        while (k < token.size() && asciiEqualNoCase(text.at(i + k), QLatin1Char(token.at(k))))
-            ++k;
-        if (k == token.size())
-            return i;
-    }
-    return -1;
+    QList<qsizetype> places;
+    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0; i = text.indexOf(QLatin1Char('<'), i + 1))
+        places << i;
+    return places;
 }
 
-void replaceAll(Marked& m, QLatin1String token, const QString& value)
+bool matchesAt(const QString& text, qsizetype at, QLatin1String token)
+{
+    if (at + token.size() > text.size())
+        return false;
+    for (qsizetype k = 1; k < token.size(); ++k)
+        if (!asciiEqualNoCase(text.at(at + k), QLatin1Char(token.at(k))))
+            return false;
+    return true;
+}
+
+void replaceAll(Marked& m, QList<qsizetype>& places, QLatin1String token, const QString& value)
 {
     if (value.isEmpty())
-        return;
-    qsizetype at = indexOfNoCase(m.text, token, 0);
-    if (at < 0)
         return;
     QString out;
     QList<bool> marks;
     qsizetype from = 0;
-    while (at >= 0) {
+    bool found = false;
+    for (const qsizetype at : std::as_const(places)) {
+        if (!matchesAt(m.text, at, token))
+            continue;
+        found = true;
         out += QStringView(m.text).mid(from, at - from);
         out += value;
         if (m.track) {
@@ -53,13 +62,15 @@ void replaceAll(Marked& m, QLatin1String token, const QString& value)
             marks += QList<bool>(value.size(), true);
         }
         from = at + token.size();
-        at = indexOfNoCase(m.text, token, from);
     }
+    if (!found)
+        return;
     out += QStringView(m.text).mid(from);
     if (m.track)
         marks += m.fromValue.mid(from);
     m.text = out;
     m.fromValue = marks;
+    places = openingPlaces(m.text);
 }
 
 QString escapedOutput(const Marked& m)
@@ -145,8 +156,9 @@ QString Substitute(const QString& text, const Values& v, bool escapeHtml)
             {QLatin1String("<PWR>"), v.power},
             {QLatin1String("<SAT_NAME>"), v.satName},
         };
+        QList<qsizetype> places = openingPlaces(m.text);
         for (const auto& [token, value] : steps)
-            replaceAll(m, token, value);
+            replaceAll(m, places, token, value);
         QString out = escapeHtml ? escapedOutput(m) : m.text;
         out.replace(QLatin1Char('|'), carddraw::kLineEnd);
         return out;

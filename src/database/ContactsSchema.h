@@ -22,6 +22,11 @@ inline constexpr const char* kCreateDupeKeyIndex =
 inline constexpr const char* kCreateDateTimeIndex =
     "CREATE INDEX IF NOT EXISTS ix_contacts_datetime ON Contacts (ContactDate, ContactTime)";
 
+// Serves the resend hold-off: a call sign's latest send record, read
+// newest first straight from the index.
+inline constexpr const char* kCreateLastSentIndex =
+    "CREATE INDEX IF NOT EXISTS ix_contacts_lastsent ON Contacts (Callsign, LastCardSentTimestamp)";
+
 // The indexes a rebuilt file gets before any row (the eight-column rule
 // includes My_Call).
 inline constexpr const char* kCreateCallIndex = "CREATE INDEX Call ON Contacts (Callsign ASC)";

@@ -29,9 +29,19 @@ QString CleanSpecialChars(const QString& text)
         {u"\u2012", "-"},
         {u"\u00AD", ""},
     };
+    // Every row starts with a non-ASCII character and puts in only ASCII, so
+    // a row whose first character is absent can never match: most texts
+    // skip every row after one fast search each.
     QString out = text;
-    for (const auto& r : kReplacements)
-        out.replace(QString::fromUtf16(r.from), QString::fromLatin1(r.to));
+    for (const auto& r : kReplacements) {
+        const QString from = QString::fromUtf16(r.from);
+        if (!out.contains(from.front()))
+            continue;
+        if (from.size() == 1)
+            out.replace(from.front(), QString::fromLatin1(r.to));
+        else
+            out.replace(from, QString::fromLatin1(r.to));
+    }
     return out;
 }
 

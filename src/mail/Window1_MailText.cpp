@@ -10,10 +10,56 @@ namespace {
 
 const QString kBreak = QStringLiteral("\r\n");
 
-void ReplaceAll(QString& text, const QString& what, const QString& with)
-{
-    text.replace(what, with, Qt::CaseInsensitive);
-}
+// Replaces tags without regard to case (folded as Qt folds). Every tag
+// starts with "<" and holds no other, so only the text's "<" places are
+// tried; they are found again only after a replacement changed the text.
+class TagReplacer {
+public:
+    explicit TagReplacer(QString& text) : mText(text) { findPlaces(); }
+
+    void replace(QLatin1String tag, const QString& with)
+    {
+        QString out;
+        qsizetype from = 0;
+        for (const qsizetype at : std::as_const(mPlaces)) {
+            if (at < from || !matchesAt(at, tag))
+                continue;
+            if (out.isNull())
+                out.reserve(mText.size());
+            out += QStringView(mText).mid(from, at - from);
+            out += with;
+            from = at + tag.size();
+        }
+        if (out.isNull())
+            return;
+        out += QStringView(mText).mid(from);
+        mText = out;
+        findPlaces();
+    }
+
+private:
+    QString& mText;
+    QList<qsizetype> mPlaces;
+
+    void findPlaces()
+    {
+        mPlaces.clear();
+        for (qsizetype i = mText.indexOf(QLatin1Char('<')); i >= 0; i = mText.indexOf(QLatin1Char('<'), i + 1))
+            mPlaces << i;
+    }
+    bool matchesAt(qsizetype at, QLatin1String tag) const
+    {
+        if (at + tag.size() > mText.size())
+            return false;
+        for (qsizetype k = 1; k < tag.size(); ++k) {
+            const QChar c = mText.at(at + k);
+            const QChar want = QLatin1Char(tag.at(k));
+            if (c != want && c.toCaseFolded() != want.toCaseFolded())
+                return false;
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -79,15 +125,18 @@ QString Window1::BuildCreditsBlock()
 QString Window1::HtmlToPlainText(const QString& html)
 {
     QString t = html;
-    for (const char* br : {"<br />", "<br/>", "<br>"})
-        ReplaceAll(t, QString::fromLatin1(br), kBreak);
-    const QString rule = kBreak + QString(40, QLatin1Char('_')) + kBreak;
-    ReplaceAll(t, QStringLiteral("<hr>"), rule);
-    ReplaceAll(t, QStringLiteral("<hr />"), rule);
-    ReplaceAll(t, QStringLiteral("</p>"), kBreak + kBreak);
-    ReplaceAll(t, QStringLiteral("</div>"), kBreak);
-    for (const char* tag : {"<b>", "</b>", "<strong>", "</strong>"})
-        ReplaceAll(t, QString::fromLatin1(tag), QString());
+    {
+        TagReplacer tags(t);
+        for (const char* br : {"<br />", "<br/>", "<br>"})
+            tags.replace(QLatin1String(br), kBreak);
+        const QString rule = kBreak + QString(40, QLatin1Char('_')) + kBreak;
+        tags.replace(QLatin1String("<hr>"), rule);
+        tags.replace(QLatin1String("<hr />"), rule);
+        tags.replace(QLatin1String("</p>"), kBreak + kBreak);
+        tags.replace(QLatin1String("</div>"), kBreak);
+        for (const char* tag : {"<b>", "</b>", "<strong>", "</strong>"})
+            tags.replace(QLatin1String(tag), QString());
+    }
 
     // Links become their text.
     for (;;) {
@@ -102,13 +151,22 @@ QString Window1::HtmlToPlainText(const QString& html)
             break;
         t = t.left(open) + t.mid(gt + 1, close - gt - 1) + t.mid(close + 4);
     }
-    // Every other tag goes, until a ">" comes before the first "<".
-    for (;;) {
-        const qsizetype lt = t.indexOf(QLatin1Char('<'));
-        const qsizetype gt = t.indexOf(QLatin1Char('>'));
-        if (lt < 0 || gt < 0 || gt < lt)
-            break;
-        t.remove(lt, gt - lt + 1);
+    // Every other tag goes, until a ">" comes before the next "<" (nothing
+    // before that point holds either character once its tags are gone).
+    {
+        QString out;
+        out.reserve(t.size());
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype lt = t.indexOf(QLatin1Char('<'), from);
+            const qsizetype gt = t.indexOf(QLatin1Char('>'), from);
+            if (lt < 0 || gt < 0 || gt < lt)
+                break;
+            out += QStringView(t).mid(from, lt - from);
+            from = gt + 1;
+        }
+        out += QStringView(t).mid(from);
+        t = out;
     }
     return t.trimmed();
 }

@@ -29,7 +29,8 @@ void AnswerLookups()
             else if (answer == "fail")
                 w.BatchLookupFailed("Session timeout");
             else {
-                GiveLookup(w, w.SelectedCallsign().toLower() + "@example.net");
+                GiveLookup(w, w.SelectedCallsign().toLower() + "@example.net",
+                           answer == "noeqsl" ? "NOEQSL" : QString());
                 if (answer == "smtpDown") {
                     w.mOfflineMode = false;
                     modSettings::EmailSMTPPort = 1; // nothing listens there
@@ -96,6 +97,39 @@ private Q_SLOTS:
         QCOMPARE(History().size(), 4);
         QCOMPARE(w.btnSendEmail->text(), QString("Send"));
         QVERIFY(!w.mBatchRunning);
+    }
+
+    // The list shows its second page; one selected contact there is refused.
+    // The refusal changes its Status cell in place, and the rest of the page
+    // is still sent (a reload would go back to the first page).
+    void secondPageBatchWithARefusal()
+    {
+        QList<ContactValues> rows;
+        for (int i = 0; i < 12; ++i)
+            rows << Contact(QString("K1A") + QChar('A' + i));
+        Window1& w = OpenWindow(rows);
+        w.mOfflineMode = true;
+        w.mPageSize = 5;
+        w.LoadContactPagePreservingSelection(5);
+        QCOMPARE(listtest::HeldKeys(w), listtest::KeyRange(6, 10));
+        w.lbContacts->selectAllRows();
+        gAnswers.clear();
+        gAnswers["K1AG"] = "noeqsl"; // key 7
+        AnswerLookups();
+        testsupport::RecordingSeam seam;
+        StatusRecorder status(w);
+        w.btnSendEmail_Pressed();
+        QVERIFY(w.mBatchRunning);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, 10000);
+        for (qint64 key = 1; key <= 12; ++key) {
+            const QString expected = key == 7 ? "4" : (key >= 6 && key <= 10 ? "M" : QString());
+            QCOMPARE(Flags(key), expected);
+        }
+        QVERIFY(status.texts.contains("Processing 5 of 5"));
+        const QStringList history = History();
+        QCOMPARE(history.size(), 5);
+        QVERIFY(history.at(1).startsWith("K1AG|"));
+        QVERIFY(history.at(1).contains("VIDIDUR or NOEQSL On QRZ"));
     }
 
     void notFoundGetsNoEmailAndGoesOn()

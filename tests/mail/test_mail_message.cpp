@@ -152,6 +152,7 @@ private Q_SLOTS:
                                           << "QSL by https://x.example!";
         QTest::newRow("empty placeholder vanishes") << "Park <THEIR_PARK> ok" << "Park  ok";
         QTest::newRow("lone > stops tag removal") << "a > b <i>c</i>" << "a > b <i>c</i>";
+        QTest::newRow("tags before a lone > go") << "x <i>a</i> y > z <u>q</u>" << "x a y > z <u>q</u>";
         QTest::newRow("entities stay") << "&amp; <div>x</div>" << "&amp; x";
         QTest::newRow("unclosed link loses its tag") << "<a href=x>y" << "y";
     }
