@@ -24,14 +24,8 @@ void Window1::UpdatePOTAParksDatabase()
     try {
         // A new start replaces a download still running; the status line
         // it replaced is still the one to give back.
-        if (QNetworkReply* running = mPOTAUpdateConn.data()) {
-            mPOTAUpdateConn.clear();
-            running->disconnect(this);
-            running->abort();
-            running->deleteLater();
-        } else {
+        if (!network::DropPendingReply(mPOTAUpdateConn, this))
             mPOTAUpdateSavedStatus = ConRightPanel1->lblProcessStatus->text();
-        }
         const QUrl url = modPOTA::ParkListUrl();
         if (!url.isValid() || url.scheme() != u"https")
             throw std::runtime_error("This build has no https address for the park list.");

@@ -66,6 +66,7 @@ private Q_SLOTS:
         QCOMPARE(status(), QString("Downloading POTA parks..."));
         QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"POTA parks database updated successfully."}, 20000);
         QCOMPARE(server.requestLines, QList<QByteArray>{"GET /all_parks_ext.csv HTTP/1.1"});
+        QVERIFY(server.requestHeads.value(0).contains("\r\nUser-Agent: Orvandel\r\n"));
         QCOMPARE(readFile(folders.appData() + "/all_parks_ext.csv"), kNewList);
         QCOMPARE(modPOTA::LookupParkGrid("K-9999"), QString("EM00AA"));
         QCOMPARE(modPOTA::LookupParkName("k-0001"), QString("Acadia National Park"));
