@@ -29,6 +29,18 @@ QSslConfiguration SslConfiguration()
 
 void ApplySslConfiguration(QNetworkRequest& request) { request.setSslConfiguration(SslConfiguration()); }
 
+bool DropPendingReply(QPointer<QNetworkReply>& reply, QObject* receiver)
+{
+    QNetworkReply* pending = reply.data();
+    reply.clear();
+    if (!pending)
+        return false;
+    pending->disconnect(receiver);
+    pending->abort();
+    pending->deleteLater();
+    return true;
+}
+
 QString ErrorKindText(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
@@ -27,6 +28,10 @@ QByteArray ExtraCaCertificatesPem();
 QSslConfiguration SslConfiguration();
 // Gives the request that TLS configuration.
 void ApplySslConfiguration(QNetworkRequest& request);
+
+// Ends a request still waiting for its reply without telling `receiver`
+// of it, and forgets it; true when there was one.
+bool DropPendingReply(QPointer<QNetworkReply>& reply, QObject* receiver);
 
 // A short text naming the kind of a transport failure ("connection refused",
 // "operation timed out", ...); never empty.

@@ -69,12 +69,7 @@ void Window1::CheckForUpdate(bool manual)
     }
     try {
         // A new check replaces one still waiting for its reply.
-        if (QNetworkReply* pending = mUpdateReply.data()) {
-            mUpdateReply.clear();
-            pending->disconnect(this);
-            pending->abort();
-            pending->deleteLater();
-        }
+        network::DropPendingReply(mUpdateReply, this);
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);

@@ -70,12 +70,12 @@ const Entry kCommands[] = {
 };
 
 // Items whose feature has not landed yet: present, wired, and disabled. The
-// issue that builds a feature deletes its items' lines here (the list may
-// become empty).
+// feature that lands takes its items' lines out of this list (it may become
+// empty).
 const std::initializer_list<const char*> kPending = {
-    // POTA logger, analysis and park list.
-    "mnuLogger", "mnuAnalysis", "UpdatePOTAParksDatabase",
-    // Maps and web tools.
+    // POTA logger and analysis.
+    "mnuLogger", "mnuAnalysis",
+    // Maps.
     "ToolsMapADIF", "ToolsMapSelected",
 };
 

@@ -53,6 +53,8 @@ public:
     // The path (with query) and the whole request line of each request.
     QList<QByteArray> requestedPaths;
     QList<QByteArray> requestLines;
+    // The request line and header lines of each request.
+    QList<QByteArray> requestHeads;
 
     QSslCertificate certificate;
     QSslKey privateKey;
@@ -62,6 +64,7 @@ public:
     {
         requestedPaths.clear();
         requestLines.clear();
+        requestHeads.clear();
     }
 
     // Makes the certificate for 127.0.0.1 in the folder; false when openssl fails.
@@ -132,6 +135,7 @@ private:
         socket->setProperty("request", QByteArray());
         const QByteArray line = request.left(request.indexOf("\r\n"));
         requestLines << line;
+        requestHeads << request.left(request.indexOf("\r\n\r\n"));
         requestedPaths << line.split(' ').value(1);
 
         ScriptedReply r;
