@@ -1,0 +1,15 @@
+#pragma once
+// Placement shared by the POTA windows.
+class QPlainTextEdit;
+class QWidget;
+
+namespace pota {
+
+// Centres the window over another one: the halves in fractions, the sums
+// truncated toward zero, never clamped to the screen.
+void CentreOver(QWidget& window, const QWidget& other);
+
+// A read-only report area: plain text only, Tab moves the focus.
+void MakeReportArea(QPlainTextEdit& area);
+
+} // namespace pota
