@@ -16,7 +16,6 @@
 #include <QSaveFile>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 namespace {
 
@@ -28,18 +27,28 @@ constexpr const char* kExportColumns =
 [[noreturn]] void throwFileError(const QFileDevice& file) { throw FileError(int(file.error()), file.errorString()); }
 
 // Clears the marks of exactly the contacts written, all or none: a contact
-// that became pending after the file was read stays pending.
+// that became pending after the file was read stays pending. A savepoint,
+// so that it nests inside a running import's batch too.
 void clearMarks(const QList<qint64>& keys)
 {
     SQLite::Database& db = *App().db();
-    SQLite::Transaction transaction(db);
-    SQLite::Statement clear(db, "UPDATE Contacts SET POTA_Logged='' WHERE PriKey=? AND POTA_Logged='Y'");
-    for (qint64 key : keys) {
-        clear.bind(1, static_cast<int64_t>(key));
-        clear.exec();
-        clear.reset();
+    db.exec("SAVEPOINT pota_export_clear");
+    try {
+        SQLite::Statement clear(db, "UPDATE Contacts SET POTA_Logged='' WHERE PriKey=? AND POTA_Logged='Y'");
+        for (qint64 key : keys) {
+            clear.bind(1, static_cast<int64_t>(key));
+            clear.exec();
+            clear.reset();
+        }
+    } catch (const DbError&) {
+        try {
+            db.exec("ROLLBACK TO pota_export_clear");
+            db.exec("RELEASE pota_export_clear");
+        } catch (const DbError&) {
+        }
+        throw;
     }
-    transaction.commit();
+    db.exec("RELEASE pota_export_clear");
 }
 
 SQLite::Database& openDb()

@@ -172,6 +172,25 @@ private Q_SLOTS:
         QVERIFY(seam.lastMessage().startsWith("The POTA ADIF file could not be written:\n"));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(marks().mid(0, 3), QStringList({"1=Y", "2=Y", "3=Y"}));
+
+        // A refused clearing keeps every mark (all or none) after the file.
+        App().db()->exec("CREATE TRIGGER refuse BEFORE UPDATE OF POTA_Logged ON Contacts "
+                         "WHEN OLD.PriKey=2 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        seam.fileAnswers << dir.filePath("out.adi");
+        QVERIFY(!w.ExportPOTAActivation("2024-05-06", "K-0001"));
+        QVERIFY(QFile::exists(dir.filePath("out.adi")));
+        QCOMPARE(seam.messages.at(seam.messages.size() - 2).section('\n', 2, 2),
+                 QString("Records exported: 3"));
+        QCOMPARE(seam.lastMessage(), QString("POTA export succeeded, but the export flags could not be cleared:\nrefused"));
+        QCOMPARE(marks().mid(0, 3), QStringList({"1=Y", "2=Y", "3=Y"}));
+
+        // Inside a running import's batch the clearing nests.
+        App().db()->exec("DROP TRIGGER refuse");
+        App().db()->exec("BEGIN");
+        seam.fileAnswers << dir.filePath("out.adi");
+        QVERIFY(w.ExportPOTAActivation("2024-05-06", "K-0001"));
+        App().db()->exec("COMMIT");
+        QCOMPARE(marks().mid(0, 3), QStringList({"1=", "2=", "3="}));
     }
 
     void analysisWindowIsSingleAndGuardsTheMainWindow()
