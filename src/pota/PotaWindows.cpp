@@ -12,6 +12,15 @@ void CentreOver(QWidget& window, const QWidget& other)
                 int(o.top() + (o.height() - window.height()) / 2.0));
 }
 
+void SetUpToolWindow(QWidget& window, const char* title, int width, int height)
+{
+    window.setAttribute(Qt::WA_DeleteOnClose);
+    window.setWindowTitle(QString::fromLatin1(title));
+    window.setMinimumSize(64, 64);
+    window.setMaximumSize(32000, 32000);
+    window.resize(width, height);
+}
+
 void MakeReportArea(QPlainTextEdit& area)
 {
     area.setReadOnly(true);

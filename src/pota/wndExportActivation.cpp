@@ -12,11 +12,7 @@
 
 wndExportActivation::wndExportActivation(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Export Activation"));
-    setMinimumSize(64, 64);
-    setMaximumSize(32000, 32000);
-    resize(600, 400);
+    pota::SetUpToolWindow(*this, "Export Activation", 600, 400);
 
     lbActivations = new QTreeWidget(this);
     lbActivations->setGeometry(20, 36, 560, 274);

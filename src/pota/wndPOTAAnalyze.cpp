@@ -27,11 +27,7 @@ wndPOTAAnalyze* wndPOTAAnalyze::existing() { return sInstance; }
 
 wndPOTAAnalyze::wndPOTAAnalyze(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("POTA Analyze"));
-    setMinimumSize(64, 64);
-    setMaximumSize(32000, 32000);
-    resize(kWidth, kHeight);
+    pota::SetUpToolWindow(*this, "POTA Analyze", kWidth, kHeight);
 
     txtAnalysis = new QPlainTextEdit(this);
     pota::MakeReportArea(*txtAnalysis);

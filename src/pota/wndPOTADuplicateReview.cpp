@@ -28,17 +28,17 @@ void wndPOTADuplicateReview::RefreshIfOpen()
 
 wndPOTADuplicateReview::wndPOTADuplicateReview(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("POTA Possible Duplicate Review"));
-    setMinimumSize(64, 64);
-    setMaximumSize(32000, 32000);
-    resize(740, 630);
+    pota::SetUpToolWindow(*this, "POTA Possible Duplicate Review", 740, 630);
 
     txtReport = new QPlainTextEdit(this);
     pota::MakeReportArea(*txtReport);
     QFont face = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     face.setPointSize(12);
     txtReport->setFont(face);
+    // The table is some 95 characters wide, more than the area shows at
+    // 12 points here: wrapped lines would break its columns apart.
+    txtReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     btnRefresh = new QPushButton(QStringLiteral("Refresh"), this);
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnLocateRecord = new QPushButton(QStringLiteral("Locate Record"), this);
