@@ -22,8 +22,10 @@ wndPOTADuplicateReview* wndPOTADuplicateReview::existing() { return sInstance; }
 
 void wndPOTADuplicateReview::RefreshIfOpen()
 {
+    // Runs inside the editor's closing: a failing report is reported there
+    // and the editor still closes.
     if (sInstance && sInstance->isVisible())
-        sInstance->RefreshReport();
+        menus::Guarded([] { sInstance->RefreshReport(); });
 }
 
 wndPOTADuplicateReview::wndPOTADuplicateReview(QWidget* parent) : QWidget(parent, Qt::Window)
