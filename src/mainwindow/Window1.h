@@ -45,6 +45,7 @@ class CardCanvas;
 class ConRightPanel;
 class QRZClient;
 class ContactListView;
+struct PendingPOTAActivation;
 namespace SQLite {
 class Database;
 class Statement;
@@ -770,6 +771,25 @@ public:
     void POTAUpdateError(const QString& message);
     // The park list download in flight, if any.
     QPointer<QNetworkReply> mPOTAUpdateConn;
+
+    // POTA analysis and export (pota/): the pending activations, their
+    // reports and the upload file of one activation.
+    static QList<PendingPOTAActivation> BuildPendingActivations();
+    static QString CurrentPOTAActivationDate();
+    static qint64 CurrentPOTADateCount();
+    static QString BuildPOTAActivationAnalysis();
+    static QString BuildPOTADuplicateReport();
+    static QString BuildPOTADuplicateReview();
+    static QString FixedWidth(const QString& text, qint64 width);
+    static QString BuildPOTAADIFRecord(const SQLite::Statement& row);
+    bool ExportPOTAActivation(const QString& activationDate, const QString& ownPark);
+    bool ExportSelectedPOTAActivationToADIF(const QString& file, const QString& activationDate,
+                                            const QString& ownPark);
+    // Writes the file through a save file (no file on failure) and returns
+    // the keys of the contacts written; errors throw.
+    QList<qint64> WritePOTAADIFRowSetToFile(SQLite::Statement& rows, const QString& file);
+    void ShowPOTAExportComplete(qint64 count, const QString& file);
+    void ExportCurrentPOTAActivationToADIF(const QString& file);
 
     // ---------------------------------------------------------------------
     // Maps and web tools (maps/).

@@ -8,6 +8,7 @@
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
+#include "pota/wndPOTADuplicateReview.h"
 #include "recordeditor/ContactStore.h"
 #include "stationlinks/modFLRig.h"
 
@@ -630,6 +631,8 @@ void wndADIFDBEditor::Event_Closing()
         --Window1::instance().mADIFEditorOpen;
         mCountedOpen = false;
     }
+    if (RefreshDuplicateReviewOnClose)
+        wndPOTADuplicateReview::RefreshIfOpen();
 }
 
 void wndADIFDBEditor::closeEvent(QCloseEvent* event)

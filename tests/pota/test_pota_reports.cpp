@@ -1,0 +1,344 @@
+// Pending activations, the POTA upload record and the two text reports,
+// on seeded contacts tables.
+#include "PotaFixture.h"
+#include "TestMain.h"
+
+#include "core/modSettings.h"
+#include "pota/PendingActivations.h"
+
+#include <QRegularExpression>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+using potatest::Contacts;
+using potatest::Distinct;
+
+namespace {
+
+QStringList activationLines()
+{
+    QStringList out;
+    for (const PendingPOTAActivation& a : Window1::BuildPendingActivations())
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(a.ContactDate, a.MyPark)
+                   .arg(a.QSOCount)
+                   .arg(a.UniqueQSOCount)
+                   .arg(a.PossibleDuplicateCount)
+                   .arg(pota::ActivationStatus(a));
+    return out;
+}
+
+QString recordOf(const char* sql)
+{
+    SQLite::Statement row(*App().db(), sql);
+    if (!row.executeStep())
+        return QStringLiteral("<no row>");
+    return Window1::BuildPOTAADIFRecord(row);
+}
+
+constexpr const char* kAllColumns = "SELECT * FROM Contacts WHERE PriKey=1";
+
+} // namespace
+
+class TestPotaReports : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        App().setDb(nullptr);
+        modSettings::UserCallsign.clear();
+    }
+
+    void grouping_data()
+    {
+        QTest::addColumn<QStringList>("contacts");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("own park case and spaces join")
+            << QStringList{"K1A|20M|SSB|2024-05-06| us-1234 ", "K1B|20M|SSB|2024-05-06|US-1234",
+                           "K1C|20M|SSB|2024-05-06|Us-1234 "}
+            << QStringList{"2024-05-06|US-1234|3|3|0|ATTEMPT"};
+        QTest::newRow("only an exact Y is pending")
+            << QStringList{"K1A|20M|SSB|2024-05-06|K-1|~|y", "K1B|20M|SSB|2024-05-06|K-1|~|Y ",
+                           "K1C|20M|SSB|2024-05-06|K-1|~|", "K1D|20M|SSB|2024-05-06|K-1|~|~"}
+            << QStringList{};
+        QTest::newRow("no own park is one activation")
+            << QStringList{"K1A|20M|SSB|2024-05-06|~", "K1B|20M|SSB|2024-05-06|", "K1C|20M|SSB|2024-05-06|   "}
+            << QStringList{"2024-05-06||3|3|0|ATTEMPT"};
+        QTest::newRow("same station: repeats count once, another band or park again")
+            << QStringList{"K1A|20M|SSB|2024-05-06|K-1|~|Y|12:00", "K1A|20M|SSB|2024-05-06|K-1||Y|12:09",
+                           " k1a |20m|ssb |2024-05-06|K-1|~|Y|12:10", "K1A|40M|SSB|2024-05-06|K-1",
+                           "K1A|20M|SSB|2024-05-06|K-1|us-0001", "K1A|20M|SSB|2024-05-06|K-1| US-0001 "}
+            << QStringList{"2024-05-06|K-1|6|3|3|ATTEMPT"};
+        QTest::newRow("NULL call, band or mode still counts once")
+            << Distinct(7, "2024-05-06", "K-1") + QStringList{"K8X|20M|~|2024-05-06|K-1", "~|20M|SSB|2024-05-06|K-1",
+                                                              "K9X|~|SSB|2024-05-06|K-1"}
+            << QStringList{"2024-05-06|K-1|10|10|0|SUCCESS"};
+        QTest::newRow("10 unique succeed")
+            << Distinct(10, "2024-05-06", "K-1") << QStringList{"2024-05-06|K-1|10|10|0|SUCCESS"};
+        QTest::newRow("9 unique and 3 repeats are an attempt")
+            << Distinct(9, "2024-05-06", "K-1") + Distinct(3, "2024-05-06", "K-1")
+            << QStringList{"2024-05-06|K-1|12|9|3|ATTEMPT"};
+        QTest::newRow("ordered by date, then park")
+            << QStringList{"K1A|20M|SSB|2024-05-07|K-1", "K1A|20M|SSB|2024-05-06|K-2", "K1A|20M|SSB|2024-05-06|K-1"}
+            << QStringList{"2024-05-06|K-1|1|1|0|ATTEMPT", "2024-05-06|K-2|1|1|0|ATTEMPT",
+                           "2024-05-07|K-1|1|1|0|ATTEMPT"};
+    }
+    void grouping()
+    {
+        QFETCH(QStringList, contacts);
+        QFETCH(QStringList, expected);
+        testsupport::OpenContactsDb(Contacts(contacts));
+        QCOMPARE(activationLines(), expected);
+    }
+
+    void latestDateAndDateCount()
+    {
+        QVERIFY(Window1::BuildPendingActivations().isEmpty()); // no database
+        QCOMPARE(Window1::CurrentPOTAActivationDate(), QString());
+        testsupport::OpenContactsDb(
+            Contacts({"K1A|20M|SSB|2024-05-06", "K1A|20M|SSB|2024-05-07", "K1A|20M|SSB|2024-05-09|K-1|~|y"}));
+        QCOMPARE(Window1::CurrentPOTAActivationDate(), QString("20240507"));
+        QCOMPARE(Window1::CurrentPOTADateCount(), qint64(2));
+        SQLite::Statement(*App().db(), "UPDATE Contacts SET POTA_Logged=''").exec();
+        QCOMPARE(Window1::CurrentPOTAActivationDate(), QString());
+        QCOMPARE(Window1::CurrentPOTADateCount(), qint64(0));
+    }
+
+    void potaRecord_data()
+    {
+        QTest::addColumn<QVariantMap>("changes");
+        QTest::addColumn<QString>("userCall");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("seconds kept") << QVariantMap{{"ContactTime", "14:05:33"}} << "" << QStringList{"<TIME_ON:6>140533"}
+                                      << QStringList{};
+        QTest::newRow("short time not padded")
+            << QVariantMap{{"ContactTime", "9:30"}} << "" << QStringList{"<TIME_ON:3>930<"} << QStringList{};
+        QTest::newRow("five digits cut to four")
+            << QVariantMap{{"ContactTime", "14:05:3"}} << "" << QStringList{"<TIME_ON:4>1405<"} << QStringList{};
+        QTest::newRow("no time, no call") << QVariantMap{{"ContactTime", ""}, {"Callsign", QVariant()}} << ""
+                                          << QStringList{"<QSO_DATE:8>20240506<BAND:3>20M"}
+                                          << QStringList{"<TIME_ON", "<CALL"};
+        QTest::newRow("SSB has no submode")
+            << QVariantMap{{"Mode", " ssb "}} << "" << QStringList{"<MODE:3>SSB<RST_SENT"} << QStringList{"SUBMODE"};
+        QTest::newRow("placeholder call, any case")
+            << QVariantMap{{"My_Call", "your callsign"}} << " n0call "
+            << QStringList{"<STATION_CALLSIGN:6>N0CALL<OPERATOR:6>N0CALL<CALL"} << QStringList{};
+        QTest::newRow("second placeholder") << QVariantMap{{"My_Call", "YOUR CALLSIN"}} << "n0call"
+                                            << QStringList{"<STATION_CALLSIGN:6>N0CALL<OPERATOR:6>N0CALL"}
+                                            << QStringList{};
+        QTest::newRow("no station call at all") << QVariantMap{{"My_Call", " "}} << ""
+                                                << QStringList{"<CALL:5>K1ABC"}
+                                                << QStringList{"STATION_CALLSIGN", "OPERATOR"};
+        QTest::newRow("no parks") << QVariantMap{{"My_Sig_Info", QVariant()}, {"Sig_Info", "  "}} << ""
+                                  << QStringList{"<COMMENT:3>tnx<APP_ORVANDEL_POTA_LOGGED:1>Y<EOR>"}
+                                  << QStringList{"<MY_SIG", "<SIG"};
+    }
+    void potaRecord()
+    {
+        QFETCH(QVariantMap, changes);
+        QFETCH(QString, userCall);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        testsupport::ContactValues c{{"My_Call", "w1aw"},       {"Callsign", " k1abc "},   {"ContactDate", "2024-05-06"},
+                                     {"ContactTime", "14:05"},  {"Band", "20m"},           {"Mode", "ft8"},
+                                     {"RST_Sent", "-10"},       {"RST_Rcvd", " 57 "},      {"fldFrequency", "14.074"},
+                                     {"fldPower", "100"},       {"YOUR_GRID", "FN31"},     {"THEIR_GRID", "fn42"},
+                                     {"Comment", "tnx"},        {"My_Sig_Info", " us-1234 "}, {"Sig_Info", "us-0001"},
+                                     {"POTA_Logged", "Y"},      {"QSOFlags", "B"},         {"SAT_NAME", "AO-91"}};
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            c[it.key()] = it.value();
+        modSettings::UserCallsign = userCall;
+        testsupport::OpenContactsDb({c});
+        const QString record = recordOf(kAllColumns);
+        for (const QString& p : present)
+            QVERIFY2(record.contains(p), qPrintable(record));
+        for (const QString& a : absent)
+            QVERIFY2(!record.contains(a), qPrintable(record));
+        QVERIFY(record.endsWith("<EOR>"));
+    }
+
+    void potaRecordWholeAndWithoutMark()
+    {
+        modSettings::UserCallsign = "N0CALL";
+        testsupport::OpenContactsDb(
+            {{{"My_Call", "w1aw"},      {"Callsign", " k1abc "},   {"ContactDate", "2024-05-06"}, {"ContactTime", "14:05"},
+              {"Band", "20m"},          {"Mode", "ft8"},           {"RST_Sent", "-10"},           {"RST_Rcvd", " 57 "},
+              {"fldFrequency", "14.074"}, {"fldPower", "100"},     {"YOUR_GRID", "FN31"},         {"THEIR_GRID", "fn42"},
+              {"Comment", "tnx"},       {"My_Sig_Info", " us-1234 "}, {"Sig_Info", "us-0001"},   {"POTA_Logged", "Y"},
+              {"QSOFlags", "B"},        {"SAT_NAME", "AO-91"}}});
+        const QString fields = "<STATION_CALLSIGN:4>W1AW<OPERATOR:4>W1AW<CALL:5>K1ABC<QSO_DATE:8>20240506"
+                               "<TIME_ON:4>1405<BAND:3>20M<MODE:4>MFSK<SUBMODE:3>FT8<RST_SENT:3>-10<RST_RCVD:2>57"
+                               "<FREQ:6>14.074<TX_PWR:3>100<MY_GRIDSQUARE:4>FN31<GRIDSQUARE:4>fn42<COMMENT:3>tnx"
+                               "<MY_SIG:4>POTA<MY_SIG_INFO:7>US-1234<SIG:4>POTA<SIG_INFO:7>US-0001";
+        QCOMPARE(recordOf(kAllColumns), fields + "<APP_ORVANDEL_POTA_LOGGED:1>Y<EOR>");
+        // Only the pending mark may be missing from the query.
+        QCOMPARE(recordOf("SELECT My_Call, Callsign, ContactDate, ContactTime, Band, Mode, RST_Sent, RST_Rcvd, "
+                          "fldFrequency, fldPower, YOUR_GRID, THEIR_GRID, Comment, My_Sig_Info, Sig_Info "
+                          "FROM Contacts"),
+                 fields + "<EOR>");
+        QVERIFY_THROWS_EXCEPTION(SQLite::Exception,
+                                 recordOf("SELECT My_Call, Callsign, ContactDate, ContactTime, Band, Mode FROM Contacts"));
+    }
+
+    void analysisReport()
+    {
+        App().setDb(nullptr);
+        QCOMPARE(Window1::BuildPOTAActivationAnalysis(), QString("The database is not open."));
+        testsupport::OpenContactsDb(Contacts({"K1A|20M|SSB|2024-05-06|K-1|~|y"}));
+        QCOMPARE(Window1::BuildPOTAActivationAnalysis(),
+                 QString("POTA Activation Analysis\n========================\n\n"
+                         "No pending activation exports were found."));
+
+        testsupport::OpenContactsDb(Contacts(Distinct(10, "2024-05-06", "k-0001") + Distinct(1, "2024-05-06", "K-0001")
+                                             + Distinct(2, "2024-05-06", "K-0002") + Distinct(1, "2024-05-07", "~")));
+        const QStringList expected{"POTA Activation Analysis",
+                                   "(Scroll to view the complete report.)",
+                                   "========================",
+                                   "",
+                                   "2024-05-06 UTC",
+                                   "Park: K-0001",
+                                   "Total QSOs: 11",
+                                   "Unique QSOs: 10",
+                                   "Possible duplicates: 1",
+                                   "Activation status: SUCCESS",
+                                   "",
+                                   "2024-05-06 UTC",
+                                   "Park: K-0002",
+                                   "Total QSOs: 2",
+                                   "Unique QSOs: 2",
+                                   "Possible duplicates: 0",
+                                   "Activation status: ATTEMPT",
+                                   "",
+                                   "2024-05-07 UTC",
+                                   "Park: (No My Park)",
+                                   "Total QSOs: 1",
+                                   "Unique QSOs: 1",
+                                   "Possible duplicates: 0",
+                                   "Activation status: ATTEMPT",
+                                   "",
+                                   "Summary",
+                                   "-------",
+                                   "Activations Found: 3",
+                                   "Pending QSOs: 14",
+                                   "UTC Dates: 2",
+                                   "Parks: 2",
+                                   "Successful Activations: 1",
+                                   "Activation Attempts: 2",
+                                   "Possible Duplicate QSOs: 1",
+                                   "",
+                                   "All activations should be exported and submitted so you and the hunters receive "
+                                   "credit."};
+        QCOMPARE(Window1::BuildPOTAActivationAnalysis().split('\n'), expected);
+        QVERIFY(Window1::BuildPOTAActivationAnalysis().endsWith("credit."));
+    }
+
+    void fixedWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("filled") << "Date" << qint64(12) << QString("Date") + QString(9, ' ');
+        QTest::newRow("cut") << "ABCDEFGHIJKL" << qint64(10) << "ABCDEFGHIJ ";
+        QTest::newRow("exact") << "1234567" << qint64(7) << "1234567 ";
+        QTest::newRow("empty") << "" << qint64(7) << QString(8, ' ');
+        QTest::newRow("width 0") << "abc" << qint64(0) << " ";
+    }
+    void fixedWidth()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, width);
+        QFETCH(QString, expected);
+        QCOMPARE(Window1::FixedWidth(text, width), expected);
+    }
+
+    void duplicateReport()
+    {
+        const QStringList head{QString(58, '='),
+                               "POTA POSSIBLE DUPLICATES",
+                               "",
+                               "The records below match our duplicate criteria.",
+                               "Please review each group and decide whether any",
+                               "records should be edited or deleted. ",
+                               "",
+                               "(Double-click a record number, then click Locate Record.)",
+                               "(Scroll to view the complete report.)",
+                               QString(58, '='),
+                               ""};
+        testsupport::OpenContactsDb(Contacts({"K1A|20M|SSB|2024-05-06", "K1A|40M|SSB|2024-05-06",
+                                              "K1A|20M|SSB|2024-05-06|K-0001|~|y"}));
+        QCOMPARE(Window1::BuildPOTADuplicateReport(),
+                 (head + QStringList{"No possible duplicates were found.", "", "Only pending POTA activations are checked.",
+                                     "No records have been changed."})
+                         .join('\n')
+                     + '\n');
+
+        testsupport::OpenContactsDb(Contacts({
+            "K1ABC|20M|SSB|2024-05-06|K-0001|~|Y|12:05|14.250",
+            "W1AW|40M|CW|2024-05-06|K-0001|US-0001|Y|13:00|7.000",
+            " k1abc |20m|ssb |2024-05-06| k-0001 ||Y|12:00|14.251",
+            "W1AW|40M|CW|2024-05-06|K-0001|us-0001 |Y|13:00|7.030",
+            "W1AW|40M|CW|2024-05-06|K-0001|US-0001|Y|13:10|7.031",
+            "W1AW|40M|CW|2024-05-06|K-0001|US-0001|y|13:20|7.032",
+            "K1ABC|20M|SSB|2024-05-06|K-0001|~||12:30|14.252",
+        }));
+        const QString columns = "Record  Date         Time     Call       Freq       Band    Mode     My Park     Their Park";
+        const QString dashes = "------  ----------   ------   --------   --------   ----    ------   ---------   ----------";
+        const QStringList groups{"Duplicate Group 1",
+                                 "",
+                                 "Activation",
+                                 "  Date:       2024-05-06",
+                                 "  My Park:    K-0001",
+                                 "  Matching Records: 2",
+                                 "",
+                                 "Matching QSO Details",
+                                 "",
+                                 columns,
+                                 dashes,
+                                 "3       2024-05-06   12:00    K1ABC      14.251     20M     SSB      K-0001      ",
+                                 "1       2024-05-06   12:05    K1ABC      14.250     20M     SSB      K-0001      ",
+                                 "",
+                                 QString(46, '-'),
+                                 "Duplicate Group 2",
+                                 "",
+                                 "Activation",
+                                 "  Date:       2024-05-06",
+                                 "  My Park:    K-0001",
+                                 "  Matching Records: 3",
+                                 "",
+                                 "Matching QSO Details",
+                                 "",
+                                 columns,
+                                 dashes,
+                                 "2       2024-05-06   13:00    W1AW       7.000      40M     CW       K-0001      US-0001",
+                                 "4       2024-05-06   13:00    W1AW       7.030      40M     CW       K-0001      US-0001",
+                                 "5       2024-05-06   13:10    W1AW       7.031      40M     CW       K-0001      US-0001",
+                                 "",
+                                 "",
+                                 QString(46, '='),
+                                 "2 possible duplicate groups found.",
+                                 "",
+                                 "Only pending POTA activations were checked."};
+        QCOMPARE(Window1::BuildPOTADuplicateReport().split('\n'), head + groups + QStringList{""});
+    }
+
+    void duplicateReportEdges()
+    {
+        // One group: no separator and no plural; NULL parts of the key still
+        // list their contacts; a long record number is never cut.
+        testsupport::OpenContactsDb(Contacts({"K1A|20M|~|2024-05-06|~", "k1a|20M|~|2024-05-06|"}));
+        SQLite::Statement(*App().db(), "UPDATE Contacts SET PriKey=123456789 WHERE PriKey=2").exec();
+        const QStringList lines = Window1::BuildPOTADuplicateReport().split('\n');
+        QVERIFY(!lines.contains(QString(46, '-')));
+        QVERIFY(lines.contains("1 possible duplicate group found."));
+        QVERIFY(lines.contains("  Matching Records: 2"));
+        const QStringList details = lines.filter(QRegularExpression("^\\d+ +2024"));
+        QCOMPARE(details, QStringList({"1         2024-05-06   12:00    K1A        14.250     20M                          ",
+                                       "123456789 2024-05-06   12:00    K1A        14.250     20M                          "}));
+        QVERIFY(lines.contains("Record    Date         Time     Call       Freq       Band    Mode     My Park     Their Park"));
+    }
+};
+
+ORV_TEST_MAIN(TestPotaReports)
+#include "test_pota_reports.moc"
