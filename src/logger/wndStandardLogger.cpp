@@ -19,9 +19,6 @@
 
 namespace {
 
-const QStringList kModes = {"SSB", "CW", "FM", "AM", "FT8", "FT4", "FT2", "RTTY", "PSK31", "JS8"};
-const QStringList kBands = {"6m", "10m", "12m", "15m", "17m", "20m", "30m", "40m", "60m", "80m", "160m"};
-
 // Fixed colours, not the theme's: black text, and white fields.
 void paintBlackText(QWidget* w, bool whiteBackground)
 {
@@ -147,10 +144,10 @@ void wndStandardLogger::Event_Opening()
     setFixedSize(760, 400);
     dialogs::CentreOverMainWindow(*this);
     cbMode->clear();
-    cbMode->addItems(kModes);
+    cbMode->addItems(logger::ModeRows());
     cbMode->setCurrentIndex(0);
     cbBand->clear();
-    cbBand->addItems(kBands);
+    cbBand->addItems(logger::BandRows());
     cbBand->setCurrentIndex(5);
     ChkUseFLRig->setChecked(modSettings::UseFLRig);
     mQRZ = new QRZClient(this);

@@ -2,6 +2,7 @@
 // label, the grid for the save when no park is given.
 #include "logger/wndStandardLogger.h"
 
+#include "logger/RigAndLookup.h"
 #include "lookup/QRZClient.h"
 
 #include <QLabel>
@@ -44,8 +45,5 @@ void wndStandardLogger::QRZLookupFinished(QRZClient* sender, bool ok, const modQ
         return;
     }
     mLookupGrid = UppercaseAndTrim(record.Usergrid);
-    const QString name = record.UserWname.trimmed();
-    const QString state = UppercaseAndTrim(record.Userstate);
-    lblContactNameState->setText(!name.isEmpty() && !state.isEmpty() ? name + QStringLiteral(" - ") + state
-                                                                       : name + state);
+    lblContactNameState->setText(logger::NameAndState(record));
 }

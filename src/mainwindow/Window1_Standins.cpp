@@ -6,10 +6,7 @@
 #include "core/modLog.h"
 #include "mainwindow/ConRightPanel.h"
 #include "pota/modPOTA.h"
-#include "pota/wndPOTALogger.h"
 
-void Window1::btnPOTA_Pressed() { NotImplemented(QStringLiteral("POTA Logger")); }
-void Window1::StartLogger() {}
 void Window1::StartPOTAAnalysis() {}
 void Window1::UpdatePOTAParksDatabase() {}
 void Window1::MapADIFFile(const QString&) {}
@@ -17,6 +14,3 @@ bool Window1::MapSelectedQSOs() { return false; }
 
 void modPOTA::EnsureInitialParkList() {}
 
-
-// The POTA logger (built with the POTA logger).
-void wndPOTALogger::UpdatePOTACount() {}

@@ -72,7 +72,7 @@ const Entry kCommands[] = {
 // issue that builds a feature deletes its items' lines here.
 const char* const kPending[] = {
     // POTA logger, analysis and park list.
-    "mnuLogger", "mnuAnalysis", "UpdatePOTAParksDatabase",
+    "mnuAnalysis", "UpdatePOTAParksDatabase",
     // Maps and web tools.
     "ToolsMapADIF", "ToolsMapSelected", "mnuWebtools",
 };
