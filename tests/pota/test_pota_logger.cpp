@@ -10,6 +10,7 @@
 #include "lookup/QRZClient.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
+#include "menus/mnuOrvandel.h"
 #include "pota/POTALoggerRules.h"
 #include "pota/modPOTA.h"
 #include "pota/wndPOTALogger.h"
@@ -247,6 +248,9 @@ private Q_SLOTS:
         // A second press brings the same window forward; the main window won't close.
         logger->txtCallsign->setText("K1ABC");
         QCOMPARE(open(), logger.data());
+        QVERIFY(mnuOrvandel::instance().item("mnuLogger")->isEnabled());
+        QVERIFY(mnuOrvandel::instance().Dispatch("mnuLogger"));
+        QCOMPARE(modPOTA::CurrentLogger, logger.data());
         QCOMPARE(logger->txtCallsign->text(), QStringLiteral("K1ABC"));
         QVERIFY(!w->close());
         QCOMPARE(seam.messages, QStringList{"Close the POTA Logger before exiting Orvandel."});
