@@ -1,18 +1,11 @@
-// The POTA logger's form, its opening and closing, the activation profile,
-// the own park's read-out and the activation count.
+// The POTA logger's form, its opening and closing, and the Return key.
 #include "pota/wndPOTALogger.h"
 
-#include "core/App.h"
-#include "core/Errors.h"
-#include "core/Ui.h"
-#include "core/modLog.h"
 #include "core/modSettings.h"
 #include "logger/LoggerEntry.h"
 #include "lookup/QRZClient.h"
 #include "mainwindow/DialogPlacement.h"
-#include "pota/POTALoggerRules.h"
 #include "pota/modPOTA.h"
-#include "stationlinks/modFLRig.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {

@@ -99,7 +99,6 @@ void wndPOTALogger::UppercaseInPlace(QLineEdit* field)
 void wndPOTALogger::ShowGridReminder(const QString& grid)
 {
     lblWSJTWarning->setText(potalogger::GridReminder(grid));
-    lblWSJTWarning->setToolTip(lblWSJTWarning->text().toHtmlEscaped());
     lblWSJTWarning->show();
 }
 

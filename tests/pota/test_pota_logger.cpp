@@ -529,6 +529,27 @@ private Q_SLOTS:
         QVERIFY(logger->isVisible());
     }
 
+    // The profile rows are crossed left to right; the clock never takes the focus.
+    void tabOrder()
+    {
+        logger->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), logger.data());
+        const QList<QPair<QWidget*, QWidget*>> steps = {{logger->txtMyPark, logger->cbMode},
+                                                        {logger->cbBand, logger->ChkUseFLRig},
+                                                        {logger->txtMyCall, logger->txtFrequency},
+                                                        {logger->btnSaveProfile, logger->txtCallsign},
+                                                        {logger->btnClose, logger->txtRef}};
+        for (const auto& [from, to] : steps) {
+            from->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), to);
+        }
+        QVERIFY(!logger->txtUTCTime->isEnabled());
+        logger->txtParkName->setFocus();
+        QTest::keyClicks(logger->txtParkName, "x");
+        QCOMPARE(logger->txtParkName->text(), QString());
+    }
+
     void rigReadOut()
     {
         testsupport::FlrigFake rig("int", "14074000");
