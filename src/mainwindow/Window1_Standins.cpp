@@ -8,9 +8,6 @@
 #include "pota/modPOTA.h"
 
 void Window1::StartPOTAAnalysis() {}
-void Window1::UpdatePOTAParksDatabase() {}
 void Window1::MapADIFFile(const QString&) {}
 bool Window1::MapSelectedQSOs() { return false; }
-
-void modPOTA::EnsureInitialParkList() {}
 

@@ -71,8 +71,8 @@ const Entry kCommands[] = {
 // Items whose feature has not landed yet: present, wired, and disabled. The
 // issue that builds a feature deletes its items' lines here.
 const char* const kPending[] = {
-    // POTA logger, analysis and park list.
-    "mnuAnalysis", "UpdatePOTAParksDatabase",
+    // POTA analysis.
+    "mnuAnalysis",
     // Maps and web tools.
     "ToolsMapADIF", "ToolsMapSelected", "mnuWebtools",
 };

@@ -18,21 +18,6 @@
 #include <QSignalBlocker>
 #include <optional>
 
-namespace {
-
-// The park list's entries "ref", "name" and "loc" of a park, or none.
-std::optional<QHash<QString, QString>> parkInfo(const QString& park)
-{
-    if (!modPOTA::ParkInfoMap)
-        return std::nullopt;
-    const auto found = modPOTA::ParkInfoMap->constFind(park);
-    if (found == modPOTA::ParkInfoMap->constEnd())
-        return std::nullopt;
-    return *found;
-}
-
-} // namespace
-
 void wndPOTALogger::LoadActivationProfile()
 {
     mLoadingProfile = true;
@@ -152,16 +137,16 @@ void wndPOTALogger::ShowMyParkInfo()
         txtLoc->clear();
         return;
     }
-    const auto info = parkInfo(park);
+    const std::optional<modPOTA::ParkInfo> info = modPOTA::LookupParkInfo(park);
     if (!info) {
         txtRef->setText(park);
         txtParkName->setText(QStringLiteral("Park not found"));
         txtLoc->clear();
         return;
     }
-    txtRef->setText(info->value(QStringLiteral("ref")));
-    txtParkName->setText(info->value(QStringLiteral("name")));
-    txtLoc->setText(info->value(QStringLiteral("loc")));
+    txtRef->setText(info->ref);
+    txtParkName->setText(info->name);
+    txtLoc->setText(info->loc);
     txtParkName->setToolTip(txtParkName->text().toHtmlEscaped());
     txtLoc->setToolTip(txtLoc->text().toHtmlEscaped());
 }
