@@ -2,6 +2,7 @@
 
 #include "core/modSettings.h"
 #include "logger/LoggerEntry.h"
+#include "lookup/QRZClient.h"
 #include "lookup/modQRZ.h"
 #include "stationlinks/modFLRig.h"
 
@@ -29,6 +30,35 @@ bool ReadRigInto(QLineEdit& frequency, QComboBox& band, QLineEdit& power)
     }
     if (!watts.isEmpty())
         power.setText(watts);
+    return true;
+}
+
+QRZClient* NewLookupClient(QObject* owner)
+{
+    auto* client = new QRZClient(owner);
+    client->Username = modSettings::QRZUser.trimmed();
+    client->Password = modSettings::QRZPassword.trimmed();
+    client->Agent = QStringLiteral("velmo-agent");
+    return client;
+}
+
+void DropLookupClient(QRZClient*& client, QObject* owner)
+{
+    if (!client)
+        return;
+    client->disconnect(owner);
+    client->setParent(nullptr);
+    client->Dispose();
+    client = nullptr;
+}
+
+bool StartLookup(QRZClient* client, const QString& call, QString& lastCall)
+{
+    const QString wanted = UppercaseAndTrim(call);
+    if (!client || wanted.isEmpty() || wanted == lastCall || client->IsBusy())
+        return false;
+    lastCall = wanted;
+    client->LookupCallsign(wanted);
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 class QComboBox;
 class QLineEdit;
+class QObject;
+class QRZClient;
 namespace modQRZ {
 struct QRZRecord;
 }
@@ -16,6 +18,19 @@ namespace logger {
 // field alone. False, with nothing changed, when FLRig did not answer. The
 // rig's mode is never used: mode and reports stay the operator's.
 bool ReadRigInto(QLineEdit& frequency, QComboBox& band, QLineEdit& power);
+
+// A logger's own lookup client: the operator's account (trimmed) and the
+// agent "velmo-agent", owned by owner.
+QRZClient* NewLookupClient(QObject* owner);
+
+// Detaches the client from owner and disposes of it, so that a lookup still
+// on its way never answers; client becomes nullptr.
+void DropLookupClient(QRZClient*& client, QObject* owner);
+
+// Sends call (trimmed, upper-cased) to the client unless there is no client,
+// the call is empty or equal to lastCall, or the client is still busy (the
+// call is then skipped, not queued). True when sent; lastCall is then the call.
+bool StartLookup(QRZClient* client, const QString& call, QString& lastCall);
 
 // The lookup line of a result: name + " - " + state (the state upper case),
 // or whichever of the two is there.

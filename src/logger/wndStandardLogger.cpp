@@ -4,6 +4,7 @@
 #include "core/modSettings.h"
 #include "lookup/QRZClient.h"
 #include "logger/LoggerEntry.h"
+#include "logger/RigAndLookup.h"
 #include "mainwindow/DialogPlacement.h"
 #include "mainwindow/Window1.h"
 
@@ -46,15 +47,7 @@ wndStandardLogger::wndStandardLogger(QWidget* parent) : QDialog(parent)
 wndStandardLogger::~wndStandardLogger() { DropLookupClient(); }
 
 // A lookup still on its way ends with the window: its answer never arrives.
-void wndStandardLogger::DropLookupClient()
-{
-    if (!mQRZ)
-        return;
-    mQRZ->disconnect(this);
-    mQRZ->setParent(nullptr);
-    mQRZ->Dispose();
-    mQRZ = nullptr;
-}
+void wndStandardLogger::DropLookupClient() { logger::DropLookupClient(mQRZ, this); }
 
 void wndStandardLogger::BuildForm()
 {
@@ -150,10 +143,7 @@ void wndStandardLogger::Event_Opening()
     cbBand->addItems(logger::BandRows());
     cbBand->setCurrentIndex(5);
     ChkUseFLRig->setChecked(modSettings::UseFLRig);
-    mQRZ = new QRZClient(this);
-    mQRZ->Username = modSettings::QRZUser.trimmed();
-    mQRZ->Password = modSettings::QRZPassword.trimmed();
-    mQRZ->Agent = QStringLiteral("velmo-agent");
+    mQRZ = logger::NewLookupClient(this);
     connect(mQRZ, &QRZClient::LookupFinished, this,
             [this](QRZClient* sender, bool ok, const modQRZ::QRZRecord& record, const QString& message) {
                 QRZLookupFinished(sender, ok, record, message);

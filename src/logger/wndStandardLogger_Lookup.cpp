@@ -17,18 +17,8 @@ void wndStandardLogger::txtCallsign_FocusLost()
 
 void wndStandardLogger::StartQRZLookup()
 {
-    if (!mQRZ)
-        return;
-    const QString call = UppercaseAndTrim(txtCallsign->text());
-    if (call.isEmpty() || call == mLastLookupCall)
-        return;
-    // Skipped, not queued: leaving the field again once the running lookup
-    // has answered starts it.
-    if (mQRZ->IsBusy())
-        return;
-    mLastLookupCall = call;
-    mLookupGrid.clear();
-    mQRZ->LookupCallsign(call);
+    if (logger::StartLookup(mQRZ, txtCallsign->text(), mLastLookupCall))
+        mLookupGrid.clear();
 }
 
 void wndStandardLogger::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRecord& record,

@@ -3,6 +3,7 @@
 
 #include "core/modSettings.h"
 #include "logger/LoggerEntry.h"
+#include "logger/RigAndLookup.h"
 #include "lookup/QRZClient.h"
 #include "mainwindow/DialogPlacement.h"
 #include "pota/modPOTA.h"
@@ -50,15 +51,7 @@ wndPOTALogger::~wndPOTALogger()
 }
 
 // A lookup still on its way ends with the window: its answer never arrives.
-void wndPOTALogger::DropLookupClient()
-{
-    if (!mQRZ)
-        return;
-    mQRZ->disconnect(this);
-    mQRZ->setParent(nullptr);
-    mQRZ->Dispose();
-    mQRZ = nullptr;
-}
+void wndPOTALogger::DropLookupClient() { logger::DropLookupClient(mQRZ, this); }
 
 // The window is built at its run-time size, so the read-out at the bottom
 // stands where its anchors put it at 760 x 400.
@@ -212,10 +205,7 @@ void wndPOTALogger::Event_Opening()
             lblWSJTWarning->hide();
         else
             ShowGridReminder(grid);
-        mQRZ = new QRZClient(this);
-        mQRZ->Username = modSettings::QRZUser.trimmed();
-        mQRZ->Password = modSettings::QRZPassword.trimmed();
-        mQRZ->Agent = QStringLiteral("velmo-agent");
+        mQRZ = logger::NewLookupClient(this);
         connect(mQRZ, &QRZClient::LookupFinished, this,
                 [this](QRZClient* sender, bool ok, const modQRZ::QRZRecord& record, const QString& message) {
                     QRZLookupFinished(sender, ok, record, message);

@@ -81,20 +81,7 @@ void wndPOTALogger::txtCallsign_FocusLost()
         StartQRZLookup();
 }
 
-void wndPOTALogger::StartQRZLookup()
-{
-    if (!mQRZ)
-        return;
-    const QString call = logger::UppercaseAndTrim(txtCallsign->text());
-    if (call.isEmpty() || call == mLastLookupCall)
-        return;
-    // Skipped, not queued: leaving the field again once the running lookup
-    // has answered starts it.
-    if (mQRZ->IsBusy())
-        return;
-    mLastLookupCall = call;
-    mQRZ->LookupCallsign(call);
-}
+void wndPOTALogger::StartQRZLookup() { logger::StartLookup(mQRZ, txtCallsign->text(), mLastLookupCall); }
 
 void wndPOTALogger::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRecord& record, const QString&)
 {
