@@ -6,6 +6,10 @@ namespace logger {
 
 QString UppercaseAndTrim(const QString& text) { return text.trimmed().toUpper(); }
 
+QStringList ModeRows() { return {"SSB", "CW", "FM", "AM", "FT8", "FT4", "FT2", "RTTY", "PSK31", "JS8"}; }
+
+QStringList BandRows() { return {"6m", "10m", "12m", "15m", "17m", "20m", "30m", "40m", "60m", "80m", "160m"}; }
+
 std::optional<Refusal> CheckEntry(const Entry& e)
 {
     const QString frequency = e.frequency.trimmed();

@@ -2,6 +2,7 @@
 // The standard logger's rules that need no window: the checks of an entry,
 // in their order with their texts, and the signal reports of a mode.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace logger {
@@ -33,6 +34,10 @@ std::optional<Refusal> CheckEntry(const Entry& entry);
 // The report both fields take for a mode ("599" for CW and RTTY, "59" for
 // SSB, FM and AM), none for any other mode.
 std::optional<QString> DefaultReportForMode(const QString& mode);
+
+// The rows of the loggers' mode and band boxes, in their order.
+QStringList ModeRows();
+QStringList BandRows();
 
 // Trimmed and upper-cased.
 QString UppercaseAndTrim(const QString& text);

@@ -4,6 +4,7 @@
 #include "core/modSettings.h"
 #include "lookup/QRZClient.h"
 #include "logger/LoggerEntry.h"
+#include "logger/RigAndLookup.h"
 #include "mainwindow/DialogPlacement.h"
 #include "mainwindow/Window1.h"
 
@@ -18,9 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-const QStringList kModes = {"SSB", "CW", "FM", "AM", "FT8", "FT4", "FT2", "RTTY", "PSK31", "JS8"};
-const QStringList kBands = {"6m", "10m", "12m", "15m", "17m", "20m", "30m", "40m", "60m", "80m", "160m"};
 
 // Fixed colours, not the theme's: black text, and white fields.
 void paintBlackText(QWidget* w, bool whiteBackground)
@@ -49,15 +47,7 @@ wndStandardLogger::wndStandardLogger(QWidget* parent) : QDialog(parent)
 wndStandardLogger::~wndStandardLogger() { DropLookupClient(); }
 
 // A lookup still on its way ends with the window: its answer never arrives.
-void wndStandardLogger::DropLookupClient()
-{
-    if (!mQRZ)
-        return;
-    mQRZ->disconnect(this);
-    mQRZ->setParent(nullptr);
-    mQRZ->Dispose();
-    mQRZ = nullptr;
-}
+void wndStandardLogger::DropLookupClient() { logger::DropLookupClient(mQRZ, this); }
 
 void wndStandardLogger::BuildForm()
 {
@@ -147,16 +137,13 @@ void wndStandardLogger::Event_Opening()
     setFixedSize(760, 400);
     dialogs::CentreOverMainWindow(*this);
     cbMode->clear();
-    cbMode->addItems(kModes);
+    cbMode->addItems(logger::ModeRows());
     cbMode->setCurrentIndex(0);
     cbBand->clear();
-    cbBand->addItems(kBands);
+    cbBand->addItems(logger::BandRows());
     cbBand->setCurrentIndex(5);
     ChkUseFLRig->setChecked(modSettings::UseFLRig);
-    mQRZ = new QRZClient(this);
-    mQRZ->Username = modSettings::QRZUser.trimmed();
-    mQRZ->Password = modSettings::QRZPassword.trimmed();
-    mQRZ->Agent = QStringLiteral("velmo-agent");
+    mQRZ = logger::NewLookupClient(this);
     connect(mQRZ, &QRZClient::LookupFinished, this,
             [this](QRZClient* sender, bool ok, const modQRZ::QRZRecord& record, const QString& message) {
                 QRZLookupFinished(sender, ok, record, message);

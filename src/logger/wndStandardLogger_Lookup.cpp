@@ -2,6 +2,7 @@
 // label, the grid for the save when no park is given.
 #include "logger/wndStandardLogger.h"
 
+#include "logger/RigAndLookup.h"
 #include "lookup/QRZClient.h"
 
 #include <QLabel>
@@ -16,18 +17,8 @@ void wndStandardLogger::txtCallsign_FocusLost()
 
 void wndStandardLogger::StartQRZLookup()
 {
-    if (!mQRZ)
-        return;
-    const QString call = UppercaseAndTrim(txtCallsign->text());
-    if (call.isEmpty() || call == mLastLookupCall)
-        return;
-    // Skipped, not queued: leaving the field again once the running lookup
-    // has answered starts it.
-    if (mQRZ->IsBusy())
-        return;
-    mLastLookupCall = call;
-    mLookupGrid.clear();
-    mQRZ->LookupCallsign(call);
+    if (logger::StartLookup(mQRZ, txtCallsign->text(), mLastLookupCall))
+        mLookupGrid.clear();
 }
 
 void wndStandardLogger::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRecord& record,
@@ -44,8 +35,5 @@ void wndStandardLogger::QRZLookupFinished(QRZClient* sender, bool ok, const modQ
         return;
     }
     mLookupGrid = UppercaseAndTrim(record.Usergrid);
-    const QString name = record.UserWname.trimmed();
-    const QString state = UppercaseAndTrim(record.Userstate);
-    lblContactNameState->setText(!name.isEmpty() && !state.isEmpty() ? name + QStringLiteral(" - ") + state
-                                                                       : name + state);
+    lblContactNameState->setText(logger::NameAndState(record));
 }

@@ -2,8 +2,7 @@
 // every two seconds while "Use FLRig" is ticked.
 #include "logger/wndStandardLogger.h"
 
-#include "adif/AdifText.h"
-#include "stationlinks/modFLRig.h"
+#include "logger/RigAndLookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,24 +34,5 @@ void wndStandardLogger::tmrFLRig_Action()
 
 void wndStandardLogger::TryReadFLRigProfile()
 {
-    mFLRigReadOK = false;
-    QString frequency, band, mode, power;
-    if (!modFLRig::ReadRigProfile(frequency, band, mode, power))
-        return;
-    mFLRigReadOK = true;
-    if (!frequency.isEmpty())
-        txtFrequency->setText(QString::number(adif::LeadingNumber(frequency), 'f', 3));
-    if (!band.isEmpty()) {
-        const QString wanted = UppercaseAndTrim(band);
-        for (int row = 0; row < cbBand->count(); ++row) {
-            if (UppercaseAndTrim(cbBand->itemText(row)) == wanted) {
-                cbBand->setCurrentIndex(row);
-                cbBand->setEditText(cbBand->itemText(row));
-                break;
-            }
-        }
-    }
-    if (!power.isEmpty())
-        txtPower->setText(power);
-    // The rig's mode is not applied: mode and reports stay the operator's.
+    mFLRigReadOK = logger::ReadRigInto(*txtFrequency, *cbBand, *txtPower);
 }

@@ -6,12 +6,7 @@
 #include "core/modLog.h"
 #include "mainwindow/ConRightPanel.h"
 #include "pota/modPOTA.h"
-#include "pota/wndPOTALogger.h"
 
-void Window1::btnPOTA_Pressed() { NotImplemented(QStringLiteral("POTA Logger")); }
-void Window1::StartLogger() {}
 void Window1::MapADIFFile(const QString&) {}
 bool Window1::MapSelectedQSOs() { return false; }
 
-// The POTA logger (built with the POTA logger).
-void wndPOTALogger::UpdatePOTACount() {}

@@ -73,8 +73,6 @@ const Entry kCommands[] = {
 // feature that lands takes its items' lines out of this list (it may become
 // empty).
 const std::initializer_list<const char*> kPending = {
-    // POTA logger.
-    "mnuLogger",
     // Maps.
     "ToolsMapADIF", "ToolsMapSelected",
 };

@@ -17,6 +17,7 @@ printed as "request METHOD". Variants of the VFO reply:
   http500    status 500 whose body still holds a value
   fault      an XML-RPC fault for every method
   silent     accepts the request and never answers
+  slow       as int, each answer 0.9 s late
 
 Mode is " data-u " and power " 100 " (blanks included); the untyped and
 http500 variants answer "USB" and <i4>100</i4> as the real program does.
@@ -78,13 +79,15 @@ if VARIANT == "untyped":
 def answer(method, value):
     def call():
         print("request " + method, flush=True)
+        if VARIANT == "slow":
+            time.sleep(0.9)
         if VARIANT == "fault":
             raise Fault(2, "unknown method " + method)
         return value
     return call
 
 
-VFO_VALUES = {"int": int(float(VFO)), "double": float(VFO), "string": VFO}
+VFO_VALUES = {"int": int(float(VFO)), "slow": int(float(VFO)), "double": float(VFO), "string": VFO}
 
 server = SimpleXMLRPCServer(("127.0.0.1", 0), requestHandler=Handler, logRequests=False,
                             allow_none=True)

@@ -1,0 +1,92 @@
+#include "pota/POTALoggerRules.h"
+
+#include "pota/modPOTA.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace potalogger {
+
+namespace {
+
+constexpr const char* kInsert =
+    "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, RST_Sent, RST_Rcvd, My_Sig_Info, "
+    "Sig_Info, YOUR_GRID, THEIR_GRID, My_Call, fldFrequency, fldPower, Comment, POTA_Logged) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr const char* kCount =
+    "SELECT COUNT(*) AS QSOCount FROM Contacts WHERE ContactDate = ? "
+    "AND UPPER(TRIM(COALESCE(My_Sig_Info, ''))) = ?";
+
+QString upperTrim(const QString& text) { return text.trimmed().toUpper(); }
+
+} // namespace
+
+bool ValidMHzFormat(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype point = t.indexOf(u'.');
+    return point > 0 && t.size() - point - 1 == 3;
+}
+
+QString ProfileFrequency(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QStringList parts = t.split(u'.');
+    return parts.size() == 3 ? parts[0] + u'.' + parts[1] + parts[2] : t;
+}
+
+QString MHzText(double mhz) { return QString::number(mhz, 'f', 3); }
+
+QStringList ParkItems(const QString& parkText)
+{
+    QStringList parks;
+    for (const QString& piece : upperTrim(parkText).split(u','))
+        if (const QString park = piece.trimmed(); !park.isEmpty())
+            parks << park;
+    return parks.isEmpty() ? QStringList{QString()} : parks;
+}
+
+QString GridReminder(const QString& grid) { return QStringLiteral("⚠ Set WSJT-X Grid to ") + grid; }
+
+void InsertContact(SQLite::Database& db, const Contact& c, const QDateTime& now)
+{
+    const QDateTime utc = now.toUTC();
+    const QString date = utc.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = utc.toString(QStringLiteral("HH:mm"));
+    SQLite::Statement insert(db, kInsert);
+    db.exec("SAVEPOINT pota_contact");
+    try {
+        for (const QString& park : ParkItems(c.theirParks)) {
+            const QString grid = park.isEmpty() ? QString() : upperTrim(modPOTA::LookupParkGrid(park));
+            const QString values[] = {upperTrim(c.callsign), date, time, c.band.trimmed(), c.mode.trimmed(),
+                                      c.rstSent.trimmed(), c.rstRcvd.trimmed(), upperTrim(c.myPark), park,
+                                      upperTrim(c.myGrid), grid, upperTrim(c.myCall), c.frequency.trimmed(),
+                                      c.power.trimmed(), c.comment.trimmed(), QStringLiteral("Y")};
+            insert.reset();
+            int index = 1;
+            for (const QString& value : values)
+                insert.bind(index++, value.toStdString());
+            insert.exec();
+        }
+        db.exec("RELEASE pota_contact");
+    } catch (...) {
+        try {
+            db.exec("ROLLBACK TO pota_contact");
+            db.exec("RELEASE pota_contact");
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+}
+
+qint64 CountActivation(SQLite::Database& db, const QString& day, const QString& park)
+{
+    SQLite::Statement count(db, kCount);
+    count.bind(1, day.toStdString());
+    count.bind(2, park.toStdString());
+    return count.executeStep() ? count.getColumn("QSOCount").getInt64() : 0;
+}
+
+} // namespace potalogger
