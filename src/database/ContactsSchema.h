@@ -22,6 +22,12 @@ inline constexpr const char* kCreateDupeKeyIndex =
 inline constexpr const char* kCreateDateTimeIndex =
     "CREATE INDEX IF NOT EXISTS ix_contacts_datetime ON Contacts (ContactDate, ContactTime)";
 
+// Serves the maps' match of a file's record to a stored contact, which
+// compares UPPER(Callsign) (SQLite uses an expression index only for the
+// very same expression).
+inline constexpr const char* kCreateUpperCallIndex =
+    "CREATE INDEX IF NOT EXISTS ix_contacts_upper_call ON Contacts (UPPER(Callsign))";
+
 // The indexes a rebuilt file gets before any row (the eight-column rule
 // includes My_Call).
 inline constexpr const char* kCreateCallIndex = "CREATE INDEX Call ON Contacts (Callsign ASC)";

@@ -141,6 +141,7 @@ void Window1::StartRebuildDatabase()
         mRebuildNewDB->exec(ContactsSchema::kCreatePriIndex);
         mRebuildNewDB->exec(ContactsSchema::kCreateDupKeyIndex8);
         mRebuildNewDB->exec(ContactsSchema::kCreateDateTimeIndex);
+        mRebuildNewDB->exec(ContactsSchema::kCreateUpperCallIndex);
 
         try {
             mRebuildTotal = dbfiles::CountContacts(*App().db());

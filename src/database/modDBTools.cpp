@@ -128,6 +128,11 @@ void EnsureSatelliteFields()
         } catch (const DbError& e) {
             modLog::Write(QStringLiteral("Could not create the date and time index: ") + errorText(e), true);
         }
+        try {
+            db->exec(ContactsSchema::kCreateUpperCallIndex);
+        } catch (const DbError& e) {
+            modLog::Write(QStringLiteral("Could not create the call sign index: ") + errorText(e), true);
+        }
     }
 }
 
@@ -189,6 +194,11 @@ void ApplyLiveConnectionSettings()
         db->exec(ContactsSchema::kCreateDateTimeIndex);
     } catch (const DbError& e) {
         modLog::Write(QStringLiteral("Could not create the date and time index: ") + QString::fromUtf8(e.what()), true);
+    }
+    try {
+        db->exec(ContactsSchema::kCreateUpperCallIndex);
+    } catch (const DbError& e) {
+        modLog::Write(QStringLiteral("Could not create the call sign index: ") + QString::fromUtf8(e.what()), true);
     }
 }
 

@@ -12,8 +12,6 @@ void Window1::btnPOTA_Pressed() { NotImplemented(QStringLiteral("POTA Logger"));
 void Window1::StartLogger() {}
 void Window1::StartPOTAAnalysis() {}
 void Window1::UpdatePOTAParksDatabase() {}
-void Window1::MapADIFFile(const QString&) {}
-bool Window1::MapSelectedQSOs() { return false; }
 
 void modPOTA::EnsureInitialParkList() {}
 

@@ -74,7 +74,7 @@ const char* const kPending[] = {
     // POTA logger, analysis and park list.
     "mnuLogger", "mnuAnalysis", "UpdatePOTAParksDatabase",
     // Maps and web tools.
-    "ToolsMapADIF", "ToolsMapSelected", "mnuWebtools",
+    "mnuWebtools",
 };
 
 } // namespace
