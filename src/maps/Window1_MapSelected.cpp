@@ -59,7 +59,12 @@ bool Window1::MapSelectedQSOs()
 {
     if (RefuseSecondMap())
         return true;
-    const QList<qint64> keys = SelectedPriKeys();
+    // SelectedPriKeys(), but a selection that could not be read in full
+    // (already reported) maps nothing.
+    const std::optional<QList<qint64>> checked = SelectedKeysChecked();
+    if (!checked)
+        return true;
+    const QList<qint64>& keys = *checked;
     if (keys.isEmpty()) {
         ui::Message(QStringLiteral("Please select one or more QSOs to map."));
         return true;
