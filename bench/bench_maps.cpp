@@ -96,7 +96,13 @@ int main(int argc, char** argv)
     testsupport::RecordingSeam seam;
     seam.warnUnexpected = true;
     QRZClient::SetServerForTesting(QUrl(QStringLiteral("https://127.0.0.1:1/")));
-    modPOTA::ParkGridMap = QHash<QString, QString>{{"US-0001", "FN31PR"}};
+    {
+        QFile parks(QDir(home.path()).filePath("all_parks_ext.csv"));
+        parks.open(QIODevice::WriteOnly);
+        parks.write("reference,grid,name\nUS-0001,FN31PR,Park\n");
+        parks.close();
+        modPOTA::LoadParkCSV(parks.fileName());
+    }
 
     const int total = 100000;
     testsupport::OpenGeneratedDb(total);

@@ -4,11 +4,11 @@
 // Record on a last-page contact. Run by hand: build/bench/bench_record_editor
 #include "BenchSupport.h"
 #include "GeneratedContacts.h"
+#include "ParkList.h"
 #include "RecordingSeam.h"
 
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
-#include "pota/modPOTA.h"
 #include "recordeditor/wndADIFDBEditor.h"
 #include "stationlinks/modFLRig.h"
 
@@ -73,10 +73,10 @@ int main(int argc, char** argv)
     ed->txtComments->setPlainText(QStringLiteral("bench"));
     Measure("Save (update) with the list reload", 150, [&] { ed->btnSave_Pressed(); });
 
-    QHash<QString, QString> parks;
+    QList<QPair<QString, QString>> parks;
     for (int i = 1; i <= 5; ++i)
-        parks.insert(QStringLiteral("K-%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("FN3%1").arg(i));
-    modPOTA::ParkGridMap = parks;
+        parks.append({QStringLiteral("K-%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("FN3%1").arg(i)});
+    testsupport::UseParks(parks);
     ed->PrepareNewLogEntry();
     ed->txtCallsign->setText(QStringLiteral("W1BENCH"));
     ed->txtTheirPark->setText(QStringLiteral("K-0001,K-0002,K-0003,K-0004,K-0005"));

@@ -103,7 +103,16 @@ bool Application::Event_Opening()
              const QString desktop = modPaths::GetDesktopFolder();
              if (desktop.isEmpty())
                  throw MissingObjectError(QStringLiteral("The desktop folder is not available."));
-             modPOTA::LoadParkCSV(QDir(desktop).filePath(QStringLiteral("all_parks_ext.csv")));
+             const QString parks = QDir(desktop).filePath(QStringLiteral("all_parks_ext.csv"));
+             try {
+                 modPOTA::LoadParkCSV(parks);
+             } catch (const FileError& e) {
+                 // The working copy is loaded later on; a desktop copy that
+                 // can't be read is no reason not to start.
+                 modLog::Write(QStringLiteral("Could not read the park list ") + parks + QStringLiteral(": ")
+                                   + e.message(),
+                               true);
+             }
          }},
         {"checking the application lock file",
          [&] {

@@ -27,13 +27,6 @@ constexpr const char* kInsert =
     "YOUR_GRID, THEIR_GRID, My_Call, fldFrequency, fldPower, Comment, POTA_Logged, My_Sig_Info) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')";
 
-// The park list's grid of a park, empty when the list is not loaded or
-// lacks the park.
-QString parkGrid(const QString& park)
-{
-    return modPOTA::ParkGridMap ? modPOTA::ParkGridMap->value(park.trimmed().toUpper()) : QString();
-}
-
 } // namespace
 
 bool wndStandardLogger::SaveCurrent()
@@ -54,7 +47,7 @@ bool wndStandardLogger::SaveCurrent()
 
     const QString park = UppercaseAndTrim(entry.park);
     // A park given wins over the lookup's grid, even when the park list lacks it.
-    const QString theirGrid = UppercaseAndTrim(park.isEmpty() ? mLookupGrid : parkGrid(park));
+    const QString theirGrid = UppercaseAndTrim(park.isEmpty() ? mLookupGrid : modPOTA::LookupParkGrid(park));
     const QDateTime now = mUtcNow().toUTC();
     const QString values[] = {
         UppercaseAndTrim(entry.callsign),

@@ -765,7 +765,12 @@ public:
     // ---------------------------------------------------------------------
     void StartLogger();
     void StartPOTAAnalysis();
+    // Downloads the park list; a start aborts a download still running.
     void UpdatePOTAParksDatabase();
+    void POTAUpdateContentReceived(int httpStatus, const QByteArray& body);
+    void POTAUpdateError(const QString& message);
+    // The park list download in flight, if any.
+    QPointer<QNetworkReply> mPOTAUpdateConn;
 
     // ---------------------------------------------------------------------
     // Maps and web tools (maps/).
@@ -972,4 +977,9 @@ private:
     // The content area that holds the controls.
     QWidget* mContent = nullptr;
     QPointer<QNetworkReply> mUpdateReply;
+    // The park list download's client and the status line it replaced.
+    QNetworkAccessManager* mPOTAUpdateNet = nullptr;
+    QString mPOTAUpdateSavedStatus;
+    void onPOTAUpdateFinished(QNetworkReply* reply, bool tooLarge);
+    void finishPOTAUpdate(const QString& message);
 };

@@ -11,10 +11,6 @@
 void Window1::btnPOTA_Pressed() { NotImplemented(QStringLiteral("POTA Logger")); }
 void Window1::StartLogger() {}
 void Window1::StartPOTAAnalysis() {}
-void Window1::UpdatePOTAParksDatabase() {}
-
-void modPOTA::EnsureInitialParkList() {}
-
 
 // The POTA logger (built with the POTA logger).
 void wndPOTALogger::UpdatePOTACount() {}

@@ -13,15 +13,6 @@
 
 namespace {
 
-// The park's name from the loaded park list, or "".
-QString parkName(const QString& reference)
-{
-    const QString key = reference.trimmed().toUpper();
-    if (key.isEmpty() || !modPOTA::ParkInfoMap)
-        return {};
-    return modPOTA::ParkInfoMap->value(key).value(QStringLiteral("name"));
-}
-
 QString ownCallFromSettings()
 {
     const QString call = modSettings::UserCallsign.trimmed().toUpper();
@@ -108,7 +99,7 @@ void Window1::FinishADIFMap()
     legend.ownCall = mMapADIFMyCall;
     legend.dateText = mappage::AdifDateText(mMapADIFDateText);
     legend.parkRef = mMapADIFParkLine;
-    legend.parkName = parkName(mMapADIFParkLine);
+    legend.parkName = modPOTA::LookupParkName(mMapADIFParkLine);
     legend.points = points.size();
     legend.records = mMapADIFTotalCount;
     legend.stored = mMapOriginalGridCount;

@@ -71,8 +71,8 @@ const Entry kCommands[] = {
 // Items whose feature has not landed yet: present, wired, and disabled. The
 // issue that builds a feature deletes its items' lines here.
 const char* const kPending[] = {
-    // POTA logger, analysis and park list.
-    "mnuLogger", "mnuAnalysis", "UpdatePOTAParksDatabase",
+    // POTA logger and analysis.
+    "mnuLogger", "mnuAnalysis",
     // Maps and web tools.
     "mnuWebtools",
 };

@@ -3,99 +3,245 @@
 #include "core/Errors.h"
 #include "core/FileOps.h"
 #include "core/Ui.h"
+#include "core/modPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringDecoder>
 
 namespace modPOTA {
 
-QStringList ParseCSVLine(const QString& line)
+namespace {
+
+struct Park {
+    ParkInfo info;   // the last row of the reference
+    QString grid;    // the last non-empty grid of the reference
+};
+using ParkList = QHash<QString, Park>;
+
+// Absent until a file has been loaded.
+std::optional<ParkList> gParks;
+
+const Park* findPark(const QString& reference)
 {
-    QStringList fields;
-    QString field;
+    if (!gParks)
+        return nullptr;
+    const auto it = gParks->constFind(reference.trimmed().toUpper());
+    return it == gParks->cend() ? nullptr : &*it;
+}
+
+// Splits one CSV line into views. Unquoted fields are views into the line;
+// a field with quotes is rebuilt in `owned` (its character data stays put
+// when the list grows, so the views stay valid until the next call).
+void splitFields(QStringView line, QList<QStringView>& fields, QList<QString>& owned)
+{
+    fields.clear();
+    owned.clear();
+    qsizetype start = 0;
     bool quoted = false;
+    bool rebuilt = false;
+    QString text;
+    const auto endField = [&](qsizetype end) {
+        if (rebuilt) {
+            owned.append(std::move(text));
+            fields.append(owned.last());
+            text = QString();
+        } else {
+            fields.append(line.mid(start, end - start));
+        }
+        rebuilt = false;
+    };
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
-        if (c == QLatin1Char('"')) {
-            if (quoted && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                field += QLatin1Char('"');
+        if (c == u'"') {
+            if (!rebuilt) {
+                text = line.mid(start, i - start).toString();
+                rebuilt = true;
+            }
+            if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
+                text += u'"';
                 ++i;
             } else {
                 quoted = !quoted;
             }
-        } else if (c == QLatin1Char(',') && !quoted) {
-            fields << field;
-            field.clear();
-        } else {
-            field += c;
+        } else if (c == u',' && !quoted) {
+            endField(i);
+            start = i + 1;
+        } else if (rebuilt) {
+            text += c;
         }
     }
-    fields << field;
-    return fields;
+    endField(line.size());
+}
+
+// The next line of the text from `pos` on, without its line break.
+bool nextLine(QStringView text, qsizetype& pos, QStringView& line)
+{
+    if (pos >= text.size())
+        return false;
+    qsizetype end = text.indexOf(u'\n', pos);
+    if (end < 0)
+        end = text.size();
+    line = text.mid(pos, end - pos);
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    pos = end + 1;
+    return true;
+}
+
+enum class BadHeader { Show, Throw };
+
+ParkList parseParkList(const QByteArray& bytes, BadHeader onBadHeader = BadHeader::Show)
+{
+    ParkList parks;
+    QStringDecoder decode(QStringConverter::Utf8);
+    QString content = decode(bytes);
+    if (content.startsWith(QChar(0xFEFF)))
+        content.remove(0, 1);
+    if (content.isEmpty()) {
+        if (onBadHeader == BadHeader::Throw)
+            throw ParkListError("The list is empty.");
+        return parks;
+    }
+
+    const QStringView text(content);
+    qsizetype pos = 0;
+    QStringView line;
+    QList<QStringView> fields;
+    QList<QString> owned;
+    nextLine(text, pos, line);
+    splitFields(line, fields, owned);
+    qsizetype refCol = -1, gridCol = -1, nameCol = -1, locCol = -1;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QString name = fields[i].trimmed().toString().toLower().remove(u'"');
+        if (name == u"reference")
+            refCol = i;
+        else if (name == u"grid")
+            gridCol = i;
+        else if (name == u"name")
+            nameCol = i;
+        else if (name == u"locationdesc")
+            locCol = i;
+    }
+    if (refCol < 0 || gridCol < 0) {
+        if (onBadHeader == BadHeader::Throw)
+            throw ParkListError("The list has no \"reference\" and \"grid\" columns.");
+        ui::Message(QStringLiteral("POTA park file is missing reference or grid columns."));
+        return parks;
+    }
+
+    parks.reserve(text.count(u'\n'));
+    const auto at = [&fields](qsizetype col) {
+        return col >= 0 && col < fields.size() ? fields[col].trimmed().toString() : QString();
+    };
+    while (nextLine(text, pos, line)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        splitFields(line, fields, owned);
+        if (fields.size() <= refCol || fields.size() <= gridCol)
+            continue;
+        QString ref = at(refCol).toUpper();
+        if (ref.isEmpty())
+            continue;
+        QString grid = at(gridCol).toUpper();
+        Park& park = parks[ref];
+        if (!grid.isEmpty())
+            park.grid = grid;
+        park.info = {std::move(ref), at(nameCol), at(locCol), std::move(grid)};
+    }
+    return parks;
+}
+
+} // namespace
+
+QStringList ParseCSVLine(const QString& line)
+{
+    QList<QStringView> fields;
+    QList<QString> owned;
+    splitFields(line, fields, owned);
+    QStringList result;
+    result.reserve(fields.size());
+    for (QStringView f : fields)
+        result << f.toString();
+    return result;
 }
 
 void LoadParkCSV(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
-    ParkGridMap.emplace();
-    ParkInfoMap.emplace();
-
     QFile file(path);
     fileops::Open(file, QIODevice::ReadOnly);
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    if (in.atEnd())
-        return;
-
-    int refCol = -1, gridCol = -1, nameCol = -1, locCol = -1;
-    const QStringList header = ParseCSVLine(in.readLine());
-    for (int i = 0; i < header.size(); ++i) {
-        const QString name = header[i].trimmed().toLower().remove(QLatin1Char('"'));
-        if (name == QLatin1String("reference"))
-            refCol = i;
-        else if (name == QLatin1String("grid"))
-            gridCol = i;
-        else if (name == QLatin1String("name"))
-            nameCol = i;
-        else if (name == QLatin1String("locationdesc"))
-            locCol = i;
-    }
-    if (refCol < 0 || gridCol < 0) {
-        file.close();
-        ui::Message(QStringLiteral("POTA park file is missing reference or grid columns."));
-        return;
-    }
-
-    QString line;
-    while (in.readLineInto(&line)) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QStringList f = ParseCSVLine(line);
-        if (f.size() <= refCol || f.size() <= gridCol)
-            continue;
-        const QString ref = f[refCol].trimmed().toUpper();
-        const QString grid = f[gridCol].trimmed().toUpper();
-        if (!ref.isEmpty() && !grid.isEmpty())
-            ParkGridMap->insert(ref, grid);
-        if (ref.isEmpty())
-            continue;
-        auto at = [&f](int col) { return col >= 0 && col < f.size() ? f[col].trimmed() : QString(); };
-        ParkInfoMap->insert(ref, {{QStringLiteral("ref"), ref},
-                                  {QStringLiteral("name"), at(nameCol)},
-                                  {QStringLiteral("loc"), at(locCol)},
-                                  {QStringLiteral("grid"), grid}});
-    }
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(EIO, file.errorString());
+    file.close();
+    ParkList parks = parseParkList(bytes);
+    gParks = std::move(parks);
+}
+
+#ifndef ORVANDEL_POTA_WEB_URL
+#define ORVANDEL_POTA_WEB_URL ""
+#endif
+QString WebBaseUrl = QStringLiteral(ORVANDEL_POTA_WEB_URL);
+
+QUrl ParkListUrl()
+{
+    QString base = WebBaseUrl.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base.isEmpty() ? QUrl() : QUrl(base + QStringLiteral("/all_parks_ext.csv"));
+}
+
+void InstallParkList(const QByteArray& content, const QString& path)
+{
+    if (content.size() > kMaxParkListBytes)
+        throw ParkListError("The list is larger than 64 MB.");
+    ParkList parks = parseParkList(content, BadHeader::Throw);
+    if (parks.isEmpty())
+        throw ParkListError("The list holds no parks.");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw FileError(EIO, file.errorString());
+    gParks = std::move(parks);
+}
+
+void EnsureInitialParkList()
+{
+    const QString folder = modPaths::GetAppDataFolder();
+    if (folder.isEmpty())
+        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+    const QString working = QDir(folder).filePath(QStringLiteral("all_parks_ext.csv"));
+    if (!QFileInfo::exists(working)) {
+        const QString seed = modPaths::GetResourceFile(QStringLiteral("all_parks_ext_seed.csv"));
+        if (seed.isEmpty() || !QFileInfo::exists(seed))
+            return;
+        fileops::CopyFile(seed, working);
+    }
+    LoadParkCSV(working);
+}
+
+QString LookupParkGrid(const QString& reference)
+{
+    const Park* park = findPark(reference);
+    return park ? park->grid : QString();
+}
+
+std::optional<ParkInfo> LookupParkInfo(const QString& reference)
+{
+    const Park* park = findPark(reference);
+    if (!park)
+        return std::nullopt;
+    return park->info;
+}
+
+QString LookupParkName(const QString& reference)
+{
+    const Park* park = findPark(reference);
+    return park ? park->info.name.trimmed() : QString();
 }
 
 } // namespace modPOTA
-
-QString modPOTA::LookupParkGrid(const QString& reference)
-{
-    if (!ParkGridMap)
-        return {};
-    return ParkGridMap->value(reference.trimmed().toUpper());
-}

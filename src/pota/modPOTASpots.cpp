@@ -6,9 +6,17 @@
 #include "core/modSettings.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+
+#include <memory>
 
 #ifndef ORVANDEL_POTA_API_URL
 #define ORVANDEL_POTA_API_URL ""
@@ -30,25 +38,108 @@ void logInTestMode(const QString& line)
         modLog::Write(line, true);
 }
 
-void SpotContentReceived(int status, const QByteArray& content)
-{
-    mRefreshInProgress = false;
-    Q_UNUSED(status);
-    Q_UNUSED(content);
-}
-
 void SpotError(const QString& message)
 {
     mRefreshInProgress = false;
     logInTestMode(QStringLiteral("POTA Spot refresh failed: ") + message);
 }
 
+// A member as text: missing or null is empty, a number its shortest text.
+QString memberText(const QJsonObject& spot, QLatin1String name)
+{
+    const QJsonValue v = spot.value(name);
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString().trimmed();
+    case QJsonValue::Double:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return {};
+    }
+}
+
+struct ParseError {
+    QString message;
+};
+
+// The kept spots of a reply, a later spot with the same key in the place
+// of the earlier one. Throws ParseError when the reply is not an array of
+// objects.
+QList<clsPOTASpot> parseSpots(const QByteArray& content)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw ParseError{error.errorString() + QStringLiteral(" at offset ") + QString::number(error.offset)};
+    if (!doc.isArray())
+        throw ParseError{QStringLiteral("the reply is not a list of spots")};
+
+    const QJsonArray elements = doc.array();
+    QList<clsPOTASpot> spots;
+    QHash<QString, qsizetype> indexOfKey;
+    spots.reserve(elements.size());
+    indexOfKey.reserve(elements.size());
+    for (const QJsonValue& element : elements) {
+        if (!element.isObject())
+            throw ParseError{QStringLiteral("a spot is not an object")};
+        const QJsonObject o = element.toObject();
+        clsPOTASpot spot;
+        spot.Callsign = memberText(o, QLatin1String("activator")).toUpper();
+        spot.Reference = memberText(o, QLatin1String("reference")).toUpper();
+        spot.Grid6 = memberText(o, QLatin1String("grid6")).toUpper();
+        spot.Mode = memberText(o, QLatin1String("mode")).toUpper();
+        const QString frequency = memberText(o, QLatin1String("frequency"));
+        const QString comments = memberText(o, QLatin1String("comments")).toUpper();
+        spot.Source = memberText(o, QLatin1String("source")).toUpper();
+        if (spot.Callsign.isEmpty() || spot.Reference.isEmpty() || comments.contains(u"QRT"))
+            continue;
+        bool ok = false;
+        spot.Frequency = QLocale::c().toDouble(frequency, &ok);
+        if (!ok)
+            spot.Frequency = 0;
+
+        const QString key = spot.Callsign + u'|' + spot.Mode + u'|' + spot.Reference + u'|' + frequency;
+        const auto known = indexOfKey.constFind(key);
+        if (known != indexOfKey.cend()) {
+            spots[*known] = std::move(spot);
+        } else {
+            indexOfKey.insert(key, spots.size());
+            spots.append(std::move(spot));
+        }
+    }
+    return spots;
+}
+
 } // namespace
+
+void SpotContentReceived(int status, const QByteArray& content)
+{
+    mRefreshInProgress = false;
+    if (status != 200)
+        return;
+    try {
+        mSpotCache = parseSpots(content);
+        mCacheValid = true;
+    } catch (const ParseError& e) {
+        logInTestMode(QStringLiteral("POTA Spot parsing failed: ") + e.message);
+    }
+}
 
 void Initialize()
 {
     if (!mURL)
         mURL = new QNetworkAccessManager(QCoreApplication::instance());
+}
+
+void RefreshTimerAction()
+{
+    try {
+        RefreshSpotCache();
+    } catch (const std::exception& e) {
+        logInTestMode(QStringLiteral("POTA Spot refresh could not start: ") + errorText(e));
+    }
 }
 
 void StartAutoRefresh()
@@ -57,13 +148,7 @@ void StartAutoRefresh()
     if (!mRefreshTimer) {
         mRefreshTimer = new QTimer(QCoreApplication::instance());
         mRefreshTimer->setInterval(60000);
-        QObject::connect(mRefreshTimer, &QTimer::timeout, [] {
-            try {
-                RefreshSpotCache();
-            } catch (const std::exception& e) {
-                logInTestMode(QStringLiteral("POTA Spot refresh could not start: ") + errorText(e));
-            }
-        });
+        QObject::connect(mRefreshTimer, &QTimer::timeout, &RefreshTimerAction);
         mRefreshTimer->start();
     }
     RefreshSpotCache();
@@ -72,11 +157,15 @@ void StartAutoRefresh()
 void RefreshSpotCache()
 {
     Initialize();
-    if (mRefreshInProgress || ApiBaseUrl.trimmed().isEmpty())
+    QString base = ApiBaseUrl.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    if (mRefreshInProgress || base.isEmpty())
         return;
-    const QUrl url(ApiBaseUrl.trimmed() + QStringLiteral("/spot/activator"));
-    if (!url.isValid()) {
-        logInTestMode(QStringLiteral("POTA Spot refresh could not start: ") + url.errorString());
+    const QUrl url(base + QStringLiteral("/spot/activator"));
+    if (!url.isValid() || url.scheme() != u"https") {
+        // The spots go only over a checked connection.
+        logInTestMode(QStringLiteral("POTA Spot refresh could not start: the address is not an https address"));
         return;
     }
     mRefreshInProgress = true;
@@ -84,15 +173,26 @@ void RefreshSpotCache()
     request.setTransferTimeout(60000);
     network::ApplySslConfiguration(request);
     QNetworkReply* reply = mURL->get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge](qint64 received, qint64 total) {
+                         if (!*tooLarge && (received > kMaxReplyBytes || total > kMaxReplyBytes)) {
+                             *tooLarge = true;
+                             reply->abort();
+                         }
+                     });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError
-            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull()) {
-            SpotError(reply->errorString());
+        if (*tooLarge) {
+            SpotError(QStringLiteral("the reply is larger than 16 MB"));
             return;
         }
-        SpotContentReceived(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                            reply->readAll());
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            SpotError(network::ErrorKindText(reply->error()));
+            return;
+        }
+        SpotContentReceived(status.toInt(), reply->readAll());
     });
 }
 

@@ -30,8 +30,8 @@ inline bool mCacheValid = false;
 const clsPOTASpot* LookupSpot(const QString& callsign, const QString& mode, double frequency);
 
 // The POTA API's base address (scheme and host, e.g. "https://api.example");
-// empty sends no request at all. Set from the build option
-// ORVANDEL_POTA_API_URL.
+// empty or anything but https sends no request at all. Set from the build
+// option ORVANDEL_POTA_API_URL.
 extern QString ApiBaseUrl;
 
 // Creates the HTTP client once.
@@ -43,5 +43,13 @@ void StartAutoRefresh();
 void RefreshSpotCache();
 // True while a request is in flight.
 bool RefreshInProgress();
+// The timer's action: one refresh.
+void RefreshTimerAction();
+
+// Reads one reply of the spot service: with status 200 and a JSON array of
+// spot objects it replaces the cache whole; anything else keeps the cache.
+void SpotContentReceived(int status, const QByteArray& content);
+// Replies larger than this are aborted; the cache stays.
+inline constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
 
 } // namespace modPOTASpots

@@ -6,9 +6,11 @@
 #include "core/Errors.h"
 #include "core/LockFile.h"
 #include "core/modPaths.h"
+#include "core/modLog.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
 #include "mainwindow/Window1.h"
+#include "pota/modPOTA.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +83,20 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(lock));
     }
 
+    // A park list on the desktop that can't be read is logged and passed
+    // over; the first start seeds the working copy and uses it.
+    void unreadableDesktopParkListIsSkipped()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        QDir().mkpath(folders.desktop() + "/all_parks_ext.csv");
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(seam.messages, QStringList());
+        QVERIFY(testsupport::readText(modLog::GetLogFile()).contains("Could not read the park list "));
+        QVERIFY(QFileInfo(folders.appData() + "/all_parks_ext.csv").isFile());
+        QVERIFY(!modPOTA::LookupParkGrid("k-1234").isEmpty());
+    }
+
     void previousDatabaseIsPreferredOverTheTemplate()
     {
         testsupport::FreshUserFolders folders;
@@ -130,13 +146,6 @@ private Q_SLOTS:
                                modPaths::GetAppDataFolder() + "/Orvandel.lock");
                })
             << "Could not create the application lock file.\n\nError number: 2\nNo such file or directory"
-            << false;
-        QTest::newRow("unreadable park list on the desktop")
-            << std::function<void()>([] {
-                   QDir().mkpath(QDir::homePath() + "/Desktop/all_parks_ext.csv");
-               })
-            << "A startup file error occurred while loading the POTA park data.\n\nError number: "
-               "21\nIs a directory"
             << false;
     }
     void quittingStages()

@@ -1,6 +1,7 @@
 #include "../adif/AdifTestSupport.h"
 #include "FlrigFake.h"
 #include "LocalHttpsServer.h"
+#include "ParkList.h"
 #include "QRZReplies.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
@@ -12,7 +13,6 @@
 #include "lookup/QRZClient.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
-#include "pota/modPOTA.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,7 +102,7 @@ private Q_SLOTS:
         modSettings::UseFLRig = false;
         modSettings::UserCallsign = "n0call ";
         modSettings::UserGrid = " em12ab";
-        modPOTA::ParkGridMap = QHash<QString, QString>{{"US-0001", "FN54AB"}};
+        testsupport::UseParks({{"US-0001", "FN54AB"}});
         logger = openLogger(*w);
         QVERIFY(logger);
         logger->mUtcNow = [] { return utc(2024, 12, 31, 23, 59, 59); };
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(!w->mStandardLogger);
         modFLRig::ResetEndpoint();
         db.reset();
-        modPOTA::ParkGridMap.reset();
+        testsupport::UseParks();
     }
 
     void checkEntry_data()

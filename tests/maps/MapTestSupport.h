@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "core/App.h"
+#include "pota/modPOTA.h"
 
 namespace maptest {
 
@@ -29,6 +30,14 @@ inline QString WriteFile(const QString& path, const QString& text)
     f.open(QIODevice::WriteOnly);
     f.write(text.toUtf8());
     return path;
+}
+
+// Loads a park list of reference, grid and name through the program's loader.
+inline void UseParks(const QString& folder, const QString& lines)
+{
+    const QString path = folder + QStringLiteral("/all_parks_ext.csv");
+    WriteFile(path, QStringLiteral("reference,grid,name\n") + lines);
+    modPOTA::LoadParkCSV(path);
 }
 
 inline QString StoredGrid(qint64 key)

@@ -39,9 +39,7 @@ private Q_SLOTS:
     {
         mFolders = std::make_unique<FreshUserFolders>();
         mSeam = std::make_unique<RecordingSeam>();
-        modPOTA::ParkGridMap = QHash<QString, QString>{{"US-0001", "FN31PR"}, {"US-0002", "EM10"}};
-        modPOTA::ParkInfoMap = QHash<QString, QHash<QString, QString>>{
-            {"US-0001", {{"ref", "US-0001"}, {"name", "Acadia & Co"}, {"grid", "FN31PR"}}}};
+        UseParks(mFolders->home(), "US-0001,FN31PR,Acadia & Co\nUS-0002,EM10,\n");
         Window1::sMapStatusForTests = [this](const QString& text) { mStatus << text; };
     }
 
@@ -50,8 +48,7 @@ private Q_SLOTS:
         Window1::sMapStatusForTests = nullptr;
         CloseMapWindows();
         Window1::destroyInstance();
-        modPOTA::ParkGridMap.reset();
-        modPOTA::ParkInfoMap.reset();
+        UseParks(mFolders->home(), "");
         modSettings::UserCallsign.clear();
         mSeam.reset();
         mFolders.reset();

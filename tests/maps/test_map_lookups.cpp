@@ -77,7 +77,7 @@ private Q_SLOTS:
         mServer.trust();
         mServer.status = 500;
         QRZClient::SetServerForTesting(mServer.baseUrl());
-        modPOTA::ParkGridMap = QHash<QString, QString>{{"US-0001", "FN31PR"}};
+        UseParks(mFolders->home(), "US-0001,FN31PR,\n");
     }
 
     void cleanup()
@@ -88,7 +88,7 @@ private Q_SLOTS:
         modSettings::TestMode = false;
         modSettings::QRZUser.clear();
         modSettings::QRZPassword.clear();
-        modPOTA::ParkGridMap.reset();
+        UseParks(mFolders->home(), "");
         QRZClient::SetServerForTesting(QUrl());
         network::SetExtraCaCertificates({});
         mSeam.reset();

@@ -2,9 +2,9 @@
 // insert, refusals), unsaved-changes questions, navigation, search, delete,
 // park expansion and the field input rules.
 #include "EditorFixture.h"
+#include "ParkList.h"
 #include "TestMain.h"
 
-#include "pota/modPOTA.h"
 
 #include <QPushButton>
 
@@ -35,7 +35,7 @@ private Q_SLOTS:
         ed = nullptr;
         Window1::destroyInstance();
         delete seam;
-        modPOTA::ParkGridMap.reset();
+        testsupport::UseParks();
     }
 
     void loadShowsTheRowClean()
@@ -451,13 +451,13 @@ private Q_SLOTS:
         QFETCH(QString, parks);
         QFETCH(QStringList, rows);
         QFETCH(QString, message);
-        modPOTA::ParkGridMap = QHash<QString, QString>{{"K-0001", "FN31"}, {"K-0002", "EM12"}, {"K-0003", "DM79"}};
         OpenDbWithKeys({1});
         // A contact the second row of the failing list duplicates.
         App().db()->exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, "
                          "Sig_Info, My_Call) VALUES ('K1NEW', '2024-05-06', '12:00', '20M', 'SSB', '', 'K-0003', "
                          "'N0CALL')");
-        OpenMain();
+        OpenMain(); // its opening loads the working park list: the test's list comes after
+        testsupport::UseParks({{"K-0001", "FN31"}, {"K-0002", "EM12"}, {"K-0003", "DM79"}});
         ed = OpenEditor(0);
         ed->txtCallsign->setText(QStringLiteral("k1new"));
         ed->txtContactDate->setText(QStringLiteral("2024-05-06"));
@@ -481,9 +481,9 @@ private Q_SLOTS:
 
     void leavingAParkFillsItsGrid()
     {
-        modPOTA::ParkGridMap = QHash<QString, QString>{{"K-0001", "FN31"}};
         OpenDbWithKeys({1});
         OpenMain();
+        testsupport::UseParks({{"K-0001", "FN31"}});
         ed = OpenEditor(1);
         ed->txtTheirPark->setText(QStringLiteral("k-0001 "));
         ed->FillGridFromPark(ed->txtTheirPark, ed->txtTheirGrid);

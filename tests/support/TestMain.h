@@ -7,6 +7,7 @@
 #include "core/App.h"
 #include "core/Secrets.h"
 #include "mainwindow/Window1.h"
+#include "pota/modPOTASpots.h"
 #include "RecordingSeam.h"
 
 #include <QTemporaryDir>
@@ -60,6 +61,7 @@ private:
         secrets::MemoryStore keyring;                                           \
         secrets::setStore(&keyring);                                            \
         Window1::sSelectionLookupsOn = false;                                   \
+        modPOTASpots::ApiBaseUrl.clear(); /* no spot requests to the internet */ \
         testsupport::RecordingSeam unexpectedModals;                            \
         unexpectedModals.warnUnexpected = true;                                 \
         TestClass tc;                                                           \
