@@ -80,7 +80,9 @@ QString wndMapViewer::MapFile()
 
 QString wndMapViewer::UserAgent()
 {
-    return QStringLiteral("Orvandel/%1 (amateur radio logging program)").arg(QCoreApplication::applicationVersion());
+    const QString version = QCoreApplication::applicationVersion();
+    return QStringLiteral("Orvandel%1 (amateur radio logging program)")
+        .arg(version.isEmpty() ? QString() : QLatin1Char('/') + version);
 }
 
 void wndMapViewer::LayoutMap()

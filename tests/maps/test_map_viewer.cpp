@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace testsupport;
@@ -68,6 +69,7 @@ private Q_SLOTS:
         QCOMPARE(loaded.first().first().toBool(), true);
         QCOMPARE(mSeam->messages, QStringList());
         QCOMPARE(window->windowTitle(), QStringLiteral("Hostile"));
+        QVERIFY(window->HTMLViewer1->page()->profile()->httpUserAgent().startsWith(QStringLiteral("Orvandel")));
 
         QWebEngineView* view = window->HTMLViewer1;
         QCOMPARE(evaluate(view, "typeof L === 'object' && typeof L.map === 'function'").toBool(), true);
