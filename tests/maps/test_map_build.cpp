@@ -30,6 +30,8 @@ class TestMapBuild : public QObject {
     {
         OpenContactsDb(rows);
         Window1& w = listtest::OpenWindow(30);
+        // After the window's opening, which loads the park list of its own.
+        UseParks(mFolders->home(), "US-0001,FN31PR,Acadia & Co\nUS-0002,EM10,\n");
         mStatus.clear();
         return w;
     }
@@ -39,7 +41,6 @@ private Q_SLOTS:
     {
         mFolders = std::make_unique<FreshUserFolders>();
         mSeam = std::make_unique<RecordingSeam>();
-        UseParks(mFolders->home(), "US-0001,FN31PR,Acadia & Co\nUS-0002,EM10,\n");
         Window1::sMapStatusForTests = [this](const QString& text) { mStatus << text; };
     }
 

@@ -42,6 +42,7 @@ class TestMapLookups : public QObject {
     {
         OpenContactsDb(rows);
         Window1& w = listtest::OpenWindow(30);
+        UseParks(mFolders->home(), "US-0001,FN31PR,\n");
         modSettings::QRZUser = QStringLiteral("q1op");
         modSettings::QRZPassword = kPassword;
         modSettings::TestMode = true;
@@ -77,7 +78,6 @@ private Q_SLOTS:
         mServer.trust();
         mServer.status = 500;
         QRZClient::SetServerForTesting(mServer.baseUrl());
-        UseParks(mFolders->home(), "US-0001,FN31PR,\n");
     }
 
     void cleanup()
