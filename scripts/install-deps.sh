@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libsqlitecpp-dev libsqlite3-dev libcurl4-openssl-dev qtkeychain-qt6-dev
   # the message body editor's preview
   qt6-webengine-dev
+  # the map page's Leaflet (copied beside the program by the build)
+  libjs-leaflet
   # "Calibri" is drawn with its metric stand-in; DejaVu for the tests' fixed renders
   fonts-crosextra-carlito fonts-dejavu-core
   # test peers and tools

@@ -3,6 +3,7 @@
 //   <out>/Starter.png                         the default card background
 //   <out>/AboutIcon.png                       the program's picture
 //   <out>/US_Amateur_Bands.jpeg               the band plan chart
+//   <out>/Orvandel Resources/marker-icon-{yellow,green,blue}.png  the map's markers
 #include "database/ContactsSchema.h"
 
 #include <QDir>
@@ -298,6 +299,28 @@ bool makeBandPlan(const QString& path)
     }
     p.end();
     return img.save(path, "JPEG", 90);
+// A map marker, 25 x 41: a pin of the colour with a white dot, its tip at
+// (12, 41), where the map page anchors it.
+bool makeMarker(const QString& path, const QColor& fill)
+{
+    QImage img(25, 41, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pin;
+    pin.moveTo(12.5, 40.5);
+    pin.cubicTo(9, 31, 1, 22, 1, 12.5);
+    pin.arcTo(QRectF(1, 1, 23, 23), 180, -180);
+    pin.cubicTo(24, 22, 16, 31, 12.5, 40.5);
+    pin.closeSubpath();
+    p.setPen(QPen(fill.darker(150), 1));
+    p.setBrush(fill);
+    p.drawPath(pin);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(12.5, 12.5), 4.5, 4.5);
+    p.end();
+    return img.save(path, "PNG");
 }
 
 } // namespace
@@ -315,5 +338,8 @@ int main(int argc, char** argv)
     ok = makeStarter(out.filePath(QStringLiteral("Starter.png"))) && ok;
     ok = makeAboutIcon(out.filePath(QStringLiteral("AboutIcon.png"))) && ok;
     ok = makeBandPlan(out.filePath(QStringLiteral("US_Amateur_Bands.jpeg"))) && ok;
+    ok = makeMarker(out.filePath(QStringLiteral("Orvandel Resources/marker-icon-yellow.png")), QColor(240, 200, 20)) && ok;
+    ok = makeMarker(out.filePath(QStringLiteral("Orvandel Resources/marker-icon-green.png")), QColor(40, 170, 60)) && ok;
+    ok = makeMarker(out.filePath(QStringLiteral("Orvandel Resources/marker-icon-blue.png")), QColor(40, 110, 210)) && ok;
     return ok ? 0 : 1;
 }

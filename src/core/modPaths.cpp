@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -144,8 +145,12 @@ QString GetProgramFolder()
 QString GetPrivateTempFolder()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(base + QStringLiteral("/tmp"));
-    return base + QStringLiteral("/tmp");
+    const QString folder = base + QStringLiteral("/tmp");
+    QDir().mkpath(folder);
+    // Pages written here are opened by other programs' renderers: only the
+    // user may plant or read files in it.
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
 }
 
 void SetProgramFolderForTests(const QString& folder) { gProgramFolderForTests = folder; }

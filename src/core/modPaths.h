@@ -33,7 +33,8 @@ QString GetDatabaseBackupFolder();
 QString GetDesktopFolder();
 // The folder of the running program ("Starter.png", "AboutIcon.png").
 QString GetProgramFolder();
-// A private per-user temporary folder for files written only to be opened.
+// A private per-user temporary folder (0700) for files written only to be
+// opened: help pages, upload files, map pages.
 QString GetPrivateTempFolder();
 
 // Tests only: looks for the program's files in another folder (empty

@@ -26,6 +26,11 @@ inline constexpr const char* kCreateDateTimeIndex =
 // newest first straight from the index.
 inline constexpr const char* kCreateLastSentIndex =
     "CREATE INDEX IF NOT EXISTS ix_contacts_lastsent ON Contacts (Callsign, LastCardSentTimestamp)";
+// Serves the maps' match of a file's record to a stored contact, which
+// compares UPPER(Callsign) (SQLite uses an expression index only for the
+// very same expression).
+inline constexpr const char* kCreateUpperCallIndex =
+    "CREATE INDEX IF NOT EXISTS ix_contacts_upper_call ON Contacts (UPPER(Callsign))";
 
 // The indexes a rebuilt file gets before any row (the eight-column rule
 // includes My_Call).

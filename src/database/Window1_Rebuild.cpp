@@ -142,6 +142,7 @@ void Window1::StartRebuildDatabase()
         mRebuildNewDB->exec(ContactsSchema::kCreateDupKeyIndex8);
         mRebuildNewDB->exec(ContactsSchema::kCreateDateTimeIndex);
         mRebuildNewDB->exec(ContactsSchema::kCreateLastSentIndex);
+        mRebuildNewDB->exec(ContactsSchema::kCreateUpperCallIndex);
 
         try {
             mRebuildTotal = dbfiles::CountContacts(*App().db());

@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace modDBTools {
 namespace {
@@ -83,6 +84,26 @@ LiveInsertStatement& liveInsert()
     return cache;
 }
 
+// The indexes that only speed up lookups: a failure is logged, never shown,
+// since every query still works without them.
+void CreateLookupIndexes(SQLite::Database& db)
+{
+    const std::pair<const char*, const char*> indexes[] = {
+        {ContactsSchema::kCreateDateTimeIndex, "date and time"},
+        {ContactsSchema::kCreateLastSentIndex, "send record"},
+        {ContactsSchema::kCreateUpperCallIndex, "call sign"},
+    };
+    for (const auto& [sql, what] : indexes) {
+        try {
+            db.exec(sql);
+        } catch (const DbError& e) {
+            modLog::Write(QStringLiteral("Could not create the %1 index: ").arg(QLatin1String(what))
+                              + QString::fromUtf8(e.what()),
+                          true);
+        }
+    }
+}
+
 } // namespace
 
 bool ColumnExists(const QString& table, const QString& column)
@@ -123,16 +144,7 @@ void EnsureSatelliteFields()
                                QStringLiteral("EnsureSatelliteFields error: "));
     // The last upgrade also adds the index of the logbooks' match queries.
     if (SQLite::Database* db = App().db()) {
-        try {
-            db->exec(ContactsSchema::kCreateDateTimeIndex);
-        } catch (const DbError& e) {
-            modLog::Write(QStringLiteral("Could not create the date and time index: ") + errorText(e), true);
-        }
-        try {
-            db->exec(ContactsSchema::kCreateLastSentIndex);
-        } catch (const DbError& e) {
-            modLog::Write(QStringLiteral("Could not create the send record index: ") + errorText(e), true);
-        }
+        CreateLookupIndexes(*db);
     }
 }
 
@@ -190,16 +202,7 @@ void ApplyLiveConnectionSettings()
     } catch (const DbError& e) {
         ui::Message(QStringLiteral("Could not create the unique index:\n") + QString::fromUtf8(e.what()));
     }
-    try {
-        db->exec(ContactsSchema::kCreateDateTimeIndex);
-    } catch (const DbError& e) {
-        modLog::Write(QStringLiteral("Could not create the date and time index: ") + QString::fromUtf8(e.what()), true);
-    }
-    try {
-        db->exec(ContactsSchema::kCreateLastSentIndex);
-    } catch (const DbError& e) {
-        modLog::Write(QStringLiteral("Could not create the send record index: ") + QString::fromUtf8(e.what()), true);
-    }
+    CreateLookupIndexes(*db);
 }
 
 bool InsertContact(const QString& Callsign, const QString& ContactDate, const QString& ContactTime,

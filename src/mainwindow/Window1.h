@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "lookup/modQRZ.h"
+#include "maps/MapQSORecord.h"
 #include "status/modHistory.h"
 
 class QAction;
@@ -796,6 +797,60 @@ public:
     // ---------------------------------------------------------------------
     void MapADIFFile(const QString& file);
     bool MapSelectedQSOs();
+
+    // The map in progress (one at a time: a builder started while
+    // mMapIsRunning is set is refused and changes nothing).
+    QPointer<QRZClient> mMapQRZ;
+    QList<MapQSORecord> mMapRecords;
+    QStringList mMapLookupQueue;
+    qint64 mMapLookupIndex = 0;
+    QString mMapCurrentCallsign;
+    QString mMapStationGrid;
+    QString mMapTitle;
+    bool mMapIsRunning = false;
+    qint64 mMapQRZFoundCount = 0;
+    qint64 mMapPOTAFoundCount = 0;
+    qint64 mMapOriginalGridCount = 0;
+    qint64 mMapNotFoundCount = 0;
+    bool mMapSourceIsADIF = false;
+    QString mMapADIFDateText;
+    QString mMapADIFParkLine;
+    QString mMapADIFFileName;
+    qint64 mMapADIFTotalCount = 0;
+    QString mMapADIFMyCall;
+    // A lookup of the map is in flight (its reply is awaited), and whether
+    // the map set the busy pointer.
+    bool mMapLookupPending = false;
+    bool mMapBusyCursor = false;
+    // Most usable records an ADIF map draws.
+    static constexpr qint64 kMapADIFLimit = 5000;
+
+    void LoadMatchingDatabaseGrid(MapQSORecord& record);
+    void SaveMappedGrid(const MapQSORecord& record);
+    // Writes back several records' grids in one transaction.
+    void SaveMappedGrids(const QList<MapQSORecord>& records);
+    void RefreshMappedGridInList(const MapQSORecord& record);
+    void SetMapStatus(const QString& text);
+    // Steps 1, 2 and 4 of the grid-source rule for one record: counts it,
+    // adds it to the map and queues its call sign; park-list grids to write
+    // back are collected in writeBacks.
+    void ApplyMapGridRule(MapQSORecord record, QSet<QString>& queued, QList<MapQSORecord>& writeBacks);
+    // Refuses (with the message) when a map is already being built.
+    bool RefuseSecondMap();
+    // After the records: completion, or the lookups.
+    void StartMapResolution();
+    void FinishCurrentMap();
+    void FinishADIFMap();
+    void FinishSelectedQSOMap();
+    void InitMapQRZClient();
+    void StartNextMapQRZLookup();
+    void MapQRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRecord& record, const QString& message);
+    // The map's points (records with a usable locator) and counts.
+    QList<MapPoint> BuildMapPoints(qint64& digital, qint64& phone, qint64& withoutGrid) const;
+    void SetMapBusyCursor();
+    void RestoreMapCursor();
+    // Tests only: sees every progress line of the maps.
+    static inline std::function<void(const QString&)> sMapStatusForTests;
 
     // ---------------------------------------------------------------------
     // Card e-mail (mail/).

@@ -70,11 +70,7 @@ const Entry kCommands[] = {
 };
 
 // Items whose feature has not landed yet: present, wired, and disabled. The
-// feature that lands takes its items' lines out of this list (it may become
-// empty).
 const std::initializer_list<const char*> kPending = {
-    // Maps.
-    "ToolsMapADIF", "ToolsMapSelected",
 };
 
 } // namespace

@@ -1,0 +1,173 @@
+// The maps on a generated log of 100,000 contacts: a map of 10,000 selected
+// contacts until the page has placed every marker, an ADIF map of 5,000
+// records until its window opens, and the refusal of a 100,000-record file.
+// No network: lookups go to a closed loopback port. Run by hand under a
+// display (Xvfb), e.g. xvfb-run build/bench/bench_maps
+#include "BenchSupport.h"
+#include "GeneratedContacts.h"
+#include "RecordingSeam.h"
+
+#include "lookup/QRZClient.h"
+#include "maps/MapPage.h"
+#include "maps/wndMapViewer.h"
+#include "mainwindow/ContactListView.h"
+#include "mainwindow/Window1.h"
+#include "pota/modPOTA.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+int gSlow = 0;
+
+void report(const char* what, double ms, double limit)
+{
+    if (!bench::Report(what, ms, limit, "ms"))
+        ++gSlow;
+}
+
+QString field(const char* name, const QString& value)
+{
+    return QStringLiteral("<%1:%2>%3").arg(QLatin1String(name)).arg(value.size()).arg(value);
+}
+
+// Record i of a generated file: even records match stored contact i + 1,
+// every tenth names a known park instead of a grid, the rest carry a grid.
+QString fileRecord(int i)
+{
+    const testsupport::ContactValues c = testsupport::GeneratedContact(i);
+    const bool matching = i % 2 == 0;
+    QString r = field("CALL", matching ? c["Callsign"].toString() : QStringLiteral("N%1X").arg(i));
+    r += field("QSO_DATE", c["ContactDate"].toString().remove('-'));
+    r += field("TIME_ON", c["ContactTime"].toString().remove(':') + "00");
+    r += field("BAND", c["Band"].toString());
+    r += field("MODE", c["Mode"].toString());
+    r += field("MY_GRIDSQUARE", "FN42");
+    r += i % 10 == 0 ? field("SIG_INFO", "US-0001") : field("GRIDSQUARE", "JO62");
+    return r + "<EOR>\n";
+}
+
+QString writeFile(const QString& path, int records)
+{
+    QString text = "<ADIF_VER:5>3.1.0<EOH>\n";
+    for (int i = 0; i < records; ++i)
+        text += fileRecord(i);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.toUtf8());
+    return path;
+}
+
+wndMapViewer* newestMap(const QSet<QWidget*>& before)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<wndMapViewer*>(w); m && !before.contains(w))
+            return m;
+    return nullptr;
+}
+
+int markerCount(wndMapViewer* map)
+{
+    int count = -1;
+    bool done = false;
+    map->HTMLViewer1->page()->runJavaScript("document.querySelectorAll('.leaflet-marker-icon').length",
+                                            [&](const QVariant& v) {
+                                                count = v.toInt();
+                                                done = true;
+                                            });
+    QTest::qWaitFor([&] { return done; }, 5000);
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    testsupport::isolateUserFolders(home.path());
+    Application app(argc, argv);
+    testsupport::RecordingSeam seam;
+    seam.warnUnexpected = true;
+    QRZClient::SetServerForTesting(QUrl(QStringLiteral("https://127.0.0.1:1/")));
+    {
+        QFile parks(QDir(home.path()).filePath("all_parks_ext.csv"));
+        parks.open(QIODevice::WriteOnly);
+        parks.write("reference,grid,name\nUS-0001,FN31PR,Park\n");
+        parks.close();
+        modPOTA::LoadParkCSV(parks.fileName());
+    }
+
+    const int total = 100000;
+    testsupport::OpenGeneratedDb(total);
+    App().db()->exec("CREATE INDEX IF NOT EXISTS ix_contacts_upper_call ON Contacts (UPPER(Callsign))");
+    Window1& w = Window1::instance();
+    std::printf("generated %d contacts\n\n", total);
+
+    // Map of 10,000 selected contacts.
+    {
+        QList<MapPoint> points;
+        for (int i = 0; i < 10000; ++i)
+            points << MapPoint{QStringLiteral("K%1").arg(i), "JO62", 52.5, 13.0, "20M", "FT8"};
+        QElapsedTimer t;
+        t.start();
+        const QString page = mappage::BuildADIFMapHTML(points, "FN42", "legend", mappage::InstalledAssets());
+        report("page text of 10,000 points", t.nsecsElapsed() / 1e6, 100);
+
+        for (qint64 k = 1; k <= 10000; ++k)
+            w.mSelectedContactPKs.insert(k);
+        w.mAllMatchingSelected = false;
+        w.lbContacts->clearSelection();
+        QElapsedTimer clock;
+        double resolved = 0;
+        Window1::sMapStatusForTests = [&](const QString& text) {
+            if (text == QLatin1String("Building map...") || text.startsWith(QLatin1String("Looking up")))
+                if (resolved == 0)
+                    resolved = clock.nsecsElapsed() / 1e6;
+        };
+        QSet<QWidget*> before;
+        for (QWidget* x : QApplication::topLevelWidgets())
+            before.insert(x);
+        clock.start();
+        w.MapSelectedQSOs();
+        QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
+        wndMapViewer* map = newestMap(before);
+        const qsizetype expected = w.mMapRecords.size() - w.mMapNotFoundCount + 1;
+        while (map && markerCount(map) < expected && clock.elapsed() < 60000)
+            QTest::qWait(20);
+        report("grid completion from stored data", resolved, 300);
+        report("10,000 selected: command to every marker", clock.nsecsElapsed() / 1e6, 2000);
+        std::printf("  (%lld records, %lld lookups of closed port, %lld without grid)\n", qlonglong(w.mMapRecords.size()),
+                    qlonglong(w.mMapLookupQueue.size()), qlonglong(w.mMapNotFoundCount));
+        Window1::sMapStatusForTests = nullptr;
+        delete map;
+    }
+
+    // ADIF map of 5,000 records, and a 100,000-record file refused.
+    {
+        const QString small = writeFile(QDir(home.path()).filePath("five.adi"), 5000);
+        const QString large = writeFile(QDir(home.path()).filePath("large.adi"), 100000);
+        QSet<QWidget*> before;
+        for (QWidget* x : QApplication::topLevelWidgets())
+            before.insert(x);
+        QElapsedTimer clock;
+        clock.start();
+        w.MapADIFFile(small);
+        QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
+        report("ADIF map of 5,000 records until its window", clock.nsecsElapsed() / 1e6, 1000);
+        std::printf("  (%lld records, %lld lookups)\n", qlonglong(w.mMapRecords.size()), qlonglong(w.mMapLookupQueue.size()));
+        delete newestMap(before);
+
+        clock.restart();
+        w.MapADIFFile(large);
+        report("refusal of a 100,000-record file", clock.nsecsElapsed() / 1e6, 1000);
+        std::printf("  (%s)\n", qPrintable(seam.messages.value(seam.messages.size() - 1).section('\n', 0, 0)));
+    }
+    return gSlow == 0 ? 0 : 1;
+}

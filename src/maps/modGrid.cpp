@@ -1,0 +1,56 @@
+#include "maps/modGrid.h"
+
+namespace modGrid {
+
+namespace {
+
+// Upper-cases a to z only, whatever the system's locale.
+QString asciiUpper(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
+// "0".."9" give their value, any other character 0.
+int digitValue(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.unicode() - '0' : 0; }
+
+} // namespace
+
+void MaidenheadToLatLon(const QString& locator, double& latitude, double& longitude)
+{
+    const QString g = asciiUpper(locator.trimmed());
+    latitude = 0;
+    longitude = 0;
+    if (g.size() < 4)
+        return;
+    longitude = double(qint64(g[0].unicode()) - 'A') * 20 - 180;
+    latitude = double(qint64(g[1].unicode()) - 'A') * 10 - 90;
+    longitude = longitude + digitValue(g[2]) * 2.0;
+    latitude = latitude + digitValue(g[3]);
+    longitude = longitude + 1.0;
+    latitude = latitude + 0.5;
+    if (g.size() < 6)
+        return;
+    longitude = longitude - 1.0;
+    latitude = latitude - 0.5;
+    longitude = longitude + (qint64(g[4].unicode()) - 'A') * (1.0 / 12);
+    latitude = latitude + (qint64(g[5].unicode()) - 'A') * (1.0 / 24);
+    longitude = longitude + 1.0 / 24;
+    latitude = latitude + 1.0 / 48;
+}
+
+bool IsMapLocator(const QString& locator)
+{
+    const QString g = asciiUpper(locator.trimmed());
+    if (g.size() != 4 && g.size() != 6)
+        return false;
+    const auto in = [](QChar c, char first, char last) { return c >= QLatin1Char(first) && c <= QLatin1Char(last); };
+    if (!in(g[0], 'A', 'R') || !in(g[1], 'A', 'R') || !in(g[2], '0', '9') || !in(g[3], '0', '9'))
+        return false;
+    return g.size() == 4 || (in(g[4], 'A', 'X') && in(g[5], 'A', 'X'));
+}
+
+} // namespace modGrid
