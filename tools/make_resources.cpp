@@ -299,6 +299,8 @@ bool makeBandPlan(const QString& path)
     }
     p.end();
     return img.save(path, "JPEG", 90);
+}
+
 // A map marker, 25 x 41: a pin of the colour with a white dot, its tip at
 // (12, 41), where the map page anchors it.
 bool makeMarker(const QString& path, const QColor& fill)
