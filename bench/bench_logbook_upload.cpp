@@ -16,9 +16,7 @@
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
+    bench::Session session(argc, argv);
     qputenv("ORVANDEL_SOURCE_DIR", QByteArray(ORVANDEL_BENCH_SOURCE_DIR));
     const int n = 10000;
     testsupport::OpenContactsDb(testsupport::NumberedContacts(n));
@@ -29,7 +27,6 @@ int main(int argc, char** argv)
     }
     modSettings::QRZLogbookAPIKey = "KEY";
     modSettings::QRZMarkRecords = true;
-    testsupport::RecordingSeam seam;
     wndQRZLogbook w;
 
     QList<double> busy;
@@ -57,10 +54,10 @@ int main(int argc, char** argv)
     total.start();
     timer.start();
     w.UploadQRZRecords(keys);
-    while (seam.messages.isEmpty())
+    while (session.seam.messages.isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     timer.stop();
-    std::printf("%s\nwall time %.1f s for %d contacts\n", qPrintable(seam.messages.first()), bench::Seconds(total), n);
+    std::printf("%s\nwall time %.1f s for %d contacts\n", qPrintable(session.seam.messages.first()), bench::Seconds(total), n);
     std::sort(busy.begin(), busy.end());
     const double p95 = busy.isEmpty() ? 0 : busy.at(int(busy.size() * 0.95));
     bool ok = bench::Report("UI-thread busy stretch, 95th percentile", p95, 10, "ms");

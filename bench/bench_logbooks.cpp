@@ -33,9 +33,7 @@ const char* modeFor(int i) { return i % 10 == 8 ? "SSB" : "FT8"; }
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
+    bench::Session session(argc, argv);
     const int n = 100000;
     testsupport::OpenContactsDb(testsupport::NumberedContacts(n));
     App().db()->exec(ContactsSchema::kCreateDateTimeIndex);

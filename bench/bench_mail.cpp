@@ -25,20 +25,6 @@ double ThreadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-template <typename F>
-double MedianMs(int runs, F&& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
 class BenchMail : public QObject {
@@ -78,7 +64,7 @@ private Q_SLOTS:
     {
         testsupport::OpenGeneratedDb(100000);
         Window1& w = Window1::instance();
-        const double ms = MedianMs(200, [&] { w.GetLastSentInfo(4242); });
+        const double ms = bench::MedianMs(200, [&] { w.GetLastSentInfo(4242); });
         bench::Report("GetLastSentInfo, 100,000 contacts", ms, 1, "ms");
     }
 
@@ -90,7 +76,7 @@ private Q_SLOTS:
             body += QString::fromUtf8("<p>Tnx for the QSO <QRZCALL> \u2013 73 de <MYCALL> \u2019|</p>");
         modSettings::DefaultEmailBody = body;
         modSettings::IncludeContactData = modSettings::SendCredits = modSettings::IncludeOptOut = true;
-        const double build = MedianMs(50, [&] {
+        const double build = bench::MedianMs(50, [&] {
             QString html = w.BuildFinalEmailBody();
             QString plain = Window1::HtmlToPlainText(w.BuildFinalEmailBody(Window1::PlaceholderMode::Plain));
             html = Window1::MakeEmailAsciiSafe(w.CleanSpecialChars(html));
@@ -100,7 +86,7 @@ private Q_SLOTS:
 
         modSettings::DefaultEmailBody = body.left(5000);
         wndEditEmailBody editor(&w);
-        const double key = MedianMs(50, [&] { editor.txtBody->insertPlainText("x"); });
+        const double key = bench::MedianMs(50, [&] { editor.txtBody->insertPlainText("x"); });
         bench::Report("Editor keystroke, 5 KB body", key, 20, "ms");
     }
 };

@@ -4,7 +4,6 @@
 // Record on a last-page contact. Run by hand: build/bench/bench_record_editor
 #include "BenchSupport.h"
 #include "GeneratedContacts.h"
-#include "RecordingSeam.h"
 
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
@@ -33,13 +32,8 @@ void Measure(const QString& name, double limitMs, const std::function<void()>& w
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
+    bench::Session session(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    testsupport::RecordingSeam seam;
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);

@@ -267,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(pragma("synchronous"), 1);
         while (w.mImpInProgress) {
             w.tmrImport_Action();
-            if (w.mImpInProgress)
+            if (w.mImpInProgress && w.mImpClosingStep == 0) // the closing steps come after the last commit
                 QCOMPARE(visible(), w.mImpProcessed / 2000 * 2000);
         }
         QCOMPARE(visible(), 4100);
