@@ -54,8 +54,10 @@ int main(int argc, char** argv)
     total.start();
     timer.start();
     w.UploadQRZRecords(keys);
+    // Waits as the program's own loop does (with a time limit the loop would
+    // never block, so it would spin and never report a busy stretch).
     while (session.seam.messages.isEmpty())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     timer.stop();
     std::printf("%s\nwall time %.1f s for %d contacts\n", qPrintable(session.seam.messages.first()), bench::Seconds(total), n);
     std::sort(busy.begin(), busy.end());

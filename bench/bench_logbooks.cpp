@@ -59,6 +59,7 @@ int main(int argc, char** argv)
                 counts.missing);
     ok = bench::Report("page of 250 compared, slowest of 400", times.last(), 50, "ms") && ok;
     bench::Report("page of 250 compared, median", times.at(times.size() / 2), 50, "ms");
+    bench::Report("page of 250 compared, 95th percentile", times.at(times.size() * 95 / 100), 50, "ms");
 
     App().db()->exec("DROP INDEX ix_contacts_datetime");
     QElapsedTimer slow;
