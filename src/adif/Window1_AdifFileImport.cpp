@@ -229,6 +229,7 @@ void Window1::FinishADIFImport()
     mImpClosingStep = 0;
     mImpInProgress = false;
     tmrImport->stop();
+    UpdateProcessStatus(); // the reload left the import's line while it ran
     QString text = QStringLiteral("ADIF Import Complete\n\n")
                    + countsText(mImpProcessed, mImpInserted, mImpSkipped, mImpFailed);
     if (mImpUnfinished)
