@@ -1,16 +1,43 @@
 #pragma once
-// Shared by the benchmarks: the program's application object with private
-// per-user folders, generated contacts and a simple stopwatch.
+// Shared by the benchmarks: the start every one makes (the program's
+// application object with private per-user folders and the recording seam),
+// generated contacts and a simple stopwatch.
 #include "../tests/database/ContactsFixture.h"
+#include "RecordingSeam.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace bench {
+
+// What every benchmark starts with: a screen of its own (offscreen unless
+// one is chosen), private per-user folders, the program's application object,
+// and the recording seam: anything modal is recorded, never waited for.
+class Session {
+public:
+    Session(int& argc, char** argv) : mFolders(home.path()), app(argc, argv) {}
+
+    QTemporaryDir home; // the per-user folders, and room for files
+
+private:
+    struct Folders {
+        explicit Folders(const QString& path)
+        {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            testsupport::isolateUserFolders(path);
+        }
+    } mFolders;
+
+public:
+    Application app;
+    testsupport::RecordingSeam seam;
+};
 
 // The times of `runs` runs of work in milliseconds, sorted.
 inline std::vector<double> TimesMs(int runs, const std::function<void()>& work)
@@ -24,6 +51,13 @@ inline std::vector<double> TimesMs(int runs, const std::function<void()>& work)
     }
     std::sort(times.begin(), times.end());
     return times;
+}
+
+// The median of `runs` runs of work in milliseconds.
+inline double MedianMs(int runs, const std::function<void()>& work)
+{
+    const std::vector<double> times = TimesMs(runs, work);
+    return times[times.size() / 2];
 }
 
 inline double Seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }

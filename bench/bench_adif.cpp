@@ -1,7 +1,7 @@
 // ADIF speed: reading records, the one-record import inside one
 // transaction, and the whole-log ADIF and CSV exports. Run by hand.
 #include "AdifBenchData.h"
-#include "RecordingSeam.h"
+#include "BenchSupport.h"
 
 #include "mainwindow/Window1.h"
 
@@ -12,10 +12,7 @@ using namespace adifbench;
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam; // completion messages go nowhere
+    bench::Session session(argc, argv);
     QTemporaryDir work;
 
     const int count = 100000;
@@ -68,13 +65,13 @@ int main(int argc, char** argv)
         t.start();
         w.ExportAllRowsToADIF(adi);
         report("Whole-log ADIF export", t.elapsed(), "ms", 2000, false);
-        std::printf("  (%s)\n", qPrintable(seam.lastMessage().section(u'\n', 2, 2)));
+        std::printf("  (%s)\n", qPrintable(session.seam.lastMessage().section(u'\n', 2, 2)));
 
         const QString csv = work.filePath(QStringLiteral("all.csv"));
         t.restart();
         w.ExportAllContactsToCSV(csv);
         report("CSV export", t.elapsed(), "ms", 2000, false);
-        std::printf("  (%s)\n", qPrintable(seam.lastMessage().section(u'\n', 2, 2)));
+        std::printf("  (%s)\n", qPrintable(session.seam.lastMessage().section(u'\n', 2, 2)));
     }
     Window1::destroyInstance();
     App().takeDb();

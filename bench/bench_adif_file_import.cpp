@@ -1,10 +1,10 @@
 // The timed file import of 100,000 records on the real event loop: the
-// longest slice, the closing one (last commit, the log copied into the
-// database, import log, list reload, summary) included, against 50 ms, and
+// longest slice, the closing ones (last commit, list reload, import log,
+// summary: a tick each) included, against 50 ms, and
 // the total against the slice design's floor (100,000 / 50 x 30 ms = 60 s).
 // Run by hand; about a minute.
 #include "AdifBenchData.h"
-#include "RecordingSeam.h"
+#include "BenchSupport.h"
 
 #include "core/modPaths.h"
 #include "mainwindow/Window1.h"
@@ -19,10 +19,7 @@ using namespace adifbench;
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam;
+    bench::Session session(argc, argv);
     QTemporaryDir work;
 
     const int count = 100000;
@@ -38,30 +35,30 @@ int main(int argc, char** argv)
     // Time every slice: the timer drives this wrapper instead of the window.
     QObject::disconnect(w.tmrImport, &QTimer::timeout, nullptr, nullptr);
     QList<QPair<double, qint64>> slices; // duration in ms, records handed over by then
-    double closingMs = 0;
+    QList<double> closing;               // the ticks of the closing steps, the first one ending the reading
     QObject::connect(w.tmrImport, &QTimer::timeout, &w, [&] {
         QElapsedTimer slice;
         slice.start();
         w.tmrImport_Action();
         const double ms = slice.nsecsElapsed() / 1e6;
-        if (w.mImpInProgress) {
+        if (w.mImpInProgress && w.mImpClosingStep == 0)
             slices << qMakePair(ms, w.mImpProcessed);
-        } else {
-            closingMs = ms;
-            app.quit();
-        }
+        else
+            closing << ms;
+        if (!w.mImpInProgress)
+            session.app.quit();
     });
 
     QElapsedTimer total;
     total.start();
     w.StartADIFImport(path);
     const qint64 startMs = total.elapsed();
-    app.exec();
+    session.app.exec();
     const double totalMs = total.elapsed();
 
     std::printf("  (%lld slices; start with the counting pass %lld ms; %s)\n",
-                qint64(slices.size() + 1), startMs,
-                qPrintable(seam.lastMessage().section(u'\n', 2).replace(u'\n', QStringLiteral(", "))));
+                qint64(slices.size() + closing.size()), startMs,
+                qPrintable(session.seam.lastMessage().section(u'\n', 2).replace(u'\n', QStringLiteral(", "))));
     QList<double> durations;
     for (const auto& [ms, processed] : slices) {
         durations << ms;
@@ -69,9 +66,14 @@ int main(int argc, char** argv)
             std::printf("  slice over 15 ms: %.1f ms at %lld records\n", ms, processed);
     }
     std::sort(durations.begin(), durations.end());
-    std::printf("  slices: median %.2f ms, 99th percentile %.2f ms; closing step %.1f ms\n",
-                durations[durations.size() / 2], durations[durations.size() * 99 / 100], closingMs);
-    report("Longest import slice, the closing one included", qMax(durations.last(), closingMs), "ms", 50, false);
+    QStringList closingText;
+    for (double ms : closing)
+        closingText << QString::number(ms, 'f', 1);
+    std::printf("  slices: median %.2f ms, 99th percentile %.2f ms; closing steps %s ms\n",
+                durations[durations.size() / 2], durations[durations.size() * 99 / 100],
+                qPrintable(closingText.join(QStringLiteral(", "))));
+    report("Longest import slice, the closing ones included",
+           qMax(durations.last(), *std::max_element(closing.cbegin(), closing.cend())), "ms", 50, false);
     const double floorMs = count / 50.0 * 30;
     report("Whole import against the slice floor", totalMs / floorMs * 100, "% of floor", 110, false);
 

@@ -4,7 +4,7 @@
 // generated file of about 17 MB. Run by hand: build/bench/bench_adif_reader
 // (or with one file's path, to measure that file alone)
 #include "AdifBenchData.h"
-#include "RecordingSeam.h"
+#include "BenchSupport.h"
 
 #include "adif/AdifImport.h"
 #include "adif/AdifText.h"
@@ -25,10 +25,10 @@ enum class Stage { Count, Cut, Map };
 // One pass over the file; returns the records handed over.
 qint64 readWhole(const QString& path, const adif::ImportProfile& profile, Stage stage, qint64* sink)
 {
-    const adif::FileScan scan = adif::ScanFile(path);
     if (stage == Stage::Count)
-        return scan.records;
-    adif::RecordStream stream(path, scan.headerEnd);
+        return adif::ScanFile(path).records;
+    adif::RecordStream stream(path);
+    const adif::FileScan& scan = stream.fileScan();
     qint64 records = 0;
     for (;;) {
         while (auto record = stream.takeRecord()) {
@@ -84,8 +84,7 @@ void reportMappingParts(const QString& path, const adif::ImportProfile& profile)
 {
     QStringList records;
     {
-        const adif::FileScan scan = adif::ScanFile(path);
-        adif::RecordStream stream(path, scan.headerEnd);
+        adif::RecordStream stream(path);
         do {
             while (auto record = stream.takeRecord())
                 records << record->text;
@@ -140,11 +139,8 @@ QString sharedAdifFolder()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam;
-    seam.warnUnexpected = true;
+    bench::Session session(argc, argv);
+    session.seam.warnUnexpected = true;
     QTemporaryDir work;
     const adif::ImportProfile profile = [] {
         adif::ImportProfile p;

@@ -4,7 +4,6 @@
 //   bench_card [folder]   (with a folder, the pictures are saved there too)
 #include "BenchSupport.h"
 #include "CardBackground.h"
-#include "RecordingSeam.h"
 
 #include "card/CardCanvas.h"
 #include "card/CardFiles.h"
@@ -26,12 +25,6 @@
 #include <vector>
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    const std::vector<double> times = bench::TimesMs(runs, work);
-    return times[times.size() / 2];
-}
 
 void fillEveryField(Window1& w)
 {
@@ -61,12 +54,8 @@ void fillEveryField(Window1& w)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    // Anything modal is recorded and reported, never waited for.
-    testsupport::RecordingSeam seam;
-    seam.warnUnexpected = true;
+    bench::Session session(argc, argv);
+    session.seam.warnUnexpected = true;
     const QString saveTo = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     Window1& w = Window1::instance();
@@ -74,10 +63,10 @@ int main(int argc, char** argv)
     w.mBaseCard = bench::CardBackground();
     w.RefreshCard();
 
-    const double render = medianMs(30, [&] { w.RefreshCard(); });
+    const double render = bench::MedianMs(30, [&] { w.RefreshCard(); });
 
     QByteArray jpeg;
-    const double encode = medianMs(15, [&] {
+    const double encode = bench::MedianMs(15, [&] {
         jpeg.clear();
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
@@ -86,24 +75,24 @@ int main(int argc, char** argv)
         writer.write(w.mRenderedCard);
     });
     QString error;
-    const QString file = home.filePath(QStringLiteral("card.jpg"));
-    const double save = medianMs(15, [&] { cardfiles::WriteJpeg(w.mRenderedCard, file, error); });
+    const QString file = session.home.filePath(QStringLiteral("card.jpg"));
+    const double save = bench::MedianMs(15, [&] { cardfiles::WriteJpeg(w.mRenderedCard, file, error); });
 
     w.cCard->resize(900, 600);
     QImage screen(900, 600, QImage::Format_ARGB32_Premultiplied);
-    const double firstPaint = medianMs(1, [&] {
+    const double firstPaint = bench::MedianMs(1, [&] {
         w.ForceCanvasRedraw();
         QPainter g(&screen);
         w.cCard_Paint(g, 900, 600);
     });
-    const double paint = medianMs(50, [&] {
+    const double paint = bench::MedianMs(50, [&] {
         QPainter g(&screen);
         w.cCard_Paint(g, 900, 600);
     });
 
     const QImage everyField = w.mRenderedCard;
     QImage turned;
-    const double turn = medianMs(15, [&] { turned = Window1::Rotate90CW_RGB(w.mRenderedCard); });
+    const double turn = bench::MedianMs(15, [&] { turned = Window1::Rotate90CW_RGB(w.mRenderedCard); });
 
     std::printf("render 1800x1200:            %7.2f ms (target < 15)\n", render);
     std::printf("JPEG q90 encode:             %7.2f ms (target < 50), %lld bytes\n", encode,
@@ -120,7 +109,7 @@ int main(int argc, char** argv)
     w.SetSampleGlobals();
     w.mBaseCard = Starter();
     if (!w.mBaseCard.isNull())
-        std::printf("render on Starter.png:       %7.2f ms\n", medianMs(30, [&] { w.RefreshCard(); }));
+        std::printf("render on Starter.png:       %7.2f ms\n", bench::MedianMs(30, [&] { w.RefreshCard(); }));
 
     if (!saveTo.isEmpty()) {
         w.mRenderedCard.save(saveTo + QStringLiteral("/bench_starter.png"));

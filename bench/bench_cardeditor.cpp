@@ -2,7 +2,6 @@
 // and three free text lines set: a nudge until the canvas has painted, a
 // held arrow, the canvas paint and layout pass at the largest editor, the
 // opening, the file commands and the font picker. Run by hand (offscreen).
-#include "RecordingSeam.h"
 #include "BenchSupport.h"
 #include "GeneratedContacts.h"
 
@@ -78,15 +77,12 @@ void setEveryField(wndZIZEdudaz& e)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam;
+    bench::Session session(argc, argv);
     Window1& w = Window1::instance();
     w.setGeometry(0, 0, 1920, 1300);
     modSettings::UserCallsign = QStringLiteral("N0CALL");
 
-    const QString folder = home.filePath(QStringLiteral("cards"));
+    const QString folder = session.home.filePath(QStringLiteral("cards"));
     QDir().mkpath(folder);
     const QString background = QDir(folder).filePath(QStringLiteral("bg.jpg"));
     writeBytes(background, jpegBytes(1800, 1200, 90));
@@ -95,7 +91,7 @@ int main(int argc, char** argv)
     wndZIZEdudaz e;
     e.show();
     QTest::qWait(50);
-    seam.fileAnswers << background;
+    session.seam.fileAnswers << background;
     e.btnLoadImage_Pressed();
     setEveryField(e);
     e.DoRefresh();
@@ -127,7 +123,7 @@ int main(int argc, char** argv)
     const auto load = bench::TimesMs(20, [&] { e.LoadICFFile(icf); });
 
     // Save ICF into a new folder each time, copying a 3 MB picture.
-    const QString big = home.filePath(QStringLiteral("big.jpg"));
+    const QString big = session.home.filePath(QStringLiteral("big.jpg"));
     {
         // Noise does not compress: a JPEG of several MB.
         QImage noise(2000, 1400, QImage::Format_RGB32);
@@ -137,18 +133,18 @@ int main(int argc, char** argv)
                 noise.setPixel(x, y, random.generate() | 0xFF000000u);
         noise.save(big, "JPEG", 100);
     }
-    seam.fileAnswers << big;
+    session.seam.fileAnswers << big;
     e.btnLoadImage_Pressed();
     int n = 0;
     const auto save = bench::TimesMs(10, [&] {
-        const QString target = home.filePath(QStringLiteral("save%1").arg(n++));
+        const QString target = session.home.filePath(QStringLiteral("save%1").arg(n++));
         QDir().mkpath(target);
         e.SaveICFFile(QDir(target).filePath(QStringLiteral("card.icf")));
     });
-    seam.fileAnswers << background;
+    session.seam.fileAnswers << background;
     e.btnLoadImage_Pressed();
     const auto sample = bench::TimesMs(10, [&] {
-        seam.fileAnswers << home.filePath(QStringLiteral("sample.jpg"));
+        session.seam.fileAnswers << session.home.filePath(QStringLiteral("sample.jpg"));
         e.btnSaveSample_Pressed();
     });
     const auto picker = bench::TimesMs(10, [&] { wndFontPicker p(&e); });
@@ -163,7 +159,7 @@ int main(int argc, char** argv)
     modSettings::CardImageICF = icf;
     double liveOpen = 0;
     QElapsedTimer live;
-    seam.onDialog = [&](QDialog&) {
+    session.seam.onDialog = [&](QDialog&) {
         liveOpen = double(live.nsecsElapsed()) / 1e6;
         live.restart();
         return int(QDialog::Rejected);

@@ -2,7 +2,6 @@
 // every sort, searches, the jump to the last page, the keys of a select-all
 // and locating the last key. Run by hand: build/bench/bench_contactlist
 #include "BenchSupport.h"
-#include "RecordingSeam.h"
 #include "GeneratedContacts.h"
 
 #include "mainwindow/ContactListQuery.h"
@@ -27,14 +26,8 @@ void Measure(const QString& name, double limitMs, const std::function<void()>& w
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    // Anything modal is recorded and reported, never waited for.
-    testsupport::RecordingSeam seam;
-    seam.warnUnexpected = true;
+    bench::Session session(argc, argv);
+    session.seam.warnUnexpected = true;
 
     const int total = 100000;
     QElapsedTimer made;

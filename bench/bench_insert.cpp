@@ -1,19 +1,14 @@
 // 100,000 contacts through modDBTools::InsertContact in one transaction,
 // then the same contacts again as duplicates. Each pass must stay under 3 s.
 #include "BenchSupport.h"
-#include "RecordingSeam.h"
 
 #include "core/modPaths.h"
 #include "database/modDBTools.h"
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    // Anything modal is recorded and reported, never waited for.
-    testsupport::RecordingSeam seam;
-    seam.warnUnexpected = true;
+    bench::Session session(argc, argv);
+    session.seam.warnUnexpected = true;
     const int n = 100000;
     const QString file = modPaths::GetDatabaseFile();
     fixture::CreateContactsDb(file);

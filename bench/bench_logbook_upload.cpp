@@ -16,9 +16,7 @@
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
+    bench::Session session(argc, argv);
     qputenv("ORVANDEL_SOURCE_DIR", QByteArray(ORVANDEL_BENCH_SOURCE_DIR));
     const int n = 10000;
     testsupport::OpenContactsDb(testsupport::NumberedContacts(n));
@@ -29,7 +27,6 @@ int main(int argc, char** argv)
     }
     modSettings::QRZLogbookAPIKey = "KEY";
     modSettings::QRZMarkRecords = true;
-    testsupport::RecordingSeam seam;
     wndQRZLogbook w;
 
     QList<double> busy;
@@ -57,10 +54,12 @@ int main(int argc, char** argv)
     total.start();
     timer.start();
     w.UploadQRZRecords(keys);
-    while (seam.messages.isEmpty())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // Waits as the program's own loop does (with a time limit the loop would
+    // never block, so it would spin and never report a busy stretch).
+    while (session.seam.messages.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     timer.stop();
-    std::printf("%s\nwall time %.1f s for %d contacts\n", qPrintable(seam.messages.first()), bench::Seconds(total), n);
+    std::printf("%s\nwall time %.1f s for %d contacts\n", qPrintable(session.seam.messages.first()), bench::Seconds(total), n);
     std::sort(busy.begin(), busy.end());
     const double p95 = busy.isEmpty() ? 0 : busy.at(int(busy.size() * 0.95));
     bool ok = bench::Report("UI-thread busy stretch, 95th percentile", p95, 10, "ms");

@@ -33,9 +33,7 @@ const char* modeFor(int i) { return i % 10 == 8 ? "SSB" : "FT8"; }
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
+    bench::Session session(argc, argv);
     const int n = 100000;
     testsupport::OpenContactsDb(testsupport::NumberedContacts(n));
     App().db()->exec(ContactsSchema::kCreateDateTimeIndex);
@@ -61,6 +59,7 @@ int main(int argc, char** argv)
                 counts.missing);
     ok = bench::Report("page of 250 compared, slowest of 400", times.last(), 50, "ms") && ok;
     bench::Report("page of 250 compared, median", times.at(times.size() / 2), 50, "ms");
+    bench::Report("page of 250 compared, 95th percentile", times.at(times.size() * 95 / 100), 50, "ms");
 
     App().db()->exec("DROP INDEX ix_contacts_datetime");
     QElapsedTimer slow;

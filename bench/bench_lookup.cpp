@@ -6,7 +6,6 @@
 #include "GeneratedContacts.h"
 #include "LocalHttpsServer.h"
 #include "QRZReplies.h"
-#include "RecordingSeam.h"
 
 #include "core/modSettings.h"
 #include "lookup/QRZClient.h"
@@ -43,12 +42,7 @@ QByteArray bigReply()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam;
+    bench::Session session(argc, argv);
 
     // Parsing.
     const QString reply = QString::fromUtf8(bigReply());

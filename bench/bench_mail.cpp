@@ -28,20 +28,6 @@ double ThreadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-template <typename F>
-double MedianMs(int runs, F&& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 } // namespace
 
 class BenchMail : public QObject {
@@ -89,11 +75,11 @@ private Q_SLOTS:
     {
         testsupport::OpenGeneratedDb(100000);
         Window1& w = Window1::instance();
-        const double bare = MedianMs(20, [&] { w.GetLastSentInfo(4242); });
+        const double bare = bench::MedianMs(20, [&] { w.GetLastSentInfo(4242); });
         std::printf("GetLastSentInfo without the send record index: %.3f ms\n", bare);
         // The schema upgrade every start runs adds the index.
         modDBTools::EnsureSatelliteFields();
-        const double ms = MedianMs(200, [&] { w.GetLastSentInfo(4242); });
+        const double ms = bench::MedianMs(200, [&] { w.GetLastSentInfo(4242); });
         bench::Report("GetLastSentInfo, 100,000 contacts", ms, 1, "ms");
     }
 
@@ -105,7 +91,7 @@ private Q_SLOTS:
             body += QString::fromUtf8("<p>Tnx for the QSO <QRZCALL> \u2013 73 de <MYCALL> \u2019|</p>");
         modSettings::DefaultEmailBody = body;
         modSettings::IncludeContactData = modSettings::SendCredits = modSettings::IncludeOptOut = true;
-        const double build = MedianMs(50, [&] {
+        const double build = bench::MedianMs(50, [&] {
             QString html = w.BuildFinalEmailBody();
             QString plain = Window1::HtmlToPlainText(w.BuildFinalEmailBody(Window1::PlaceholderMode::Plain));
             html = Window1::MakeEmailAsciiSafe(w.CleanSpecialChars(html));
@@ -115,7 +101,7 @@ private Q_SLOTS:
 
         modSettings::DefaultEmailBody = body.left(5000);
         wndEditEmailBody editor(&w);
-        const double key = MedianMs(50, [&] { editor.txtBody->insertPlainText("x"); });
+        const double key = bench::MedianMs(50, [&] { editor.txtBody->insertPlainText("x"); });
         bench::Report("Editor keystroke, 5 KB body", key, 20, "ms");
     }
 };

@@ -7,16 +7,12 @@
 #include "core/modPaths.h"
 #include "core/Ui.h"
 #include "mainwindow/Window1.h"
-#include "RecordingSeam.h"
 
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam;
+    bench::Session session(argc, argv);
     const int n = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const QString file = modPaths::GetDatabaseFile();
     fixture::CreateContactsDb(file);
@@ -47,10 +43,10 @@ int main(int argc, char** argv)
     });
     total.start();
     w.StartRebuildDatabase();
-    app.exec();
+    session.app.exec();
     const double all = bench::Seconds(total);
 
-    std::printf("%d contacts, %d ticks; %s\n", n, ticks, qPrintable(seam.lastMessage().replace('\n', ' ')));
+    std::printf("%d contacts, %d ticks; %s\n", n, ticks, qPrintable(session.seam.lastMessage().replace('\n', ' ')));
     bool ok = bench::Report("whole rebuild", all, 20.0, "s");
     ok = bench::Report("start and first tick", firstTick, 0.5, "s") && ok;
     ok = bench::Report("longest copying tick", longest * 1000, 50.0, "ms") && ok;

@@ -5,7 +5,6 @@
 #include "BenchSupport.h"
 #include "GeneratedContacts.h"
 #include "ParkList.h"
-#include "RecordingSeam.h"
 
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
@@ -33,13 +32,8 @@ void Measure(const QString& name, double limitMs, const std::function<void()>& w
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
+    bench::Session session(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    testsupport::RecordingSeam seam;
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);

@@ -3,7 +3,7 @@
 // warm starts as an operator sees them every day. Run by hand:
 //   build/bench/bench_startup [contacts]
 #include "TestMain.h"
-#include "RecordingSeam.h"
+#include "BenchSupport.h"
 
 #include "core/App.h"
 #include "core/Secrets.h"
@@ -85,12 +85,8 @@ void runOnce(const char* label)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    // Anything modal is recorded and reported, never waited for.
-    testsupport::RecordingSeam seam;
-    seam.warnUnexpected = true;
+    bench::Session session(argc, argv);
+    session.seam.warnUnexpected = true;
     secrets::MemoryStore keyring;
     secrets::setStore(&keyring);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;

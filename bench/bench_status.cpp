@@ -52,12 +52,7 @@ double ResidentMB()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam; // answers every box without a screen
+    bench::Session session(argc, argv);
 
     const int total = 100000;
     // The viewer first, so the resident figure is not that of the log below.

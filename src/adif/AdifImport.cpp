@@ -204,11 +204,12 @@ qsizetype utf16Length(const char* data, qsizetype size)
 
 } // namespace
 
-FileScan ScanFile(const QString& path)
+namespace {
+
+// Counts the records of an open file from its start; the file stands at
+// its end afterwards.
+FileScan scanOpenFile(QFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throwFileError(file);
     FileScan result;
     bool headerFound = false;
     // One buffer for the whole file: the carried bytes of the previous block
@@ -247,15 +248,33 @@ FileScan ScanFile(const QString& path)
     return result;
 }
 
-RecordStream::RecordStream(const QString& path, qint64 start) : mFile(path)
+void openForReading(QFile& file)
 {
-    if (!mFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throwFileError(mFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throwFileError(file);
+}
+
+} // namespace
+
+FileScan ScanFile(const QString& path)
+{
+    QFile file(path);
+    openForReading(file);
+    return scanOpenFile(file);
+}
+
+RecordStream::RecordStream(const QString& path) : mFile(path)
+{
+    openForReading(mFile);
+    mFileScan = scanOpenFile(mFile);
+    const qint64 start = mFileScan.headerEnd;
     if (start > 0) {
         if (!mFile.seek(start))
             throwFileError(mFile);
     } else {
         char bom[3];
+        if (!mFile.seek(0))
+            throwFileError(mFile);
         if (mFile.read(bom, 3) != 3 || std::memcmp(bom, "\xEF\xBB\xBF", 3) != 0)
             mFile.seek(0);
     }

@@ -89,12 +89,17 @@ public:
         bool oversized = false; // dropped for its size; text is empty
     };
 
-    // Opens the file at `start` (a header end, or 0 for the first line).
-    // Throws FileError when it cannot be opened.
-    RecordStream(const QString& path, qint64 start);
+    // Opens the file once: counts its records and finds its header's end
+    // (as ScanFile does), then stands after the header (or at the first
+    // line, past a UTF-8 byte order mark). Throws FileError when it cannot
+    // be opened or read.
+    explicit RecordStream(const QString& path);
     ~RecordStream();
     RecordStream(const RecordStream&) = delete;
     RecordStream& operator=(const RecordStream&) = delete;
+
+    // What the opening pass found.
+    const FileScan& fileScan() const { return mFileScan; }
 
     // The next complete record, if the buffer holds one.
     std::optional<Record> takeRecord();
@@ -115,6 +120,7 @@ private:
     void dropOversized();
 
     QFile mFile;
+    FileScan mFileScan;
     QByteArray mBuf;     // raw bytes; the front part is handed over
     qsizetype mPos = 0;  // start of the bytes not yet handed over
     qsizetype mScan = 0; // no "<EOR>" starts before this position

@@ -194,7 +194,10 @@ struct NameTable {
     static constexpr int kSlots = 256;
     std::array<int, kSlots> slot;
 
-    static quint32 step(quint32 hash, char16_t upper) { return hash * 31u + upper; }
+    // Letter case folded by clearing one bit: the same hash for "call" and
+    // "CALL" without a case test per character. Other characters may share
+    // a hash; find() compares the names themselves.
+    static quint32 step(quint32 hash, char16_t c) { return hash * 31u + (c & 0xFFDFu); }
     static int home(quint32 hash, qsizetype length) { return int((hash ^ quint32(length) * 2654435761u) % kSlots); }
 
     NameTable()
@@ -302,14 +305,16 @@ FieldScan::FieldScan(QStringView record) : mText(record)
         quint32 hash = 0, hashBefore = 0; // of the name, and of it less its last letter
         for (qsizetype i = pos + 1; i < limit; ++i) {
             const char16_t c = text[i];
-            if (c == ':') {
-                colon = i;
-                break;
+            if (char16_t(c - u':') <= u'>' - u':') { // ':' to '>': one test for the usual letter
+                if (c == ':') {
+                    colon = i;
+                    break;
+                }
+                if (c == '<' || c == '>')
+                    break;
             }
-            if (c == '<' || c == '>')
-                break;
             hashBefore = hash;
-            hash = NameTable::step(hash, upperUnit(c));
+            hash = NameTable::step(hash, c < 128 ? c : upperUnit(c)); // some letters turn ASCII
         }
         if (colon < 0)
             continue;

@@ -75,28 +75,23 @@ void Window1::StartADIFImport(const QString& file)
     }
     ConRightPanel1->lblProcessStatus->setVisible(true);
 
-    adif::FileScan scan;
+    std::shared_ptr<adif::RecordStream> stream;
     try {
-        scan = adif::ScanFile(file);
+        stream = std::make_shared<adif::RecordStream>(file);
     } catch (const FileError& e) {
         ui::Message(QStringLiteral("Could not open ADIF file:\n") + e.message());
         return;
     }
-    mImpTotal = scan.records;
+    mImpTotal = stream->fileScan().records;
     mImpProcessed = mImpSkipped = mImpFailed = mImpBatchCount = 0;
     mImpInserted = mImpKeptProcessed = mImpKeptSkipped = mImpKeptFailed = 0;
     mImpInProgress = true;
-    mImpStream.reset();
+    mImpClosingStep = 0;
+    mImpUnfinished = false;
+    mImpStream = std::move(stream);
 
     try {
         mTC0 = SQLiteTotalChanges();
-        try {
-            mImpStream = std::make_shared<adif::RecordStream>(file, scan.headerEnd);
-        } catch (const FileError& e) {
-            mImpInProgress = false;
-            ui::Message(QStringLiteral("Could not open ADIF file:\n") + e.message());
-            return;
-        }
         mImportLog = openImportLog();
         mImpDiskSettings = std::make_shared<adif::ImportDiskSettings>(*App().db());
         App().db()->exec("BEGIN");
@@ -125,6 +120,10 @@ void Window1::tmrImport_Action()
         ~ClearOnExit() { flag = false; }
     } clearOnExit{mImpInSlice};
     try {
+        if (mImpClosingStep > 0) {
+            FinishADIFImport();
+            return;
+        }
         int handed = 0;
         qint64 budget = kBytesPerSlice;
         while (handed < kRecordsPerSlice) {
@@ -207,19 +206,33 @@ void Window1::CommitImportBatch(bool beginNext)
     mImpBatchTC0 = SQLiteTotalChanges();
 }
 
+// Each step runs in a tick of its own, so none makes a slice long: the last
+// commit, the list reload, the import log's save, then the summary.
 void Window1::FinishADIFImport()
 {
-    CommitImportBatch(false);
-    restoreDiskSettings(mImpDiskSettings);
-    const bool unfinished = mImpStream->hasUnfinishedText();
-    mImpStream.reset();
+    switch (mImpClosingStep++) {
+    case 0:
+        CommitImportBatch(false);
+        restoreDiskSettings(mImpDiskSettings);
+        mImpUnfinished = mImpStream->hasUnfinishedText();
+        mImpStream.reset();
+        return;
+    case 1:
+        ReloadContacts();
+        return;
+    case 2:
+        closeImportLog(mImportLog);
+        return;
+    default:
+        break;
+    }
+    mImpClosingStep = 0;
     mImpInProgress = false;
     tmrImport->stop();
-    ReloadContacts();
-    closeImportLog(mImportLog);
+    UpdateProcessStatus(); // the reload left the import's line while it ran
     QString text = QStringLiteral("ADIF Import Complete\n\n")
                    + countsText(mImpProcessed, mImpInserted, mImpSkipped, mImpFailed);
-    if (unfinished)
+    if (mImpUnfinished)
         text += mImpProcessed == 0
                     ? QStringLiteral("\n\nNo record end found: the file holds no <EOR>, so nothing "
                                      "was imported.")
@@ -233,6 +246,7 @@ void Window1::StopADIFImportAfterFailure(const QString& message)
 {
     tmrImport->stop();
     mImpStream.reset();
+    mImpClosingStep = 0;
     if (transactionOpen()) {
         try {
             CommitImportBatch(false);

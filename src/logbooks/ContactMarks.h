@@ -16,14 +16,21 @@ void MarkQSL(qint64 priKey, bool sent, bool received);
 
 // A transaction on the connection when there is one and none is open;
 // commit() ends it, destruction without commit rolls back what it holds.
+// Its marks are those of AddUploadFlag and MarkQSL, with their statements
+// prepared once for the whole batch (preparing costs more than the change).
 class MarkBatch {
 public:
     MarkBatch();
     ~MarkBatch();
+    void addUploadFlag(qint64 priKey, const QString& letter);
+    void markQSL(qint64 priKey, bool sent, bool received);
     void commit();
 
 private:
+    struct Statements;
     std::unique_ptr<SQLite::Transaction> mTransaction;
+    std::unique_ptr<Statements> mStatements;
+    Statements& statements();
 };
 
 } // namespace logbooks

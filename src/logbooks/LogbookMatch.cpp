@@ -42,13 +42,6 @@ std::optional<MatchKey> keyOf(const QString& record, const QString& bookCallsign
     return k;
 }
 
-void bindAll(SQLite::Statement& query, const QStringList& values)
-{
-    int i = 0;
-    for (const QString& v : values)
-        query.bind(++i, v.toStdString());
-}
-
 void logComparisonError(const QString& prefix, const std::exception& e)
 {
     if (modSettings::TestMode)
@@ -57,7 +50,120 @@ void logComparisonError(const QString& prefix, const std::exception& e)
 
 constexpr const char* kExact =
     "SELECT PriKey FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND ContactDate = ? AND "
-    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND UPPER(TRIM(Mode)) = ? AND UPPER(TRIM(My_Call)) = ? ";
+    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND UPPER(TRIM(Mode)) = ? AND UPPER(TRIM(My_Call)) = ? "
+    "ORDER BY CAST(PriKey AS INTEGER)";
+constexpr const char* kIgnoringMode =
+    "SELECT PriKey FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND ContactDate = ? AND "
+    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND UPPER(TRIM(My_Call)) = ? LIMIT 1";
+constexpr const char* kLoTW =
+    "SELECT PriKey, Mode FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND ContactDate = ? AND "
+    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND UPPER(TRIM(My_Call)) = ? ORDER BY CAST(PriKey AS INTEGER)";
+
+// One lookup statement, prepared at its first use and reused for every
+// record of a run (preparing costs more than the indexed search itself).
+class Lookup {
+public:
+    explicit Lookup(const char* sql) : mSql(sql) {}
+
+    // The statement, reset and bound to the values; throws DbError.
+    SQLite::Statement& bound(const QStringList& values)
+    {
+        if (!mStatement)
+            mStatement.emplace(*App().db(), mSql);
+        else
+            mStatement->tryReset(); // an earlier run may have stopped on an error
+        int i = 0;
+        for (const QString& v : values)
+            mStatement->bind(++i, v.toStdString());
+        return *mStatement;
+    }
+
+private:
+    const char* mSql;
+    std::optional<SQLite::Statement> mStatement;
+};
+
+// The page comparison's lookups, for one run.
+struct QRZLookups {
+    Lookup exact{kExact};
+    Lookup ignoringMode{kIgnoringMode};
+
+    QList<qint64> matchingKeys(const QString& record, const QString& bookCallsign)
+    {
+        QList<qint64> keys;
+        const auto k = keyOf(record, bookCallsign, true);
+        if (!k)
+            return keys;
+        try {
+            SQLite::Statement& query = exact.bound({k->call, k->date, k->time, k->band, k->mode, k->own});
+            while (query.executeStep())
+                keys << query.getColumn(0).getInt64();
+        } catch (const DbError& e) {
+            logComparisonError(QStringLiteral("QRZ match lookup error: "), e);
+            keys.clear();
+        }
+        return keys;
+    }
+
+    bool existsIgnoringMode(const QString& record, const QString& bookCallsign)
+    {
+        const auto k = keyOf(record, bookCallsign, false);
+        if (!k)
+            return false;
+        try {
+            SQLite::Statement& query = ignoringMode.bound({k->call, k->date, k->time, k->band, k->own});
+            const bool found = query.executeStep();
+            query.tryReset();
+            return found;
+        } catch (const DbError& e) {
+            logComparisonError(QStringLiteral("QRZ relaxed comparison error: "), e);
+            return false;
+        }
+    }
+};
+
+// A report record's contacts: those it names, and those of them in its mode.
+qint64 markLoTWRecord(Lookup& lookup, MarkBatch& marks, const QString& record, const QString& letter)
+{
+    if (!App().db())
+        return 0;
+    QString call, date, time, band, mode, myPark, park, myGrid, grid, comment;
+    Window1::ParseAdifRecord(record, call, date, time, band, mode, myPark, park, myGrid, grid, comment);
+    call = call.trimmed().toUpper();
+    date = date.trimmed();
+    time = time.trimmed();
+    band = band.trimmed().toUpper();
+    mode = mode.trimmed().toUpper();
+    const QString own = LoTWTagValue(record, QStringLiteral("STATION_CALLSIGN")).trimmed().toUpper();
+    if (modSettings::TestMode)
+        modLog::TryWrite(QStringLiteral("LoTW record: CALL=") + call + QStringLiteral(" STATION_CALLSIGN=") + own);
+    if (call.isEmpty() || date.isEmpty() || time.isEmpty() || band.isEmpty())
+        return 0;
+    QList<qint64> all, sameMode;
+    try {
+        SQLite::Statement& query = lookup.bound({call, date, time, band, own});
+        while (query.executeStep()) {
+            const qint64 key = query.getColumn(0).getInt64();
+            all << key;
+            if (!mode.isEmpty()
+                && QString::fromStdString(query.getColumn(1).getString()).trimmed().toUpper() == mode)
+                sameMode << key;
+        }
+    } catch (const DbError& e) {
+        if (modSettings::TestMode)
+            modLog::TryWrite(QStringLiteral("LoTW match error: ") + errorText(e), true);
+        return 0;
+    }
+    const QList<qint64> toMark = all.size() == 1 ? all : sameMode;
+    for (qint64 key : toMark) {
+        marks.addUploadFlag(key, letter);
+        if (letter == QLatin1String("L"))
+            marks.markQSL(key, true, false);
+        else if (letter == QLatin1String("R"))
+            marks.markQSL(key, true, true);
+    }
+    return toMark.size();
+}
 
 } // namespace
 
@@ -79,71 +185,38 @@ QStringList SplitAdifRecords(const QString& text)
 
 bool QRZRecordExists(const QString& record, const QString& bookCallsign)
 {
-    const auto k = keyOf(record, bookCallsign, true);
-    if (!k)
-        return false;
-    try {
-        SQLite::Statement query(*App().db(), std::string(kExact) + "LIMIT 1");
-        bindAll(query, {k->call, k->date, k->time, k->band, k->mode, k->own});
-        return query.executeStep();
-    } catch (const DbError& e) {
-        logComparisonError(QStringLiteral("QRZ comparison error: "), e);
-        return false;
-    }
+    return !QRZLookups().matchingKeys(record, bookCallsign).isEmpty();
 }
 
 bool QRZRecordExistsIgnoringMode(const QString& record, const QString& bookCallsign)
 {
-    const auto k = keyOf(record, bookCallsign, false);
-    if (!k)
-        return false;
-    try {
-        SQLite::Statement query(*App().db(),
-                                "SELECT PriKey FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND "
-                                "ContactDate = ? AND ContactTime = ? AND UPPER(TRIM(Band)) = ? AND "
-                                "UPPER(TRIM(My_Call)) = ? LIMIT 1");
-        bindAll(query, {k->call, k->date, k->time, k->band, k->own});
-        return query.executeStep();
-    } catch (const DbError& e) {
-        logComparisonError(QStringLiteral("QRZ relaxed comparison error: "), e);
-        return false;
-    }
+    return QRZLookups().existsIgnoringMode(record, bookCallsign);
 }
 
 QList<qint64> QRZMatchingPriKeys(const QString& record, const QString& bookCallsign)
 {
-    QList<qint64> keys;
-    const auto k = keyOf(record, bookCallsign, true);
-    if (!k)
-        return keys;
-    try {
-        SQLite::Statement query(*App().db(), std::string(kExact) + "ORDER BY CAST(PriKey AS INTEGER)");
-        bindAll(query, {k->call, k->date, k->time, k->band, k->mode, k->own});
-        while (query.executeStep())
-            keys << query.getColumn(0).getInt64();
-    } catch (const DbError& e) {
-        logComparisonError(QStringLiteral("QRZ match lookup error: "), e);
-    }
-    return keys;
+    return QRZLookups().matchingKeys(record, bookCallsign);
 }
 
 void CompareQRZFetchPage(const QString& page, const QString& bookCallsign, bool markQSL,
                          QRZScanCounts& counts)
 {
     MarkBatch batch;
+    QRZLookups lookups;
     try {
         for (const QString& piece : SplitAdifRecords(page)) {
             const QString record = piece + QStringLiteral("<EOR>");
             ++counts.checked;
-            if (QRZRecordExists(record, bookCallsign)) {
+            const QList<qint64> keys = lookups.matchingKeys(record, bookCallsign);
+            if (!keys.isEmpty()) {
                 const QString status =
                     Window1::ADIF_GetTagValue(record, QStringLiteral("APP_QRZLOG_STATUS")).trimmed().toUpper();
-                for (qint64 key : QRZMatchingPriKeys(record, bookCallsign)) {
-                    AddUploadFlag(key, QStringLiteral("Q"));
+                for (qint64 key : keys) {
+                    batch.addUploadFlag(key, QStringLiteral("Q"));
                     if (markQSL)
-                        MarkQSL(key, true, status == QLatin1String("C"));
+                        batch.markQSL(key, true, status == QLatin1String("C"));
                 }
-            } else if (QRZRecordExistsIgnoringMode(record, bookCallsign)) {
+            } else if (lookups.existsIgnoringMode(record, bookCallsign)) {
                 ++counts.modeMismatch;
             } else {
                 ++counts.missing;
@@ -159,48 +232,11 @@ void CompareQRZFetchPage(const QString& page, const QString& bookCallsign, bool 
 
 qint64 MarkLoTWMatchingRecords(const QString& record, const QString& letter)
 {
-    if (!App().db())
-        return 0;
-    QString call, date, time, band, mode, myPark, park, myGrid, grid, comment;
-    Window1::ParseAdifRecord(record, call, date, time, band, mode, myPark, park, myGrid, grid, comment);
-    call = call.trimmed().toUpper();
-    date = date.trimmed();
-    time = time.trimmed();
-    band = band.trimmed().toUpper();
-    mode = mode.trimmed().toUpper();
-    const QString own = LoTWTagValue(record, QStringLiteral("STATION_CALLSIGN")).trimmed().toUpper();
-    if (modSettings::TestMode)
-        modLog::TryWrite(QStringLiteral("LoTW record: CALL=") + call + QStringLiteral(" STATION_CALLSIGN=") + own);
-    if (call.isEmpty() || date.isEmpty() || time.isEmpty() || band.isEmpty())
-        return 0;
-    QList<qint64> all, sameMode;
-    try {
-        SQLite::Statement query(*App().db(),
-                                "SELECT PriKey, Mode FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND "
-                                "ContactDate = ? AND ContactTime = ? AND UPPER(TRIM(Band)) = ? AND "
-                                "UPPER(TRIM(My_Call)) = ? ORDER BY CAST(PriKey AS INTEGER)");
-        bindAll(query, {call, date, time, band, own});
-        while (query.executeStep()) {
-            const qint64 key = query.getColumn(0).getInt64();
-            all << key;
-            if (!mode.isEmpty()
-                && QString::fromStdString(query.getColumn(1).getString()).trimmed().toUpper() == mode)
-                sameMode << key;
-        }
-    } catch (const DbError& e) {
-        if (modSettings::TestMode)
-            modLog::TryWrite(QStringLiteral("LoTW match error: ") + errorText(e), true);
-        return 0;
-    }
-    const QList<qint64> toMark = all.size() == 1 ? all : sameMode;
-    for (qint64 key : toMark) {
-        AddUploadFlag(key, letter);
-        if (letter == QLatin1String("L"))
-            MarkQSL(key, true, false);
-        else if (letter == QLatin1String("R"))
-            MarkQSL(key, true, true);
-    }
-    return toMark.size();
+    Lookup lookup(kLoTW);
+    MarkBatch marks;
+    const qint64 marked = markLoTWRecord(lookup, marks, record, letter);
+    marks.commit();
+    return marked;
 }
 
 void ProcessLoTWAcceptedQSOs(const QString& content, qint64& matched, qint64& notFound,
@@ -209,11 +245,12 @@ void ProcessLoTWAcceptedQSOs(const QString& content, qint64& matched, qint64& no
     matched = 0;
     notFound = 0;
     MarkBatch batch;
+    Lookup lookup(kLoTW);
     for (const QString& piece : SplitAdifRecords(content)) {
         if (!piece.contains(QLatin1String("<CALL:"), Qt::CaseInsensitive))
             continue;
         const QString record = piece + QStringLiteral("<EOR>");
-        if (MarkLoTWMatchingRecords(record, letter) > 0) {
+        if (markLoTWRecord(lookup, batch, record, letter) > 0) {
             ++matched;
         } else {
             ++notFound;

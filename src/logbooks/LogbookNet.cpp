@@ -76,6 +76,24 @@ std::optional<int> HttpStatus(QNetworkReply* reply)
 
 QString FailureKind(QNetworkReply::NetworkError error) { return network::ErrorKindText(error); }
 
+void AwaitReply(QObject* context, QNetworkReply* reply, QPointer<QNetworkReply>& outstanding,
+                std::function<void(int status, const QString& body)> content,
+                std::function<void(const QString& failureKind)> failure)
+{
+    outstanding = reply;
+    QObject::connect(reply, &QNetworkReply::finished, context,
+                     [reply, &outstanding, content = std::move(content), failure = std::move(failure)] {
+                         reply->deleteLater();
+                         if (reply != outstanding)
+                             return; // a reply no request of this window waits for
+                         outstanding = nullptr;
+                         if (const auto status = HttpStatus(reply))
+                             content(*status, QString::fromUtf8(reply->readAll()));
+                         else
+                             failure(FailureKind(reply->error()));
+                     });
+}
+
 void SetBaseForTesting(Service service, const QByteArray& base) { gBaseForTesting[int(service)] = base; }
 void SetTransferTimeoutForTesting(int milliseconds) { gTimeoutForTesting = milliseconds; }
 

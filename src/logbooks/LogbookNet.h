@@ -7,8 +7,10 @@
 // received, 4xx and 5xx too; none is a transport failure, told by its kind.
 #include <QByteArray>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -35,6 +37,15 @@ std::optional<int> HttpStatus(QNetworkReply* reply);
 // The short name of a transport failure's kind (the program's shared
 // texts); never the reply's errorString(), which quotes the address.
 QString FailureKind(QNetworkReply::NetworkError error);
+
+// Makes `reply` the window's outstanding one (`outstanding`) and, when it
+// finishes, hands it on: `content` for any HTTP status with the body,
+// `failure` with the kind when there is none. A reply that is no longer the
+// outstanding one (a stray) is dropped; each is deleted later. `context` is
+// the window that owns `outstanding`.
+void AwaitReply(QObject* context, QNetworkReply* reply, QPointer<QNetworkReply>& outstanding,
+                std::function<void(int status, const QString& body)> content,
+                std::function<void(const QString& failureKind)> failure);
 
 // Tests only.
 void SetBaseForTesting(Service service, const QByteArray& base); // empty: the build's

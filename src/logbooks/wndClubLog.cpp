@@ -295,27 +295,19 @@ void wndClubLog::SendClubLogBatch(const QByteArray& body, const QByteArray& boun
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=" + boundary));
     modLog::Debug(QStringLiteral("Sending Club Log batch."));
     modLog::Debug(QStringLiteral("Club Log records = ") + QString::number(mClubLogUploadKeys.size()));
-    QNetworkReply* reply = ClubLogSocket->post(request, body);
-    mReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    logbooks::net::AwaitReply(
+        this, ClubLogSocket->post(request, body), mReply,
+        [this](int status, const QString& content) { ClubLogSocket_ContentReceived(QString(), status, content); },
+        [this](const QString& kind) { onTransportFailure(kind); });
 }
 
-void wndClubLog::onFinished(QNetworkReply* reply)
+void wndClubLog::onTransportFailure(const QString& kind)
 {
-    reply->deleteLater();
-    if (reply != mReply)
-        return;
-    mReply = nullptr;
-    const auto status = logbooks::net::HttpStatus(reply);
-    if (status) {
-        ClubLogSocket_ContentReceived(reply->url().toString(), *status, QString::fromUtf8(reply->readAll()));
-        return;
-    }
     mClubLogUploadInProgress = false;
     setUploadButtons(true);
     mClubLogUploadKeys.clear();
     lblUploadStatus->setText(QStringLiteral("Club Log upload stopped."));
-    ui::Message(QStringLiteral("Club Log upload failed.\n") + logbooks::net::FailureKind(reply->error()), this);
+    ui::Message(QStringLiteral("Club Log upload failed.\n") + kind, this);
 }
 
 void wndClubLog::ClubLogSocket_ContentReceived(const QString&, int status, const QString& content)
@@ -329,9 +321,9 @@ void wndClubLog::ClubLogSocket_ContentReceived(const QString&, int status, const
         {
             logbooks::MarkBatch batch;
             for (qint64 key : keys) {
-                logbooks::AddUploadFlag(key, QStringLiteral("B"));
+                batch.addUploadFlag(key, QStringLiteral("B"));
                 if (modSettings::ClubLogMarkRecords)
-                    logbooks::MarkQSL(key, true, false);
+                    batch.markQSL(key, true, false);
             }
             batch.commit();
         }

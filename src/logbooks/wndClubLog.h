@@ -52,7 +52,7 @@ public:
     void ClubLogSocket_ContentReceived(const QString& url, int status, const QString& content);
 
 private:
-    void onFinished(QNetworkReply* reply);
+    void onTransportFailure(const QString& kind);
     void setUploadButtons(bool enabled);
     QString clubLogCall() const;
 

@@ -190,27 +190,19 @@ void wndLotW::startDownload(bool confirmed)
     const QUrl url = logbooks::LoTWReportUrl(base, user, password, confirmed, since);
     mLoTWDownloadMode = kind.mode;
     mLoTWDownloadInProgress = true;
-    QNetworkReply* reply = LoTWSocket->get(logbooks::net::NewRequest(url));
-    mReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    // The address is not passed on: its query holds the password.
+    logbooks::net::AwaitReply(
+        this, LoTWSocket->get(logbooks::net::NewRequest(url)), mReply,
+        [this](int status, const QString& body) { LoTWSocket_ContentReceived(QString(), status, body); },
+        [this](const QString& kind) { onTransportFailure(kind); });
 }
 
-void wndLotW::onFinished(QNetworkReply* reply)
+void wndLotW::onTransportFailure(const QString& kind)
 {
-    reply->deleteLater();
-    if (reply != mReply)
-        return;
-    mReply = nullptr;
-    const auto status = logbooks::net::HttpStatus(reply);
-    if (status) {
-        // The address is not passed on: its query holds the password.
-        LoTWSocket_ContentReceived(QString(), *status, QString::fromUtf8(reply->readAll()));
-        return;
-    }
     mLoTWDownloadInProgress = false;
     mLoTWDownloadMode.clear();
     lblStatusDownLoads->setText(QStringLiteral("LoTW download failed."));
-    ui::Message(QStringLiteral("LoTW download failed.\n") + logbooks::net::FailureKind(reply->error()), this);
+    ui::Message(QStringLiteral("LoTW download failed.\n") + kind, this);
 }
 
 void wndLotW::LoTWSocket_ContentReceived(const QString&, int status, const QString& content)

@@ -75,7 +75,7 @@ private:
     void startDownload(bool confirmed);
     // Writes the rows (stepped onto the first) to "LoTW.adi" and starts TQSL.
     void writeFileAndStartTQSL(Window1& main, SQLite::Statement& rows, qint64 count);
-    void onFinished(QNetworkReply* reply);
+    void onTransportFailure(const QString& kind);
 
     QPointer<QNetworkReply> mReply;
 };

@@ -182,25 +182,12 @@ bool wndQRZLogbook::post(RequestKind kind, const QByteArray& body, QString& erro
     QNetworkRequest request = logbooks::net::NewRequest(url);
     request.setRawHeader("User-Agent", "Orvandel/3.0.0.3");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply* reply = QRZSocket->post(request, body);
-    mReply = reply;
     mReplyKind = kind;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    logbooks::net::AwaitReply(
+        this, QRZSocket->post(request, body), mReply,
+        [this](int status, const QString& content) { QRZSocket_ContentReceived(QString(), status, content); },
+        [this](const QString& failure) { onTransportFailure(mReplyKind, failure); });
     return true;
-}
-
-void wndQRZLogbook::onFinished(QNetworkReply* reply)
-{
-    reply->deleteLater();
-    if (reply != mReply)
-        return; // a reply no request of this window waits for
-    mReply = nullptr;
-    const auto status = logbooks::net::HttpStatus(reply);
-    if (!status) {
-        onTransportFailure(mReplyKind, logbooks::net::FailureKind(reply->error()));
-        return;
-    }
-    QRZSocket_ContentReceived(reply->url().toString(), *status, QString::fromUtf8(reply->readAll()));
 }
 
 void wndQRZLogbook::RequestQRZStatus()

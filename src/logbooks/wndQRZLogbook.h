@@ -101,7 +101,6 @@ private:
     enum class RequestKind { Status, Insert, Fetch };
     // Posts a form to "/api"; false (with the reason) when it can't be sent.
     bool post(RequestKind kind, const QByteArray& body, QString& error);
-    void onFinished(QNetworkReply* reply);
     void onTransportFailure(RequestKind kind, const QString& failureKind);
     QString apiKey() const;
 

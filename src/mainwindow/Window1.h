@@ -424,6 +424,11 @@ public:
     std::shared_ptr<adif::ImportDiskSettings> mImpDiskSettings;
     // Set while a slice runs, so a tick delivered inside PumpUI waits.
     bool mImpInSlice = false;
+    // The import's closing, one step a tick once every record is in: the
+    // list reload, the import log's save (it waits for the disk) and the
+    // summary. 0 while records are read.
+    int mImpClosingStep = 0;
+    bool mImpUnfinished = false; // text without "<EOR>" was left at the end
     void StartADIFImport(const QString& file);
     void tmrImport_Action();
     static qint64 CountAdifRecords(const QString& file);

@@ -49,15 +49,16 @@ QString summary(qint64 processed, qint64 inserted, qint64 duplicates, qint64 ski
 QString progressLine(Window1& w) { return w.ConRightPanel1->lblProcessStatus->text(); }
 
 // Runs the import's slices one by one (as the timer would) and returns the
-// progress line after each slice that did not end the import.
+// progress line after each slice that did not end the reading (the closing
+// steps follow, a tick each).
 QStringList runSlices(Window1& w, int* slices = nullptr)
 {
     QStringList lines;
     int count = 0;
     while (w.mImpInProgress) {
+        count += w.mImpClosingStep == 0; // the slices that read
         w.tmrImport_Action();
-        ++count;
-        if (w.mImpInProgress)
+        if (w.mImpInProgress && w.mImpClosingStep == 0)
             lines << progressLine(w);
     }
     if (slices)
@@ -267,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(pragma("synchronous"), 1);
         while (w.mImpInProgress) {
             w.tmrImport_Action();
-            if (w.mImpInProgress)
+            if (w.mImpInProgress && w.mImpClosingStep == 0) // the closing steps come after the last commit
                 QCOMPARE(visible(), w.mImpProcessed / 2000 * 2000);
         }
         QCOMPARE(visible(), 4100);

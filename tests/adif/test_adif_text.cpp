@@ -14,7 +14,7 @@ std::optional<Field> knownField(const QString& name)
 {
     static const QStringList names = {
         "CALL", "QSO_DATE", "TIME_ON", "TIME_OFF", "BAND", "MODE", "SUBMODE", "MY_SIG_INFO",
-        "SIG_INFO", "MY_GRIDSQUARE", "GRIDSQUARE", "COMMENT"};
+        "SIG_INFO", "MY_GRIDSQUARE", "GRIDSQUARE", "COMMENT", "STATION_CALLSIGN", "N3FJP_STATIONID"};
     const qsizetype i = names.indexOf(name.toUpper());
     return i < 0 ? std::nullopt : std::optional<Field>(Field(i));
 }
@@ -64,6 +64,10 @@ private Q_SLOTS:
             << QStringLiteral("a\U0001F600b");
         QTest::newRow("sharp s before the tag keeps positions")
             << QStringLiteral("<COMMENT:2>ßß<CALL:6>N0CALL") << "CALL" << "N0CALL";
+        QTest::newRow("digits and underscore in lower case")
+            << "<n3fjp_stationid:4>W1AW" << "N3FJP_STATIONID" << "W1AW";
+        QTest::newRow("a letter whose upper case is ASCII")
+            << QStringLiteral("<\u017FIG_INFO:6>K-1234") << "SIG_INFO" << "K-1234";
         QTest::newRow("empty request") << "<CALL:6>N0CALL" << "" << "";
     }
 

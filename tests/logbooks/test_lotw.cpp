@@ -6,6 +6,7 @@
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
+#include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
 #include "menus/mnuOrvandel.h"
 #include "LogbookFake.h"
@@ -168,6 +169,45 @@ private slots:
         QVERIFY(real.waitForFinished(60000));
         QCOMPARE(real.exitCode(), 10);
         QVERIFY(real.readAllStandardError().contains("The selected station location could not be found"));
+    }
+
+    // "Selected Contacts" sends exactly the rows selected in the main list,
+    // processed or not and whatever their station, in date and time order.
+    void selectedContactsGoToTQSL()
+    {
+        QList<ContactValues> rows = NumberedContacts(4);
+        rows[2]["QSOFlags"] = "L";
+        rows[3]["My_Call"] = "W1AW";
+        OpenContactsDb(rows);
+        Window1& main = Window1::instance();
+        main.ReloadContacts();
+        QTemporaryDir dir;
+        const QString stub = writeStub(dir.path() + "/stub");
+        RecordingSeam seam;
+        wndLotW w;
+        w.txtTQSLSoftwarePath->setText(stub);
+        w.txtLoTWStationLocation->setText(kLocation);
+
+        main.lbContacts->setSelectedRows(QBitArray());
+        main.lbContacts_SelectionChanged();
+        w.btnSelected_Pressed();
+        QCOMPARE(seam.messages, QStringList{"No selected contacts were found."});
+        QVERIFY(w.lblStatus->text().isEmpty());
+
+        seam.messages.clear();
+        for (int row = 0; row < main.lbContacts->rowCount(); ++row)
+            main.lbContacts->setRowSelected(row, main.lbContacts->rowTag(row) >= 3); // K2 and K3
+        main.lbContacts_SelectionChanged();
+        QCOMPARE(main.SelectedPriKeys().size(), 2);
+        w.btnSelected_Pressed();
+        QVERIFY2(seam.messages.isEmpty(), qPrintable(seam.messages.join('|')));
+        QCOMPARE(w.lblStatus->text(), QStringLiteral("2 contact(s) prepared. Starting TQSL..."));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.path() + "/stub/args.txt"), kWait);
+        const QString temp = QDir(modPaths::GetPrivateTempFolder()).filePath("LoTW.adi");
+        QCOMPARE(readLines(dir.path() + "/stub/args.txt"), (QStringList{"-d", "-u", "-x", "-l", kLocation, temp}));
+        const QStringList records = readLines(dir.path() + "/stub/copy.adi").filter("<EOR>");
+        QCOMPARE(records.size(), 2);
+        QVERIFY2(records[0].startsWith("<CALL:2>K2") && records[1].startsWith("<CALL:2>K3"), qPrintable(records.join('|')));
     }
 
     void uploadRefusals()
