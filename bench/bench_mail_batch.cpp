@@ -65,12 +65,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam;
+    bench::Session session(argc, argv);
+    testsupport::RecordingSeam& seam = session.seam;
     const int cards = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
 
     const auto& certs = testsupport::TestCertificates::get();

@@ -80,7 +80,7 @@ int markerCount(wndMapViewer* map)
                                                 count = v.toInt();
                                                 done = true;
                                             });
-    QTest::qWaitFor([&] { return done; }, 5000);
+    (void)QTest::qWaitFor([&] { return done; }, 5000);
     return count;
 }
 
@@ -88,12 +88,9 @@ int markerCount(wndMapViewer* map)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam;
+    bench::Session session(argc, argv);
+    QTemporaryDir& home = session.home;
+    testsupport::RecordingSeam& seam = session.seam;
     seam.warnUnexpected = true;
     QRZClient::SetServerForTesting(QUrl(QStringLiteral("https://127.0.0.1:1/")));
     {
@@ -136,7 +133,7 @@ int main(int argc, char** argv)
             before.insert(x);
         clock.start();
         w.MapSelectedQSOs();
-        QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
+        (void)QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
         wndMapViewer* map = newestMap(before);
         const qsizetype expected = w.mMapRecords.size() - w.mMapNotFoundCount + 1;
         while (map && markerCount(map) < expected && clock.elapsed() < 60000)
@@ -159,7 +156,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         w.MapADIFFile(small);
-        QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
+        (void)QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
         report("ADIF map of 5,000 records until its window", clock.nsecsElapsed() / 1e6, 1000);
         std::printf("  (%lld records, %lld lookups)\n", qlonglong(w.mMapRecords.size()), qlonglong(w.mMapLookupQueue.size()));
         delete newestMap(before);

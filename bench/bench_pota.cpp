@@ -60,12 +60,7 @@ QByteArray SpotReply(int spots)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
-    testsupport::RecordingSeam seam;
+    bench::Session session(argc, argv);
     QTemporaryDir dir;
 
     const QByteArray list = ParkList(80000);

@@ -45,13 +45,9 @@ void reports(const char* load)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
+    bench::Session session(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    testsupport::RecordingSeam seam;
+    testsupport::RecordingSeam& seam = session.seam;
 
     QList<testsupport::ContactValues> rows;
     for (int i = 0; i < 100000; ++i) {

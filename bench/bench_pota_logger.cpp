@@ -20,13 +20,9 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    testsupport::isolateUserFolders(home.path());
-    Application app(argc, argv);
+    bench::Session session(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    testsupport::RecordingSeam seam;
+    testsupport::RecordingSeam& seam = session.seam;
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
