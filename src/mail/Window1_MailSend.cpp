@@ -1,6 +1,7 @@
 // The SMTP send of one card e-mail and the handling of its one result.
 #include "mainwindow/Window1.h"
 
+#include "core/App.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 
 namespace {
 
@@ -162,8 +165,32 @@ void Window1::TakeDeliverySnapshot()
 
 void Window1::RecordDelivery(const PendingSend& p)
 {
+    // The flag and the send record go to disk in one commit: a batch then
+    // waits for the disk once per card, not twice.
+    SQLite::Database* db = App().db();
+    bool grouped = false;
+    if (db) {
+        try {
+            db->exec("SAVEPOINT record_delivery");
+            grouped = true;
+        } catch (const SQLite::Exception& e) {
+            modLog::Write(QStringLiteral("Could not group the delivery record: ") + QString::fromUtf8(e.what()));
+        }
+    }
     SetQSOFlagForPriKey(p.key, QStringLiteral("M"));
     UpdateSendMetadataForPriKey(p.key, p.delivery.backgroundFileName);
+    if (grouped) {
+        try {
+            db->exec("RELEASE record_delivery");
+        } catch (const SQLite::Exception& e) {
+            modLog::Write(QStringLiteral("Could not store the delivery record: ") + QString::fromUtf8(e.what()), true);
+            try {
+                db->exec("ROLLBACK TO record_delivery");
+                db->exec("RELEASE record_delivery");
+            } catch (const SQLite::Exception&) {
+            }
+        }
+    }
     WriteHistory(p.delivery.history, QStringLiteral("Mailed"), p.realRecipient);
 }
 
