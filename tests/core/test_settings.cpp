@@ -67,17 +67,6 @@ const QMap<QString, std::function<QString()>>& readBack()
     return m;
 }
 
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 } // namespace
 
 class TestSettings : public QObject {
@@ -455,7 +444,7 @@ private Q_SLOTS:
         RadarURL = "https://r.example"; BandPlanURL = "https://b.example"; UseFLRig = false;
 
         QVERIFY(SaveSettings());
-        const QStringList lines = fileLines(GetSettingsFile());
+        const QStringList lines = testsupport::readLines(GetSettingsFile());
         QCOMPARE(lines.size(), 76);
         QCOMPARE(lines.first(), QString("SetupVersion=1"));
         QStringList keysWritten;
@@ -501,7 +490,7 @@ private Q_SLOTS:
         LoadSettings();
         UserCallsign = QString("K1ABC\nTestMode=1\r") + QChar(0) + "x";
         QVERIFY(SaveSettings());
-        const QStringList lines = fileLines(GetSettingsFile());
+        const QStringList lines = testsupport::readLines(GetSettingsFile());
         QCOMPARE(lines.size(), 76);
         QVERIFY(lines.contains("UserCallsign=K1ABC TestMode=1  x"));
         LoadSettings();
@@ -518,7 +507,7 @@ private Q_SLOTS:
         QCOMPARE(EmailPassword, QString("in-clear"));
         QCOMPARE(LoTWPassword, QString("from-keyring"));
         QVERIFY(SaveSettings());
-        QVERIFY(fileLines(GetSettingsFile()).contains("EmailPassword="));
+        QVERIFY(testsupport::readLines(GetSettingsFile()).contains("EmailPassword="));
         QCOMPARE(keyring.store.values.value("EmailPassword"), QString("in-clear"));
         LoadSettings();
         QCOMPARE(EmailPassword, QString("in-clear"));
@@ -534,7 +523,7 @@ private Q_SLOTS:
         EmailPassword = "s3cret-value";
         QVERIFY(SaveSettings());
         QVERIFY(SaveSettings());
-        QVERIFY(fileLines(GetSettingsFile()).contains("EmailPassword=s3cret-value"));
+        QVERIFY(testsupport::readLines(GetSettingsFile()).contains("EmailPassword=s3cret-value"));
         QCOMPARE(QFileInfo(GetSettingsFile()).permissions() & 0x0077, QFileDevice::Permissions());
         const QString text = testsupport::readText(folders.appData() + "/DebugLog.txt");
         QVERIFY(!text.contains("s3cret"));

@@ -11,6 +11,7 @@
 #include "menus/mnuOrvandel.h"
 #include "LogbookFake.h"
 #include "LogbookTestSupport.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QAction>
@@ -40,17 +41,6 @@ QString writeStub(const QString& folder)
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
-}
-
-QStringList readLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 } // namespace
@@ -143,12 +133,12 @@ private slots:
         QVERIFY2(seam.messages.isEmpty(), qPrintable(seam.messages.join('|')));
         QCOMPARE(w.lblStatus->text(), QStringLiteral("2 contact(s) prepared. Starting TQSL..."));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.path() + "/T Q S L/args.txt"), kWait);
-        const QStringList args = readLines(dir.path() + "/T Q S L/args.txt");
+        const QStringList args = testsupport::readLines(dir.path() + "/T Q S L/args.txt");
         QCOMPARE(args, (QStringList{"-d", "-u", "-x", "-l", kLocation, temp}));
         QVERIFY(!QFileInfo(temp).isSymLink());
-        QCOMPARE(readLines(victim), QStringList{"keep"});
+        QCOMPARE(testsupport::readLines(victim), QStringList{"keep"});
         QCOMPARE(QFile::permissions(modPaths::GetPrivateTempFolder()) & 0x0077, QFileDevice::Permissions());
-        const QStringList copy = readLines(dir.path() + "/T Q S L/copy.adi");
+        const QStringList copy = testsupport::readLines(dir.path() + "/T Q S L/copy.adi");
         QCOMPARE(copy.filter("<EOR>").size(), 2);
         QVERIFY(copy.filter("<EOR>").first().startsWith("<CALL:2>K0"));
 
@@ -204,8 +194,8 @@ private slots:
         QCOMPARE(w.lblStatus->text(), QStringLiteral("2 contact(s) prepared. Starting TQSL..."));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.path() + "/stub/args.txt"), kWait);
         const QString temp = QDir(modPaths::GetPrivateTempFolder()).filePath("LoTW.adi");
-        QCOMPARE(readLines(dir.path() + "/stub/args.txt"), (QStringList{"-d", "-u", "-x", "-l", kLocation, temp}));
-        const QStringList records = readLines(dir.path() + "/stub/copy.adi").filter("<EOR>");
+        QCOMPARE(testsupport::readLines(dir.path() + "/stub/args.txt"), (QStringList{"-d", "-u", "-x", "-l", kLocation, temp}));
+        const QStringList records = testsupport::readLines(dir.path() + "/stub/copy.adi").filter("<EOR>");
         QCOMPARE(records.size(), 2);
         QVERIFY2(records[0].startsWith("<CALL:2>K2") && records[1].startsWith("<CALL:2>K3"), qPrintable(records.join('|')));
     }

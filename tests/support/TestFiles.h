@@ -9,6 +9,9 @@ namespace testsupport {
 
 // The file's text, or empty when it can't be read.
 QString readText(const QString& path);
+// The file's lines (split at LF, without the empty piece after a final
+// line end), or none when it can't be read.
+QStringList readLines(const QString& path);
 // Writes the bytes, creating the parent folders; a failure fails the test.
 void writeFile(const QString& path, const QByteArray& bytes);
 // The messages of "DebugLog.txt" in the given application-data folder, in
