@@ -7,7 +7,9 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace adif {
 
@@ -149,11 +151,39 @@ namespace {
     throw FileError(int(file.error()), file.errorString());
 }
 
+// Reads up to `wanted` bytes, fewer only at the end of the file. Straight
+// from the open file's descriptor: QIODevice::read asks the system about
+// the file on its first call, a system call that costs as much as reading
+// a small file. Throws FileError on a read error.
+qint64 readFully(QFile& file, char* data, qint64 wanted)
+{
+    qint64 got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(file.handle(), data + got, size_t(wanted - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError(int(QFileDevice::ReadError), qt_error_string(errno));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Moves the open file's read position, for readFully.
+void seekTo(QFile& file, qint64 offset)
+{
+    if (::lseek(file.handle(), off_t(offset), SEEK_SET) < 0)
+        throw FileError(int(QFileDevice::PositionError), qt_error_string(errno));
+}
+
 bool isMarkerAt(const char* p, char last)
 {
     return (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 'o' && (p[3] | 0x20) == last && p[4] == '>';
 }
 
+constexpr qint64 kFirstScanBytes = RecordStream::kPieceBytes;
 constexpr qint64 kScanBlockBytes = 1 << 20;
 constexpr int kCarry = 4; // a marker straddling two blocks: its first four bytes
 
@@ -207,23 +237,32 @@ qsizetype utf16Length(const char* data, qsizetype size)
 namespace {
 
 // Counts the records of an open file from its start; the file stands at
-// its end afterwards.
-FileScan scanOpenFile(QFile& file)
+// its end afterwards. When the whole file fitted in the first block, its
+// bytes stay at the front of the scan buffer and `wholeFileBytes` says how
+// many there are (else it is -1).
+FileScan scanOpenFile(QFile& file, qsizetype* wholeFileBytes = nullptr)
 {
+    if (wholeFileBytes)
+        *wholeFileBytes = -1;
     FileScan result;
     bool headerFound = false;
     // One buffer for the whole file: the carried bytes of the previous block
     // stand in front of the next one.
+    // The first block is sized without asking for the file's size (that is
+    // one more system call, as dear as reading a small file); only a file
+    // that fills it goes on in larger blocks.
     QByteArray& buffer = tSpare.scan;
-    buffer.resize(kCarry + blockSizeFor(file, kScanBlockBytes));
-    char* const data = buffer.data();
+    buffer.resize(kCarry + kFirstScanBytes);
+    char* data = buffer.data();
     qsizetype carried = 0;
     qint64 carryStart = 0; // file offset of data[0]
     for (;;) {
+        if (carryStart > 0 && buffer.size() < kCarry + kScanBlockBytes) {
+            buffer.resize(kCarry + kScanBlockBytes);
+            data = buffer.data();
+        }
         const qint64 wanted = buffer.size() - carried;
-        const qint64 got = file.read(data + carried, wanted);
-        if (got < 0)
-            throwFileError(file);
+        const qint64 got = readFully(file, data + carried, wanted);
         if (got == 0)
             break;
         const char* const end = data + carried + got;
@@ -238,6 +277,10 @@ FileScan scanOpenFile(QFile& file)
             }
         }
         const qsizetype total = carried + got;
+        if (got < wanted && carryStart == 0 && wholeFileBytes) {
+            *wholeFileBytes = total;
+            break;
+        }
         const qsizetype keep = qMin<qsizetype>(kCarry, total);
         std::memmove(data, end - keep, keep);
         carryStart += total - keep;
@@ -266,22 +309,40 @@ FileScan ScanFile(const QString& path)
 RecordStream::RecordStream(const QString& path) : mFile(path)
 {
     openForReading(mFile);
-    mFileScan = scanOpenFile(mFile);
+    qsizetype wholeFile = -1;
+    mFileScan = scanOpenFile(mFile, &wholeFile);
+    if (wholeFile >= 0) {
+        useWholeFile(wholeFile);
+        return;
+    }
     const qint64 start = mFileScan.headerEnd;
     if (start > 0) {
-        if (!mFile.seek(start))
-            throwFileError(mFile);
+        seekTo(mFile, start);
     } else {
         char bom[3];
-        if (!mFile.seek(0))
-            throwFileError(mFile);
-        if (mFile.read(bom, 3) != 3 || std::memcmp(bom, "\xEF\xBB\xBF", 3) != 0)
-            mFile.seek(0);
+        seekTo(mFile, 0);
+        if (readFully(mFile, bom, 3) != 3 || std::memcmp(bom, "\xEF\xBB\xBF", 3) != 0)
+            seekTo(mFile, 0);
     }
     mBlock = blockSizeFor(mFile, kPieceBytes);
     mBuf = std::move(tSpare.records);
     mBuf.truncate(0); // keeps its memory
     mBuf.reserve(mBlock + 1024);
+}
+
+// A file that the opening pass read whole (most files are small) is not
+// read a second time: the scan buffer becomes the record buffer, standing
+// after the header or the byte order mark.
+void RecordStream::useWholeFile(qsizetype bytes)
+{
+    mBuf = std::move(tSpare.scan);
+    tSpare.scan = std::move(tSpare.records);
+    mBuf.truncate(bytes);
+    qsizetype start = mFileScan.headerEnd;
+    if (start == 0 && bytes >= 3 && std::memcmp(mBuf.constData(), "\xEF\xBB\xBF", 3) == 0)
+        start = 3;
+    mPos = mScan = start;
+    mShortRead = true;
 }
 
 RecordStream::~RecordStream()
@@ -362,10 +423,14 @@ bool RecordStream::readMore(qint64* bytesRead)
     }
     const qsizetype kept = mBuf.size();
     mBuf.resize(kept + mBlock);
-    const qint64 got = mFile.read(mBuf.data() + kept, mBlock);
-    mBuf.truncate(kept + qMax<qint64>(0, got));
-    if (got < 0)
-        throwFileError(mFile);
+    qint64 got = 0;
+    try {
+        got = readFully(mFile, mBuf.data() + kept, mBlock);
+    } catch (...) {
+        mBuf.truncate(kept);
+        throw;
+    }
+    mBuf.truncate(kept + got);
     mShortRead = got < mBlock; // a file reads short only at its end
     if (got == 0)
         return false;

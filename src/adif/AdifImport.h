@@ -108,7 +108,7 @@ public:
     // Reads one more block; false at the end of the file. Returns the number
     // of bytes read through `bytesRead`. Throws FileError on a read error.
     bool readMore(qint64* bytesRead = nullptr);
-    bool atEnd() const { return mFile.atEnd(); }
+    bool atEnd() const { return mShortRead; }
     // Whether text other than white space was read and not handed over: at
     // the end of the file, a record without its "<EOR>".
     bool hasUnfinishedText() const;
@@ -118,6 +118,7 @@ private:
     // it looked, so a record that arrives block by block is scanned once).
     qsizetype nextMarker();
     void dropOversized();
+    void useWholeFile(qsizetype bytes);
 
     QFile mFile;
     FileScan mFileScan;

@@ -292,6 +292,50 @@ private Q_SLOTS:
         modPOTASpots::mSpotCache.clear();
     }
 
+    // The reader takes a small file whole in its counting pass and a larger
+    // one block by block: a record end straddling either block edge, and a
+    // file that ends exactly at one, must still be counted and cut once.
+    void readerAtBlockEdges_data()
+    {
+        QTest::addColumn<qint64>("markerAt"); // byte where the last record's "<EOR>" starts
+        const qint64 piece = adif::RecordStream::kPieceBytes;
+        QTest::newRow("small file") << qint64(300);
+        QTest::newRow("file ends at the first block's end") << piece - 5;
+        QTest::newRow("marker across the first block's end") << piece - 2;
+        QTest::newRow("marker just after the first block") << piece + 1;
+        QTest::newRow("marker across the second block's end") << 2 * piece - 3;
+    }
+
+    void readerAtBlockEdges()
+    {
+        QFETCH(qint64, markerAt);
+        const QByteArray head = "\xEF\xBB\xBF<EOH>\n<CALL:5>K1AAA<EOR>\n<CALL:5>K2BBB<COMMENT:";
+        const qint64 padding = markerAt - head.size() - 7; // six digits of length and ">" follow
+        QByteArray text = head + QByteArray::number(padding).rightJustified(6, '0') + '>';
+        text += QByteArray(padding, 'x');
+        QCOMPARE(qint64(text.size()), markerAt);
+        text += "<EOR>";
+        QTemporaryDir dir;
+        const QString path = adiftest::writeFile(dir, QStringLiteral("edge.adi"), text);
+
+        QCOMPARE(adif::ScanFile(path).records, qint64(2));
+        adif::RecordStream stream(path);
+        QCOMPARE(stream.fileScan().records, qint64(2));
+        QStringList calls;
+        qint64 longest = 0;
+        do {
+            while (auto record = stream.takeRecord()) {
+                const adif::ContactValues c = adif::MapRecord(record->text, QString(), {});
+                calls << c.callsign;
+                longest = qMax<qint64>(longest, c.comment.size());
+            }
+        } while (stream.readMore());
+        QVERIFY(stream.atEnd());
+        QVERIFY(!stream.hasUnfinishedText());
+        QCOMPARE(calls, (QStringList{QStringLiteral("K1AAA"), QStringLiteral("K2BBB")}));
+        QCOMPARE(longest, padding);
+    }
+
     void changeCounterNeedsConnection()
     {
         QVERIFY(!App().db());
