@@ -4,7 +4,10 @@
 // stall of the UI thread (a 10 ms probe timer).
 // The time per card includes both peers' own work (Python on this machine).
 // Run by hand: build/bench/bench_mail_batch [cards]; ORV_BENCH_GAPS=1 also
-// prints each stall over 40 ms with the step it fell in.
+// prints each stall over 40 ms with the step it fell in. Each card waits on
+// the disk twice on the UI thread (the log's commit of its flag and send
+// record, the card file's save): TMPDIR=/dev/shm measures the same run on
+// memory, without the disk's flush times.
 #include "BenchSupport.h"
 #include "CardBackground.h"
 #include "GeneratedContacts.h"
