@@ -98,7 +98,8 @@ int main(int argc, char** argv)
             w.ConRightPanel1->lblUserEmail->clear();
             QElapsedTimer t;
             t.start();
-            QTest::qWaitFor([&] { return !w.ConRightPanel1->lblUserEmail->text().isEmpty(); }, 5000);
+            if (!QTest::qWaitFor([&] { return !w.ConRightPanel1->lblUserEmail->text().isEmpty(); }, 5000))
+                std::printf("  (no lookup result within 5 s)\n");
             best = qMin(best, t.nsecsElapsed() / 1e6);
         }
         Check("selection to filled panel (250 ms debounce)", best, 250 + 2 * 20 + 20);

@@ -178,12 +178,41 @@ void Window1::UpdateImportProgressUI()
 }
 
 namespace {
+void reportImportLogFailure(const QString& reason)
+{
+    if (!reason.isNull())
+        modLog::Write(QStringLiteral("Could not write LastImportLog.csv: ") + reason, true);
+}
+
 void closeImportLog(std::shared_ptr<QSaveFile>& log)
 {
     if (log && !log->commit())
-        modLog::Write(QStringLiteral("Could not write LastImportLog.csv: ") + log->errorString(),
-                      true);
+        reportImportLogFailure(log->errorString());
     log.reset();
+}
+
+// Saving the log waits until the disk has it, which can take longer than a
+// slice may: that wait runs on a thread of its own. The file object stays
+// owned here (and untouched) until the save has ended.
+void startClosingImportLog(const std::shared_ptr<QSaveFile>& log, std::future<QString>& commit)
+{
+    if (log)
+        commit = std::async(std::launch::async, [file = log.get()] {
+            return file->commit() ? QString() : file->errorString();
+        });
+}
+
+// True once the save started above has ended (reported if it failed); the
+// log is let go then.
+bool importLogClosed(std::shared_ptr<QSaveFile>& log, std::future<QString>& commit)
+{
+    if (commit.valid()) {
+        if (commit.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return false;
+        reportImportLogFailure(commit.get());
+    }
+    log.reset();
+    return true;
 }
 
 void restoreDiskSettings(std::shared_ptr<adif::ImportDiskSettings>& settings)
@@ -221,9 +250,15 @@ void Window1::FinishADIFImport()
         ReloadContacts();
         return;
     case 2:
-        closeImportLog(mImportLog);
+        startClosingImportLog(mImportLog, mImpLogCommit);
         return;
     default:
+        // The summary waits for the log's save, which waits for the disk
+        // off this thread.
+        if (!importLogClosed(mImportLog, mImpLogCommit)) {
+            --mImpClosingStep;
+            return;
+        }
         break;
     }
     mImpClosingStep = 0;

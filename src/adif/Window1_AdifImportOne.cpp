@@ -56,7 +56,7 @@ void Window1::WriteImportLog(const QString& reason, const QString& callsign, con
                              const QString& time, const QString& band, const QString& mode,
                              const QString& details)
 {
-    if (!mImportLog)
+    if (!mImportLog || mImpLogCommit.valid()) // none, or being saved
         return;
     const QByteArray line =
         (adif::CsvLine({reason, callsign, date, time, band, mode, details}) + QStringLiteral("\r\n"))

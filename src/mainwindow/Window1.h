@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVector>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -421,6 +422,7 @@ public:
     qint64 mImpKeptProcessed = 0, mImpKeptSkipped = 0, mImpKeptFailed = 0;
     std::shared_ptr<adif::RecordStream> mImpStream;
     std::shared_ptr<QSaveFile> mImportLog;
+    std::future<QString> mImpLogCommit; // the log's save at the end, off this thread
     std::shared_ptr<adif::ImportDiskSettings> mImpDiskSettings;
     // Set while a slice runs, so a tick delivered inside PumpUI waits.
     bool mImpInSlice = false;
