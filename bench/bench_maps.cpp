@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
 
 namespace {
 
@@ -71,17 +72,24 @@ wndMapViewer* newestMap(const QSet<QWidget*>& before)
     return nullptr;
 }
 
-int markerCount(wndMapViewer* map)
+// Waits until the page reports at least `expected` markers drawn on the map.
+void waitForMarkers(wndMapViewer* map, qsizetype expected, int timeoutMs)
 {
-    int count = -1;
-    bool done = false;
-    map->HTMLViewer1->page()->runJavaScript("document.querySelectorAll('.leaflet-marker-icon').length",
-                                            [&](const QVariant& v) {
-                                                count = v.toInt();
-                                                done = true;
-                                            });
-    (void)QTest::qWaitFor([&] { return done; }, 5000);
-    return count;
+    auto placed = std::make_shared<int>(0);
+    auto asking = std::make_shared<bool>(false);
+    bench::RunUntil(
+        [&] {
+            if (!*asking) {
+                *asking = true;
+                map->HTMLViewer1->page()->runJavaScript("typeof markersPlaced === 'function' ? markersPlaced() : 0",
+                                                        [placed, asking](const QVariant& v) {
+                                                            *placed = v.toInt();
+                                                            *asking = false;
+                                                        });
+            }
+            return *placed >= expected;
+        },
+        timeoutMs);
 }
 
 } // namespace
@@ -133,11 +141,10 @@ int main(int argc, char** argv)
             before.insert(x);
         clock.start();
         w.MapSelectedQSOs();
-        (void)QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
+        bench::RunUntil([&] { return !w.mMapIsRunning; }, 60000);
         wndMapViewer* map = newestMap(before);
-        const qsizetype expected = w.mMapRecords.size() - w.mMapNotFoundCount + 1;
-        while (map && markerCount(map) < expected && clock.elapsed() < 60000)
-            QTest::qWait(20);
+        if (map)
+            waitForMarkers(map, w.mMapRecords.size() - w.mMapNotFoundCount + 1, 60000);
         report("grid completion from stored data", resolved, 300);
         report("10,000 selected: command to every marker", clock.nsecsElapsed() / 1e6, 2000);
         std::printf("  (%lld records, %lld lookups of closed port, %lld without grid)\n", qlonglong(w.mMapRecords.size()),
@@ -156,7 +163,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         w.MapADIFFile(small);
-        (void)QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
+        bench::RunUntil([&] { return !w.mMapIsRunning; }, 60000);
         report("ADIF map of 5,000 records until its window", clock.nsecsElapsed() / 1e6, 1000);
         std::printf("  (%lld records, %lld lookups)\n", qlonglong(w.mMapRecords.size()), qlonglong(w.mMapLookupQueue.size()));
         delete newestMap(before);

@@ -73,19 +73,29 @@ private Q_SLOTS:
 
         QWebEngineView* view = window->HTMLViewer1;
         QCOMPARE(evaluate(view, "typeof L === 'object' && typeof L.map === 'function'").toBool(), true);
-        QCOMPARE(evaluate(view, "document.querySelectorAll('.leaflet-marker-icon').length").toInt(),
-                 int(points.size()) + 1);
-        QCOMPARE(evaluate(view, "document.querySelectorAll('path.leaflet-interactive').length").toInt(),
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, "markersPlaced()").toInt(), int(points.size()) + 1, 10000);
+        QCOMPARE(evaluate(view, "lines.filter(function (l) { return map.hasLayer(l); })"
+                                ".reduce(function (n, l) { return n + l.getLatLngs().length; }, 0)")
+                     .toInt(),
                  int(points.size()));
+        // Every popup as the operator sees it once open.
         const QString texts = evaluate(view, "(function () { var t = [];"
-                                             " map.eachLayer(function (l) { if (l.getPopup && l.getPopup())"
-                                             " t.push(l.getPopup().getContent().textContent); });"
+                                             " for (var i = 0; i <= points.length; i++) { marks.togglePopupOf(i);"
+                                             " t.push(document.querySelector('.leaflet-popup-content').textContent); }"
                                              " return JSON.stringify(t); })()")
                                   .toString();
         QStringList shown;
         for (const QJsonValue& v : QJsonDocument::fromJson(texts.toUtf8()).array())
             shown << v.toString();
         QCOMPARE(shown, expected);
+        // A click on the station's drawn icon opens its popup, as on a marker.
+        QCOMPARE(evaluate(view, "map.closePopup(); var p = map.latLngToContainerPoint([station.lat, station.lon]);"
+                                " var r = map.getContainer().getBoundingClientRect();"
+                                " drawing._container.dispatchEvent(new MouseEvent('click', {bubbles: true,"
+                                " clientX: r.left + p.x, clientY: r.top + p.y - 20}));"
+                                " document.querySelector('.leaflet-popup-content').textContent")
+                     .toString(),
+                 expected.first());
         QCOMPARE(evaluate(view, "typeof window.pwned").toString(), QStringLiteral("undefined"));
         QCOMPARE(evaluate(view, "document.getElementById('legend').textContent").toString(), QStringLiteral("legend"));
 
