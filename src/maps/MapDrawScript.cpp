@@ -35,18 +35,26 @@ var ContactCanvas = L.Canvas.extend({
   },
   _updateMarks: function (layer) {
     if (!this._drawing) { return; }
-    var ctx = this._ctx, shadows = this._shadowPass, stacks = layer._stacks;
+    var ctx = this._ctx, shadows = this._shadowPass, stacks = layer._stacks, all = true;
     ctx.globalAlpha = 1;
     for (var i = 0; i < stacks.length; i++) {
-      var s = stacks[i];
-      ctx.drawImage(s.picture(shadows ? 'shadow' : 'image'), s.point.x - s.look.anchor.x, s.point.y - s.look.anchor.y);
+      var s = stacks[i], picture = s.picture(shadows ? 'shadow' : 'image');
+      if (picture) {
+        ctx.drawImage(picture, s.point.x - s.look.anchor.x, s.point.y - s.look.anchor.y);
+      } else {
+        all = false;
+      }
     }
-    if (!shadows) { layer._drawn = true; }
+    if (!shadows) { layer._drawn = all; }
   }
 });
 
+// A picture that failed to load is left out rather than stopping the drawing.
+function usable(image) { return image.complete && image.naturalWidth > 0; }
+
 function Stack(latlng, look) { this.latlng = latlng; this.look = look; this.marks = []; this.pictures = {}; }
 Stack.prototype.picture = function (which) {
+  if (!this.marks.every(function (m) { return usable(m.look[which]); })) { return null; }
   if (this.marks.length === 1) { return this.marks[0].look[which]; }
   if (!this.pictures[which]) {
     var canvas = document.createElement('canvas'), ctx;
