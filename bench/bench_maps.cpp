@@ -1,5 +1,6 @@
 // The maps on a generated log of 100,000 contacts: a map of 10,000 selected
-// contacts until the page has placed every marker, an ADIF map of 5,000
+// contacts until the page has drawn every marker (and a page of as many
+// markers each on its own spot), an ADIF map of 5,000
 // records until its window opens, and the refusal of a 100,000-record file.
 // No network: lookups go to a closed loopback port. Run by hand under a
 // display (Xvfb), e.g. xvfb-run build/bench/bench_maps
@@ -150,6 +151,23 @@ int main(int argc, char** argv)
         std::printf("  (%lld records, %lld lookups of closed port, %lld without grid)\n", qlonglong(w.mMapRecords.size()),
                     qlonglong(w.mMapLookupQueue.size()), qlonglong(w.mMapNotFoundCount));
         Window1::sMapStatusForTests = nullptr;
+        delete map;
+    }
+
+    // The same number of markers, each on a spot of its own: nothing of the
+    // drawing can be shared, from the page's load to every marker drawn.
+    {
+        QList<MapPoint> points;
+        for (int i = 0; i < 10000; ++i)
+            points << MapPoint{QStringLiteral("K%1").arg(i), "JO62", -60.0 + (i * 37 % 1200) / 10.0,
+                               -170.0 + (i * 53 % 3400) / 10.0, "20M", i % 2 ? "FT8" : "SSB"};
+        QElapsedTimer clock;
+        clock.start();
+        auto* map = new wndMapViewer();
+        map->ShowHTML(mappage::BuildADIFMapHTML(points, "FN42", "legend", mappage::InstalledAssets()),
+                      QStringLiteral("Spread"));
+        waitForMarkers(map, points.size() + 1, 60000);
+        report("10,000 markers on their own spots", clock.nsecsElapsed() / 1e6, 2000);
         delete map;
     }
 
