@@ -7,7 +7,9 @@
 #include "TestMain.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -58,6 +60,27 @@ inline double MedianMs(int runs, const std::function<void()>& work)
 {
     const std::vector<double> times = TimesMs(runs, work);
     return times[times.size() / 2];
+}
+
+// Runs the event loop until done() holds or timeoutMs pass, checking every
+// few milliseconds; true when done() holds. Unlike QTest's waits it never
+// sleeps the thread, which a web view's browser side shares with us, so
+// pages load as fast as in the running program.
+inline bool RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer tick;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    tick.start(2);
+    loop.exec();
+    return done();
 }
 
 inline double Seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }

@@ -1,5 +1,6 @@
 // The maps on a generated log of 100,000 contacts: a map of 10,000 selected
-// contacts until the page has placed every marker, an ADIF map of 5,000
+// contacts until the page has drawn every marker (and a page of as many
+// markers each on its own spot), an ADIF map of 5,000
 // records until its window opens, and the refusal of a 100,000-record file.
 // No network: lookups go to a closed loopback port. Run by hand under a
 // display (Xvfb), e.g. xvfb-run build/bench/bench_maps
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
 
 namespace {
 
@@ -71,17 +73,24 @@ wndMapViewer* newestMap(const QSet<QWidget*>& before)
     return nullptr;
 }
 
-int markerCount(wndMapViewer* map)
+// Waits until the page reports at least `expected` markers drawn on the map.
+void waitForMarkers(wndMapViewer* map, qsizetype expected, int timeoutMs)
 {
-    int count = -1;
-    bool done = false;
-    map->HTMLViewer1->page()->runJavaScript("document.querySelectorAll('.leaflet-marker-icon').length",
-                                            [&](const QVariant& v) {
-                                                count = v.toInt();
-                                                done = true;
-                                            });
-    (void)QTest::qWaitFor([&] { return done; }, 5000);
-    return count;
+    auto placed = std::make_shared<int>(0);
+    auto asking = std::make_shared<bool>(false);
+    bench::RunUntil(
+        [&] {
+            if (!*asking) {
+                *asking = true;
+                map->HTMLViewer1->page()->runJavaScript("typeof markersPlaced === 'function' ? markersPlaced() : 0",
+                                                        [placed, asking](const QVariant& v) {
+                                                            *placed = v.toInt();
+                                                            *asking = false;
+                                                        });
+            }
+            return *placed >= expected;
+        },
+        timeoutMs);
 }
 
 } // namespace
@@ -133,16 +142,32 @@ int main(int argc, char** argv)
             before.insert(x);
         clock.start();
         w.MapSelectedQSOs();
-        (void)QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
+        bench::RunUntil([&] { return !w.mMapIsRunning; }, 60000);
         wndMapViewer* map = newestMap(before);
-        const qsizetype expected = w.mMapRecords.size() - w.mMapNotFoundCount + 1;
-        while (map && markerCount(map) < expected && clock.elapsed() < 60000)
-            QTest::qWait(20);
+        if (map)
+            waitForMarkers(map, w.mMapRecords.size() - w.mMapNotFoundCount + 1, 60000);
         report("grid completion from stored data", resolved, 300);
         report("10,000 selected: command to every marker", clock.nsecsElapsed() / 1e6, 2000);
         std::printf("  (%lld records, %lld lookups of closed port, %lld without grid)\n", qlonglong(w.mMapRecords.size()),
                     qlonglong(w.mMapLookupQueue.size()), qlonglong(w.mMapNotFoundCount));
         Window1::sMapStatusForTests = nullptr;
+        delete map;
+    }
+
+    // The same number of markers, each on a spot of its own: nothing of the
+    // drawing can be shared, from the page's load to every marker drawn.
+    {
+        QList<MapPoint> points;
+        for (int i = 0; i < 10000; ++i)
+            points << MapPoint{QStringLiteral("K%1").arg(i), "JO62", -60.0 + (i * 37 % 1200) / 10.0,
+                               -170.0 + (i * 53 % 3400) / 10.0, "20M", i % 2 ? "FT8" : "SSB"};
+        QElapsedTimer clock;
+        clock.start();
+        auto* map = new wndMapViewer();
+        map->ShowHTML(mappage::BuildADIFMapHTML(points, "FN42", "legend", mappage::InstalledAssets()),
+                      QStringLiteral("Spread"));
+        waitForMarkers(map, points.size() + 1, 60000);
+        report("10,000 markers on their own spots", clock.nsecsElapsed() / 1e6, 2000);
         delete map;
     }
 
@@ -156,7 +181,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         w.MapADIFFile(small);
-        (void)QTest::qWaitFor([&] { return !w.mMapIsRunning; }, 60000);
+        bench::RunUntil([&] { return !w.mMapIsRunning; }, 60000);
         report("ADIF map of 5,000 records until its window", clock.nsecsElapsed() / 1e6, 1000);
         std::printf("  (%lld records, %lld lookups)\n", qlonglong(w.mMapRecords.size()), qlonglong(w.mMapLookupQueue.size()));
         delete newestMap(before);

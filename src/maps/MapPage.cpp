@@ -1,6 +1,7 @@
 #include "maps/MapPage.h"
 
 #include "core/modPaths.h"
+#include "maps/MapDrawScript.h"
 #include "maps/modGrid.h"
 
 #include <QFileInfo>
@@ -49,32 +50,6 @@ QString iconBlock(const char* name, const QString& url, const QString& shadow)
                           "});\n")
         .arg(QLatin1String(name), jsonString(url), jsonString(shadow));
 }
-
-// Turns the data above it into markers, popups of text nodes, and lines.
-const char* const kDrawScript =
-    "function popupOf(lines) {\n"
-    "  var box = document.createElement('div');\n"
-    "  for (var i = 0; i < lines.length; i++) {\n"
-    "    if (i > 0) { box.appendChild(document.createElement('br')); }\n"
-    "    box.appendChild(document.createTextNode(lines[i]));\n"
-    "  }\n"
-    "  return box;\n"
-    "}\n"
-    "if (station) {\n"
-    "  L.marker([station.lat, station.lon], {icon: yellowIcon}).addTo(map)"
-    ".bindPopup(popupOf(['My Location', station.grid]));\n"
-    "  bounds.push([station.lat, station.lon]);\n"
-    "}\n"
-    "points.forEach(function (p) {\n"
-    "  L.marker([p.lat, p.lon], {icon: p.digital ? greenIcon : blueIcon}).addTo(map)"
-    ".bindPopup(popupOf([p.call, p.grid, p.band + ' ' + p.mode]));\n"
-    "  bounds.push([p.lat, p.lon]);\n"
-    "  if (station) {\n"
-    "    L.polyline([[station.lat, station.lon], [p.lat, p.lon]], "
-    "{color:'#3388ff', weight:2, opacity:0.65}).addTo(map);\n"
-    "  }\n"
-    "});\n"
-    "if (bounds.length > 0) { map.fitBounds(bounds, {padding:[30,30]}); }\n";
 
 } // namespace
 
@@ -175,11 +150,10 @@ QString BuildADIFMapHTML(const QList<MapPoint>& points, const QString& stationGr
         "padding:10px 14px; border-radius:6px; font-family:Arial, sans-serif; font-size:15px; font-weight:bold; "
         "color:black; text-align:center; line-height:1.35; }\n"
         "</style>\n</head>\n<body>\n<div id=\"map\"></div>\n<script>\n"
-        "var map = L.map('map').setView([39.5, -98.35], 4);\n");
+        "var map = L.map('map');\n");
     page += QStringLiteral("L.tileLayer(%1, { maxZoom: 18, attribution: '&copy; OpenStreetMap contributors'})"
                            ".addTo(map);\n")
                 .arg(jsonString(assets.tileUrl));
-    page += QLatin1String("var bounds = [];\n");
     page += iconBlock("yellowIcon", assets.yellowIcon, assets.shadow);
     page += iconBlock("greenIcon", assets.greenIcon, assets.shadow);
     page += iconBlock("blueIcon", assets.blueIcon, assets.shadow);

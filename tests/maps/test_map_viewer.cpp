@@ -34,6 +34,31 @@ QVariant evaluate(QWebEngineView* view, const QString& script)
     return result;
 }
 
+// Clicks the map's drawing where the icon of the marker at `latlng` (a
+// script expression) stands and returns the open popup's text.
+QString clickIconAt(QWebEngineView* view, const QString& latlng)
+{
+    return evaluate(view, QStringLiteral("(function () { map.closePopup();"
+                                         " var p = map.latLngToContainerPoint(%1);"
+                                         " var r = map.getContainer().getBoundingClientRect();"
+                                         " drawing._container.dispatchEvent(new MouseEvent('click', {bubbles: true,"
+                                         " clientX: r.left + p.x, clientY: r.top + p.y - 20}));"
+                                         " var box = document.querySelector('.leaflet-popup-content');"
+                                         " return box ? box.textContent : ''; })()")
+                              .arg(latlng))
+        .toString();
+}
+
+wndMapViewer* openMap(const QList<MapPoint>& points, const QString& title)
+{
+    auto* window = new wndMapViewer();
+    QSignalSpy loaded(window->HTMLViewer1, &QWebEngineView::loadFinished);
+    window->ShowHTML(mappage::BuildADIFMapHTML(points, "FN42", "legend", mappage::InstalledAssets()), title);
+    if (!loaded.wait(30000) || !loaded.first().first().toBool())
+        return nullptr;
+    return window;
+}
+
 } // namespace
 
 class TestMapViewer : public QObject {
@@ -61,31 +86,31 @@ private Q_SLOTS:
             points << MapPoint{calls[i], "JN58TD", 48.0 + i, 11.0 + i, "20M", i % 2 ? "ft8" : "SSB"};
             expected << calls[i] + "JN58TD" + "20M " + (i % 2 ? "FT8" : "SSB");
         }
-        auto* window = new wndMapViewer();
-        QSignalSpy loaded(window->HTMLViewer1, &QWebEngineView::loadFinished);
-        window->ShowHTML(mappage::BuildADIFMapHTML(points, "FN42", "legend", mappage::InstalledAssets()),
-                         QStringLiteral("Hostile"));
-        QVERIFY(loaded.wait(30000));
-        QCOMPARE(loaded.first().first().toBool(), true);
+        wndMapViewer* window = openMap(points, QStringLiteral("Hostile"));
+        QVERIFY(window);
         QCOMPARE(mSeam->messages, QStringList());
         QCOMPARE(window->windowTitle(), QStringLiteral("Hostile"));
         QVERIFY(window->HTMLViewer1->page()->profile()->httpUserAgent().startsWith(QStringLiteral("Orvandel")));
 
         QWebEngineView* view = window->HTMLViewer1;
         QCOMPARE(evaluate(view, "typeof L === 'object' && typeof L.map === 'function'").toBool(), true);
-        QCOMPARE(evaluate(view, "document.querySelectorAll('.leaflet-marker-icon').length").toInt(),
-                 int(points.size()) + 1);
-        QCOMPARE(evaluate(view, "document.querySelectorAll('path.leaflet-interactive').length").toInt(),
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, "markersPlaced()").toInt(), int(points.size()) + 1, 10000);
+        QCOMPARE(evaluate(view, "lines.filter(function (l) { return map.hasLayer(l); })"
+                                ".reduce(function (n, l) { return n + l.getLatLngs().length; }, 0)")
+                     .toInt(),
                  int(points.size()));
+        // Every popup as the operator sees it once open.
         const QString texts = evaluate(view, "(function () { var t = [];"
-                                             " map.eachLayer(function (l) { if (l.getPopup && l.getPopup())"
-                                             " t.push(l.getPopup().getContent().textContent); });"
+                                             " for (var i = 0; i <= points.length; i++) { marks.togglePopupOf(i);"
+                                             " t.push(document.querySelector('.leaflet-popup-content').textContent); }"
                                              " return JSON.stringify(t); })()")
                                   .toString();
         QStringList shown;
         for (const QJsonValue& v : QJsonDocument::fromJson(texts.toUtf8()).array())
             shown << v.toString();
         QCOMPARE(shown, expected);
+        // A click on the station's drawn icon opens its popup, as on a marker.
+        QCOMPARE(clickIconAt(view, "[station.lat, station.lon]"), expected.first());
         QCOMPARE(evaluate(view, "typeof window.pwned").toString(), QStringLiteral("undefined"));
         QCOMPARE(evaluate(view, "document.getElementById('legend').textContent").toString(), QStringLiteral("legend"));
 
@@ -93,6 +118,27 @@ private Q_SLOTS:
         evaluate(view, "window.location.href = 'https://example.invalid/'; window.open('https://example.invalid/');");
         QTest::qWait(300);
         QCOMPARE(view->url(), QUrl::fromLocalFile(wndMapViewer::MapFile()));
+    }
+
+    // Contacts in one grid square share a spot: each is still a marker, the
+    // spot's line is as strong as that many lines on one another, and a
+    // click there opens the popup of the contact drawn on top, the last one.
+    void contactsOnOneSpot()
+    {
+        const QList<MapPoint> points = {{"K1A", "JN58TD", 48.1, 11.6, "20M", "SSB"},
+                                        {"K1B", "JN58TD", 48.1, 11.6, "40M", "FT8"},
+                                        {"K1C", "JN58TD", 48.1, 11.6, "15M", "SSB"},
+                                        {"K1D", "JO62", 52.5, 13.0, "20M", "FT8"}};
+        wndMapViewer* window = openMap(points, QStringLiteral("Spot"));
+        QVERIFY(window);
+        QWebEngineView* view = window->HTMLViewer1;
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, "markersPlaced()").toInt(), 5, 10000);
+        QCOMPARE(evaluate(view, "JSON.stringify(lines.map(function (l) {"
+                                " return [l.getLatLngs().length, l.options.opacity.toFixed(4)]; }).sort())")
+                     .toString(),
+                 QStringLiteral("[[1,\"0.6500\"],[1,\"0.9571\"]]"));
+        QCOMPARE(clickIconAt(view, "[48.1, 11.6]"), QStringLiteral("K1CJN58TD15M SSB"));
+        QCOMPARE(clickIconAt(view, "[52.5, 13.0]"), QStringLiteral("K1DJO6220M FT8"));
     }
 
     void plantedLinkIsNotFollowed()
