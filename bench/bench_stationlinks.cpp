@@ -176,10 +176,7 @@ int main(int argc, char** argv)
     QUdpSocket receiver;
     receiver.bind(QHostAddress::LocalHost, 0);
     receiver.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.localPort();
-    probe.close();
+    const quint16 port = testsupport::freeUdpPort();
     modSettings::WSJTEnable = true;
     modSettings::WSJTAddress = "127.0.0.1";
     modSettings::WSJTPort = port;

@@ -119,10 +119,8 @@ void wndStandardLogger::BuildForm()
     tmrFLRig->setInterval(2000);
     tmrFLRig->start();
 
-    QWidget* order[] = {txtCallsign, cbMode,   txtRSTSent,  txtRSTRcvd,  txtTheirPark, txtFrequency,
-                        txtPower,    cbBand,   ChkUseFLRig, txtComments, btnSave,      btnClose};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    dialogs::ChainTabOrder({txtCallsign, cbMode, txtRSTSent, txtRSTRcvd, txtTheirPark, txtFrequency, txtPower,
+                            cbBand, ChkUseFLRig, txtComments, btnSave, btnClose});
 
     connect(btnSave, &QPushButton::clicked, this, [this] { btnSave_Pressed(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnClose_Pressed(); });

@@ -17,6 +17,13 @@ void CentreOverMainWindow(QWidget& window)
                 int((m.height() - window.height()) / 2.0 + m.top()));
 }
 
+void ChainTabOrder(std::initializer_list<QWidget*> order)
+{
+    QWidget* const* w = order.begin();
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(w[i - 1], w[i]);
+}
+
 void FixSizeAndCentre(QWidget& dialog)
 {
     dialog.setFixedSize(dialog.size());

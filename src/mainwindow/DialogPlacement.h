@@ -1,6 +1,8 @@
 #pragma once
 // How the program's fixed-size windows sit over the main window, and the
 // keys such windows leave without effect.
+#include <initializer_list>
+
 class QKeyEvent;
 class QWidget;
 
@@ -13,6 +15,9 @@ void CentreOverMainWindow(QWidget& window);
 // Pins a dialog to its current size (no resizing, no maximise box) and
 // centres it over the main window.
 void FixSizeAndCentre(QWidget& dialog);
+
+// Sets the keyboard focus order: each widget is followed by the next.
+void ChainTabOrder(std::initializer_list<QWidget*> order);
 
 // True (and the key taken) for Return, Enter and Escape.
 bool SwallowDialogKey(QKeyEvent* event);

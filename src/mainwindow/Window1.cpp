@@ -7,6 +7,7 @@
 #include "core/modSettings.h"
 #include "maps/modWindowGuards.h"
 #include "mainwindow/ConRightPanel.h"
+#include "mainwindow/DialogPlacement.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/UpdateCheck.h"
@@ -215,10 +216,8 @@ void Window1::createControls()
     mnuOrvandel::instance().InstallOn(*this);
 
     // Keyboard focus order; labels, canvases and the panel itself take none.
-    QWidget* order[] = {lbContacts, sfSearch, cbCommentType, chkExclude, btnEditRecord, btnSelectCard,
-                        sbContacts, ConRightPanel1->btnQRZData, btnSendEmail, btnPOTA};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    dialogs::ChainTabOrder({lbContacts, sfSearch, cbCommentType, chkExclude, btnEditRecord, btnSelectCard,
+                            sbContacts, ConRightPanel1->btnQRZData, btnSendEmail, btnPOTA});
 }
 
 // Creation values are in place before anything is connected, so they raise

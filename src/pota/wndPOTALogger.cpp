@@ -149,11 +149,9 @@ void wndPOTALogger::BuildForm()
     lblContactNameState = label("Name and state", 14, 234, 728);
     lblContactNameState->setAlignment(Qt::AlignCenter);
 
-    QWidget* order[] = {txtMyPark,   cbMode,         txtMyGrid,   txtMyCall, txtFrequency, txtPower, cbBand,
-                        ChkUseFLRig, btnSaveProfile, txtCallsign, txtRSTS,   txtRSTR,      txtTheirPark,
-                        txtComment,  btnSave,        btnClose,    txtRef,    txtParkName,  txtLoc};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    dialogs::ChainTabOrder({txtMyPark, cbMode, txtMyGrid, txtMyCall, txtFrequency, txtPower, cbBand,
+                            ChkUseFLRig, btnSaveProfile, txtCallsign, txtRSTS, txtRSTR, txtTheirPark,
+                            txtComment, btnSave, btnClose, txtRef, txtParkName, txtLoc});
 
     // Handlers come last: building the form raises none of them.
     connect(txtMyPark, &QLineEdit::textChanged, this, [this] { txtMyPark_TextChanged(); });

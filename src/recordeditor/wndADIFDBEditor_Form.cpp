@@ -4,6 +4,7 @@
 // sign).
 #include "recordeditor/wndADIFDBEditor.h"
 
+#include "mainwindow/DialogPlacement.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
 
@@ -143,14 +144,12 @@ void wndADIFDBEditor::CreateControls()
     lblSatName = label({"lblSatName", 393, 277, 100, 20, "Sat Name:"});
 
     // One explicit focus chain; Today follows the date and Now the time.
-    const QList<QWidget*> chain = {txtCallsign, txtContactDate, btnToday, txtContactTime, btnNow,
+    dialogs::ChainTabOrder({txtCallsign, txtContactDate, btnToday, txtContactTime, btnNow,
                                    txtRSTSent, txtRSTRcvd, txtFrequency, txtPower, cbBand, cbMode,
                                    cmbQSOFlags, txtYourPark, txtTheirPark, txtYourGrid, txtTheirGrid,
                                    txtLastCardSentFile, txtLastCardSentTimestamp, txtComments, txtMyCall,
                                    btnFirst, btnPrev, btnNext, btnLast, btnDelete, btnAddNew, btnSave,
-                                   btnRefesh, btnSearch, txtSearch, btnClose, txtSATName};
-    for (int i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+                                   btnRefesh, btnSearch, txtSearch, btnClose, txtSATName});
 }
 
 void wndADIFDBEditor::ConnectHandlers()

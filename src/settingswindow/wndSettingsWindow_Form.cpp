@@ -231,7 +231,7 @@ void wndSettingsWindow::setTabOrders()
 {
     // The odd orders are the form's own: the call sign field comes after the
     // opt-out check box, the backup browse button first on its tab.
-    const QList<QWidget*> chain = {
+    dialogs::ChainTabOrder({
         tpSettings,
         txtQRZUsername, txtQRZPassword, btnShowQRZPassword, txtEMailUsername, txtEmailPassword,
         btnShowEmailPassword, txtEMailSMTPServer, txtSMTPPort, cmbSMTPSecurity, txtFromEmailAddress,
@@ -247,9 +247,7 @@ void wndSettingsWindow::setTabOrders()
         btnTestBandPlan1,
         btnChangeConfirmSentColor, btnConfirmReceivedColor, btnChangeSentAndRcvdColor,
         cmdSave, cmdCancel, cmdReload,
-    };
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        setTabOrder(chain[i - 1], chain[i]);
+    });
 }
 
 void wndSettingsWindow::PlaceControls()

@@ -11,7 +11,6 @@
 #include "core/modSettings.h"
 #include "pota/modPOTASpots.h"
 
-#include <QUdpSocket>
 
 namespace {
 
@@ -161,10 +160,7 @@ private Q_SLOTS:
         refreshWith(testsupport::ScriptedReply::ok(kSpots));
         adiftest::TestDb db;
         Window1& w = testsupport::openMainWindow();
-        QUdpSocket probe;
-        probe.bind(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.localPort();
-        probe.close();
+        const quint16 port = testsupport::freeUdpPort();
         modSettings::WSJTEnable = true;
         modSettings::WSJTAddress = "127.0.0.1";
         modSettings::WSJTPort = port;

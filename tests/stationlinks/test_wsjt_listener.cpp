@@ -21,14 +21,6 @@ using testsupport::WsjtSender;
 
 namespace {
 
-// A UDP port that was free a moment ago.
-quint16 freePort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
-
 bool portIsFree(quint16 port)
 {
     QUdpSocket probe;
@@ -67,7 +59,7 @@ class TestWsjtListener : public QObject {
     // Starts the listener on a fresh port, forwarding to the receiver.
     void listen(bool forward = true, const QString& address = "127.0.0.1")
     {
-        port = freePort();
+        port = testsupport::freeUdpPort();
         modSettings::WSJTEnable = true;
         modSettings::WSJTAddress = address;
         modSettings::WSJTPort = port;
@@ -80,7 +72,8 @@ class TestWsjtListener : public QObject {
     QList<QByteArray> received(int expected)
     {
         QList<QByteArray> out;
-        QTest::qWaitFor([&] {
+        // The callers compare what arrived, short or not.
+        (void)QTest::qWaitFor([&] {
             while (receiver.hasPendingDatagrams())
                 out << receiver.receiveDatagram().data();
             return out.size() >= expected;
@@ -248,7 +241,7 @@ private Q_SLOTS:
     {
         testsupport::RecordingSeam seam;
         QUdpSocket holder;
-        const quint16 held = freePort();
+        const quint16 held = testsupport::freeUdpPort();
         QVERIFY(holder.bind(QHostAddress::LocalHost, held));
         modSettings::WSJTPort = held;
         w->RestartWSJTListener();

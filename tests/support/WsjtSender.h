@@ -12,6 +12,14 @@
 
 namespace testsupport {
 
+// A loopback UDP port that was free a moment ago, for a listener to take.
+inline quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
 class WsjtSender {
 public:
     explicit WsjtSender(quint32 schema = 2) : mSchema(schema) { mSocket.bind(QHostAddress::LocalHost, 0); }
