@@ -195,7 +195,9 @@ points.forEach(function (p) {
 });
 var marks = new MarkSet(list, drawing).bindPopup(function (set) { return popupOf(set._marks[set._shown].lines); });
 
-whenLoaded([looks.yellow.image, looks.yellow.shadow, looks.green.image, looks.blue.image], function () {
+var pictures = [];
+Object.keys(looks).forEach(function (k) { pictures.push(looks[k].image, looks[k].shadow); });
+whenLoaded(pictures, function () {
   lines.forEach(function (l) { l.addTo(map); });
   marks.addTo(map);
 });
