@@ -1,6 +1,7 @@
 #include "card/Placeholders.h"
 
 #include "card/CardPrimitives.h"
+#include "core/TagText.h"
 #include "lookup/modQRZ.h"
 
 #include <QList>
@@ -16,33 +17,6 @@ struct Marked {
     bool track = false;
 };
 
-bool asciiEqualNoCase(QChar a, QChar b)
-{
-    const auto lower = [](ushort c) { return ushort(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-    return lower(a.unicode()) == lower(b.unicode());
-}
-
-// Every token starts with "<" and holds no other "<": only the places of
-// that character can start a match, and two matches never overlap. The
-// places are found once and again only after the text changed.
-QList<qsizetype> openingPlaces(const QString& text)
-{
-    QList<qsizetype> places;
-    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0; i = text.indexOf(QLatin1Char('<'), i + 1))
-        places << i;
-    return places;
-}
-
-bool matchesAt(const QString& text, qsizetype at, QLatin1String token)
-{
-    if (at + token.size() > text.size())
-        return false;
-    for (qsizetype k = 1; k < token.size(); ++k)
-        if (!asciiEqualNoCase(text.at(at + k), QLatin1Char(token.at(k))))
-            return false;
-    return true;
-}
-
 void replaceAll(Marked& m, QList<qsizetype>& places, QLatin1String token, const QString& value)
 {
     if (value.isEmpty())
@@ -52,7 +26,7 @@ void replaceAll(Marked& m, QList<qsizetype>& places, QLatin1String token, const 
     qsizetype from = 0;
     bool found = false;
     for (const qsizetype at : std::as_const(places)) {
-        if (!matchesAt(m.text, at, token))
+        if (!tagtext::TagAt(m.text, at, token, tagtext::Fold::Ascii))
             continue;
         found = true;
         out += QStringView(m.text).mid(from, at - from);
@@ -70,7 +44,7 @@ void replaceAll(Marked& m, QList<qsizetype>& places, QLatin1String token, const 
         marks += m.fromValue.mid(from);
     m.text = out;
     m.fromValue = marks;
-    places = openingPlaces(m.text);
+    places = tagtext::OpeningPlaces(m.text);
 }
 
 QString escapedOutput(const Marked& m)
@@ -156,7 +130,7 @@ QString Substitute(const QString& text, const Values& v, bool escapeHtml)
             {QLatin1String("<PWR>"), v.power},
             {QLatin1String("<SAT_NAME>"), v.satName},
         };
-        QList<qsizetype> places = openingPlaces(m.text);
+        QList<qsizetype> places = tagtext::OpeningPlaces(m.text);
         for (const auto& [token, value] : steps)
             replaceAll(m, places, token, value);
         QString out = escapeHtml ? escapedOutput(m) : m.text;

@@ -2,6 +2,7 @@
 // plain-text alternative and the ASCII clean-up.
 #include "mainwindow/Window1.h"
 
+#include "core/TagText.h"
 #include "core/modSettings.h"
 #include "mainwindow/CurrentContact.h"
 #include "mainwindow/UpdateCheck.h"
@@ -41,23 +42,10 @@ private:
     QString& mText;
     QList<qsizetype> mPlaces;
 
-    void findPlaces()
-    {
-        mPlaces.clear();
-        for (qsizetype i = mText.indexOf(QLatin1Char('<')); i >= 0; i = mText.indexOf(QLatin1Char('<'), i + 1))
-            mPlaces << i;
-    }
+    void findPlaces() { mPlaces = tagtext::OpeningPlaces(mText); }
     bool matchesAt(qsizetype at, QLatin1String tag) const
     {
-        if (at + tag.size() > mText.size())
-            return false;
-        for (qsizetype k = 1; k < tag.size(); ++k) {
-            const QChar c = mText.at(at + k);
-            const QChar want = QLatin1Char(tag.at(k));
-            if (c != want && c.toCaseFolded() != want.toCaseFolded())
-                return false;
-        }
-        return true;
+        return tagtext::TagAt(mText, at, tag, tagtext::Fold::Unicode);
     }
 };
 
