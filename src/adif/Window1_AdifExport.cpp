@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modSettings.h"
+#include "database/modDBTools.h"
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/ContactListView.h"
 
@@ -204,14 +205,7 @@ void Window1::ExportSelectedRowsToADIF(const QString& file)
         ui::Message(QStringLiteral("No selected records found to export."));
         return;
     }
-    // The keys go in as one bound JSON array, so any selection size fits.
-    QByteArray array = "[";
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (i > 0)
-            array += ',';
-        array += QByteArray::number(keys[i]);
-    }
-    array += ']';
+    const QByteArray array = modDBTools::KeysAsJsonArray(keys);
     SQLite::Statement query(connectedDb(),
                             std::string(kSelectExport)
                                 + "WHERE PriKey IN (SELECT value FROM json_each(?)) "

@@ -259,4 +259,16 @@ bool InsertContactIntoDB(SQLite::Database& db, const QString& Callsign, const QS
     }
 }
 
+QByteArray KeysAsJsonArray(const QList<qint64>& keys)
+{
+    QByteArray array = "[";
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            array += ',';
+        array += QByteArray::number(keys[i]);
+    }
+    array += ']';
+    return array;
+}
+
 } // namespace modDBTools

@@ -1,5 +1,7 @@
 #pragma once
 // The Contacts table's schema upgrades and the two contact inserts.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace SQLite {
@@ -44,5 +46,9 @@ bool InsertContactIntoDB(SQLite::Database& db, const QString& Callsign, const QS
 // rebuilt file has been swapped in: the WAL journal (a failure is logged)
 // and the seven-column duplicate index (a failure is shown).
 void ApplyLiveConnectionSettings();
+
+// Contact keys as one JSON array, bound as a single parameter and read with
+// "PriKey IN (SELECT value FROM json_each(?))": any selection size fits.
+QByteArray KeysAsJsonArray(const QList<qint64>& keys);
 
 } // namespace modDBTools

@@ -4,6 +4,7 @@
 
 #include "core/App.h"
 #include "core/Ui.h"
+#include "database/modDBTools.h"
 #include "maps/modGrid.h"
 
 #include <QHash>
@@ -16,13 +17,7 @@ namespace {
 // stored are left out.
 QList<MapQSORecord> readSelectedRecords(const QList<qint64>& keys)
 {
-    QByteArray array = "[";
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (i > 0)
-            array += ',';
-        array += QByteArray::number(keys[i]);
-    }
-    array += ']';
+    const QByteArray array = modDBTools::KeysAsJsonArray(keys);
     SQLite::Database* db = App().db();
     if (!db)
         return {};

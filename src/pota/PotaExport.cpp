@@ -29,7 +29,7 @@ constexpr const char* kExportColumns =
 // Clears the marks of exactly the contacts written, all or none: a contact
 // that became pending after the file was read stays pending. A savepoint,
 // so that it nests inside a running import's batch too.
-void clearMarks(const QList<qint64>& keys)
+void clearMarksOrThrow(const QList<qint64>& keys)
 {
     SQLite::Database& db = *App().db();
     db.exec("SAVEPOINT pota_export_clear");
@@ -49,6 +49,18 @@ void clearMarks(const QList<qint64>& keys)
         throw;
     }
     db.exec("RELEASE pota_export_clear");
+}
+
+// The same, returning the database's error text when the marks could not be
+// cleared, else nothing.
+QString clearMarks(const QList<qint64>& keys)
+{
+    try {
+        clearMarksOrThrow(keys);
+    } catch (const DbError& e) {
+        return errorText(e);
+    }
+    return {};
 }
 
 SQLite::Database& openDb()
@@ -117,12 +129,7 @@ bool Window1::ExportSelectedPOTAActivationToADIF(const QString& file, const QStr
         return false;
     }
 
-    QString clearError;
-    try {
-        clearMarks(written);
-    } catch (const DbError& e) {
-        clearError = errorText(e);
-    }
+    const QString clearError = clearMarks(written);
     ShowPOTAExportComplete(written.size(), file);
     if (!clearError.isEmpty()) {
         ui::Message(QStringLiteral("POTA export succeeded, but the export flags could not be cleared:\n") + clearError,
@@ -171,12 +178,7 @@ void Window1::ExportCurrentPOTAActivationToADIF(const QString& file)
         }
         written = WritePOTAADIFRowSetToFile(rows, file);
     }
-    QString clearError;
-    try {
-        clearMarks(written);
-    } catch (const DbError& e) {
-        clearError = errorText(e);
-    }
+    const QString clearError = clearMarks(written);
     ShowPOTAExportComplete(written.size(), file);
     if (!clearError.isEmpty())
         ui::Message(QStringLiteral("POTA export succeeded, but could not clear export flags:\n") + clearError, this);
