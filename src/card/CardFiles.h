@@ -18,5 +18,8 @@ QString BuildCardFileName(const QDateTime& now);
 // Writes picture as a JPEG of quality 90, replacing file as a whole; on
 // failure returns false with error set.
 bool WriteJpeg(const QImage& picture, const QString& file, QString& error);
+// Writes picture in the format its name's extension gives (JPEG of quality
+// 90 when the extension names none), replacing file as a whole.
+bool WritePicture(const QImage& picture, const QString& file, QString& error);
 
 } // namespace cardfiles

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 
 namespace cardlayout {
@@ -127,24 +128,61 @@ const Key* FindKey(const QString& upperName)
 
 qint64 ReadLayoutInteger(const QString& value)
 {
+    // The longest leading decimal number: sign, digits, fraction, exponent.
     const QString s = value.trimmed();
-    int i = 0;
+    const auto digitAt = [&s](qsizetype at) { return at < s.size() && s[at] >= u'0' && s[at] <= u'9'; };
+    qsizetype i = 0;
     bool negative = false;
-    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
-        negative = s[i++] == QLatin1Char('-');
-    // Only the whole part matters: the fraction is cut off toward zero.
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+        negative = s[i++] == u'-';
+    // The significant digits and how many of them stand before the point.
+    QString digits;
+    qint64 wholeDigits = 0;
+    bool seenPoint = false;
+    bool any = false;
+    for (; i < s.size(); ++i) {
+        if (digitAt(i)) {
+            any = true;
+            if (digits.isEmpty() && s[i] == u'0') {
+                if (seenPoint)
+                    --wholeDigits; // 0.05: the 5 stands one place lower
+                continue;
+            }
+            digits += s[i];
+            if (!seenPoint)
+                ++wholeDigits;
+        } else if (s[i] == u'.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return 0;
+    // An exponent counts only when digits follow the "e".
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        qsizetype j = i + 1;
+        bool expNegative = false;
+        if (j < s.size() && (s[j] == u'-' || s[j] == u'+'))
+            expNegative = s[j++] == u'-';
+        if (digitAt(j)) {
+            qint64 exponent = 0;
+            for (; digitAt(j); ++j)
+                exponent = std::min<qint64>(exponent * 10 + (s[j].unicode() - '0'), 1000000);
+            wholeDigits += expNegative ? -exponent : exponent;
+        }
+    }
+    if (digits.isEmpty() || wholeDigits <= 0)
+        return 0;
+    // The whole part, cut toward zero; beyond 64 bits it stays at the limit.
     constexpr qint64 limit = std::numeric_limits<qint64>::max();
     qint64 whole = 0;
-    bool overflow = false;
-    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) {
-        const int digit = s[i++].unicode() - '0';
+    for (qint64 d = 0; d < wholeDigits; ++d) {
+        const int digit = d < digits.size() ? digits[d].unicode() - '0' : 0;
         if (whole > (limit - digit) / 10)
-            overflow = true;
-        else
-            whole = whole * 10 + digit;
+            return negative ? std::numeric_limits<qint64>::min() : limit;
+        whole = whole * 10 + digit;
     }
-    if (overflow)
-        return negative ? std::numeric_limits<qint64>::min() : limit;
     return negative ? -whole : whole;
 }
 
@@ -190,22 +228,33 @@ QString ImageFileNamePart(const QString& value)
     return v.mid(cut + 1);
 }
 
-QString ResolveImageInsideFolder(const QString& value, const QString& folder)
+ImageLookup LocateImage(const QString& value, const QString& folder, QString* path)
 {
     const QString name = value.trimmed();
-    if (name.isEmpty() || folder.isEmpty() || name.contains(QLatin1Char('/'))
-        || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
         || name == QLatin1String(".."))
-        return {};
+        return ImageLookup::Outside;
+    if (name.isEmpty() || folder.isEmpty())
+        return ImageLookup::Missing;
     const QFileInfo file(QDir(folder).filePath(name));
-    if (!file.isFile())
-        return {};
+    if (!file.exists())
+        return ImageLookup::Missing;
     // A link inside the folder must not lead out of it.
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString canonicalFile = file.canonicalFilePath();
     if (canonicalFolder.isEmpty() || QFileInfo(canonicalFile).absolutePath() != canonicalFolder)
-        return {};
-    return file.absoluteFilePath();
+        return ImageLookup::Outside;
+    if (!file.isFile())
+        return ImageLookup::Missing;
+    if (path)
+        *path = file.absoluteFilePath();
+    return ImageLookup::Inside;
+}
+
+QString ResolveImageInsideFolder(const QString& value, const QString& folder)
+{
+    QString path;
+    return LocateImage(value, folder, &path) == ImageLookup::Inside ? path : QString();
 }
 
 QStringList SavedLayoutLines()
@@ -243,15 +292,33 @@ std::vector<Entry> ReadLayoutEntries(const QString& path)
     return entries;
 }
 
-QStringList EditorLayoutLines()
+namespace {
+// One "KEY:value" line; a line break inside a text becomes a blank, so a
+// value can never start a line of its own.
+QString entryLine(const Key& k, const QString& value)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QString v = value;
+    if (k.type == KeyType::Text)
+        v.replace(lineBreak, QStringLiteral(" "));
+    return QLatin1String(k.name) + QLatin1Char(':') + v;
+}
+} // namespace
+
+QStringList EditorLayoutLines()
+{
     QStringList lines;
-    for (const Key& k : Keys()) {
-        QString value = k.type == KeyType::Integer ? QString::number(*k.integer) : *k.text;
-        if (k.type == KeyType::Text)
-            value.replace(lineBreak, QStringLiteral(" "));
-        lines << QLatin1String(k.name) + QLatin1Char(':') + value;
+    for (const Key& k : Keys())
+        lines << entryLine(k, k.type == KeyType::Integer ? QString::number(*k.integer) : *k.text);
+    return lines;
+}
+
+QStringList DefaultLayoutLines()
+{
+    QStringList lines;
+    for (const auto& k : table()) {
+        lines << entryLine(k.key, k.key.type == KeyType::Integer ? QString::number(k.defaultInteger)
+                                                                 : QString::fromLatin1(k.defaultText));
     }
     return lines;
 }

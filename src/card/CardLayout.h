@@ -112,8 +112,9 @@ const std::vector<Key>& Keys();
 // The key of that upper-case name, or nullptr.
 const Key* FindKey(const QString& upperName);
 
-// A layout integer: the leading decimal number (a fraction allowed) truncated
-// toward zero; 0 when the text starts with no number.
+// A layout integer: the leading decimal number (sign, fraction and exponent
+// allowed, as in "-1.5e2") truncated toward zero; 0 when the text starts
+// with no number; beyond 64 bits the nearest limit.
 qint64 ReadLayoutInteger(const QString& value);
 
 // Splits one file line into its key (trimmed, upper-cased) and value
@@ -130,9 +131,14 @@ void ApplyDefaultLayout();
 // separator), or empty when it names no file.
 QString ImageFileNamePart(const QString& value);
 
+// Where an IMAGEFILE value points, seen from the layout's folder: a file
+// inside it (path set), somewhere outside it (a separator, "." or "..", or
+// a link leading out), or nothing there.
+enum class ImageLookup { Inside, Outside, Missing };
+ImageLookup LocateImage(const QString& value, const QString& folder, QString* path = nullptr);
+
 // The picture an IMAGEFILE value names inside folder, or empty when the value
-// leaves the folder (a separator, "." or "..", or a canonical path elsewhere)
-// or no such file exists.
+// leaves the folder or no such file exists.
 QString ResolveImageInsideFolder(const QString& value, const QString& folder);
 
 // The 67 lines of the writer that nothing calls (no satellite-name keys).
@@ -153,6 +159,8 @@ std::vector<Entry> ReadLayoutEntries(const QString& path);
 // decimal and texts as held, except that a line break inside a text becomes
 // a blank (a value can never start a line of its own).
 QStringList EditorLayoutLines();
+// The same 69 lines for the default layout, leaving the values alone.
+QStringList DefaultLayoutLines();
 
 // Replaces the file by the lines, each ended by "\n", in one piece
 // (QSaveFile). Throws FileError.

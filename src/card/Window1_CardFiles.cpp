@@ -76,15 +76,17 @@ QString BuildCardFileName(const QDateTime& now)
            + QLatin1Char('_') + mode + QStringLiteral(".jpg");
 }
 
-bool WriteJpeg(const QImage& picture, const QString& file, QString& error)
+namespace {
+bool writeAs(const QImage& picture, const QString& file, const QByteArray& format, QString& error)
 {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) {
         error = out.errorString();
         return false;
     }
-    QImageWriter writer(&out, "jpeg");
-    writer.setQuality(90);
+    QImageWriter writer(&out, format);
+    if (format == "jpeg")
+        writer.setQuality(90);
     if (!writer.write(picture)) {
         error = writer.errorString();
         out.cancelWriting();
@@ -95,6 +97,22 @@ bool WriteJpeg(const QImage& picture, const QString& file, QString& error)
         return false;
     }
     return true;
+}
+} // namespace
+
+bool WriteJpeg(const QImage& picture, const QString& file, QString& error)
+{
+    return writeAs(picture, file, "jpeg", error);
+}
+
+bool WritePicture(const QImage& picture, const QString& file, QString& error)
+{
+    QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
+    if (format == "jpg")
+        format = "jpeg";
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        format = "jpeg";
+    return writeAs(picture, file, format, error);
 }
 
 } // namespace cardfiles

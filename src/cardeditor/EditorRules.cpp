@@ -157,6 +157,28 @@ QString PictureNameForLayout(const QString& layoutFileName)
     return name + QStringLiteral(".jpg");
 }
 
+SavedPictureName PictureNameWithoutFile(const QString& imageField, const QString& layoutReference,
+                                        bool layoutRead, const QString& targetFolder)
+{
+    const QString typed = imageField.trimmed();
+    if (typed.isEmpty())
+        return {};
+    if (cardlayout::LocateImage(typed, targetFolder) == cardlayout::ImageLookup::Inside)
+        return {typed, false};
+    if (layoutRead)
+        return {layoutReference, false};
+    // The editor's own background: it goes there under the bare name, unless
+    // something (a folder, a broken link) already takes that name.
+    const QString bare = cardlayout::ImageFileNamePart(typed);
+    const cardlayout::ImageLookup where = cardlayout::LocateImage(bare, targetFolder);
+    if (where == cardlayout::ImageLookup::Inside)
+        return {bare, false};
+    const QFileInfo there(QDir(targetFolder).filePath(bare));
+    if (where == cardlayout::ImageLookup::Missing && !bare.isEmpty() && !there.exists() && !there.isSymLink())
+        return {bare, true};
+    return {};
+}
+
 bool SameFolder(const QString& a, const QString& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();

@@ -47,6 +47,20 @@ enum class PictureCopy {
     Conflict,  // a different file of that name is there: ask first
 };
 PictureCopy DecidePictureCopy(const QString& picturePath, const QString& targetFolder);
+// The IMAGEFILE of a layout saved into targetFolder while no picture file is
+// in use; a saved layout never names a picture that is not there. The image
+// field's name when such a picture lies in that folder. Else, after a layout
+// was read, that layout's own reference, unchanged. Else (the editor shows a
+// background of its own) the field's bare file name, with the background to
+// be written there under it, or no picture when that name is taken by
+// something else. A blank field names no picture.
+struct SavedPictureName {
+    QString name;
+    bool writeBackground = false;
+};
+SavedPictureName PictureNameWithoutFile(const QString& imageField, const QString& layoutReference,
+                                        bool layoutRead, const QString& targetFolder);
+
 // Whether two folders are one (canonical paths, exact case).
 bool SameFolder(const QString& a, const QString& b);
 

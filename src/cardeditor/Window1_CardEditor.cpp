@@ -3,6 +3,7 @@
 // window takes its own back: the layout the settings name and the selected
 // contact.
 #include "card/CardSupport.h"
+#include "cardeditor/SampleLayout.h"
 #include "cardeditor/wndZIZEdudaz.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
@@ -74,6 +75,18 @@ void Window1::OpenZIZEdudazLive()
     if (row >= 0)
         UpdateContactFromRow(row);
     const QString path = modSettings::CardImageICF;
+    const QFileInfo there(path);
+    if (!there.exists() && !there.isSymLink() && samplelayout::IsSampleLayout(path)) {
+        // The layout the settings name for a new user: nothing installed it.
+        try {
+            samplelayout::Create(path);
+        } catch (const std::exception& e) {
+            ui::Message(QStringLiteral("Could not create the sample card layout: ") + errorText(e)
+                            + QLatin1Char('\n') + cardsupport::NativePath(path),
+                        this);
+            return;
+        }
+    }
     if (!QFileInfo(path).isFile()) {
         ui::Message(QStringLiteral("ICF file not found: ") + path, this);
         return;

@@ -149,10 +149,12 @@ void wndZIZEdudaz::buildControls()
         order.push_back(&f);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
-    QWidget* previous = nullptr;
+    // The numbers repeat across the pages, so each page keeps its own chain.
+    QHash<QWidget*, QWidget*> previousOnPage;
     for (const editorform::Field* f : order) {
         QWidget* w = control(QLatin1String(f->name));
-        if (previous && previous->parentWidget() == w->parentWidget())
+        QWidget*& previous = previousOnPage[w->parentWidget()];
+        if (previous)
             setTabOrder(previous, w);
         previous = w;
         if (QLatin1String(f->name) == QLatin1String("txtInfoFontName")) {

@@ -4,6 +4,7 @@
 #include "cardeditor/EditorRules.h"
 #include "cardeditor/wndZIZEdudaz.h"
 
+#include "card/CardFiles.h"
 #include "card/CardLayout.h"
 #include "card/CardRenderer.h"
 #include "card/CardSupport.h"
@@ -210,9 +211,10 @@ void wndZIZEdudaz::LoadBaseImageFromICFLine(const QString& value, const QString&
     }
     // A received layout names a picture beside itself; it cannot reach out
     // of its folder.
-    const QString file = cardlayout::ResolveImageInsideFolder(name, folder);
+    QString file;
+    const cardlayout::ImageLookup where = cardlayout::LocateImage(name, folder, &file);
     QImage picture;
-    if (!file.isEmpty())
+    if (where == cardlayout::ImageLookup::Inside)
         picture.load(file);
     if (!picture.isNull()) {
         mCurrentImageFile = file;
@@ -220,7 +222,10 @@ void wndZIZEdudaz::LoadBaseImageFromICFLine(const QString& value, const QString&
         txtImageFile->setText(QFileInfo(file).fileName());
         return;
     }
-    ui::Message(QStringLiteral("Image not found for ICF: ") + name, this);
+    ui::Message((where == cardlayout::ImageLookup::Outside ? QStringLiteral("Image lies outside the ICF's folder: ")
+                                                          : QStringLiteral("Image not found for ICF: "))
+                    + name,
+                this);
     mCurrentImageFile.clear();
     mBaseCard = Starter();
 }
@@ -247,9 +252,26 @@ bool wndZIZEdudaz::SaveICFFile(const QString& path)
     if (path.isEmpty())
         return false;
     ReadSettingsFromUI();
+    const QString folder = QFileInfo(path).absolutePath();
     const bool havePicture = !mCurrentImageFile.isEmpty() && QFileInfo(mCurrentImageFile).isFile();
-    GlobalVariables::IMAGEFILE =
-        havePicture ? QFileInfo(mCurrentImageFile).fileName() : txtImageFile->text().trimmed();
+    QString pictureError;
+    if (havePicture) {
+        GlobalVariables::IMAGEFILE = QFileInfo(mCurrentImageFile).fileName();
+    } else {
+        // The picture goes first, so that the layout never names one that is not there.
+        editorrules::SavedPictureName picture = editorrules::PictureNameWithoutFile(
+            txtImageFile->text(), GlobalVariables::IMAGEFILE, !mLoadedICFFile.isEmpty(), folder);
+        if (picture.writeBackground) {
+            bool written = false;
+            if (mBaseCard.isNull())
+                pictureError = QStringLiteral("No background picture is loaded.");
+            else
+                written = cardfiles::WritePicture(mBaseCard, QDir(folder).filePath(picture.name), pictureError);
+            if (!written)
+                picture.name.clear();
+        }
+        GlobalVariables::IMAGEFILE = picture.name;
+    }
     try {
         cardlayout::WriteLayoutFile(path, cardlayout::EditorLayoutLines());
     } catch (const std::exception& e) {
@@ -258,11 +280,12 @@ bool wndZIZEdudaz::SaveICFFile(const QString& path)
                     this);
         return false;
     }
+    if (!pictureError.isEmpty())
+        ui::Message(QStringLiteral("ICF saved, but could not copy matching JPG:\n") + pictureError, this);
     if (!havePicture)
         return true;
 
     // The picture goes beside the layout unless it already lies there.
-    const QString folder = QFileInfo(path).absolutePath();
     const QString target = QDir(folder).filePath(QFileInfo(mCurrentImageFile).fileName());
     try {
         switch (editorrules::DecidePictureCopy(mCurrentImageFile, folder)) {

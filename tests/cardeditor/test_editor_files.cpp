@@ -100,15 +100,100 @@ private Q_SLOTS:
                     .startsWith(QStringLiteral("IMAGEFILE:") + QFileInfo(source).fileName() + QLatin1Char('\n')));
     }
 
-    void noPictureCopiesNothing()
+    // With no picture file in use, Save ICF names only a picture that lies
+    // beside the saved layout: the editor's own background is written there
+    // under the image field's name, and a layout whose picture could not be
+    // used keeps its own reference.
+    void savedLayoutNamesOnlyAPictureThatIsThere_data()
+    {
+        QTest::addColumn<QString>("start");     // "design": the built-in design; else the picture a read layout names
+        QTest::addColumn<QString>("typed");     // typed into the image field, "-" for nothing typed
+        QTest::addColumn<QString>("present");   // already in the target folder: a picture, or a folder ("name/")
+        QTest::addColumn<QString>("imageFile"); // the IMAGEFILE line written
+        QTest::addColumn<QString>("written");   // the picture the save wrote, "" for none
+        const QString design = QStringLiteral("design");
+        QTest::newRow("built-in design") << design << "-" << "" << "ZIZEdudaz.jpg" << "ZIZEdudaz.jpg";
+        QTest::newRow("typed name, blanks around") << design << "  mine.jpg " << "" << "mine.jpg" << "mine.jpg";
+        QTest::newRow("typed path: its bare name") << design << "pics/mine.png" << "" << "mine.png" << "mine.png";
+        QTest::newRow("picture of that name kept") << design << "-" << "ZIZEdudaz.jpg" << "ZIZEdudaz.jpg" << "";
+        QTest::newRow("folder in the way") << design << "-" << "ZIZEdudaz.jpg/" << "" << "";
+        QTest::newRow("blank field") << design << "   " << "" << "" << "";
+        QTest::newRow("picture outside the folder") << "@OUTSIDE@" << "-" << "" << "@OUTSIDE@" << "";
+        QTest::newRow("picture missing") << "bg.jpg" << "-" << "" << "bg.jpg" << "";
+        QTest::newRow("typed name of a picture there") << "bg.jpg" << "there.png" << "there.png" << "there.png" << "";
+        QTest::newRow("typed name of nothing") << "bg.jpg" << "new.jpg" << "" << "bg.jpg" << "";
+    }
+    void savedLayoutNamesOnlyAPictureThatIsThere()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        QFETCH(QString, present);
+        QFETCH(QString, imageFile);
+        QFETCH(QString, written);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("cards"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString outside = root.filePath(QStringLiteral("elsewhere.png"));
+        savePicture(outside, 40, 30, Qt::red);
+        start.replace(QStringLiteral("@OUTSIDE@"), outside);
+        imageFile.replace(QStringLiteral("@OUTSIDE@"), outside);
+
+        auto e = newEditor();
+        if (start == QLatin1String("design")) {
+            e->InitForTestMode();
+        } else {
+            const QString layout = QDir(folder).filePath(QStringLiteral("FullPath.icf"));
+            testsupport::writeFile(layout, "IMAGEFILE:" + start.toUtf8() + "\nCALLSIGN_X:5\n");
+            seam.fileAnswers << layout;
+            e->btnLoadICF_Pressed();
+            QCOMPARE(fieldOf(*e, "txtImageFile")->text(), QStringLiteral("FullPath.jpg"));
+        }
+        if (typed != QLatin1String("-"))
+            fieldOf(*e, "txtImageFile")->setText(typed);
+        QByteArray presentBytes;
+        if (present.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(QDir(folder).filePath(present)));
+        } else if (!present.isEmpty()) {
+            savePicture(QDir(folder).filePath(present), 10, 10, Qt::magenta);
+            presentBytes = bytesOf(QDir(folder).filePath(present));
+        }
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        seam.messages.clear();
+
+        const QString saved = QDir(folder).filePath(QStringLiteral("saved.icf"));
+        seam.fileAnswers << saved;
+        e->btnSaveICF_Pressed();
+        QCOMPARE(seam.messages, QStringList());
+        QCOMPARE(testsupport::readLines(saved).value(0), QStringLiteral("IMAGEFILE:") + imageFile);
+        QStringList added = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QString& name : before + QStringList{QStringLiteral("saved.icf")})
+            added.removeAll(name);
+        QCOMPARE(added, written.isEmpty() ? QStringList() : QStringList{written});
+        if (!presentBytes.isEmpty())
+            QCOMPARE(bytesOf(QDir(folder).filePath(present)), presentBytes);
+        if (!written.isEmpty()) {
+            // The background as shown, in the format its name asks for.
+            QImageReader reader(QDir(folder).filePath(written));
+            QCOMPARE(reader.size(), e->mBaseCard.size());
+            QCOMPARE(reader.format(), written.endsWith(QLatin1String(".png")) ? QByteArray("png") : QByteArray("jpeg"));
+        }
+        if (start == QLatin1String("design")) {
+            // The main window finds what the layout names.
+            Window1::instance().LoadICFFile(saved);
+            QCOMPARE(seam.messages, QStringList());
+        }
+    }
+
+    void aBackgroundThatCannotBeWrittenIsNotNamed()
     {
         QTemporaryDir root;
         auto e = newEditor();
         e->InitForTestMode();
-        fieldOf(*e, "txtImageFile")->setText(QStringLiteral("  mine.jpg "));
+        e->mBaseCard = QImage(); // nothing to write
         QVERIFY(e->SaveICFFile(root.filePath(QStringLiteral("t.icf"))));
+        QCOMPARE(seam.lastMessage(), QStringLiteral("ICF saved, but could not copy matching JPG:\nNo background picture is loaded."));
+        QCOMPARE(testsupport::readLines(root.filePath(QStringLiteral("t.icf"))).value(0), QStringLiteral("IMAGEFILE:"));
         QCOMPARE(QDir(root.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.icf")});
-        QVERIFY(testsupport::readText(root.filePath(QStringLiteral("t.icf"))).startsWith(QStringLiteral("IMAGEFILE:mine.jpg\n")));
     }
 
     void unwritableTargetIsReported()

@@ -8,6 +8,7 @@
 #include "cardeditor/EditorControls.h"
 #include "cardeditor/EditorLayout.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -65,6 +66,229 @@ private Q_SLOTS:
         QCOMPARE(fieldOf(*e, "txtCALLSIGN_X")->text(), QStringLiteral("180"));
         QCOMPARE(fieldOf(*e, "txtSATNameX")->text(), QString());
         QVERIFY(!e->mRenderedCard.isNull());
+    }
+
+    // The form as the design gives it, written out here rather than taken
+    // from the table the window is built from.
+    void labelsReadAsDesigned_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rightAligned");
+        const struct {
+            const char* label;
+            const char* text;
+            bool right;
+        } mainPage[] = {
+            {"lblImage", "Image File:", false},      {"lblCallsignX", "Callsign X:", false},
+            {"lblCallsignY", "Callsign Y:", false},  {"lblMaxComment", "MaxComment:", false},
+            {"lblMonthX", "Month X:", true},         {"lblMonthY", "Month Y:", true},
+            {"lblDayX", "Day X:", true},             {"lblDayY", "Day Y:", true},
+            {"lblYearX", "Year X:", true},           {"lblYearY", "Year Y:", true},
+            {"lblTimeX", "Time X:", false},          {"lblTimeY", "Time Y:", false},
+            {"lblBandX", "Band X:", false},          {"lblBandY", "Band Y:", false},
+            {"lblModeX", "Mode X:", false},          {"lblModeY", "Mode Y:", false},
+            {"lblRSTX", "RST X:", true},             {"lblRSTY", "RST Y:", true},
+            {"lblCommentX", "Comment X:", true},     {"lblCommentY", "Comment Y:", true},
+            {"lblFreqX", "Freq X:", true},           {"lblFreqY", "Freq Y:", true},
+        };
+        for (const auto& l : mainPage)
+            QTest::newRow(l.label) << l.label << 0 << l.text << l.right;
+        const struct {
+            const char* label;
+            const char* text;
+        } extraPage[] = {
+            {"lblPwrX", "Pwr X:"},           {"lblPwrY", "Pwr Y:"},
+            {"lblRstrX", "RSTR X:"},         {"lblRSTRY", "RSTR Y:"},
+            {"lblTheirParkX", "Their Park X:"}, {"lblTheirParkY", "Their Park Y:"},
+            {"lblYourParkX", "Your Park X:"}, {"lblYourParkY", "Your Park Y:"},
+            {"lblTheirGridX", "Their Grid X:"}, {"lblTheirGridY", "Their Grid Y:"},
+            {"lblYourGridX", "Your Grid X:"}, {"lblYourGridY", "Your Grid Y:"},
+            {"lblFontName", "Font Name:"},   {"lblFontSize", "Font Size:"},
+            {"lblFontStyle", "Font Style::"}, {"lblFontColor", "Font Color:"},
+            {"lblSATNameX", "Sat X:"},       {"lblSATNameY", "Sat Y:"},
+        };
+        for (const auto& l : extraPage)
+            QTest::newRow(l.label) << l.label << 1 << l.text << false;
+        for (int n = 1; n <= 3; ++n) {
+            const QString line = QStringLiteral("FST%1").arg(n);
+            const QString rows[][2] = {
+                {line, line + ':'},
+                {line + "FontName", "Font Name:"},
+                {line + "FontSize", "Font Size:"},
+                {line + "FontStyle", "Font Style::"},
+                {line + "FontColor", "Font Color:"},
+                {line + 'X', line + " X:"},
+                {line + 'Y', line + " Y:"},
+            };
+            for (const auto& r : rows) {
+                const QByteArray name = ("lbl" + r[0]).toUtf8();
+                QTest::newRow(name.constData()) << QString::fromUtf8(name) << 2 << r[1] << false;
+            }
+        }
+    }
+    void labelsReadAsDesigned()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, page);
+        QFETCH(QString, text);
+        QFETCH(bool, rightAligned);
+        auto e = newEditor();
+        QLabel* l = e->label(label);
+        QVERIFY(l);
+        QCOMPARE(l->text(), text);
+        QCOMPARE(l->parentWidget(), e->tpMain->widget(page));
+        QCOMPARE(bool(l->alignment() & Qt::AlignRight), rightAligned);
+    }
+
+    void buttonsAsDesigned_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("page"); // -1: on the window itself
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("flat"); // drawn without a background of its own
+        QTest::newRow("btnRefresh") << "btnRefresh" << -1 << "Refresh" << true;
+        QTest::newRow("btnLoadImage") << "btnLoadImage" << -1 << "Load Image" << true;
+        QTest::newRow("btnLoadICF") << "btnLoadICF" << -1 << "Load ICF" << false;
+        QTest::newRow("btnSaveICF") << "btnSaveICF" << -1 << "Save ICF" << false;
+        QTest::newRow("btnSaveSample") << "btnSaveSample" << -1 << "Save Sample" << false;
+        QTest::newRow("btnClose") << "btnClose" << -1 << "Close" << false;
+        QTest::newRow("btnInfoFont") << "btnInfoFont" << 1 << "Font" << false;
+        QTest::newRow("btnFST1") << "btnFST1" << -1 << "Font" << false;
+        QTest::newRow("btnFST2") << "btnFST2" << -1 << "Font" << false;
+        QTest::newRow("btnFST3") << "btnFST3" << -1 << "Font" << false;
+    }
+    void buttonsAsDesigned()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, page);
+        QFETCH(QString, caption);
+        QFETCH(bool, flat);
+        auto e = newEditor();
+        QPushButton* b = e->button(button);
+        QVERIFY(b);
+        QCOMPARE(b->text(), caption);
+        QCOMPARE(b->isFlat(), flat);
+        QVERIFY(!b->isDefault() && !b->autoDefault());
+        QCOMPARE(b->parentWidget(), page < 0 ? static_cast<QWidget*>(e.get()) : e->tpMain->widget(page));
+        QCOMPARE(e->tpMain->count(), 3);
+        QCOMPARE((QStringList{e->tpMain->tabText(0), e->tpMain->tabText(1), e->tpMain->tabText(2)}),
+                 (QStringList{"Main", "Extra", "FST"}));
+    }
+
+    // Every field against the design's position pairs: the four arrows move
+    // the X and Y of the focused field's own pair and nothing else; fields
+    // that hold no position leave the arrows to the caret.
+    void arrowsMoveTheFieldsOwnPair_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        const char* pairs[][2] = {
+            {"txtCALLSIGN_X", "txtCallsign_Y"}, {"txtMonth_X", "txtMonth_Y"},
+            {"txtDay_X", "txtDay_Y"},           {"txtYear_X", "txtYear_Y"},
+            {"txtTime_X", "txtTime_Y"},         {"txtBand_X", "txtBand_Y"},
+            {"txtMode_X", "txtMode_Y"},         {"txtRST_X", "txtRST_Y"},
+            {"txtComment_X", "txtComment_Y"},   {"txtFreq_X", "txtFreq_Y"},
+            {"txtPwr_X", "txtPwr_Y"},           {"txtRSTR_X", "txtRSTR_Y"},
+            {"txtTheir_Park_X", "txtTheir_Park_Y"}, {"txtYour_Park_X", "txtYour_Park_Y"},
+            {"txtTheir_Grid_X", "txtTheir_Grid_Y"}, {"txtYour_Grid_X", "txtYour_Grid_Y"},
+            {"txtSATNameX", "txtSATNameY"},     {"txtFST1_X", "txtFST1_Y"},
+            {"txtFST2_X", "txtFST2_Y"},         {"txtFST3_X", "txtFST3_Y"},
+        };
+        for (const auto& p : pairs) {
+            for (const char* focus : p)
+                QTest::newRow(focus) << focus << p[0] << p[1];
+        }
+        for (const char* other : {"txtImageFile", "txtMAXCOMMENTLEN", "txtInfoFontName", "txtINFOFONTSIZE",
+                                  "txtINFOFONTSTYLE", "txtINFOFONTCOLOR"})
+            QTest::newRow(other) << other << "" << "";
+        for (const char* n : {"1", "2", "3"}) {
+            for (const char* item : {"", "Font", "FontSize", "FontStyle", "FontColor"}) {
+                const QByteArray name = QByteArray("txtFST") + n + item;
+                QTest::newRow(name.constData()) << QString::fromLatin1(name) << "" << "";
+            }
+        }
+    }
+    void arrowsMoveTheFieldsOwnPair()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        auto e = newEditor();
+        e->mBaseCard = cardtest::solidPicture(120, 80, Qt::gray); // quick renders
+        QList<QLineEdit*> fields = e->findChildren<QLineEdit*>();
+        for (QLineEdit* f : fields)
+            f->setText(QStringLiteral("50"));
+        const auto changed = [&] {
+            QStringList out;
+            for (QLineEdit* f : fields) {
+                if (f->text() != QLatin1String("50"))
+                    out << f->objectName() + '=' + f->text();
+            }
+            out.sort();
+            return out;
+        };
+        QLineEdit* target = e->field(focus);
+        QVERIFY(target);
+        const bool position = !x.isEmpty();
+        QTest::keyClick(target, Qt::Key_Right);
+        QCOMPARE(changed(), position ? QStringList{x + "=51"} : QStringList());
+        QTest::keyClick(target, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(changed(), position ? (QStringList{x + "=51", y + "=60"}) : QStringList());
+        QTest::keyClick(target, Qt::Key_Left);
+        QTest::keyClick(target, Qt::Key_Up);
+        QCOMPARE(changed(), position ? QStringList{y + "=59"} : QStringList());
+    }
+
+    // The Tab key runs down each panel in the design's keyboard order.
+    void tabRunsThroughEachPanelInOrder_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("Main") << 0
+                              << QStringList{"txtImageFile", "txtCALLSIGN_X", "txtCallsign_Y", "txtMAXCOMMENTLEN",
+                                             "txtMonth_X",   "txtMonth_Y",    "txtDay_X",      "txtDay_Y",
+                                             "txtYear_X",    "txtYear_Y",     "txtTime_X",     "txtTime_Y",
+                                             "txtBand_X",    "txtBand_Y",     "txtMode_X",     "txtMode_Y",
+                                             "txtRST_X",     "txtRST_Y",      "txtComment_X",  "txtComment_Y",
+                                             "txtFreq_X",    "txtFreq_Y"};
+        // The font name field and the Font button share one place; ours puts the field first.
+        QTest::newRow("Extra") << 1
+                               << QStringList{"txtPwr_X",        "txtPwr_Y",         "txtRSTR_X",
+                                              "txtRSTR_Y",       "txtTheir_Park_X",  "txtTheir_Park_Y",
+                                              "txtYour_Park_X",  "txtYour_Park_Y",   "txtTheir_Grid_X",
+                                              "txtTheir_Grid_Y", "txtYour_Grid_X",   "txtYour_Grid_Y",
+                                              "txtInfoFontName", "btnInfoFont",      "txtINFOFONTSIZE",
+                                              "txtINFOFONTSTYLE", "txtINFOFONTCOLOR", "txtSATNameX",
+                                              "txtSATNameY"};
+        QStringList fst;
+        for (const char* n : {"1", "2", "3"}) {
+            for (const char* item : {"", "Font", "FontSize", "FontStyle", "FontColor", "_X", "_Y"})
+                fst << QStringLiteral("txtFST") + n + item;
+        }
+        QTest::newRow("FST") << 2 << fst;
+    }
+    void tabRunsThroughEachPanelInOrder()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, order);
+        auto e = newEditor();
+        e->mBaseCard = cardtest::solidPicture(120, 80, Qt::gray); // quick renders
+        e->show();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        e->tpMain->setCurrentIndex(page);
+        QWidget* first = e->control(order.first());
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QStringList visited{order.first()};
+        while (visited.size() < order.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, order);
+        e->close();
     }
 
     void fontButtonsFollowTheTab()

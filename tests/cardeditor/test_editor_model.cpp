@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 using namespace editortest;
 
@@ -145,6 +146,67 @@ private Q_SLOTS:
         QCOMPARE(fieldOf(*e, "txtRST_X")->text(), QString::number(GlobalVariables::RST_X));
     }
 
+    // One number reading for the editor's reader, the main window's reader
+    // and the satellite fields: the leading decimal number with its sign,
+    // fraction and exponent, cut toward zero.
+    void numberFormsReadAlikeEverywhere_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("value");
+        const qint64 max = std::numeric_limits<qint64>::max();
+        const qint64 min = std::numeric_limits<qint64>::min();
+        QTest::newRow("exponent") << "1e2" << qint64(100);
+        QTest::newRow("capital E") << "1E2" << qint64(100);
+        QTest::newRow("exponent with plus") << "1e+2" << qint64(100);
+        QTest::newRow("fraction and exponent") << "2.5e1" << qint64(25);
+        QTest::newRow("negative with exponent") << "-1.5e2" << qint64(-150);
+        QTest::newRow("negative exponent") << "25e-1" << qint64(2);
+        QTest::newRow("negative exponent below one") << "2e-1" << qint64(0);
+        QTest::newRow("zeros after the point") << "0.05e2" << qint64(5);
+        QTest::newRow("no digit before the point") << ".5e1" << qint64(5);
+        QTest::newRow("point without fraction") << "5." << qint64(5);
+        QTest::newRow("plus sign") << "+7" << qint64(7);
+        QTest::newRow("fraction") << "12.9" << qint64(12);
+        QTest::newRow("negative fraction") << "-12.9" << qint64(-12);
+        QTest::newRow("e without digits ends the number") << "1e" << qint64(1);
+        QTest::newRow("e and sign without digits") << "1e+" << qint64(1);
+        QTest::newRow("text after the exponent") << "7e2px" << qint64(700);
+        QTest::newRow("second point ends the number") << "1.2.3" << qint64(1);
+        QTest::newRow("comma ends the number") << "1,5" << qint64(1);
+        QTest::newRow("no other bases") << "0x1A" << qint64(0);
+        QTest::newRow("letters") << "abc" << qint64(0);
+        QTest::newRow("exponent alone") << "e5" << qint64(0);
+        QTest::newRow("infinity is no number") << "inf" << qint64(0);
+        QTest::newRow("sign alone") << "-" << qint64(0);
+        QTest::newRow("point alone") << "." << qint64(0);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("largest") << "9223372036854775807" << max;
+        QTest::newRow("beyond 64 bits") << "1e30" << max;
+        QTest::newRow("beyond 64 bits, negative") << "-1e30" << min;
+        QTest::newRow("huge exponent") << "1e99999999999999999999" << max;
+        QTest::newRow("zero with huge exponent") << "0e999999" << qint64(0);
+    }
+    void numberFormsReadAlikeEverywhere()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, value);
+        QCOMPARE(cardlayout::ReadLayoutInteger(text), value);
+        const QString icf = write(QStringLiteral("numbers.icf"),
+                                  "CALLSIGN_X:" + text.toUtf8() + "\nSAT_NAME_Y:" + text.toUtf8() + "\n");
+        auto e = newEditor();
+        GlobalVariables::CALLSIGN_X = GlobalVariables::SAT_NAME_Y = 77;
+        e->LoadICFFile(icf);
+        QCOMPARE(GlobalVariables::CALLSIGN_X, value);
+        QCOMPARE(GlobalVariables::SAT_NAME_Y, value);
+        GlobalVariables::CALLSIGN_X = GlobalVariables::SAT_NAME_Y = 77;
+        Window1::instance().LoadICFFile(icf);
+        QCOMPARE(GlobalVariables::CALLSIGN_X, value);
+        QCOMPARE(GlobalVariables::SAT_NAME_Y, value);
+        fieldOf(*e, "txtSATNameX")->setText(text);
+        e->ReadSettingsFromUI();
+        QCOMPARE(GlobalVariables::SAT_NAME_X, value);
+    }
+
     void mainWindowReaderSplitsALoneCarriageReturn()
     {
         Window1& w = cardtest::freshWindow();
@@ -175,26 +237,38 @@ private Q_SLOTS:
     void pictureOutsideTheLayoutsFolderIsNotOpened_data()
     {
         QTest::addColumn<QString>("imageFile");
-        QTest::newRow("absolute path") << "ABSOLUTE";
-        QTest::newRow("parent folder") << "../outside.png";
-        QTest::newRow("quoted") << "\"bg.png\"";
+        QTest::addColumn<bool>("outside"); // else the picture is just not there
+        QTest::newRow("absolute path") << "ABSOLUTE" << true;
+        QTest::newRow("absolute path, missing") << "/no/such/folder/pic.png" << true;
+        QTest::newRow("parent folder") << "../outside.png" << true;
+        QTest::newRow("sub-folder") << "sub/inner.png" << true;
+        QTest::newRow("Windows path") << "C:\\Cards\\outside.png" << true;
+        QTest::newRow("link leading out") << "link.png" << true;
+        QTest::newRow("quoted") << "\"bg.png\"" << false;
+        QTest::newRow("missing beside") << "nothere.png" << false;
     }
     void pictureOutsideTheLayoutsFolderIsNotOpened()
     {
         QFETCH(QString, imageFile);
+        QFETCH(bool, outside);
         QTemporaryDir outer;
         const QString inner = outer.filePath(QStringLiteral("layouts"));
-        QVERIFY(QDir().mkpath(inner));
+        QVERIFY(QDir().mkpath(inner + QStringLiteral("/sub")));
         savePicture(outer.filePath(QStringLiteral("outside.png")), 30, 20, Qt::red);
+        savePicture(inner + QStringLiteral("/sub/inner.png"), 30, 20, Qt::red);
+        QVERIFY(QFile::link(outer.filePath(QStringLiteral("outside.png")), inner + QStringLiteral("/link.png")));
         if (imageFile == QLatin1String("ABSOLUTE"))
             imageFile = outer.filePath(QStringLiteral("outside.png"));
         auto e = newEditor();
         const QString icf = QDir(inner).filePath(QStringLiteral("x.icf"));
         testsupport::writeFile(icf, "IMAGEFILE:" + imageFile.toUtf8() + "\n");
         e->LoadICFFile(icf);
-        QCOMPARE(seam.lastMessage(), QStringLiteral("Image not found for ICF: ") + imageFile);
+        QCOMPARE(seam.messages, QStringList{(outside ? QStringLiteral("Image lies outside the ICF's folder: ")
+                                                     : QStringLiteral("Image not found for ICF: "))
+                                            + imageFile});
         QVERIFY(e->mCurrentImageFile.isEmpty());
         QCOMPARE(e->mBaseCard.size(), Starter().size());
+        QCOMPARE(GlobalVariables::IMAGEFILE, imageFile);
     }
 
     void aFileBesideThatIsNoPictureIsStillTheImageFile()

@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include "card/CardSupport.h"
+#include "core/modPaths.h"
 #include "core/modSettings.h"
 #include "mainwindow/CurrentContact.h"
 
@@ -18,6 +19,12 @@ class TestEditorOpeners : public QObject {
 
     testsupport::RecordingSeam seam;
     QTemporaryDir dir;
+
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     QString layout(const QString& name, const QByteArray& text)
     {
@@ -42,17 +49,76 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("none") << "   " << "No card layout (ICF) is currently loaded.";
         QTest::newRow("missing") << "/no/such/card.icf" << "ICF file not found: /no/such/card.icf";
+        // Only the sample layout is made when it is missing.
+        QTest::newRow("missing beside the sample") << "@APPDATA@/Mine.icf" << "ICF file not found: @APPDATA@/Mine.icf";
     }
     void liveEditingNeedsALayoutFile()
     {
         QFETCH(QString, setting);
         QFETCH(QString, message);
+        testsupport::FreshUserFolders user;
+        const QString appData = modPaths::GetAppDataFolder();
+        setting.replace(QStringLiteral("@APPDATA@"), appData);
+        message.replace(QStringLiteral("@APPDATA@"), appData);
         modSettings::CardImageICF = setting;
         Window1& w = Window1::instance();
         w.OpenZIZEdudazLive();
         QCOMPARE(seam.messages, QStringList{message});
         QVERIFY(seam.dialogTitles.isEmpty());
         QCOMPARE(w.ZIZEdudazWindow, nullptr);
+        QCOMPARE(QDir(appData).entryList(QDir::Files), QStringList());
+    }
+
+    // A new user's settings name the sample layout, which nothing installs:
+    // the first live edit writes it, the default layout with its picture.
+    void firstLiveEditWritesTheSampleLayout_data()
+    {
+        QTest::addColumn<bool>("userPicture"); // a picture of the layout's name is already there
+        QTest::newRow("nothing there yet") << false;
+        QTest::newRow("user's picture kept") << true;
+    }
+    void firstLiveEditWritesTheSampleLayout()
+    {
+        QFETCH(bool, userPicture);
+        testsupport::FreshUserFolders user;
+        const QString sample = modPaths::GetSampleICFFile();
+        const QString picture = QDir(modPaths::GetAppDataFolder()).filePath(QStringLiteral("ZIZEdudaz.jpg"));
+        QByteArray userBytes;
+        if (userPicture) {
+            savePicture(picture, 64, 48, Qt::magenta, "JPEG");
+            userBytes = bytesOf(picture);
+        }
+        modSettings::CardImageICF = QDir::toNativeSeparators(sample);
+        Window1& w = Window1::instance();
+        QSize background;
+        QString callX;
+        seam.onDialog = [&](QDialog& d) {
+            auto& e = static_cast<wndZIZEdudaz&>(d);
+            background = e.mBaseCard.size();
+            callX = fieldOf(e, "txtCALLSIGN_X")->text();
+            return int(QDialog::Rejected);
+        };
+        w.OpenZIZEdudazLive();
+        QCOMPARE(seam.dialogTitles, QStringList{QStringLiteral("ICF Editor")});
+        QCOMPARE(seam.messages, QStringList()); // the main window's reload finds the picture too
+        const QStringList lines = testsupport::readLines(sample);
+        QCOMPARE(lines.size(), 69);
+        for (const char* line : {"IMAGEFILE:ZIZEdudaz.jpg", "CALLSIGN_PAD:12", "INFOFONT:Calibri", "INFOFONTSIZE:5",
+                                 "CALLSIGN_X:200", "RST_X:1090", "COMMENT_Y:1075", "FST3FONTCOLOR:WHITE",
+                                 "SAT_NAME_X:0", "MAXCOMMENTLEN:200"})
+            QVERIFY2(lines.contains(QLatin1String(line)), line);
+        QCOMPARE(callX, QStringLiteral("200"));
+        const QSize expected = userPicture ? QSize(64, 48) : Starter().size();
+        QCOMPARE(background, expected);
+        QCOMPARE(w.mBaseCard.size(), expected);
+        if (userPicture)
+            QCOMPARE(bytesOf(picture), userBytes);
+
+        // Once there, the sample is the user's layout: never written again.
+        testsupport::writeFile(sample, "CALLSIGN_X:5\n");
+        w.OpenZIZEdudazLive();
+        QCOMPARE(testsupport::readText(sample), QStringLiteral("CALLSIGN_X:5\n"));
+        QCOMPARE(callX, QStringLiteral("5"));
     }
 
     void aFailedStartIsReportedAndLeavesNoEditorBehind()
