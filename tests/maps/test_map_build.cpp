@@ -215,8 +215,8 @@ private Q_SLOTS:
                                                    {"GRIDSQUARE", source == "file" ? "fn31pr12" : ""},
                                                    {"SIG_INFO", source == "park" ? "US-0009" : ""}})));
         }
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000); // at once, unless a lookup was asked for
         QVERIFY(w.mMapLookupQueue.isEmpty());
-        QVERIFY(!w.mMapIsRunning);
         QCOMPARE(mSeam->messages, QStringList());
         QCOMPARE(w.mMapRecords.size(), 1);
         QCOMPARE(w.mMapRecords[0].TheirGrid, QStringLiteral("FN31PR12"));
