@@ -1,6 +1,5 @@
 #include "logbooks/TQSLRun.h"
 
-#include "core/modLog.h"
 
 #include <QFile>
 #include <QProcess>
