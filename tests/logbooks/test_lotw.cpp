@@ -32,32 +32,27 @@ namespace {
 constexpr int kWait = 30000;
 const QString kLocation = QStringLiteral("Home \"QTH\" $(id) `id`; echo x");
 
-// A TQSL stand-in that writes its arguments, one a line, and a copy of the
-// file it was given beside itself.
-QString writeStub(const QString& folder)
+// An executable shell script in the folder.
+QString writeScript(const QString& folder, const QByteArray& body, const QString& name = "tqsl")
 {
     QDir().mkpath(folder);
-    const QString path = folder + "/tqsl stub";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\nd=$(dirname \"$0\")\ncp \"$6\" \"$d/copy.adi\"\n"
-            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.tmp\"\nmv \"$d/args.tmp\" \"$d/args.txt\"\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-// An executable shell script named "tqsl" in the folder.
-QString writeScript(const QString& folder, const QByteArray& body)
-{
-    QDir().mkpath(folder);
-    const QString path = folder + "/tqsl";
+    const QString path = folder + "/" + name;
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write("#!/bin/sh\n" + body);
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+// A TQSL stand-in that writes its arguments, one a line, and a copy of the
+// file it was given beside itself.
+QString writeStub(const QString& folder)
+{
+    return writeScript(folder,
+                       "d=$(dirname \"$0\")\ncp \"$6\" \"$d/copy.adi\"\n"
+                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.tmp\"\nmv \"$d/args.tmp\" \"$d/args.txt\"\n",
+                       "tqsl stub");
 }
 
 // The QSOFlags of every contact, in key order.

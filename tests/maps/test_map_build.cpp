@@ -158,9 +158,7 @@ private Q_SLOTS:
             w.ReloadContacts();
             const QString cellBefore = w.lbContacts->cellText(row(1), 15);
             if (map == "selected") {
-                for (int r = 0; r < w.lbContacts->rowCount(); ++r)
-                    w.lbContacts->setRowSelected(r, w.lbContacts->rowTag(r) == 1);
-                w.lbContacts_SelectionChanged();
+                SelectOnly(w, 1);
                 QVERIFY(w.MapSelectedQSOs());
             } else {
                 w.MapADIFFile(file("one.adi", Record({{"CALL", "K1AAA"}, {"QSO_DATE", "20250704"}, {"TIME_ON", "1200"},

@@ -154,9 +154,7 @@ private Q_SLOTS:
                                {{"Callsign", "Q4BLK"}, {"THEIR_GRID", "  "}}});
         mServer.enqueue(ScriptedReply::ok(qrz::keyReply(kKey)));
         mServer.enqueue(ScriptedReply::ok(gridReply("Q1ABC", found)));
-        for (int r = 0; r < w.lbContacts->rowCount(); ++r)
-            w.lbContacts->setRowSelected(r, w.lbContacts->rowTag(r) == 1);
-        w.lbContacts_SelectionChanged();
+        SelectOnly(w, 1);
         const int row = int(listtest::HeldKeys(w).indexOf(1));
         const QString cellBefore = w.lbContacts->cellText(row, 15);
         QVERIFY(w.MapSelectedQSOs());
