@@ -395,12 +395,9 @@ bool RecordStream::hasUnfinishedText() const
 {
     if (mDiscarding)
         return true;
-    for (qsizetype i = mPos; i < mBuf.size(); ++i) {
-        const char c = mBuf.at(i);
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v')
-            return true;
-    }
-    return false;
+    // Only a field with a value was cut off: an end mark such as
+    // "<APP_LoTW_EOF>", a comment or blanks lose nothing.
+    return HoldsFieldWithValue(QString::fromUtf8(mBuf.constData() + mPos, mBuf.size() - mPos));
 }
 
 bool RecordStream::readMore(qint64* bytesRead)

@@ -109,8 +109,8 @@ public:
     // of bytes read through `bytesRead`. Throws FileError on a read error.
     bool readMore(qint64* bytesRead = nullptr);
     bool atEnd() const { return mShortRead; }
-    // Whether text other than white space was read and not handed over: at
-    // the end of the file, a record without its "<EOR>".
+    // Whether a field with a value was read and not handed over: at the end
+    // of the file, a record cut off before its "<EOR>".
     bool hasUnfinishedText() const;
 
 private:

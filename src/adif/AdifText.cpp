@@ -564,6 +564,28 @@ QString SourceName(QStringView text)
 qsizetype FindEOR(QStringView text, qsizetype from) { return findMarker(text, from, 'o', 'r'); }
 qsizetype FindEOH(QStringView text, qsizetype from) { return findMarker(text, from, 'o', 'h'); }
 
+bool HoldsFieldWithValue(QStringView text)
+{
+    const qsizetype n = text.size();
+    const char16_t* const t = text.utf16();
+    for (qsizetype open = findChar(t, 0, n, u'<'); open >= 0; open = findChar(t, open + 1, n, u'<')) {
+        // The name runs to the colon; a '>' or '<' first makes it no field.
+        qsizetype colon = open + 1;
+        while (colon < n && t[colon] != u':' && t[colon] != u'>' && t[colon] != u'<')
+            ++colon;
+        if (colon >= n || t[colon] != u':' || colon == open + 1)
+            continue;
+        const qsizetype gt = findChar(t, colon, n, u'>');
+        if (gt < 0)
+            return false;
+        const qint64 length = truncateToInt64(
+            parseLeadingNumber(text, colon + 1, gt, [](QChar c) { return c == u' ' || c == u'\t'; }));
+        if (length >= 1)
+            return true;
+    }
+    return false;
+}
+
 QStringView AfterHeader(QStringView text)
 {
     const qsizetype eoh = FindEOH(text);

@@ -105,6 +105,11 @@ QString MapQSOFlags(QStringView record);
 // "SDR Control", "WSJT-X" or "External Source", from the whole text.
 QString SourceName(QStringView text);
 
+// True when the text holds a field tag that declares a value of at least one
+// character ("<CALL:4>", "<FREQ:6:N>"); a tag without length
+// ("<APP_LoTW_EOF>"), a length of 0 and free text are no such field.
+bool HoldsFieldWithValue(QStringView text);
+
 // The text after the first "<EOH>" (any case), or the whole text.
 QStringView AfterHeader(QStringView text);
 // Position of the first "<EOR>"/"<EOH>" (any case) at or after `from`, or -1.

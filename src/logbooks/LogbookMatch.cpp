@@ -174,9 +174,13 @@ QStringList SplitAdifRecords(const QString& text)
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = text.indexOf(marker, from, Qt::CaseInsensitive);
-        const QString piece = text.mid(from, at < 0 ? -1 : at - from).trimmed();
-        if (!piece.isEmpty())
-            records << piece;
+        const QStringView piece = QStringView(text).sliced(from, (at < 0 ? text.size() : at) - from);
+        // Blanks before the marker stay: they may belong to the last value.
+        qsizetype start = 0;
+        while (start < piece.size() && piece[start].isSpace())
+            ++start;
+        if (start < piece.size())
+            records << piece.sliced(start).toString() + marker;
         if (at < 0)
             return records;
         from = at + marker.size();
@@ -204,8 +208,7 @@ void CompareQRZFetchPage(const QString& page, const QString& bookCallsign, bool 
     MarkBatch batch;
     QRZLookups lookups;
     try {
-        for (const QString& piece : SplitAdifRecords(page)) {
-            const QString record = piece + QStringLiteral("<EOR>");
+        for (const QString& record : SplitAdifRecords(page)) {
             ++counts.checked;
             const QList<qint64> keys = lookups.matchingKeys(record, bookCallsign);
             if (!keys.isEmpty()) {
@@ -246,10 +249,9 @@ void ProcessLoTWAcceptedQSOs(const QString& content, qint64& matched, qint64& no
     notFound = 0;
     MarkBatch batch;
     Lookup lookup(kLoTW);
-    for (const QString& piece : SplitAdifRecords(content)) {
-        if (!piece.contains(QLatin1String("<CALL:"), Qt::CaseInsensitive))
+    for (const QString& record : SplitAdifRecords(content)) {
+        if (!record.contains(QLatin1String("<CALL:"), Qt::CaseInsensitive))
             continue;
-        const QString record = piece + QStringLiteral("<EOR>");
         if (markLoTWRecord(lookup, batch, record, letter) > 0) {
             ++matched;
         } else {

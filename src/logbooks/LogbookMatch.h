@@ -9,8 +9,11 @@
 
 namespace logbooks {
 
-// The records of an ADIF text: cut at every "<EOR>" (any case), each piece
-// trimmed; empty pieces dropped. The marker is not part of a piece.
+// The records of an ADIF text, each ending in "<EOR>": the text cut at every
+// "<EOR>" (any case), a last piece without one included, white space before
+// a record dropped; pieces of white space only are no records. White space
+// before the marker is kept: a value may end in it within its declared
+// length.
 QStringList SplitAdifRecords(const QString& text);
 
 // The three lookups of one logbook record under the book's call sign.

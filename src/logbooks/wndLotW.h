@@ -3,6 +3,7 @@
 // temporary "LoTW.adi" handed to the program, no shell), and the acceptance
 // and confirmation report downloads that mark the contacts they list.
 #include "logbooks/LogbookWindow.h"
+#include "logbooks/TQSLRun.h"
 
 #include <QNetworkReply>
 #include <QPointer>
@@ -60,8 +61,12 @@ public:
     void btnConfirmedSince_Pressed();
     void Event_Opening();
 
-    // Starts TQSL on the file (an empty path: nothing).
+    // Starts TQSL on the file (an empty path: nothing) and reports how it
+    // ended: the status line, and a message unless it succeeded. Refused
+    // while an earlier run still goes.
     void UploadADIFWithTQSL(const QString& file);
+    // Logs how a run ended and shows the message of a failed one.
+    static void ReportTQSLOutcome(const logbooks::TQSLRun::Outcome& outcome, QWidget* parent);
     void DownloadLoTWAllSince();
     void DownloadLoTWConfirmedSince();
 
@@ -73,6 +78,11 @@ public:
 
 private:
     void startDownload(bool confirmed);
+    // The file in the private temporary folder (0700), any link at the name
+    // removed first; empty when the folder can't be made private.
+    static QString prepareTemporaryFile(const QString& name);
+    // True (after a message) while a TQSL run still goes.
+    bool refuseWhileTQSLRuns();
     // Writes the rows (stepped onto the first) to "LoTW.adi" and starts TQSL.
     void writeFileAndStartTQSL(Window1& main, SQLite::Statement& rows, qint64 count);
     void onTransportFailure(const QString& kind);

@@ -1,6 +1,10 @@
 // LoTW uploads through TQSL: the contacts written to "LoTW.adi" and TQSL
-// started on it with the station location, each as one argument, no shell.
+// started on it with the station location, each as one argument, no shell,
+// and watched to its end: a failed run is reported with TQSL's exit code and
+// its last lines of output.
 #include "logbooks/wndLotW.h"
+
+#include "logbooks/TQSLRun.h"
 
 #include "core/App.h"
 #include "core/Errors.h"
@@ -38,19 +42,30 @@ QString errorString(const QProcess& process)
 
 } // namespace
 
-QString wndLotW::PrepareTemporaryADIFFile()
+QString wndLotW::PrepareTemporaryADIFFile() { return prepareTemporaryFile(QStringLiteral("LoTW.adi")); }
+
+QString wndLotW::prepareTemporaryFile(const QString& name)
 {
     const QString folder = modPaths::GetPrivateTempFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return {};
     if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return {};
-    const QString file = QDir(folder).filePath(QStringLiteral("LoTW.adi"));
+    const QString file = QDir(folder).filePath(name);
     // The writer replaces the file through a save file, which would write
     // through a link planted at the name.
     if (QFileInfo(file).isSymLink() && !QFile::remove(file))
         return {};
     return file;
+}
+
+bool wndLotW::refuseWhileTQSLRuns()
+{
+    // The next preparation would rewrite the file the running TQSL reads.
+    if (!logbooks::TQSLRun::Running())
+        return false;
+    ui::Message(QStringLiteral("TQSL is still running the previous upload. Please wait until it has finished."), this);
+    return true;
 }
 
 void wndLotW::writeFileAndStartTQSL(Window1& main, SQLite::Statement& rows, qint64 count)
@@ -69,7 +84,7 @@ void wndLotW::btnAllContactsNotUpLoaded_Pressed()
 {
     SQLite::Database* db = App().db();
     Window1* w = Window1::existing();
-    if (!db || !w)
+    if (!db || !w || refuseWhileTQSLRuns())
         return;
     const QString user = txtLoTWUserName->text().trimmed().toUpper();
     if (user.isEmpty()) {
@@ -113,7 +128,7 @@ void wndLotW::btnSelected_Pressed()
 {
     SQLite::Database* db = App().db();
     Window1* w = Window1::existing();
-    if (!db || !w)
+    if (!db || !w || refuseWhileTQSLRuns())
         return;
     const QList<qint64> keys = w->SelectedPriKeys();
     if (keys.isEmpty()) {
@@ -155,7 +170,7 @@ void wndLotW::btnOpenTQSL_Pressed()
 
 void wndLotW::UploadADIFWithTQSL(const QString& file)
 {
-    if (file.isEmpty())
+    if (file.isEmpty() || refuseWhileTQSLRuns())
         return;
     if (!QFileInfo::exists(file)) {
         ui::Message(QStringLiteral("The LoTW ADIF file could not be found."), this);
@@ -178,10 +193,24 @@ void wndLotW::UploadADIFWithTQSL(const QString& file)
     modLog::Debug(QStringLiteral("Launching TQSL for LoTW upload."));
     modLog::Debug(QStringLiteral("TQSL Station Location: ") + location);
     modLog::Debug(QStringLiteral("LoTW ADIF: ") + QDir::toNativeSeparators(file));
-    QProcess process;
-    process.setProgram(QDir::fromNativeSeparators(program));
-    process.setArguments({QStringLiteral("-d"), QStringLiteral("-u"), QStringLiteral("-x"), QStringLiteral("-l"),
-                          location, QDir::toNativeSeparators(file)});
-    if (!process.startDetached())
-        ui::Message(QStringLiteral("Could not start TQSL:\n") + errorString(process), this);
+    // Watched, not detached, so its end is known; the window stays responsive.
+    auto* run = logbooks::TQSLRun::Start(
+        QDir::fromNativeSeparators(program),
+        {QStringLiteral("-d"), QStringLiteral("-u"), QStringLiteral("-x"), QStringLiteral("-l"), location,
+         QDir::toNativeSeparators(file)},
+        prepareTemporaryFile(QStringLiteral("TQSL.log")));
+    // The report reaches the main window when this one has closed meanwhile.
+    connect(run, &logbooks::TQSLRun::finished, run, [window = QPointer<wndLotW>(this)](const logbooks::TQSLRun::Outcome& outcome) {
+        if (window)
+            window->lblStatus->setText(logbooks::ReportOf(outcome).status);
+        ReportTQSLOutcome(outcome, window ? static_cast<QWidget*>(window) : Window1::existing());
+    });
+}
+
+void wndLotW::ReportTQSLOutcome(const logbooks::TQSLRun::Outcome& outcome, QWidget* parent)
+{
+    const logbooks::TQSLReport report = logbooks::ReportOf(outcome);
+    modLog::Write(QStringLiteral("LoTW upload: ") + report.status, !outcome.succeeded());
+    if (!report.message.isEmpty())
+        ui::Message(report.message, parent);
 }

@@ -50,6 +50,17 @@ QUrl CallsignPage(const QString& callsign)
     return site(ORVANDEL_QRZ_WEB_URL, QStringLiteral("/db/") + call);
 }
 
+QString UnusableCallMessage(const QString& callsign)
+{
+    // A stored call may be any text: the box shows its start only.
+    constexpr qsizetype kShown = 40;
+    QString shown = callsign.trimmed();
+    if (shown.size() > kShown)
+        shown = shown.left(kShown) + QStringLiteral("...");
+    return QStringLiteral("\"%1\" can't be looked up on QRZ: a call sign holds only letters, digits and \"/\".")
+        .arg(shown);
+}
+
 QUrl BrowserAddress(const QString& setting) { return menus::WebAddress(setting); }
 
 QString WeatherPageSetting(const QString& setting, const QString& defaultPage)

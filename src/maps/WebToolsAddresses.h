@@ -18,6 +18,8 @@ QUrl PskReporterMap();
 // empty address when the call is blank or holds anything but letters,
 // digits and "/".
 QUrl CallsignPage(const QString& callsign);
+// Why a selected call has no such page (it holds other characters).
+QString UnusableCallMessage(const QString& callsign);
 
 // A setting meant for the browser: the trimmed text when it is an http or
 // https address with a host, else an empty address.

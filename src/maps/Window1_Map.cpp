@@ -20,11 +20,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-QString MapUsableGrid(const QString& grid)
-{
-    return modGrid::IsMapLocator(grid) ? grid.trimmed().toUpper() : QString();
-}
-
 void Window1::LoadMatchingDatabaseGrid(MapQSORecord& record)
 {
     SQLite::Database* db = App().db();
@@ -75,9 +70,11 @@ void Window1::SaveMappedGrids(const QList<MapQSORecord>& records)
             failedCall = r.Callsign;
             update.bind(1, grid.toStdString());
             update.bind(2, static_cast<int64_t>(r.PriKey));
-            update.exec();
+            // A contact that has a grid keeps it, and so does its row.
+            const int changed = update.exec();
             update.reset();
-            saved << r;
+            if (changed > 0)
+                saved << r;
         }
         if (own)
             db->exec("COMMIT");

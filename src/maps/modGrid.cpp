@@ -42,15 +42,31 @@ void MaidenheadToLatLon(const QString& locator, double& latitude, double& longit
     latitude = latitude + 1.0 / 48;
 }
 
-bool IsMapLocator(const QString& locator)
+QString MapLocator(const QString& grid)
 {
-    const QString g = asciiUpper(locator.trimmed());
-    if (g.size() != 4 && g.size() != 6)
-        return false;
+    const QString g = asciiUpper(grid.trimmed());
     const auto in = [](QChar c, char first, char last) { return c >= QLatin1Char(first) && c <= QLatin1Char(last); };
-    if (!in(g[0], 'A', 'R') || !in(g[1], 'A', 'R') || !in(g[2], '0', '9') || !in(g[3], '0', '9'))
-        return false;
-    return g.size() == 4 || (in(g[4], 'A', 'X') && in(g[5], 'A', 'X'));
+    if (g.size() < 4 || !in(g[0], 'A', 'R') || !in(g[1], 'A', 'R') || !in(g[2], '0', '9') || !in(g[3], '0', '9'))
+        return {};
+    if (g.size() == 4)
+        return g;
+    if (g.size() < 6 || !in(g[4], 'A', 'X') || !in(g[5], 'A', 'X'))
+        return {};
+    // Extended precision: digit pairs and letter pairs in turn. The map
+    // places by the first six; what follows is kept as long as it is well
+    // formed, so a stored grid is shown and written back whole.
+    qsizetype end = 6;
+    for (bool digits = true; end + 2 <= g.size(); end += 2, digits = !digits) {
+        const bool ok = digits ? in(g[end], '0', '9') && in(g[end + 1], '0', '9')
+                               : in(g[end], 'A', 'X') && in(g[end + 1], 'A', 'X');
+        if (!ok)
+            break;
+    }
+    return g.left(end);
 }
 
+bool IsMapLocator(const QString& locator) { return !MapLocator(locator).isEmpty(); }
+
 } // namespace modGrid
+
+QString MapUsableGrid(const QString& grid) { return modGrid::MapLocator(grid); }

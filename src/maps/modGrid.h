@@ -9,12 +9,18 @@ namespace modGrid {
 // no locator still gives a point, possibly off the globe.
 void MaidenheadToLatLon(const QString& locator, double& latitude, double& longitude);
 
-// True for a locator a map can draw: after trimming, two letters A-R, two
-// digits and optionally two letters A-X (any letter case).
+// The locator a map can draw, trimmed and upper-cased: a square (two
+// letters A-R, two digits) or a subsquare (two more letters A-X), the
+// subsquare followed by any well-formed extended pairs (digits, letters A-X,
+// in turn); text after the last well-formed pair is left out. "" when the
+// grid is none of these (five characters, a field beyond R, ...). The map
+// places a point by its first six characters.
+QString MapLocator(const QString& grid);
+
+// True when MapLocator finds a locator.
 bool IsMapLocator(const QString& locator);
 
 } // namespace modGrid
 
-// The grid trimmed and upper-cased when it is a locator, else "" (a grid
-// that is no locator counts as none on a map).
+// modGrid::MapLocator: a grid that is no locator counts as none on a map.
 QString MapUsableGrid(const QString& grid);

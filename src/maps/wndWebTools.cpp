@@ -115,9 +115,14 @@ void wndWebTools::btnWeather_Pressed()
 
 void wndWebTools::btnQRZSelected_Pressed()
 {
-    const QUrl page = webtools::CallsignPage(GlobalVariables::Callsign);
-    if (page.isEmpty()) {
+    const QString call = GlobalVariables::Callsign.trimmed().toUpper();
+    if (call.isEmpty()) {
         ui::Message(QStringLiteral("Please select a QSO first."), this);
+        return;
+    }
+    const QUrl page = webtools::CallsignPage(call);
+    if (page.isEmpty()) {
+        ui::Message(webtools::UnusableCallMessage(call), this);
         return;
     }
     LoadWebPage(page.toString(QUrl::FullyEncoded));

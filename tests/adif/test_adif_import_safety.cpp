@@ -154,6 +154,17 @@ private Q_SLOTS:
             << records(1, 3) + "<CALL:5>K9ZZZ<BAND:3>20m\n"
             << "No record end found after the last record: the text that follows it was not imported.";
         QTest::newRow("blank lines after the last record") << records(1, 3) + "\n  \r\n\n" << "";
+        // What may follow the last record end: only a field with a value is a
+        // record cut off.
+        const QString cutOff = QStringLiteral("No record end found after the last record: the text that follows "
+                                              "it was not imported.");
+        QTest::newRow("end mark of a report") << records(1, 3) + "\r\n<APP_LoTW_EOF>\r\n" << "";
+        QTest::newRow("a comment") << records(1, 3) + "end of the log, 3 records\n" << "";
+        QTest::newRow("a field with an empty value") << records(1, 3) + "<COMMENT:0>\n" << "";
+        QTest::newRow("a typed field with an empty value") << records(1, 3) + "<FREQ:0:N>" << "";
+        QTest::newRow("a field with a value") << records(1, 3) + "<APP_LoTW_EOF><CALL:5>K9ZZZ" << cutOff;
+        QTest::newRow("a typed field with a value") << records(1, 3) + "<FREQ:6:N>14.074" << cutOff;
+        QTest::newRow("a value cut short") << records(1, 3) + "<CALL:5>K9" << cutOff;
     }
     void recordEndsMissing()
     {

@@ -167,6 +167,60 @@ private slots:
         QCOMPARE(ContactColumn(2, "QSOFlags"), QString());
     }
 
+    // A record whose last value ends in white space inside its declared
+    // length, however the record ends: both readers take the value whole.
+    void recordEndsAfterBlanks_data()
+    {
+        QTest::addColumn<QString>("tail");  // what follows the value's last letter
+        QTest::addColumn<int>("inside");    // how many of its characters the length counts
+        QTest::newRow("blank, marker") << " <EOR>" << 1;
+        QTest::newRow("tab, lower-case marker") << "\t<eor>" << 1;
+        QTest::newRow("two blanks, marker") << "  <EOR>" << 2;
+        QTest::newRow("blank, line end, marker, line end") << " \r\n<EOR>\r\n" << 1;
+        QTest::newRow("blank, then a line end outside the length") << " \n<Eor>" << 1;
+        QTest::newRow("blank, last record without marker") << " " << 1;
+        QTest::newRow("no blank, marker") << "<EOR>" << 0;
+    }
+    void recordEndsAfterBlanks()
+    {
+        QFETCH(QString, tail);
+        QFETCH(int, inside);
+        testsupport::OpenContactsDb({contact("K1ABC", "2024-05-01", "12:34", "20M", "FT8", "N0CALL")});
+        App().db()->exec(ContactsSchema::kCreateDupeKeyIndex);
+        const QString head = "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M";
+        const auto field = [&](const char* name, const char* value) {
+            return QStringLiteral("<%1:%2>%3").arg(name).arg(qstrlen(value) + inside).arg(value) + tail;
+        };
+
+        // The LoTW report: the own call is the last field.
+        qint64 matched = -1, notFound = -1;
+        ProcessLoTWAcceptedQSOs("<eoh>\n" + head + "<MODE:3>FT8" + field("STATION_CALLSIGN", "n0call"), matched,
+                                notFound, "L");
+        QCOMPARE(matched, qint64(1));
+        QCOMPARE(notFound, qint64(0));
+        QCOMPARE(flagged("L"), QList<qint64>{1});
+
+        // The logbook page: the mode is the last field of a matching record,
+        // the call the last field of a missing one, which imports cleanly.
+        QRZScanCounts counts;
+        CompareQRZFetchPage(head + field("MODE", "ft8") + "\n", "N0CALL", false, counts);
+        QCOMPARE(flagged("Q"), QList<qint64>{1});
+        CompareQRZFetchPage("<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M<MODE:3>SSB" + field("CALL", "w9xyz"),
+                            "N0CALL", false, counts);
+        QCOMPARE(counts.checked, qint64(2));
+        QCOMPARE(counts.missing, qint64(1));
+        QCOMPARE(Window1::instance().ImportQRZADIFRecords(counts.missingADIF, "N0CALL"), qint64(1));
+        QCOMPARE(ContactColumn(2, "Callsign"), QStringLiteral("W9XYZ"));
+    }
+
+    // The pieces a report or page is cut into.
+    void splitRecords()
+    {
+        QCOMPARE(SplitAdifRecords(" \r\n <eor>\n\t"), QStringList());
+        QCOMPARE(SplitAdifRecords("hdr<EOH>\n<A:1>x <eor>\r\n<B:2>y  <EoR>\n<C:1>z\n"),
+                 (QStringList{"hdr<EOH>\n<A:1>x <EOR>", "<B:2>y  <EOR>", "<C:1>z\n<EOR>"}));
+    }
+
     void importMissing()
     {
         testsupport::OpenContactsDb({contact("K1ABC", "2024-05-01", "12:34", "20M", "FT8", "N0CALL")});

@@ -1,6 +1,7 @@
 // The LoTW window: TQSL handed the file and the station location as single
 // arguments (a stub records them; the real TQSL reads the same argv), the
 // temporary file's folder and links, and the report downloads from the fake.
+#include "logbooks/TQSLRun.h"
 #include "logbooks/wndLotW.h"
 
 #include "core/modLog.h"
@@ -20,6 +21,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <SQLiteCpp/Statement.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -28,20 +32,43 @@ namespace {
 constexpr int kWait = 30000;
 const QString kLocation = QStringLiteral("Home \"QTH\" $(id) `id`; echo x");
 
-// A TQSL stand-in that writes its arguments, one a line, and a copy of the
-// file it was given beside itself.
-QString writeStub(const QString& folder)
+// An executable shell script in the folder.
+QString writeScript(const QString& folder, const QByteArray& body, const QString& name = "tqsl")
 {
     QDir().mkpath(folder);
-    const QString path = folder + "/tqsl stub";
+    const QString path = folder + "/" + name;
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\nd=$(dirname \"$0\")\ncp \"$6\" \"$d/copy.adi\"\n"
-            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.tmp\"\nmv \"$d/args.tmp\" \"$d/args.txt\"\n");
+    f.write("#!/bin/sh\n" + body);
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
+
+// A TQSL stand-in that writes its arguments, one a line, and a copy of the
+// file it was given beside itself.
+QString writeStub(const QString& folder)
+{
+    return writeScript(folder,
+                       "d=$(dirname \"$0\")\ncp \"$6\" \"$d/copy.adi\"\n"
+                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.tmp\"\nmv \"$d/args.tmp\" \"$d/args.txt\"\n",
+                       "tqsl stub");
+}
+
+// The QSOFlags of every contact, in key order.
+QStringList allFlags()
+{
+    QStringList flags;
+    SQLite::Statement q(*App().db(), "SELECT COALESCE(QSOFlags, '') FROM Contacts ORDER BY PriKey");
+    while (q.executeStep())
+        flags << QString::fromStdString(q.getColumn(0).getString());
+    return flags;
+}
+
+bool tqslIdle() { return logbooks::TQSLRun::Running() == nullptr; }
+
+const QString kNotMarked = QStringLiteral(": the contacts may not have reached LoTW. Nothing was marked; they are "
+                                          "offered again until a LoTW report lists them.");
 
 } // namespace
 
@@ -141,24 +168,173 @@ private slots:
         const QStringList copy = testsupport::readLines(dir.path() + "/T Q S L/copy.adi");
         QCOMPARE(copy.filter("<EOR>").size(), 2);
         QVERIFY(copy.filter("<EOR>").first().startsWith("<CALL:2>K0"));
+        QTRY_VERIFY_WITH_TIMEOUT(tqslIdle(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblStatus->text(), QStringLiteral("TQSL finished the upload to LoTW."), kWait);
+        QVERIFY(seam.messages.isEmpty());
+    }
 
-        // The real TQSL on the same argument list: an unknown location stops
-        // it before anything is signed.
+    // The real TQSL through the window: an unknown station location stops it
+    // before anything is signed, and the window says so with TQSL's words.
+    void realTqslFailureIsReported()
+    {
         const QString tqsl = QStandardPaths::findExecutable("tqsl");
         const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
         if (tqsl.isEmpty() || xvfb.isEmpty())
             QSKIP("tqsl or xvfb-run is not installed");
-        QTemporaryDir home;
-        QProcess real;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        real.setProcessEnvironment(env);
-        QStringList realArgs = args;
-        realArgs[4] = "Orvandel test location";
-        real.start(xvfb, QStringList{"-a", tqsl} + realArgs);
-        QVERIFY(real.waitForFinished(60000));
-        QCOMPARE(real.exitCode(), 10);
-        QVERIFY(real.readAllStandardError().contains("The selected station location could not be found"));
+        OpenContactsDb(NumberedContacts(2));
+        Window1::instance();
+        QTemporaryDir dir;
+        // TQSL needs a display and reads its station locations from its home.
+        const QString wrapper = writeScript(dir.path() + "/bin", "HOME='" + dir.path().toUtf8() + "' exec '"
+                                                                     + xvfb.toUtf8() + "' -a '" + tqsl.toUtf8()
+                                                                     + "' \"$@\"\n");
+        RecordingSeam seam;
+        seam.answers << 0;
+        wndLotW w;
+        w.txtTQSLSoftwarePath->setText(wrapper);
+        w.txtLoTWUserName->setText("n0call");
+        w.txtLoTWStationLocation->setText("Orvandel test location");
+        w.btnAllContactsNotUpLoaded_Pressed();
+        QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), 120000);
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY2(seam.messages.first().startsWith("TQSL ended with exit code 10" + kNotMarked + "\n\nLast lines from TQSL:\n"),
+                 qPrintable(seam.messages.first()));
+        QVERIFY2(seam.messages.first().contains("The selected station location could not be found"),
+                 qPrintable(seam.messages.first()));
+        QCOMPARE(w.lblStatus->text(), QStringLiteral("TQSL ended with exit code 10: the upload did not finish."));
+        QCOMPARE(allFlags(), (QStringList{"", ""}));
+    }
+
+    // How a run ends, as the window reports it; an upload never marks a
+    // contact, whatever TQSL did.
+    void tqslOutcome_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message"); // "" for no box
+        QTest::newRow("exit 0") << QByteArray("echo 'Final Status: Success(0)'\nexit 0\n")
+                                << "TQSL finished the upload to LoTW." << "";
+        QTest::newRow("exit 10")
+            << QByteArray("echo 'Signing using Callsign N0CALL'\n"
+                          "echo 'The selected station location could not be found' >&2\n"
+                          "echo 'Final Status: Command syntax error(10)' >&2\nexit 10\n")
+            << "TQSL ended with exit code 10: the upload did not finish."
+            << "TQSL ended with exit code 10" + kNotMarked
+                   + "\n\nLast lines from TQSL:\nSigning using Callsign N0CALL\n"
+                     "The selected station location could not be found\nFinal Status: Command syntax error(10)";
+        QTest::newRow("killed")
+            << QByteArray("echo 'Uploading to LoTW'\nkill -KILL $$\n")
+            << "TQSL stopped unexpectedly, without an exit code: the upload did not finish."
+            << "TQSL stopped unexpectedly, without an exit code" + kNotMarked
+                   + "\n\nLast lines from TQSL:\nUploading to LoTW";
+        QTest::newRow("failed quietly") << QByteArray("exit 3\n")
+                                        << "TQSL ended with exit code 3: the upload did not finish."
+                                        << "TQSL ended with exit code 3" + kNotMarked;
+        QStringList last;
+        for (int i = 13; i <= 20; ++i)
+            last << QStringLiteral("line %1").arg(i);
+        QTest::newRow("only the last lines, blank ones left out")
+            << QByteArray("i=1; while [ $i -le 20 ]; do echo \"line $i\"; echo '  '; i=$((i+1)); done\nexit 1\n")
+            << "TQSL ended with exit code 1: the upload did not finish."
+            << "TQSL ended with exit code 1" + kNotMarked + "\n\nLast lines from TQSL:\n" + last.join('\n');
+    }
+    void tqslOutcome()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        OpenContactsDb(NumberedContacts(2));
+        Window1::instance();
+        QTemporaryDir dir;
+        RecordingSeam seam;
+        wndLotW w;
+        w.txtTQSLSoftwarePath->setText(writeScript(dir.path(), script));
+        w.txtLoTWUserName->setText("n0call");
+        w.txtLoTWStationLocation->setText(kLocation);
+        seam.answers << 0;
+        w.btnAllContactsNotUpLoaded_Pressed();
+        QCOMPARE(w.lblStatus->text(), QStringLiteral("2 contact(s) prepared. Starting TQSL..."));
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblStatus->text(), status, kWait);
+        QVERIFY(tqslIdle());
+        QCOMPARE(seam.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(allFlags(), (QStringList{"", ""}));
+        // The same contacts are offered again.
+        seam.answers << 1;
+        w.btnAllContactsNotUpLoaded_Pressed();
+        QCOMPARE(seam.questions.last(), QStringLiteral("2 contact(s) have not been processed by LoTW.\n"
+                                                       "Do you want to prepare these contacts and send them to TQSL?"));
+    }
+
+    void tqslThatCannotStart()
+    {
+        OpenContactsDb(NumberedContacts(1));
+        Window1::instance();
+        QTemporaryDir dir;
+        const QString script = writeScript(dir.path(), "exit 0\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner); // not executable
+        RecordingSeam seam;
+        wndLotW w;
+        w.txtTQSLSoftwarePath->setText(script);
+        w.txtLoTWStationLocation->setText(kLocation);
+        w.UploadADIFWithTQSL(wndLotW::PrepareTemporaryADIFFile());
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblStatus->text(), QStringLiteral("TQSL could not be started."), kWait);
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY2(seam.messages.first().startsWith("Could not start TQSL:\n") && seam.messages.first().size() > 22,
+                 qPrintable(seam.messages.first()));
+        QVERIFY(tqslIdle());
+    }
+
+    // While TQSL runs a second upload is refused; a window closed meanwhile
+    // leaves TQSL running, and its failure still reaches the operator.
+    void windowClosedWhileTqslRuns()
+    {
+        OpenContactsDb(NumberedContacts(2));
+        Window1& main = Window1::instance();
+        QTemporaryDir dir;
+        const QString go = dir.filePath("go");
+        QVERIFY(::mkfifo(QFile::encodeName(go).constData(), 0600) == 0);
+        // Runs until the test opens the pipe (at most a minute).
+        const QString script = writeScript(dir.path() + "/bin", ": > '" + dir.filePath("started").toUtf8()
+                                                                    + "'\ntimeout 60 cat '" + go.toUtf8()
+                                                                    + "' > /dev/null\n"
+                                                                      "echo 'Upload failed: no network' >&2\nexit 11\n");
+        RecordingSeam seam;
+        auto* w = new wndLotW;
+        w->txtTQSLSoftwarePath->setText(script);
+        w->txtLoTWUserName->setText("n0call");
+        w->txtLoTWStationLocation->setText(kLocation);
+        seam.answers << 0;
+        w->btnAllContactsNotUpLoaded_Pressed();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("started")), kWait);
+        QVERIFY(!tqslIdle());
+        QCOMPARE(w->lblStatus->text(), QStringLiteral("2 contact(s) prepared. Starting TQSL...")); // still waiting
+
+        const QByteArray adi = testsupport::readText(wndLotW::PrepareTemporaryADIFFile()).toUtf8();
+        w->btnSelected_Pressed();
+        w->btnAllContactsNotUpLoaded_Pressed();
+        const QString refused = "TQSL is still running the previous upload. Please wait until it has finished.";
+        QCOMPARE(seam.messages, (QStringList{refused, refused}));
+        QCOMPARE(seam.questions.size(), 1);
+        QCOMPARE(testsupport::readText(wndLotW::PrepareTemporaryADIFFile()).toUtf8(), adi); // untouched
+        delete w;
+
+        // Opening and closing the pipe lets the stand-in go on (once it reads it).
+        bool released = false;
+        const auto release = [&] {
+            const int fd = released ? -1 : ::open(QFile::encodeName(go).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                released = true;
+            }
+            return released;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(release(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 3, kWait);
+        QCOMPARE(seam.messages.last(), "TQSL ended with exit code 11" + kNotMarked
+                                           + "\n\nLast lines from TQSL:\nUpload failed: no network");
+        QCOMPARE(seam.messageParents.last(), static_cast<QWidget*>(&main));
+        QVERIFY(tqslIdle());
+        QCOMPARE(allFlags(), (QStringList{"", ""}));
     }
 
     // "Selected Contacts" sends exactly the rows selected in the main list,
@@ -198,6 +374,7 @@ private slots:
         const QStringList records = testsupport::readLines(dir.path() + "/stub/copy.adi").filter("<EOR>");
         QCOMPARE(records.size(), 2);
         QVERIFY2(records[0].startsWith("<CALL:2>K2") && records[1].startsWith("<CALL:2>K3"), qPrintable(records.join('|')));
+        QTRY_VERIFY_WITH_TIMEOUT(tqslIdle(), kWait);
     }
 
     void uploadRefusals()

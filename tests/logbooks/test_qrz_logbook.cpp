@@ -142,6 +142,42 @@ private slots:
         QVERIFY(idle(w));
     }
 
+    // The logbook's date range against a contact of 2024-05-01: a date equal
+    // to a bound is inside, an empty bound sets no limit.
+    void uploadDateBounds_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("on the start date") << "2024-05-01" << "2024-12-31" << true;
+        QTest::newRow("on the end date") << "2024-01-01" << "2024-05-01" << true;
+        QTest::newRow("a one-day range") << "2024-05-01" << "2024-05-01" << true;
+        QTest::newRow("a day before the start") << "2024-05-02" << "2024-12-31" << false;
+        QTest::newRow("a day after the end") << "2024-01-01" << "2024-04-30" << false;
+        QTest::newRow("no start bound") << "" << "2024-05-01" << true;
+        QTest::newRow("no end bound") << "2024-05-01" << "" << true;
+        QTest::newRow("no end bound, later start") << "2024-05-02" << "" << false;
+        QTest::newRow("no bounds") << "" << "" << true;
+    }
+    void uploadDateBounds()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(bool, sent);
+        OpenContactsDb({NumberedContact(0)});
+        LogbookFake fake;
+        QVERIFY(fake.start({{"status", statusOk("&START_DATE=" + start + "&END_DATE=" + end)},
+                            {"insert", QJsonArray{QJsonObject{{"http", 200}, {"body", "RESULT=OK&LOGID=9"}}}}}));
+        RecordingSeam seam;
+        wndQRZLogbook w;
+        w.UploadQRZRecords({1});
+        QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), kWait);
+        QCOMPARE(seam.messages, QStringList{summary(1, sent ? 1 : 0, 0, sent ? 0 : 1, 0)});
+        QCOMPARE(fake.actions(), sent ? QStringList({"STATUS", "INSERT"}) : QStringList({"STATUS"}));
+        QCOMPARE(flaggedQ(), sent ? QList<qint64>({1}) : QList<qint64>());
+        QVERIFY(idle(w));
+    }
+
     void uploadOfForeignContactsListsTheirCalls()
     {
         QList<ContactValues> rows = NumberedContacts(3, "W1AW");

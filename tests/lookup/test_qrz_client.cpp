@@ -175,6 +175,35 @@ private Q_SLOTS:
         QCOMPARE(LeakedSecret(ReadLog()), QString());
     }
 
+    // Each of the words that mark a session problem, in any case and
+    // anywhere in the error text, asks for one fresh key and one repeated
+    // lookup; other texts are reported at once.
+    void sessionProblemWords_data()
+    {
+        QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("session") << QByteArray("Session Timeout") << true;
+        QTest::newRow("key") << QByteArray("Invalid KEY") << true;
+        QTest::newRow("login") << QByteArray("Please login again") << true;
+        QTest::newRow("login in upper case, inside a word") << QByteArray("RELOGINREQUIRED") << true;
+        QTest::newRow("none of them") << QByteArray("Not found: Q1ABC") << false;
+        QTest::newRow("logged in is no login") << QByteArray("Not logged in") << false;
+    }
+    void sessionProblemWords()
+    {
+        QFETCH(QByteArray, error);
+        QFETCH(bool, retried);
+        const auto key = ScriptedReply::ok(qrz::keyReply(kKey));
+        mServer.queue = {key, ScriptedReply::ok(qrz::errorReply(error)), key, ScriptedReply::ok(qrz::callsignReply())};
+        QVERIFY(lookup(QStringLiteral("Q1ABC")));
+        QCOMPARE(mResults.size(), 1);
+        QCOMPARE(mResults[0].ok, retried);
+        QCOMPARE(mResults[0].message, retried ? QString() : QString::fromLatin1(error));
+        QCOMPARE(mServer.requestedPaths.size(), retried ? 4 : 2);
+        if (retried)
+            QVERIFY(mServer.requestedPaths[2].contains("username="));
+    }
+
     void failedLookupKeepsTheKey()
     {
         mServer.enqueue(ScriptedReply::ok(qrz::keyReply(kKey)));

@@ -90,6 +90,40 @@ private Q_SLOTS:
         }
     }
 
+    // Both opt-out keywords, in any case and anywhere in the QSL
+    // information, stop the send with "4"; text without them passes the
+    // rule (the hold-off behind it stops the send instead).
+    void optOutKeywords_data()
+    {
+        QTest::addColumn<QString>("qslInfo");
+        QTest::addColumn<bool>("optedOut");
+        QTest::newRow("VIDIDUR") << "VIDIDUR" << true;
+        QTest::newRow("NOEQSL") << "NOEQSL" << true;
+        QTest::newRow("noeqsl in lower case") << "qsl via buro, noeqsl" << true;
+        QTest::newRow("vididur inside a word, blanks around") << "  pse novididur!  " << true;
+        QTest::newRow("NoEqsl in mixed case inside a word") << "LoTW+NoEqslPlease" << true;
+        QTest::newRow("neither") << "eQSL and LoTW welcome" << false;
+        QTest::newRow("no QSL information") << "" << false;
+    }
+    void optOutKeywords()
+    {
+        QFETCH(QString, qslInfo);
+        QFETCH(bool, optedOut);
+        Window1& w = OpenWindow({Contact("K1ABC", QString(), Days(2.0))});
+        GiveLookup(w, "dx@example.net", qslInfo);
+        modSettings::ResendHoldoffDays = 7;
+        testsupport::RecordingSeam seam;
+        QVERIFY(!w.SendCurrentEmail(true));
+        QCOMPARE(seam.messages.size(), 1);
+        if (optedOut)
+            QCOMPARE(seam.messages.first(), QString("QRZ indicates this station does not want QSO confirmation emails."));
+        else
+            QVERIFY2(seam.messages.first().startsWith("E-mail was already sent recently"), qPrintable(seam.messages.first()));
+        QCOMPARE(Flags(1), QString(optedOut ? "4" : "5"));
+        QCOMPARE(History().size(), 1);
+        QVERIFY(History().first().contains(optedOut ? "|VIDIDUR or NOEQSL On QRZ|" : "|Hold-Off|"));
+    }
+
     // The card is made before the hold-off stops the send.
     void holdOffStillMakesTheCard()
     {

@@ -10,6 +10,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "core/App.h"
+#include "mainwindow/ContactListView.h"
+#include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
 
 namespace maptest {
@@ -38,6 +40,14 @@ inline void UseParks(const QString& folder, const QString& lines)
     const QString path = folder + QStringLiteral("/all_parks_ext.csv");
     WriteFile(path, QStringLiteral("reference,grid,name\n") + lines);
     modPOTA::LoadParkCSV(path);
+}
+
+// Selects the one row of the contact on the page on show.
+inline void SelectOnly(Window1& w, qint64 key)
+{
+    for (int row = 0; row < w.lbContacts->rowCount(); ++row)
+        w.lbContacts->setRowSelected(row, w.lbContacts->rowTag(row) == key);
+    w.lbContacts_SelectionChanged();
 }
 
 inline QString StoredGrid(qint64 key)

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include "lookup/QRZClient.h"
+#include "maps/modGrid.h"
 #include "pota/modPOTA.h"
 
 #include <QDir>
@@ -121,6 +122,122 @@ private Q_SLOTS:
         QVERIFY(page.contains(QStringLiteral("\"grid\":\"FN43\"")));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(listtest::StatusLine(w).startsWith(QStringLiteral("Records: ")), true);
+    }
+
+    // A found grid fills only a contact without one: NULL, empty or blank.
+    // A stored grid the map can't use stays, in the database and in its row,
+    // and contacts outside the map are never touched.
+    void writeBackFillsOnlyAnEmptyGrid_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("NULL") << QVariant() << "FN31PR";
+        QTest::newRow("empty") << QVariant("") << "FN31PR";
+        QTest::newRow("blanks") << QVariant("   ") << "FN31PR";
+        QTest::newRow("no locator") << QVariant("ZZ99") << "ZZ99";
+        QTest::newRow("too short") << QVariant("fn3") << "fn3";
+    }
+    void writeBackFillsOnlyAnEmptyGrid()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, after);
+        ContactValues target{{"Callsign", "K1AAA"}, {"ContactDate", "2025-07-04"}, {"ContactTime", "12:00"},
+                             {"Band", "20M"}, {"Sig_Info", "US-0001"}};
+        if (!stored.isNull())
+            target["THEIR_GRID"] = stored;
+        const QList<ContactValues> rows{target, {{"Callsign", "K2NUL"}}, {{"Callsign", "K3EMP"}, {"THEIR_GRID", ""}},
+                                        {{"Callsign", "K4BLK"}, {"THEIR_GRID", "  "}}};
+        Window1& w = openWith(rows);
+        QRZClient::SetServerForTesting(QUrl(QStringLiteral("https://127.0.0.1:1/")));
+        const auto row = [&w](qint64 key) { return int(listtest::HeldKeys(w).indexOf(key)); };
+        const bool written = after == QLatin1String("FN31PR");
+
+        // Both builders: the selection, then a file whose record matches the contact.
+        for (const QString map : {"selected", "file"}) {
+            OpenContactsDb(rows);
+            w.ReloadContacts();
+            const QString cellBefore = w.lbContacts->cellText(row(1), 15);
+            if (map == "selected") {
+                SelectOnly(w, 1);
+                QVERIFY(w.MapSelectedQSOs());
+            } else {
+                w.MapADIFFile(file("one.adi", Record({{"CALL", "K1AAA"}, {"QSO_DATE", "20250704"}, {"TIME_ON", "1200"},
+                                                      {"BAND", "20M"}, {"SIG_INFO", "US-0001"}})));
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000);
+            QCOMPARE(w.mMapRecords.size(), 1);
+            QCOMPARE(w.mMapRecords[0].PriKey, 1);
+            QCOMPARE(w.mMapRecords[0].TheirGrid, QStringLiteral("FN31PR"));
+            QCOMPARE(w.mMapRecords[0].GridSource, QStringLiteral("POTA"));
+            QCOMPARE(StoredGrid(1), after);
+            QCOMPARE(w.lbContacts->cellText(row(1), 15), written ? after : cellBefore);
+            QCOMPARE(StoredGrid(2), QStringLiteral("<null>"));
+            QCOMPARE(StoredGrid(3), QString());
+            QCOMPARE(StoredGrid(4), QStringLiteral("  "));
+            QCOMPARE(w.lbContacts->cellText(row(2), 15), QString());
+            CloseMapWindows();
+        }
+        QCOMPARE(mSeam->messages, QStringList());
+        QRZClient::SetServerForTesting(QUrl());
+    }
+
+    // Locators of eight characters (and more) wherever the map reads a grid:
+    // drawn at their first six, counted as known, never looked up, and never
+    // written back shortened.
+    void longLocators_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("file grid") << "file";
+        QTest::newRow("stored grid") << "stored";
+        QTest::newRow("park grid") << "park";
+        QTest::newRow("selected contact") << "selected";
+    }
+    void longLocators()
+    {
+        QFETCH(QString, source);
+        ContactValues stored{{"Callsign", "K1AAA"}, {"ContactDate", "2025-07-04"}, {"ContactTime", "12:00"},
+                             {"Band", "20M"}, {"YOUR_GRID", "fn43ab12"}};
+        if (source == "stored" || source == "selected")
+            stored["THEIR_GRID"] = " fn31pr12 ";
+        if (source == "park")
+            stored["Sig_Info"] = "US-0009";
+        Window1& w = openWith({stored});
+        UseParks(mFolders->home(), "US-0009,FN31PR12,Long Park\n");
+        QRZClient::SetServerForTesting(QUrl(QStringLiteral("https://127.0.0.1:1/")));
+        if (source == "selected") {
+            w.SelectAllGridRows();
+            QVERIFY(w.MapSelectedQSOs());
+        } else {
+            w.MapADIFFile(file("long.adi", Record({{"CALL", "K1AAA"}, {"QSO_DATE", "20250704"}, {"TIME_ON", "1200"},
+                                                   {"BAND", "20M"}, {"MY_GRIDSQUARE", "fn43ab12"},
+                                                   {"GRIDSQUARE", source == "file" ? "fn31pr12" : ""},
+                                                   {"SIG_INFO", source == "park" ? "US-0009" : ""}})));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000); // at once, unless a lookup was asked for
+        QVERIFY(w.mMapLookupQueue.isEmpty());
+        QCOMPARE(mSeam->messages, QStringList());
+        QCOMPARE(w.mMapRecords.size(), 1);
+        QCOMPARE(w.mMapRecords[0].TheirGrid, QStringLiteral("FN31PR12"));
+        QCOMPARE(w.mMapRecords[0].GridSource, source == "park" ? QStringLiteral("POTA") : QStringLiteral("Existing"));
+        QCOMPARE(w.mMapOriginalGridCount, source == "park" ? 0 : 1);
+        QCOMPARE(w.mMapPOTAFoundCount, source == "park" ? 1 : 0);
+        QCOMPARE(StoredGrid(1), source == "park" ? QStringLiteral("FN31PR12")
+                                : source == "file" ? QStringLiteral("<null>")
+                                                   : QStringLiteral(" fn31pr12 "));
+
+        qint64 digital = 0, phone = 0, without = 0;
+        const QList<MapPoint> points = w.BuildMapPoints(digital, phone, without);
+        QCOMPARE(points.size(), 1);
+        QCOMPARE(without, 0);
+        double lat = 0, lon = 0;
+        modGrid::MaidenheadToLatLon(QStringLiteral("FN31PR"), lat, lon);
+        QCOMPARE(points[0].Latitude, lat);
+        QCOMPARE(points[0].Longitude, lon);
+        const QString page = MapPageText();
+        QVERIFY2(page.contains(QStringLiteral("var station = {\"grid\":\"FN43AB12\"")), qPrintable(page.left(3000)));
+        QVERIFY(page.contains(QStringLiteral("1 of 1 QSOs Mapped")));
+        QVERIFY(page.contains(QStringLiteral("0 No QRZ Grid Found")));
+        QRZClient::SetServerForTesting(QUrl());
     }
 
     void recordLimit_data()

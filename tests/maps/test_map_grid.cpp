@@ -52,6 +52,14 @@ private Q_SLOTS:
         QTest::newRow("subsquare beyond X") << "JN58YZ" << "";
         QTest::newRow("five characters") << "JN58T" << "";
         QTest::newRow("blank") << "   " << "";
+        QTest::newRow("eight characters") << "FN31PR12" << "FN31PR12";
+        QTest::newRow("ten characters, lower case") << " fn31pr12ab " << "FN31PR12AB";
+        QTest::newRow("twelve characters") << "FN31PR12AB34" << "FN31PR12AB34";
+        QTest::newRow("seventh character alone") << "FN31PR1" << "FN31PR";
+        QTest::newRow("letters as the extended pair") << "FN31PRAB" << "FN31PR";
+        QTest::newRow("extended letters beyond X") << "FN31PR12YZ" << "FN31PR12";
+        QTest::newRow("eight characters, subsquare beyond X") << "JN58YZ12" << "";
+        QTest::newRow("eight characters, letters as square") << "JNAB12CD" << "";
     }
     void mapLocator()
     {
@@ -59,6 +67,14 @@ private Q_SLOTS:
         QFETCH(QString, usable);
         QCOMPARE(MapUsableGrid(grid), usable);
         QCOMPARE(modGrid::IsMapLocator(grid), !usable.isEmpty());
+        // Placed by its first six characters, whatever follows.
+        if (usable.size() > 6) {
+            double lat = 0, lon = 0, lat6 = 1, lon6 = 1;
+            modGrid::MaidenheadToLatLon(usable, lat, lon);
+            modGrid::MaidenheadToLatLon(usable.left(6), lat6, lon6);
+            QCOMPARE(lat, lat6);
+            QCOMPARE(lon, lon6);
+        }
     }
 };
 

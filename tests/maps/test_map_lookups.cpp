@@ -128,6 +128,52 @@ private Q_SLOTS:
                                              "1 QRZ Grids Added<br>0 No QRZ Grid Found</div>")));
     }
 
+    // A looked-up grid, eight characters included, fills only a contact
+    // without one and is stored whole; other contacts are never touched.
+    void lookupWriteBack_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QByteArray>("found");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("NULL") << QVariant() << QByteArray("em10ab") << "EM10AB";
+        QTest::newRow("empty") << QVariant("") << QByteArray("em10ab") << "EM10AB";
+        QTest::newRow("blanks") << QVariant("  ") << QByteArray("em10ab") << "EM10AB";
+        QTest::newRow("no locator kept") << QVariant("ZZ99") << QByteArray("em10ab") << "ZZ99";
+        QTest::newRow("eight characters, whole") << QVariant() << QByteArray(" em10ab12 ") << "EM10AB12";
+        QTest::newRow("eight characters, short grid kept") << QVariant("em1") << QByteArray("em10ab12") << "em1";
+    }
+    void lookupWriteBack()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QByteArray, found);
+        QFETCH(QString, after);
+        ContactValues target{{"Callsign", "Q1ABC"}, {"Band", "20M"}, {"Mode", "CW"}};
+        if (!stored.isNull())
+            target["THEIR_GRID"] = stored;
+        Window1& w = openWith({target, {{"Callsign", "Q2NUL"}}, {{"Callsign", "Q3EMP"}, {"THEIR_GRID", ""}},
+                               {{"Callsign", "Q4BLK"}, {"THEIR_GRID", "  "}}});
+        mServer.enqueue(ScriptedReply::ok(qrz::keyReply(kKey)));
+        mServer.enqueue(ScriptedReply::ok(gridReply("Q1ABC", found)));
+        SelectOnly(w, 1);
+        const int row = int(listtest::HeldKeys(w).indexOf(1));
+        const QString cellBefore = w.lbContacts->cellText(row, 15);
+        QVERIFY(w.MapSelectedQSOs());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000);
+        QCOMPARE(lookedUp(), QStringList{"Q1ABC"});
+        const QString grid = QString::fromLatin1(found).trimmed().toUpper();
+        QCOMPARE(w.mMapRecords.size(), 1);
+        QCOMPARE(w.mMapRecords[0].TheirGrid, grid);
+        QCOMPARE(w.mMapRecords[0].GridSource, QStringLiteral("QRZ"));
+        QCOMPARE(w.mMapQRZFoundCount, 1);
+        QCOMPARE(StoredGrid(1), after);
+        QCOMPARE(w.lbContacts->cellText(row, 15), after == grid ? grid : cellBefore);
+        QCOMPARE(StoredGrid(2), QStringLiteral("<null>"));
+        QCOMPARE(StoredGrid(3), QString());
+        QCOMPARE(StoredGrid(4), QStringLiteral("  "));
+        QCOMPARE(mSeam->messages, QStringList());
+        QCOMPARE(MapWindows().size(), 1);
+    }
+
     void oneRequestPerCallStrictlySerial()
     {
         Window1& w = openWith({

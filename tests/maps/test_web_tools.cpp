@@ -153,22 +153,31 @@ private Q_SLOTS:
         QCOMPARE(seam.openedUrls, (QList<QUrl>{QUrl(modSettings::DefaultRadarURL()), page}));
     }
 
+    // No contact: the selection is asked for; a call with other characters
+    // than letters, digits and "/": the call is named and nothing loads.
     void qrzLookupNeedsAUsableCall_data()
     {
         QTest::addColumn<QString>("contact");
-        QTest::newRow("no contact") << "";
-        QTest::newRow("blank") << "   ";
-        QTest::newRow("query in the call") << "K1ABC?x=1";
-        QTest::newRow("markup") << "</script>";
+        QTest::addColumn<QString>("message");
+        const QString unusable = "\"%1\" can't be looked up on QRZ: a call sign holds only letters, digits and \"/\".";
+        QTest::newRow("no contact") << "" << "Please select a QSO first.";
+        QTest::newRow("blank") << "   " << "Please select a QSO first.";
+        QTest::newRow("query in the call") << " k1abc?x=1 " << unusable.arg("K1ABC?X=1");
+        QTest::newRow("markup") << "</script>" << unusable.arg("</SCRIPT>");
+        QTest::newRow("blank inside") << "K1 ABC" << unusable.arg("K1 ABC");
+        QTest::newRow("path step") << "../K1ABC" << unusable.arg("../K1ABC");
+        QTest::newRow("a long text, shown cut")
+            << QString(60, QLatin1Char('x')) + "#" << unusable.arg(QString(40, QLatin1Char('X')) + "...");
     }
     void qrzLookupNeedsAUsableCall()
     {
         QFETCH(QString, contact);
+        QFETCH(QString, message);
         testsupport::RecordingSeam seam;
         GlobalVariables::Callsign = contact;
         wndWebTools* tools = wndWebTools::Open();
         tools->btnQRZSelected->click();
-        QCOMPARE(seam.messages, QStringList{"Please select a QSO first."});
+        QCOMPARE(seam.messages, QStringList{message});
         QVERIFY(tools->mCurrentURL.isEmpty());
         tools->btnOpenBrowser->click(); // nothing loaded yet: nothing opened
         QVERIFY(seam.openedUrls.isEmpty());

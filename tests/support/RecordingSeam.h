@@ -22,6 +22,7 @@ public:
     bool warnUnexpected = false;
 
     QStringList messages;          // texts of message boxes, in order
+    QList<QWidget*> messageParents; // the window each box was shown over
     QStringList questions;         // text + "\n" + explanation of each question
     QStringList questionTitles;    // the title of each question that has one
     QList<int> answers;            // button index to answer the next question with
@@ -35,9 +36,10 @@ public:
     std::function<int(QDialog&)> onDialog;
     QStringList dialogTitles;
 
-    void message(QWidget*, const QString& text) override
+    void message(QWidget* parent, const QString& text) override
     {
         messages << text;
+        messageParents << parent;
         warn("message", text);
     }
 
