@@ -437,9 +437,14 @@ public:
     void UpdateImportProgressUI();
     void FinishADIFImport();
     void StopADIFImportAfterFailure(const QString& message);
-    // Commits the open batch and counts it as kept; then opens the next one
-    // when asked. Throws the database's error when the commit fails.
-    void CommitImportBatch(bool beginNext);
+    // Stops the import without a word, keeping what it read (a quit signal).
+    void StopADIFImportForQuit();
+    // Opens the next batch unless one is open; false while another writer
+    // holds the connection (the slice then waits for the next tick).
+    bool OpenImportBatch();
+    // Commits the open batch, if any, and counts what was processed as kept.
+    // Throws the database's error when the commit fails.
+    void CommitImportBatch();
 
     // The newest contact ("Newest QSO: ...") and its sort key.
     void UpdateImportCheckpoint();

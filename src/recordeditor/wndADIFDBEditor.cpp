@@ -4,7 +4,9 @@
 
 #include "core/App.h"
 #include "core/Ui.h"
+#include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/WriteScope.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
@@ -290,11 +292,11 @@ bool wndADIFDBEditor::SaveCurrentWithParkExpansion()
     if (!db)
         return SaveCurrent();
 
-    // All parks or none: one transaction, one message on failure.
+    // All parks or none: one write scope, one message on failure (after it).
     QString failure;
     bool stored = false;
     try {
-        db->exec("BEGIN");
+        dbwrite::Scope scope(*db);
         stored = true;
         for (const QString& park : parks) {
             txtTheirPark->setText(park);
@@ -309,16 +311,12 @@ bool wndADIFDBEditor::SaveCurrentWithParkExpansion()
             txtPriKey->clear();
         }
         if (stored)
-            db->exec("COMMIT");
+            scope.commit();
     } catch (const SQLite::Exception& e) {
         failure = QStringLiteral("Save failed: ") + QString::fromUtf8(e.what());
         stored = false;
     }
     if (!stored) {
-        try {
-            db->exec("ROLLBACK");
-        } catch (const SQLite::Exception&) {
-        }
         mIsNewRecord = true;
         mCurrentPK = 0;
         txtPriKey->clear();
