@@ -293,6 +293,8 @@ public:
     bool mAllMatchingSelected = false;
     bool mChangingSelectionPage = false;
     bool mSuppressSelectionWork = false;
+    // Set while the list handles the user's own mouse or key input.
+    bool mSelectionByUser = false;
 
     // Connects what the list needs beyond the window's own wiring.
     void ConnectContactList();
@@ -662,6 +664,14 @@ public:
     QString mQRZLookupCall;
     QString mQRZAttemptCall;
     bool mQRZBaseRetry = false;
+    // Whether the running lookup follows a selection the user made on the
+    // list (or the batch the user started), not a reselection by the
+    // program; only the user's get the missing-account box.
+    bool mQRZLookupByUser = false;
+    // The same for the lookup the debounce timer will start.
+    bool mLookupTimerByUser = false;
+    // The lookup's failure box is open.
+    bool mLookupFailureShown = false;
     bool mHasQRZData = false;
     QImage mQRZPhoto;
     QString mQRZPhotoURL;
