@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -102,7 +103,22 @@ int Ask(const QString& text, const QString& explanation, const QStringList& butt
     return seam().ask(parent, text, explanation, buttons, defaultButton, escapeButton);
 }
 
-bool OpenPath(const QString& localPath) { return seam().openUrl(QUrl::fromLocalFile(localPath)); }
-bool OpenUrl(const QUrl& url) { return seam().openUrl(url); }
+bool OpenPath(const QString& localPath, QWidget* parent)
+{
+    if (seam().openUrl(QUrl::fromLocalFile(localPath)))
+        return true;
+    Message(QStringLiteral("Could not open the file:\n") + QDir::toNativeSeparators(localPath), parent);
+    return false;
+}
+
+bool OpenUrl(const QUrl& url, QWidget* parent)
+{
+    if (seam().openUrl(url))
+        return true;
+    Message(url.isLocalFile() ? QStringLiteral("Could not open the file:\n") + QDir::toNativeSeparators(url.toLocalFile())
+                              : QStringLiteral("Could not open the address:\n") + url.toDisplayString(),
+            parent);
+    return false;
+}
 
 } // namespace ui

@@ -54,7 +54,10 @@ Seam* setSeam(Seam* seam);
 void Message(const QString& text, QWidget* parent = nullptr);
 int Ask(const QString& text, const QString& explanation, const QStringList& buttons,
         int defaultButton, int escapeButton, QWidget* parent = nullptr);
-bool OpenPath(const QString& localPath);
-bool OpenUrl(const QUrl& url);
+// The desktop opener for a file or a web address. When the desktop can't
+// open it, the user is told which file or address could not be opened;
+// false then.
+bool OpenPath(const QString& localPath, QWidget* parent = nullptr);
+bool OpenUrl(const QUrl& url, QWidget* parent = nullptr);
 
 } // namespace ui

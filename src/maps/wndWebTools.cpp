@@ -127,7 +127,7 @@ void wndWebTools::btnOpenBrowser_Pressed()
 {
     if (mCurrentURL.trimmed().isEmpty())
         return;
-    ui::OpenUrl(QUrl(mCurrentURL, QUrl::StrictMode));
+    ui::OpenUrl(QUrl(mCurrentURL, QUrl::StrictMode), this);
 }
 
 void wndWebTools::btnBandPlan_Pressed()
@@ -146,5 +146,5 @@ void wndWebTools::openInBrowser(const QString& setting)
         ui::Message(webtools::RefusedAddressMessage(setting), this);
         return;
     }
-    ui::OpenUrl(url);
+    ui::OpenUrl(url, this);
 }
