@@ -13,6 +13,9 @@ class QWidget;
 
 namespace ui {
 
+// The icon of a question box.
+enum class Icon { None, Caution };
+
 class Seam {
 public:
     virtual ~Seam() = default;
@@ -28,6 +31,13 @@ public:
                           int escapeButton)
     {
         (void)title;
+        return ask(parent, text, explanation, buttons, defaultButton, escapeButton);
+    }
+    // The same question with an icon.
+    virtual int askWithIcon(QWidget* parent, Icon icon, const QString& text, const QString& explanation,
+                            const QStringList& buttons, int defaultButton, int escapeButton)
+    {
+        (void)icon;
         return ask(parent, text, explanation, buttons, defaultButton, escapeButton);
     }
     // File and folder choosers; an empty result means the user cancelled.

@@ -140,8 +140,12 @@ public:
     // Opening, closing, title and keys.
     void Event_Opening();
     // The close guard: true refuses the close (after naming the open window).
+    // When the application is quitting on a signal nothing is refused.
     bool Event_CancelClosing(bool appQuitting);
     void Event_Closing();
+    // A quit signal's first step: the file import keeps what it read and
+    // stops, a batch send and a rebuild stop; nothing is asked.
+    void EndWorkForQuit();
     // Keys the focused control left unused; true when the key was used.
     bool Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers);
     QString AppTitle() const;
