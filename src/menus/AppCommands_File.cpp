@@ -54,7 +54,8 @@ bool Application::_mnuItemClearRecords_Action()
     const int chosen = ui::seam().askTitled(nullptr, QStringLiteral("Clear Contacts"),
                                             QStringLiteral("Delete ALL contacts?"),
                                             QStringLiteral("This will also delete any QSOFlags (sent status)."),
-                                            {QStringLiteral("Delete All"), QStringLiteral("Cancel")}, 0, 1);
+                                            {QStringLiteral("Delete All"), QStringLiteral("Cancel")},
+                                            1, 1); // Return keeps the log
     if (chosen != 0)
         return true;
     try {
