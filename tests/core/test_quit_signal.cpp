@@ -3,6 +3,7 @@
 // an entry typed but not saved is dropped and logged, and what was
 // committed (an import's rows read so far included) stays.
 #include "../adif/AdifTestSupport.h"
+#include "FlrigFake.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
@@ -22,19 +23,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTimer>
 #include <csignal>
 #include <unistd.h>
 
 namespace {
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 QByteArray importFile()
 {
@@ -110,7 +103,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         App().InstallQuitSignals();
-        modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), closedPort());
+        testsupport::PointRigAtNothing();
         modSettings::UseFLRig = false;
     }
     void cleanupTestCase() { modFLRig::ResetEndpoint(); }

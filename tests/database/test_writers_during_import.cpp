@@ -4,6 +4,7 @@
 // later rollback of the import's batch.
 #include "../adif/AdifTestSupport.h"
 #include "ParkList.h"
+#include "FlrigFake.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 #include "../mainwindow/WindowFixture.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <sqlite3.h>
 
 namespace {
@@ -49,13 +49,6 @@ qint64 number(const QString& text, const QString& label)
 
 // Turns the next commit into a rollback, as a commit that meets a full disk does.
 int refuseCommit(void*) { return 1; }
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
 
 // A new entry in a record editor, saved with the Save button.
 void saveInEditor(Window1& w, const QString& call, const QString& theirParks)
@@ -156,7 +149,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         w = &testsupport::openMainWindow();
-        modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), closedPort());
+        testsupport::PointRigAtNothing();
         modSettings::UseFLRig = false;
         modSettings::UserCallsign = QStringLiteral("N0CALL");
     }
