@@ -1,18 +1,15 @@
 #include "core/App.h"
-#include "core/Platform.h"
 #include "mainwindow/Window1.h"
 
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvandel"));
-    platform::onQuitRequest([] {
-        QApplication::closeAllWindows();
-        QCoreApplication::quit();
-    });
+    app.InstallQuitSignals();
 
     int exitCode = 0;
-    if (app.Event_Opening()) {
+    // A quit signal during the start-up leaves no loop to run.
+    if (app.Event_Opening() && !app.mQuitting) {
         Window1& window = Window1::instance();
         if (!window.isVisible())
             window.show();

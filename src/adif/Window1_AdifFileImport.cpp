@@ -1,6 +1,6 @@
 // The file import: a whole ADIF file read in 30 ms timer slices of at most
-// 50 records, committed every 2,000, with a progress line, an import log
-// and a summary at the end.
+// 50 records, committed every 2,000 (and whenever another writer needs the
+// connection), with a progress line, an import log and a summary at the end.
 #include "mainwindow/Window1.h"
 
 #include "adif/AdifImport.h"
@@ -10,6 +10,7 @@
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/PrivateFiles.h"
+#include "database/WriteScope.h"
 #include "mainwindow/ConRightPanel.h"
 
 #include <QDir>
@@ -38,12 +39,6 @@ QString countsText(qint64 processed, qint64 inserted, qint64 skipped, qint64 fai
     if (failed > 0)
         text += QStringLiteral("\nFailed: %1").arg(failed);
     return text;
-}
-
-bool transactionOpen()
-{
-    SQLite::Database* db = App().db();
-    return db && !sqlite3_get_autocommit(db->getHandle());
 }
 
 // The import log "LastImportLog.csv", or none when it can't be had.
@@ -94,8 +89,6 @@ void Window1::StartADIFImport(const QString& file)
         mTC0 = SQLiteTotalChanges();
         mImportLog = openImportLog();
         mImpDiskSettings = std::make_shared<adif::ImportDiskSettings>(*App().db());
-        App().db()->exec("BEGIN");
-        mImpBatchTC0 = SQLiteTotalChanges();
     } catch (const std::exception& e) {
         StopADIFImportAfterFailure(errorText(e));
         return;
@@ -127,6 +120,8 @@ void Window1::tmrImport_Action()
         int handed = 0;
         qint64 budget = kBytesPerSlice;
         while (handed < kRecordsPerSlice) {
+            if (!OpenImportBatch())
+                return; // another writer holds the connection: the next tick goes on
             if (auto record = mImpStream->takeRecord()) {
                 const ImportOutcome outcome = record->oversized
                                                   ? ImportOutcome::Skipped
@@ -140,14 +135,14 @@ void Window1::tmrImport_Action()
                 ++handed;
                 // SQLite may roll the whole batch back on a failed insert
                 // (a full disk): later inserts must not go on outside it.
-                if (!transactionOpen())
+                if (sqlite3_get_autocommit(App().db()->getHandle())) {
+                    dbwrite::ForgetBatch();
                     throw std::runtime_error(std::string("The database rolled back the open batch of "
                                                          "contacts: ")
                                              + sqlite3_errmsg(App().db()->getHandle()));
-                if (++mImpBatchCount >= kCommitEvery) {
-                    CommitImportBatch(true);
-                    mImpBatchCount = 0;
                 }
+                if (++mImpBatchCount >= kCommitEvery)
+                    CommitImportBatch();
                 continue;
             }
             qint64 read = 0;
@@ -223,16 +218,36 @@ void restoreDiskSettings(std::shared_ptr<adif::ImportDiskSettings>& settings)
 }
 } // namespace
 
-void Window1::CommitImportBatch(bool beginNext)
+bool Window1::OpenImportBatch()
 {
-    App().db()->exec("COMMIT");
-    mImpInserted += SQLiteTotalChanges() - mImpBatchTC0;
+    if (dbwrite::BatchOpen())
+        return true;
+    if (!App().db())
+        throw std::runtime_error("Database is not connected.");
+    SQLite::Database& db = *App().db();
+    if (!dbwrite::CanBeginBatch(db))
+        return false;
+    // A writer that needs the connection has the batch committed first, so
+    // what it stores never rides in a batch that may still be rolled back.
+    dbwrite::BeginBatch(db, [this] { CommitImportBatch(); });
+    mImpBatchTC0 = SQLiteTotalChanges();
+    return true;
+}
+
+void Window1::CommitImportBatch()
+{
+    if (dbwrite::BatchOpen()) {
+        if (!App().db()) {
+            dbwrite::ForgetBatch();
+            throw std::runtime_error("Database is not connected.");
+        }
+        dbwrite::CommitBatch(*App().db());
+        mImpInserted += SQLiteTotalChanges() - mImpBatchTC0;
+    }
     mImpKeptProcessed = mImpProcessed;
     mImpKeptSkipped = mImpSkipped;
     mImpKeptFailed = mImpFailed;
-    if (beginNext)
-        App().db()->exec("BEGIN");
-    mImpBatchTC0 = SQLiteTotalChanges();
+    mImpBatchCount = 0;
 }
 
 // Each step runs in a tick of its own, so none makes a slice long: the last
@@ -241,7 +256,7 @@ void Window1::FinishADIFImport()
 {
     switch (mImpClosingStep++) {
     case 0:
-        CommitImportBatch(false);
+        CommitImportBatch();
         restoreDiskSettings(mImpDiskSettings);
         mImpUnfinished = mImpStream->hasUnfinishedText();
         mImpStream.reset();
@@ -277,22 +292,42 @@ void Window1::FinishADIFImport()
     setWindowTitle(BaseTitle);
 }
 
+void Window1::StopADIFImportForQuit()
+{
+    tmrImport->stop();
+    mImpStream.reset();
+    mImpClosingStep = 0;
+    mImpInProgress = false;
+    try {
+        CommitImportBatch(); // a failed commit ends the batch without its rows
+    } catch (const std::exception& e) {
+        modLog::Write(QStringLiteral("ADIF import: commit at quit failed: ") + errorText(e), true);
+    }
+    try {
+        restoreDiskSettings(mImpDiskSettings);
+    } catch (const std::exception& e) {
+        modLog::Write(QStringLiteral("ADIF import: ") + errorText(e), true);
+    }
+    mImpDiskSettings.reset();
+    closeImportLog(mImportLog);
+    modLog::Write(QStringLiteral("ADIF import stopped by the quit signal: %1 of %2 records read and kept.")
+                      .arg(mImpKeptProcessed)
+                      .arg(mImpTotal),
+                  true);
+}
+
 void Window1::StopADIFImportAfterFailure(const QString& message)
 {
     tmrImport->stop();
     mImpStream.reset();
     mImpClosingStep = 0;
-    if (transactionOpen()) {
+    if (dbwrite::BatchOpen()) {
         try {
-            CommitImportBatch(false);
+            CommitImportBatch(); // a failed commit ends the batch without its rows
         } catch (const std::exception& e) {
             modLog::Write(QStringLiteral("ADIF import: commit after failure failed: ")
                               + errorText(e),
                           true);
-            try {
-                App().db()->exec("ROLLBACK");
-            } catch (const std::exception&) {
-            }
         }
     }
     try {

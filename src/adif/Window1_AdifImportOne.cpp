@@ -9,6 +9,7 @@
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/modLog.h"
+#include "database/WriteScope.h"
 #include "database/modDBTools.h"
 #include "pota/modPOTA.h"
 #include "pota/modPOTASpots.h"
@@ -16,6 +17,7 @@
 
 #include <QSaveFile>
 #include <SQLiteCpp/Database.h>
+#include <optional>
 #include <sqlite3.h>
 
 QString Window1::ADIF_GetTagValue(const QString& recordText, const QString& fieldName)
@@ -97,6 +99,11 @@ Window1::ImportOutcome Window1::ImportOneADIFRecord(const QString& recordText, b
     }
 
     const qint64 before = SQLiteTotalChanges();
+    // A live contact is a write of its own (committed before it is
+    // reported); the file import's records go into its batch.
+    std::optional<dbwrite::Scope> scope;
+    if (live)
+        scope.emplace(*App().db());
     if (!modDBTools::InsertContact(c.callsign, c.date, c.time, c.band, c.mode, c.myCall,
                                    c.qsoFlags, c.qslSent, c.qslRcvd, c.rstSent, c.rstRcvd,
                                    c.frequency, c.power, c.myPark, c.park, c.myGrid, c.grid,
@@ -106,6 +113,10 @@ Window1::ImportOutcome Window1::ImportOneADIFRecord(const QString& recordText, b
         WriteImportLog(QStringLiteral("Insert failed"), c.callsign, c.date, c.time, c.band,
                        c.mode, label);
         return ImportOutcome::Failed;
+    }
+    if (scope) {
+        scope->commit();
+        scope.reset();
     }
 
     if (SQLiteTotalChanges() > before) {

@@ -55,6 +55,15 @@ public:
     bool Event_Opening();
     // The closing step: removes the lock file this copy holds.
     void Event_Closing();
+    // SIGTERM, SIGINT and SIGHUP end the program through QuitOnSignal.
+    void InstallQuitSignals();
+    // Ends the program at the system's request: the long jobs stop (an
+    // import keeps what it read), every window closes without asking (an
+    // unsaved entry is dropped and logged), and the event loops end.
+    void QuitOnSignal();
+    // Set from the quit signal on: close guards and questions let every
+    // window go.
+    bool mQuitting = false;
     // Two test-mode log lines about an error nothing caught; returns false
     // (not handled), so the standard handling reports it and ends the run.
     bool Event_UnhandledException(const std::exception& error);

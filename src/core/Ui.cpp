@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -29,29 +30,19 @@ public:
     int ask(QWidget* parent, const QString& text, const QString& explanation,
             const QStringList& buttons, int defaultButton, int escapeButton) override
     {
-        return askTitled(parent, QString(), text, explanation, buttons, defaultButton, escapeButton);
+        return showBox(parent, QString(), Icon::None, text, explanation, buttons, defaultButton, escapeButton);
     }
 
     int askTitled(QWidget* parent, const QString& title, const QString& text, const QString& explanation,
                   const QStringList& buttons, int defaultButton, int escapeButton) override
     {
-        QMessageBox box(parentOrActive(parent));
-        if (!title.isEmpty())
-            box.setWindowTitle(title);
-        box.setText(text);
-        box.setInformativeText(explanation);
-        QList<QPushButton*> made;
-        for (int i = 0; i < buttons.size(); ++i) {
-            const auto role = i == escapeButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-            made << box.addButton(buttons[i], role);
-        }
-        if (defaultButton >= 0 && defaultButton < made.size())
-            box.setDefaultButton(made[defaultButton]);
-        if (escapeButton >= 0 && escapeButton < made.size())
-            box.setEscapeButton(made[escapeButton]);
-        box.exec();
-        const int chosen = made.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
-        return chosen >= 0 ? chosen : escapeButton;
+        return showBox(parent, title, Icon::None, text, explanation, buttons, defaultButton, escapeButton);
+    }
+
+    int askWithIcon(QWidget* parent, Icon icon, const QString& text, const QString& explanation,
+                    const QStringList& buttons, int defaultButton, int escapeButton) override
+    {
+        return showBox(parent, QString(), icon, text, explanation, buttons, defaultButton, escapeButton);
     }
 
     QString openFile(QWidget* parent, const QString& caption, const QString& dir,
@@ -79,6 +70,32 @@ public:
     int exec(QDialog& dialog) override { return dialog.exec(); }
 
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+
+private:
+    static int showBox(QWidget* parent, const QString& title, Icon icon, const QString& text,
+                       const QString& explanation, const QStringList& buttons, int defaultButton,
+                       int escapeButton)
+    {
+        QMessageBox box(parentOrActive(parent));
+        if (!title.isEmpty())
+            box.setWindowTitle(title);
+        if (icon == Icon::Caution)
+            box.setIcon(QMessageBox::Warning);
+        box.setText(text);
+        box.setInformativeText(explanation);
+        QList<QPushButton*> made;
+        for (int i = 0; i < buttons.size(); ++i) {
+            const auto role = i == escapeButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+            made << box.addButton(buttons[i], role);
+        }
+        if (defaultButton >= 0 && defaultButton < made.size())
+            box.setDefaultButton(made[defaultButton]);
+        if (escapeButton >= 0 && escapeButton < made.size())
+            box.setEscapeButton(made[escapeButton]);
+        box.exec();
+        const int chosen = made.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+        return chosen >= 0 ? chosen : escapeButton;
+    }
 };
 
 DesktopSeam gDesktop;
@@ -102,7 +119,22 @@ int Ask(const QString& text, const QString& explanation, const QStringList& butt
     return seam().ask(parent, text, explanation, buttons, defaultButton, escapeButton);
 }
 
-bool OpenPath(const QString& localPath) { return seam().openUrl(QUrl::fromLocalFile(localPath)); }
-bool OpenUrl(const QUrl& url) { return seam().openUrl(url); }
+bool OpenPath(const QString& localPath, QWidget* parent)
+{
+    if (seam().openUrl(QUrl::fromLocalFile(localPath)))
+        return true;
+    Message(QStringLiteral("Could not open the file:\n") + QDir::toNativeSeparators(localPath), parent);
+    return false;
+}
+
+bool OpenUrl(const QUrl& url, QWidget* parent)
+{
+    if (seam().openUrl(url))
+        return true;
+    Message(url.isLocalFile() ? QStringLiteral("Could not open the file:\n") + QDir::toNativeSeparators(url.toLocalFile())
+                              : QStringLiteral("Could not open the address:\n") + url.toDisplayString(),
+            parent);
+    return false;
+}
 
 } // namespace ui

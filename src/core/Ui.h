@@ -13,6 +13,9 @@ class QWidget;
 
 namespace ui {
 
+// The icon of a question box.
+enum class Icon { None, Caution };
+
 class Seam {
 public:
     virtual ~Seam() = default;
@@ -28,6 +31,13 @@ public:
                           int escapeButton)
     {
         (void)title;
+        return ask(parent, text, explanation, buttons, defaultButton, escapeButton);
+    }
+    // The same question with an icon.
+    virtual int askWithIcon(QWidget* parent, Icon icon, const QString& text, const QString& explanation,
+                            const QStringList& buttons, int defaultButton, int escapeButton)
+    {
+        (void)icon;
         return ask(parent, text, explanation, buttons, defaultButton, escapeButton);
     }
     // File and folder choosers; an empty result means the user cancelled.
@@ -54,7 +64,10 @@ Seam* setSeam(Seam* seam);
 void Message(const QString& text, QWidget* parent = nullptr);
 int Ask(const QString& text, const QString& explanation, const QStringList& buttons,
         int defaultButton, int escapeButton, QWidget* parent = nullptr);
-bool OpenPath(const QString& localPath);
-bool OpenUrl(const QUrl& url);
+// The desktop opener for a file or a web address. When the desktop can't
+// open it, the user is told which file or address could not be opened;
+// false then.
+bool OpenPath(const QString& localPath, QWidget* parent = nullptr);
+bool OpenUrl(const QUrl& url, QWidget* parent = nullptr);
 
 } // namespace ui

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "database/ContactsSchema.h"
+#include "database/WriteScope.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -29,6 +30,12 @@ void Window1::ClearContactsAndRefresh()
     SQLite::Database* db = App().db();
     if (!db)
         throw MissingObjectError(QStringLiteral("No database connection."));
-    db->tryExec("DELETE FROM contacts;");
+    try {
+        dbwrite::Scope scope(*db);
+        db->exec("DELETE FROM contacts;");
+        scope.commit();
+    } catch (const DbError&) {
+        // As before: a table that can't be emptied is shown as it is.
+    }
     ResetAndLoadFirstPage();
 }

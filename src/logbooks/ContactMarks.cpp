@@ -3,14 +3,13 @@
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/modLog.h"
+#include "database/WriteScope.h"
 #include "mainwindow/Window1.h"
 #include "status/modQSOFlags.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 #include <optional>
-#include <sqlite3.h>
 
 namespace logbooks {
 
@@ -21,9 +20,8 @@ void MarkQSL(qint64 priKey, bool sent, bool received) { Window1::instance().Mark
 
 MarkBatch::MarkBatch()
 {
-    SQLite::Database* db = App().db();
-    if (db && sqlite3_get_autocommit(db->getHandle()))
-        mTransaction = std::make_unique<SQLite::Transaction>(*db);
+    if (SQLite::Database* db = App().db())
+        mScope = std::make_unique<dbwrite::Scope>(*db);
 }
 
 // Each prepared at its first use; a statement is reset before it is bound
@@ -43,7 +41,7 @@ struct MarkBatch::Statements {
 
 MarkBatch::~MarkBatch()
 {
-    mStatements.reset(); // before the transaction ends
+    mStatements.reset(); // before the scope ends
 }
 
 MarkBatch::Statements& MarkBatch::statements()
@@ -103,9 +101,9 @@ void MarkBatch::markQSL(qint64 priKey, bool sent, bool received)
 void MarkBatch::commit()
 {
     mStatements.reset();
-    if (mTransaction)
-        mTransaction->commit();
-    mTransaction.reset();
+    if (mScope)
+        mScope->commit();
+    mScope.reset();
 }
 
 } // namespace logbooks

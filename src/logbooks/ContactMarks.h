@@ -5,8 +5,8 @@
 #include <QString>
 #include <memory>
 
-namespace SQLite {
-class Transaction;
+namespace dbwrite {
+class Scope;
 }
 
 namespace logbooks {
@@ -14,8 +14,8 @@ namespace logbooks {
 void AddUploadFlag(qint64 priKey, const QString& letter);
 void MarkQSL(qint64 priKey, bool sent, bool received);
 
-// A transaction on the connection when there is one and none is open;
-// commit() ends it, destruction without commit rolls back what it holds.
+// One write scope on the connection (when there is one): commit() keeps the
+// marks, destruction without commit rolls back what it holds.
 // Its marks are those of AddUploadFlag and MarkQSL, with their statements
 // prepared once for the whole batch (preparing costs more than the change).
 class MarkBatch {
@@ -28,7 +28,7 @@ public:
 
 private:
     struct Statements;
-    std::unique_ptr<SQLite::Transaction> mTransaction;
+    std::unique_ptr<dbwrite::Scope> mScope;
     std::unique_ptr<Statements> mStatements;
     Statements& statements();
 };

@@ -1,6 +1,8 @@
 // The standard logger's form, opening and closing, and the report defaults.
 #include "logger/wndStandardLogger.h"
 
+#include "core/App.h"
+#include "core/modLog.h"
 #include "core/modSettings.h"
 #include "lookup/QRZClient.h"
 #include "logger/LoggerEntry.h"
@@ -167,6 +169,10 @@ void wndStandardLogger::Event_Closing()
 
 void wndStandardLogger::closeEvent(QCloseEvent* event)
 {
+    if (App().mQuitting && !txtCallsign->text().trimmed().isEmpty())
+        modLog::Write(QStringLiteral("Quit signal: the Standard Logger's unsaved entry for ")
+                          + txtCallsign->text().trimmed() + QStringLiteral(" was dropped."),
+                      true);
     Event_Closing();
     event->accept();
 }

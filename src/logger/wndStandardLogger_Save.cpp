@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modSettings.h"
+#include "database/WriteScope.h"
 #include "logger/LoggerEntry.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
@@ -68,10 +69,12 @@ bool wndStandardLogger::SaveCurrent()
     };
     try {
         SQLite::Statement insert(*db, kInsert);
+        dbwrite::Scope scope(*db);
         int index = 1;
         for (const QString& value : values)
             insert.bind(index++, value.toStdString());
         insert.exec();
+        scope.commit();
     } catch (const DbError& e) {
         ui::Message(QStringLiteral("Save failed: ") + errorText(e), this);
         return false;

@@ -9,6 +9,9 @@
 
 namespace lookuptext {
 
+// The completion's message when the lookup account is not set.
+inline constexpr char16_t kMissingAccount[] = u"Enter QRZ username/password in Settings.";
+
 // The home call of a compound call sign (DL/Q1ABC, Q1ABC/P, Q1ABC/4,
 // Q1ABC/VE3), upper case; "" when there is none to try.
 QString QRZBaseCallCandidate(const QString& callsign);

@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScopeGuard>
 
 void Window1::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRecord& record, const QString& message)
 {
@@ -102,8 +103,21 @@ void Window1::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRec
         }
         return;
     }
+    if (!mQRZLookupByUser && text == QString::fromUtf16(lookuptext::kMissingAccount)) {
+        // The program reselected a row (a reload after a save, an import or
+        // a WSJT-X contact): the panel says it; a box after every contact
+        // would break the operator's rhythm.
+        mQRZLookupPK = 0;
+        mQRZLookupCall.clear();
+        panel->SetProcessStatus(text);
+        return;
+    }
     modLog::Write(QStringLiteral("QRZ lookup failed: ") + text, true);
     AbortBatchSend(QStringLiteral("Processing stopped: QRZ lookup failed."));
+    if (mLookupFailureShown) // one such box at a time; the status line says it meanwhile
+        return;
+    mLookupFailureShown = true;
+    const auto shown = qScopeGuard([this] { mLookupFailureShown = false; });
     ui::Message(text + QStringLiteral("\n\nProcessing stopped. No No-Email status was assigned for this failure."), this);
 }
 

@@ -6,6 +6,7 @@
 #include "core/App.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/WriteScope.h"
 #include "lookup/LookupText.h"
 #include "mainwindow/ContactListView.h"
 
@@ -33,9 +34,11 @@ void Window1::SaveQRZGridToSelectedContact(const modQRZ::QRZRecord& record)
         return;
     try {
         SQLite::Statement update(*db, "UPDATE Contacts SET THEIR_GRID = ? WHERE PriKey = ?");
+        dbwrite::Scope scope(*db);
         update.bind(1, grid.toStdString());
         update.bind(2, static_cast<int64_t>(key));
         update.exec();
+        scope.commit();
     } catch (const std::exception& e) {
         if (modSettings::TestMode)
             modLog::Write(QStringLiteral("QRZ grid enrichment failed: ") + QString::fromUtf8(e.what()), true);

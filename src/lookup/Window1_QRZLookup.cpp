@@ -41,6 +41,7 @@ void Window1::StartLookupForCurrentSelection()
         return;
     bool ok = false;
     const qint64 key = lbContacts->cellText(row, 0).trimmed().toLongLong(&ok);
+    mQRZLookupByUser = mLookupTimerByUser;
     StartQRZLookupForRecord(ok ? key : 0, lbContacts->cellText(row, 1).trimmed());
 }
 
@@ -64,7 +65,7 @@ void Window1::StartQRZLookupForRecord(qint64 priKey, const QString& callsign)
     mLastLookupCall = call;
     QRZClient* client = mQRZ.data();
     if (client->Username.trimmed().isEmpty() || client->Password.trimmed().isEmpty()) {
-        QRZLookupFinished(client, false, modQRZ::QRZRecord(), QStringLiteral("Enter QRZ username/password in Settings."));
+        QRZLookupFinished(client, false, modQRZ::QRZRecord(), QString::fromUtf16(lookuptext::kMissingAccount));
         return;
     }
     client->LookupCallsign(call);
@@ -85,6 +86,7 @@ void Window1::StartQRZLookupForBatch(const QString& callsign)
         sBatchLookupForTests(*this);
         return;
     }
+    mQRZLookupByUser = true; // the batch is the user's command
     StartQRZLookupForRecord(SelectedPriKey(), callsign);
 }
 

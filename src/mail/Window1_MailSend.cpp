@@ -5,6 +5,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/WriteScope.h"
 #include "mail/MailMessage.h"
 #include "mail/SmtpClient.h"
 #include "mail/SmtpErrors.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+#include <optional>
 
 namespace {
 
@@ -167,12 +169,10 @@ void Window1::RecordDelivery(const PendingSend& p)
 {
     // The flag and the send record go to disk in one commit: a batch then
     // waits for the disk once per card, not twice.
-    SQLite::Database* db = App().db();
-    bool grouped = false;
-    if (db) {
+    std::optional<dbwrite::Scope> grouped;
+    if (SQLite::Database* db = App().db()) {
         try {
-            db->exec("SAVEPOINT record_delivery");
-            grouped = true;
+            grouped.emplace(*db);
         } catch (const SQLite::Exception& e) {
             modLog::Write(QStringLiteral("Could not group the delivery record: ") + QString::fromUtf8(e.what()));
         }
@@ -181,15 +181,11 @@ void Window1::RecordDelivery(const PendingSend& p)
     UpdateSendMetadataForPriKey(p.key, p.delivery.backgroundFileName);
     if (grouped) {
         try {
-            db->exec("RELEASE record_delivery");
+            grouped->commit();
         } catch (const SQLite::Exception& e) {
             modLog::Write(QStringLiteral("Could not store the delivery record: ") + QString::fromUtf8(e.what()), true);
-            try {
-                db->exec("ROLLBACK TO record_delivery");
-                db->exec("RELEASE record_delivery");
-            } catch (const SQLite::Exception&) {
-            }
         }
+        grouped.reset();
     }
     WriteHistory(p.delivery.history, QStringLiteral("Mailed"), p.realRecipient);
 }

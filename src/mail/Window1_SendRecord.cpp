@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/WriteScope.h"
 #include "mainwindow/CurrentContact.h"
 
 #include <SQLiteCpp/Database.h>
@@ -97,10 +98,12 @@ void Window1::UpdateSendMetadataForPriKey(qint64 key, const QString& backgroundF
     try {
         SQLite::Statement q(*db, "UPDATE Contacts SET LastCardSentFile = ?, LastCardSentTimestamp = ? "
                                  "WHERE PriKey = ?");
+        dbwrite::Scope scope(*db);
         q.bind(1, backgroundFileName.toStdString());
         q.bind(2, stamp.toStdString());
         q.bind(3, static_cast<int64_t>(key));
         q.exec();
+        scope.commit();
     } catch (const SQLite::Exception& e) {
         modLog::Write(QStringLiteral("Could not update send metadata: ") + QString::fromUtf8(e.what()));
     }

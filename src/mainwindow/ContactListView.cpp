@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
@@ -213,8 +214,18 @@ bool ContactListView::paintCellText(QPainter& painter, int row, int column, cons
     return w && w->lbContacts_PaintCellText(painter, row, column, textRect);
 }
 
+namespace {
+// Marks the selection changes made while the user's input is handled.
+struct UserInput {
+    explicit UserInput(Window1* w) : rollback(w ? w->mSelectionByUser : spare, true) {}
+    bool spare = false;
+    QScopedValueRollback<bool> rollback;
+};
+} // namespace
+
 void ContactListView::keyPressEvent(QKeyEvent* event)
 {
+    const UserInput user(owner());
     if (Window1* w = owner(); w && w->lbContacts_KeyDown(event->key(), event->modifiers())) {
         event->accept();
         return;
@@ -224,6 +235,7 @@ void ContactListView::keyPressEvent(QKeyEvent* event)
 
 void ContactListView::mousePressEvent(QMouseEvent* event)
 {
+    const UserInput user(owner());
     if (Window1* w = owner()) {
         const QPoint p = event->position().toPoint();
         if (w->lbContacts_MouseDown(p.x(), p.y(), event->modifiers())) {
@@ -242,6 +254,7 @@ void ContactListView::mousePressEvent(QMouseEvent* event)
 
 void ContactListView::mouseReleaseEvent(QMouseEvent* event)
 {
+    const UserInput user(owner());
     QTableView::mouseReleaseEvent(event);
     if (Window1* w = owner()) {
         const QPoint p = event->position().toPoint();

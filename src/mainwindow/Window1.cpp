@@ -2,9 +2,12 @@
 #include "mainwindow/Window1.h"
 
 #include "card/CardCanvas.h"
+#include "core/App.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/DbFiles.h"
+#include "database/RebuildSupport.h"
 #include "maps/modWindowGuards.h"
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/DialogPlacement.h"
@@ -320,8 +323,10 @@ void Window1::Event_Opening()
     canWSJTStatus->setToolTip(QStringLiteral("Red = WSJT packet received, Green = WSJT packet forwarded"));
 }
 
-bool Window1::Event_CancelClosing(bool)
+bool Window1::Event_CancelClosing(bool appQuitting)
 {
+    if (appQuitting)
+        return false; // the quit signal closes the other windows itself
     const struct {
         bool open;
         const char* message;
@@ -359,10 +364,28 @@ void Window1::Event_Closing()
     modSettings::SaveSettings();
 }
 
+void Window1::EndWorkForQuit()
+{
+    if (mImpInProgress)
+        StopADIFImportForQuit();
+    if (mBatchRunning)
+        AbortBatchSend(QStringLiteral("Processing stopped: the program is closing."));
+    if (mRebuildInProgress) {
+        rebuild::DropCopy(*this);
+        try {
+            dbfiles::RemoveScratchDatabase(mRebuildNewFile);
+        } catch (const std::exception& e) {
+            modLog::Write(QStringLiteral("Rebuild copy left behind: ") + QString::fromUtf8(e.what()), true);
+        }
+        StopRebuildUI();
+        modLog::Write(QStringLiteral("Rebuild stopped by the quit signal; the database was not replaced."), true);
+    }
+}
+
 void Window1::closeEvent(QCloseEvent* event)
 {
     try {
-        if (Event_CancelClosing(false)) {
+        if (Event_CancelClosing(App().mQuitting)) {
             event->ignore();
             return;
         }

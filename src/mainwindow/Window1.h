@@ -140,8 +140,12 @@ public:
     // Opening, closing, title and keys.
     void Event_Opening();
     // The close guard: true refuses the close (after naming the open window).
+    // When the application is quitting on a signal nothing is refused.
     bool Event_CancelClosing(bool appQuitting);
     void Event_Closing();
+    // A quit signal's first step: the file import keeps what it read and
+    // stops, a batch send and a rebuild stop; nothing is asked.
+    void EndWorkForQuit();
     // Keys the focused control left unused; true when the key was used.
     bool Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers);
     QString AppTitle() const;
@@ -293,6 +297,8 @@ public:
     bool mAllMatchingSelected = false;
     bool mChangingSelectionPage = false;
     bool mSuppressSelectionWork = false;
+    // Set while the list handles the user's own mouse or key input.
+    bool mSelectionByUser = false;
 
     // Connects what the list needs beyond the window's own wiring.
     void ConnectContactList();
@@ -437,9 +443,14 @@ public:
     void UpdateImportProgressUI();
     void FinishADIFImport();
     void StopADIFImportAfterFailure(const QString& message);
-    // Commits the open batch and counts it as kept; then opens the next one
-    // when asked. Throws the database's error when the commit fails.
-    void CommitImportBatch(bool beginNext);
+    // Stops the import without a word, keeping what it read (a quit signal).
+    void StopADIFImportForQuit();
+    // Opens the next batch unless one is open; false while another writer
+    // holds the connection (the slice then waits for the next tick).
+    bool OpenImportBatch();
+    // Commits the open batch, if any, and counts what was processed as kept.
+    // Throws the database's error when the commit fails.
+    void CommitImportBatch();
 
     // The newest contact ("Newest QSO: ...") and its sort key.
     void UpdateImportCheckpoint();
@@ -657,6 +668,14 @@ public:
     QString mQRZLookupCall;
     QString mQRZAttemptCall;
     bool mQRZBaseRetry = false;
+    // Whether the running lookup follows a selection the user made on the
+    // list (or the batch the user started), not a reselection by the
+    // program; only the user's get the missing-account box.
+    bool mQRZLookupByUser = false;
+    // The same for the lookup the debounce timer will start.
+    bool mLookupTimerByUser = false;
+    // The lookup's failure box is open.
+    bool mLookupFailureShown = false;
     bool mHasQRZData = false;
     QImage mQRZPhoto;
     QString mQRZPhotoURL;

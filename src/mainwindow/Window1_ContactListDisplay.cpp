@@ -66,6 +66,7 @@ void Window1::UpdateContactFromRow(int row)
 
 void Window1::RestartLookupTimer()
 {
+    mLookupTimerByUser = mSelectionByUser;
     tmrLookupTimer->stop();
     tmrLookupTimer->setSingleShot(true);
     tmrLookupTimer->start();

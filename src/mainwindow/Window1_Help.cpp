@@ -22,8 +22,7 @@ QString programFolder() { return QCoreApplication::applicationDirPath(); }
 // Opens a file with the desktop's program for its type (never through a shell).
 void openWithDesktop(const QString& path, QWidget* parent)
 {
-    if (!ui::OpenPath(path))
-        ui::Message(QStringLiteral("Could not open the file:\n") + QDir::toNativeSeparators(path), parent);
+    ui::OpenPath(path, parent); // says so when the desktop can't
 }
 
 } // namespace

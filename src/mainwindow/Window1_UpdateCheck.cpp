@@ -183,6 +183,6 @@ void Window1::connUpdateCheck_ContentReceived(const QUrl&, int httpStatus, const
                                explanation, {QStringLiteral("Download"), QStringLiteral("Later")}, 0, 1, this);
     if (chosen == 0) {
         modLog::Write(QStringLiteral("Opening update URL: ") + address, true);
-        ui::OpenUrl(QUrl(address));
+        ui::OpenUrl(QUrl(address), this);
     }
 }

@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/WriteScope.h"
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/ContactListView.h"
 #include "maps/modGrid.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 
 void Window1::LoadMatchingDatabaseGrid(MapQSORecord& record)
 {
@@ -55,12 +55,9 @@ void Window1::SaveMappedGrids(const QList<MapQSORecord>& records)
     if (!db)
         return;
     QList<MapQSORecord> saved;
-    // One transaction for the lot, unless one is already open on the connection.
-    const bool own = sqlite3_get_autocommit(db->getHandle()) != 0;
     QString failedCall;
     try {
-        if (own)
-            db->exec("BEGIN");
+        dbwrite::Scope scope(*db); // the lot at once
         SQLite::Statement update(*db, "UPDATE Contacts SET THEIR_GRID=? WHERE PriKey=? AND "
                                       "(THEIR_GRID IS NULL OR TRIM(THEIR_GRID)='')");
         for (const MapQSORecord& r : records) {
@@ -76,15 +73,8 @@ void Window1::SaveMappedGrids(const QList<MapQSORecord>& records)
             if (changed > 0)
                 saved << r;
         }
-        if (own)
-            db->exec("COMMIT");
+        scope.commit();
     } catch (const DbError& e) {
-        if (own && sqlite3_get_autocommit(db->getHandle()) == 0) {
-            try {
-                db->exec("ROLLBACK");
-            } catch (const DbError&) {
-            }
-        }
         modLog::Write(QStringLiteral("Could not save mapped grid for ") + failedCall + QStringLiteral(": ")
                           + errorText(e),
                       true);

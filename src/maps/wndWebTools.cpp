@@ -1,5 +1,6 @@
 #include "maps/wndWebTools.h"
 
+#include "core/App.h"
 #include "core/Ui.h"
 #include "core/modSettings.h"
 #include "mainwindow/CurrentContact.h"
@@ -64,7 +65,7 @@ wndWebTools* wndWebTools::Open()
 
 void wndWebTools::closeEvent(QCloseEvent* event)
 {
-    if (modWindowGuards::BandPlanOpen > 0) {
+    if (modWindowGuards::BandPlanOpen > 0 && !App().mQuitting) {
         ui::Message(QStringLiteral("Please close the Band Plan window first."), this);
         event->ignore();
         return;
@@ -132,7 +133,7 @@ void wndWebTools::btnOpenBrowser_Pressed()
 {
     if (mCurrentURL.trimmed().isEmpty())
         return;
-    ui::OpenUrl(QUrl(mCurrentURL, QUrl::StrictMode));
+    ui::OpenUrl(QUrl(mCurrentURL, QUrl::StrictMode), this);
 }
 
 void wndWebTools::btnBandPlan_Pressed()
@@ -151,5 +152,5 @@ void wndWebTools::openInBrowser(const QString& setting)
         ui::Message(webtools::RefusedAddressMessage(setting), this);
         return;
     }
-    ui::OpenUrl(url);
+    ui::OpenUrl(url, this);
 }

@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/WriteScope.h"
 #include "mainwindow/Window1.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Transaction.h>
 
 namespace {
 
@@ -36,10 +36,10 @@ void deleteAllContacts()
     SQLite::Database* db = App().db();
     if (!db)
         throw std::runtime_error("Database is not connected.");
-    SQLite::Transaction transaction(*db);
+    dbwrite::Scope scope(*db);
     db->exec("DELETE FROM Contacts;");
     db->exec("DELETE FROM sqlite_sequence WHERE name = 'Contacts';");
-    transaction.commit();
+    scope.commit();
 }
 
 } // namespace
@@ -54,7 +54,8 @@ bool Application::_mnuItemClearRecords_Action()
     const int chosen = ui::seam().askTitled(nullptr, QStringLiteral("Clear Contacts"),
                                             QStringLiteral("Delete ALL contacts?"),
                                             QStringLiteral("This will also delete any QSOFlags (sent status)."),
-                                            {QStringLiteral("Delete All"), QStringLiteral("Cancel")}, 0, 1);
+                                            {QStringLiteral("Delete All"), QStringLiteral("Cancel")},
+                                            1, 1); // Return keeps the log
     if (chosen != 0)
         return true;
     try {

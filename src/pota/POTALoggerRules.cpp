@@ -1,5 +1,6 @@
 #include "pota/POTALoggerRules.h"
 
+#include "database/WriteScope.h"
 #include "pota/modPOTA.h"
 
 #include <SQLiteCpp/Database.h>
@@ -55,30 +56,20 @@ void InsertContact(SQLite::Database& db, const Contact& c, const QDateTime& now)
     const QString date = utc.toString(QStringLiteral("yyyy-MM-dd"));
     const QString time = utc.toString(QStringLiteral("HH:mm"));
     SQLite::Statement insert(db, kInsert);
-    db.exec("SAVEPOINT pota_contact");
-    try {
-        for (const QString& park : ParkItems(c.theirParks)) {
-            const QString grid = park.isEmpty() ? QString() : upperTrim(modPOTA::LookupParkGrid(park));
-            const QString values[] = {upperTrim(c.callsign), date, time, c.band.trimmed(), c.mode.trimmed(),
-                                      c.rstSent.trimmed(), c.rstRcvd.trimmed(), upperTrim(c.myPark), park,
-                                      upperTrim(c.myGrid), grid, upperTrim(c.myCall), c.frequency.trimmed(),
-                                      c.power.trimmed(), c.comment.trimmed(), QStringLiteral("Y")};
-            insert.reset();
-            int index = 1;
-            for (const QString& value : values)
-                insert.bind(index++, value.toStdString());
-            insert.exec();
-        }
-        db.exec("RELEASE pota_contact");
-    } catch (...) {
-        try {
-            db.exec("ROLLBACK TO pota_contact");
-            db.exec("RELEASE pota_contact");
-        } catch (...) {
-            // The first error is the one to report.
-        }
-        throw;
+    dbwrite::Scope scope(db); // one row per park, all or none
+    for (const QString& park : ParkItems(c.theirParks)) {
+        const QString grid = park.isEmpty() ? QString() : upperTrim(modPOTA::LookupParkGrid(park));
+        const QString values[] = {upperTrim(c.callsign), date, time, c.band.trimmed(), c.mode.trimmed(),
+                                  c.rstSent.trimmed(), c.rstRcvd.trimmed(), upperTrim(c.myPark), park,
+                                  upperTrim(c.myGrid), grid, upperTrim(c.myCall), c.frequency.trimmed(),
+                                  c.power.trimmed(), c.comment.trimmed(), QStringLiteral("Y")};
+        insert.reset();
+        int index = 1;
+        for (const QString& value : values)
+            insert.bind(index++, value.toStdString());
+        insert.exec();
     }
+    scope.commit();
 }
 
 qint64 CountActivation(SQLite::Database& db, const QString& day, const QString& park)

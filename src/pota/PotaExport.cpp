@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modSettings.h"
+#include "database/WriteScope.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
 #include "pota/wndPOTALogger.h"
@@ -27,28 +28,18 @@ constexpr const char* kExportColumns =
 [[noreturn]] void throwFileError(const QFileDevice& file) { throw FileError(int(file.error()), file.errorString()); }
 
 // Clears the marks of exactly the contacts written, all or none: a contact
-// that became pending after the file was read stays pending. A savepoint,
-// so that it nests inside a running import's batch too.
+// that became pending after the file was read stays pending.
 void clearMarksOrThrow(const QList<qint64>& keys)
 {
     SQLite::Database& db = *App().db();
-    db.exec("SAVEPOINT pota_export_clear");
-    try {
-        SQLite::Statement clear(db, "UPDATE Contacts SET POTA_Logged='' WHERE PriKey=? AND POTA_Logged='Y'");
-        for (qint64 key : keys) {
-            clear.bind(1, static_cast<int64_t>(key));
-            clear.exec();
-            clear.reset();
-        }
-    } catch (const DbError&) {
-        try {
-            db.exec("ROLLBACK TO pota_export_clear");
-            db.exec("RELEASE pota_export_clear");
-        } catch (const DbError&) {
-        }
-        throw;
+    SQLite::Statement clear(db, "UPDATE Contacts SET POTA_Logged='' WHERE PriKey=? AND POTA_Logged='Y'");
+    dbwrite::Scope scope(db);
+    for (qint64 key : keys) {
+        clear.bind(1, static_cast<int64_t>(key));
+        clear.exec();
+        clear.reset();
     }
-    db.exec("RELEASE pota_export_clear");
+    scope.commit();
 }
 
 // The same, returning the database's error text when the marks could not be

@@ -1,6 +1,8 @@
 // The POTA logger's form, its opening and closing, and the Return key.
 #include "pota/wndPOTALogger.h"
 
+#include "core/App.h"
+#include "core/modLog.h"
 #include "core/modSettings.h"
 #include "logger/LoggerEntry.h"
 #include "logger/RigAndLookup.h"
@@ -229,6 +231,10 @@ void wndPOTALogger::Event_Closing()
 
 void wndPOTALogger::closeEvent(QCloseEvent* event)
 {
+    if (App().mQuitting && !txtCallsign->text().trimmed().isEmpty())
+        modLog::Write(QStringLiteral("Quit signal: the POTA Logger's unsaved entry for ")
+                          + txtCallsign->text().trimmed() + QStringLiteral(" was dropped."),
+                      true);
     Event_Closing();
     event->accept();
 }

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/modLog.h"
+#include "database/WriteScope.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -68,9 +69,12 @@ qint64 Insert(const ContactValues& values)
                               "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, LastCardSentFile, "
                               "LastCardSentTimestamp, SAT_NAME) "
                               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    dbwrite::Scope scope(Db());
     BindValues(s, values);
     s.exec();
-    return Db().getLastInsertRowid();
+    const qint64 key = Db().getLastInsertRowid();
+    scope.commit();
+    return key;
 }
 
 void Update(qint64 priKey, const ContactValues& values)
@@ -80,9 +84,11 @@ void Update(qint64 priKey, const ContactValues& values)
                               "RST_Rcvd=?, Comment=?, My_Sig_Info=?, Sig_Info=?, YOUR_GRID=?, "
                               "THEIR_GRID=?, LastCardSentFile=?, LastCardSentTimestamp=?, SAT_NAME=? "
                               "WHERE PriKey=?");
+    dbwrite::Scope scope(Db());
     BindValues(s, values);
     s.bind(20, static_cast<int64_t>(priKey));
     s.exec();
+    scope.commit();
 }
 
 void Delete(qint64 priKey) { Exec(QStringLiteral("DELETE FROM Contacts WHERE PriKey=?"), priKey); }
@@ -144,16 +150,20 @@ QString LatestNonBlank(LatestColumn column)
 void Exec(const QString& sql, qint64 value)
 {
     SQLite::Statement s(Db(), sql.toStdString());
+    dbwrite::Scope scope(Db());
     s.bind(1, static_cast<int64_t>(value));
     s.exec();
+    scope.commit();
 }
 
 void Exec(const QString& sql, const QString& text, qint64 value)
 {
     SQLite::Statement s(Db(), sql.toStdString());
+    dbwrite::Scope scope(Db());
     s.bind(1, text.toStdString());
     s.bind(2, static_cast<int64_t>(value));
     s.exec();
+    scope.commit();
 }
 
 } // namespace recordeditor::ContactStore

@@ -1,7 +1,8 @@
 #pragma once
-// The record editor's SQL on App().db(): every value bound, never spliced.
-// Failures throw SQLite::Exception with SQLite's own message unless a
-// function says otherwise.
+// The record editor's SQL on App().db(): every value bound, never spliced;
+// each write in a nesting write scope (database/WriteScope.h). Failures
+// throw SQLite::Exception with SQLite's own message unless a function says
+// otherwise.
 #include <QHash>
 #include <QString>
 #include <QStringList>

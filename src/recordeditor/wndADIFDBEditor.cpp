@@ -4,7 +4,9 @@
 
 #include "core/App.h"
 #include "core/Ui.h"
+#include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/WriteScope.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
@@ -33,8 +35,13 @@ struct FlagScope {
     ~FlagScope() { flag = false; }
 };
 
-const QStringList kSaveButtons = {QStringLiteral("Save"), QStringLiteral("Don't Save"),
-                                  QStringLiteral("Cancel")};
+// The unsaved-changes questions: caution icon; Save (default), Don't Save, Cancel.
+int AskSaveChanges(const QString& text, QWidget* editor)
+{
+    return ui::seam().askWithIcon(editor, ui::Icon::Caution, text, {},
+                                  {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")},
+                                  0, 2);
+}
 
 } // namespace
 
@@ -189,7 +196,7 @@ bool wndADIFDBEditor::CheckSaveChanges()
 {
     if (!mIsDirty)
         return true;
-    switch (ui::Ask(QStringLiteral("Save changes to this record?"), {}, kSaveButtons, 0, 2, this)) {
+    switch (AskSaveChanges(QStringLiteral("Save changes to this record?"), this)) {
     case 0:
         SaveFromQuestion();
         return !mIsDirty;
@@ -290,11 +297,11 @@ bool wndADIFDBEditor::SaveCurrentWithParkExpansion()
     if (!db)
         return SaveCurrent();
 
-    // All parks or none: one transaction, one message on failure.
+    // All parks or none: one write scope, one message on failure (after it).
     QString failure;
     bool stored = false;
     try {
-        db->exec("BEGIN");
+        dbwrite::Scope scope(*db);
         stored = true;
         for (const QString& park : parks) {
             txtTheirPark->setText(park);
@@ -309,16 +316,12 @@ bool wndADIFDBEditor::SaveCurrentWithParkExpansion()
             txtPriKey->clear();
         }
         if (stored)
-            db->exec("COMMIT");
+            scope.commit();
     } catch (const SQLite::Exception& e) {
         failure = QStringLiteral("Save failed: ") + QString::fromUtf8(e.what());
         stored = false;
     }
     if (!stored) {
-        try {
-            db->exec("ROLLBACK");
-        } catch (const SQLite::Exception&) {
-        }
         mIsNewRecord = true;
         mCurrentPK = 0;
         txtPriKey->clear();
@@ -599,12 +602,21 @@ void wndADIFDBEditor::btnClose_Pressed() { close(); }
 bool wndADIFDBEditor::Event_CancelClosing()
 {
     mAllowCloseRefresh = false;
+    if (App().mQuitting) {
+        // The system ends the program: nothing is asked, unsaved edits go.
+        if (mIsDirty)
+            modLog::Write(QStringLiteral("Quit signal: the record editor's unsaved changes to ")
+                              + (mCurrentPK > 0 ? QStringLiteral("record ") + QString::number(mCurrentPK)
+                                                : QStringLiteral("a new record"))
+                              + QStringLiteral(" were dropped."),
+                          true);
+        return false;
+    }
     if (!mIsDirty) {
         mAllowCloseRefresh = true;
         return false;
     }
-    switch (ui::Ask(QStringLiteral("Save changes to this record before closing?"), {}, kSaveButtons, 0, 2,
-                    this)) {
+    switch (AskSaveChanges(QStringLiteral("Save changes to this record before closing?"), this)) {
     case 0:
         if (!SaveFromQuestion())
             return true;

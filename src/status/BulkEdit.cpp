@@ -1,5 +1,7 @@
 #include "status/BulkEdit.h"
 
+#include "database/WriteScope.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -22,31 +24,22 @@ qint64 Apply(SQLite::Database& db, int field, const QList<qint64>& keys, const Q
     const bool currentGiven = !currentValue.isEmpty();
     const std::string current = currentValue.toStdString();
     const std::string value = newValue.toStdString();
-    db.exec("BEGIN TRANSACTION");
-    try {
-        // One statement for the whole run, bound afresh per key.
-        SQLite::Statement update(db, UpdateSql(field, currentGiven, matchCase).toStdString());
-        qint64 changed = 0;
-        for (const qint64 key : keys) {
-            int i = 0;
-            update.bind(++i, value);
-            update.bind(++i, static_cast<int64_t>(key));
-            if (currentGiven)
-                update.bind(++i, current);
-            update.bind(++i, value);
-            changed += update.exec(); // the statement's own count, as changes() gives it
-            update.reset();
-        }
-        db.exec("COMMIT");
-        return changed;
-    } catch (...) {
-        try {
-            db.exec("ROLLBACK");
-        } catch (...) {
-            // Nothing left to undo (or nothing that can be); the first error counts.
-        }
-        throw;
+    dbwrite::Scope scope(db); // all or nothing
+    // One statement for the whole run, bound afresh per key.
+    SQLite::Statement update(db, UpdateSql(field, currentGiven, matchCase).toStdString());
+    qint64 changed = 0;
+    for (const qint64 key : keys) {
+        int i = 0;
+        update.bind(++i, value);
+        update.bind(++i, static_cast<int64_t>(key));
+        if (currentGiven)
+            update.bind(++i, current);
+        update.bind(++i, value);
+        changed += update.exec(); // the statement's own count, as changes() gives it
+        update.reset();
     }
+    scope.commit();
+    return changed;
 }
 
 } // namespace bulkedit

@@ -6,13 +6,13 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/WriteScope.h"
 #include "menus/wndLegendViewer.h"
 #include "status/modQSOFlags.h"
 
 #include <QTreeWidget>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 namespace {
 
@@ -43,9 +43,9 @@ void Window1::ApplyQSOFlagToSelectedRows(const QString& flag)
     if (!db)
         return;
     try {
-        SQLite::Transaction transaction(*db); // rolled back unless committed
         SQLite::Statement read(*db, "SELECT QSOFlags FROM Contacts WHERE PriKey = ?");
         SQLite::Statement write(*db, "UPDATE Contacts SET QSOFlags = ? WHERE PriKey = ?");
+        dbwrite::Scope scope(*db); // rolled back unless committed
         for (const qint64 key : keys) {
             read.bind(1, static_cast<int64_t>(key));
             const QString stored = read.executeStep() ? QString::fromUtf8(read.getColumn(0).getText()) : QString();
@@ -55,7 +55,7 @@ void Window1::ApplyQSOFlagToSelectedRows(const QString& flag)
             write.exec();
             write.reset();
         }
-        transaction.commit();
+        scope.commit();
     } catch (const DbError& e) {
         ui::Message(QStringLiteral("Could not update selected flags:\n") + errorText(e));
         return;

@@ -6,12 +6,12 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/WriteScope.h"
 #include "mainwindow/ContactListView.h"
 #include "status/modQSOFlags.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 #include <iostream>
 
 namespace {
@@ -60,8 +60,12 @@ bool Window1::UpdateQSOFlag(qint64 priKey, const QString& flag)
     if (!db)
         return false;
     try {
-        const QString stored = ReadQSOFlags(*db, priKey).value_or(QString());
-        WriteQSOFlags(*db, priKey, modQSOFlags::WithStatusLetter(stored, flag));
+        {
+            dbwrite::Scope scope(*db);
+            const QString stored = ReadQSOFlags(*db, priKey).value_or(QString());
+            WriteQSOFlags(*db, priKey, modQSOFlags::WithStatusLetter(stored, flag));
+            scope.commit();
+        }
         return true;
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("UpdateQSOFlag failed:\n") + errorText(e));
@@ -80,11 +84,14 @@ bool Window1::AddQSOUploadFlag(qint64 priKey, const QString& letter)
     if (!db || priKey < 1 || letter.trimmed().isEmpty())
         return false;
     try {
+        dbwrite::Scope scope(*db);
         const std::optional<QString> stored = ReadQSOFlags(*db, priKey);
         const std::optional<QString> added = modQSOFlags::WithUploadLetter(stored.value_or(QString()), letter);
         if (!added)
             return stored.has_value(); // the contact holds the letter already
-        return WriteQSOFlags(*db, priKey, *added) > 0;
+        const bool written = WriteQSOFlags(*db, priKey, *added) > 0;
+        scope.commit();
+        return written;
     } catch (const DbError& e) {
         modLog::TryWrite(QStringLiteral("AddQSOUploadFlag failed for PriKey ") + QString::number(priKey)
                              + QStringLiteral(": ") + errorText(e),
@@ -99,6 +106,7 @@ bool Window1::MarkQSLStatus(qint64 priKey, bool sent, bool received)
     if (!db || priKey < 1)
         return false;
     try {
+        dbwrite::Scope scope(*db);
         for (const auto& [wanted, sql] : {std::pair{sent, "UPDATE Contacts SET QSL_Sent = 'Y' WHERE PriKey = ?"},
                                           std::pair{received, "UPDATE Contacts SET QSL_Rcvd = 'Y' WHERE PriKey = ?"}}) {
             if (!wanted)
@@ -107,6 +115,7 @@ bool Window1::MarkQSLStatus(qint64 priKey, bool sent, bool received)
             update.bind(1, static_cast<int64_t>(priKey));
             update.exec();
         }
+        scope.commit();
         return true;
     } catch (const DbError& e) {
         const QString line = QStringLiteral("MarkQSLStatus error: ") + errorText(e);
@@ -144,8 +153,10 @@ void Window1::ResetSelectedUploadStatus()
         return;
     try {
         SQLite::Statement update(*App().db(), kResetSql);
+        dbwrite::Scope scope(*App().db());
         update.bind(1, static_cast<int64_t>(*key));
         update.exec();
+        scope.commit();
     } catch (const DbError& e) {
         ui::Message(QStringLiteral("Upload-status reset failed:\n") + errorText(e));
         return;
@@ -162,11 +173,11 @@ void Window1::ResetSelectedQSLStatus()
         return;
     try {
         SQLite::Database& db = *App().db();
-        SQLite::Transaction transaction(db); // rolled back unless committed
         SQLite::Statement update(db, kResetSql);
+        dbwrite::Scope scope(db); // rolled back unless committed
         update.bind(1, static_cast<int64_t>(*key));
         update.exec();
-        transaction.commit();
+        scope.commit();
     } catch (const DbError& e) {
         ui::Message(QStringLiteral("Reset failed:\n") + errorText(e));
         return;

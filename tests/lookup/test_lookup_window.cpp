@@ -230,7 +230,7 @@ private Q_SLOTS:
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
             QRZClient::SetServerForTesting(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(probe.serverPort())));
         }
-        w.lbContacts->setSelectedRowIndex(0);
+        listtest::Click(w, 1); // the user's own selection
         w.tmrLookupTimer->stop();
         w.StartLookupForCurrentSelection();
         QTRY_COMPARE_WITH_TIMEOUT(mSeam->messages.size(), 1, 10000);

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 
 namespace listtest {
 
@@ -70,5 +71,16 @@ inline QList<qint64> KeyRange(qint64 first, qint64 last)
 }
 
 inline QString StatusLine(const Window1& w) { return w.ConRightPanel1->lblProcessStatus->text(); }
+
+inline QPoint CellCentre(const Window1& w, int row, int column = 1)
+{
+    return w.lbContacts->visualRect(w.lbContacts->model()->index(row, column)).center();
+}
+
+// A click of the user's on a cell of the list.
+inline void Click(Window1& w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int column = 1)
+{
+    QTest::mouseClick(w.lbContacts->viewport(), Qt::LeftButton, modifiers, CellCentre(w, row, column));
+}
 
 } // namespace listtest

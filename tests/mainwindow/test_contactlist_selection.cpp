@@ -15,16 +15,6 @@ using namespace listtest;
 
 namespace {
 
-QPoint CellCentre(const Window1& w, int row, int column = 1)
-{
-    return w.lbContacts->visualRect(w.lbContacts->model()->index(row, column)).center();
-}
-
-void Click(Window1& w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int column = 1)
-{
-    QTest::mouseClick(w.lbContacts->viewport(), Qt::LeftButton, modifiers, CellCentre(w, row, column));
-}
-
 // Runs one step of a selection script: "click 3", "shift 6", "ctrl 5",
 // "selectall", "next" (the wheel's step to the next page), "keep 0" (the
 // page at 0, keeping the selection), "bar 400", "down", "shift-down".

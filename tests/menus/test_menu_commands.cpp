@@ -53,6 +53,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("Delete All") << 0 << qint64(0) << QStringList{"Contacts cleared."};
         QTest::newRow("Cancel") << 1 << qint64(12) << QStringList{};
+        // One keystroke must not empty the log: Return keeps it.
+        QTest::newRow("Return") << testsupport::RecordingSeam::kReturn << qint64(12) << QStringList{};
     }
     void clearAll()
     {

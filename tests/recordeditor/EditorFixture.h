@@ -2,6 +2,7 @@
 // The record editor over a test database with the real schema and the
 // duplicate index, beside a main window; the rig client points at a port
 // nobody listens on unless a test starts its own peer.
+#include "FlrigFake.h"
 #include "GeneratedContacts.h"
 #include "RecordingSeam.h"
 
@@ -17,23 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTcpServer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace editortest {
 
-// A loopback port that was free a moment ago; nothing listens on it.
-inline quint16 ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-inline void PointRigAtNothing() { modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), ClosedPort()); }
+using testsupport::PointRigAtNothing;
 
 // Contacts with the given keys, call signs "K<key>AB", distinct otherwise.
 inline void OpenDbWithKeys(const QList<qint64>& keys)

@@ -10,6 +10,73 @@
 
 using namespace editortest;
 
+namespace {
+
+// The 19 stored fields: the control and the column it shows.
+QList<QPair<QString, QString>> FieldColumns()
+{
+    return {{"txtCallsign", "Callsign"},
+            {"txtContactDate", "ContactDate"},
+            {"txtContactTime", "ContactTime"},
+            {"cbBand", "Band"},
+            {"cbMode", "Mode"},
+            {"cmbQSOFlags", "QSOFlags"},
+            {"txtRSTSent", "RST_Sent"},
+            {"txtFrequency", "fldFrequency"},
+            {"txtPower", "fldPower"},
+            {"txtRSTRcvd", "RST_Rcvd"},
+            {"txtYourPark", "My_Sig_Info"},
+            {"txtTheirPark", "Sig_Info"},
+            {"txtYourGrid", "YOUR_GRID"},
+            {"txtTheirGrid", "THEIR_GRID"},
+            {"txtComments", "Comment"},
+            {"txtLastCardSentFile", "LastCardSentFile"},
+            {"txtLastCardSentTimestamp", "LastCardSentTimestamp"},
+            {"txtMyCall", "My_Call"},
+            {"txtSATName", "SAT_NAME"}};
+}
+
+// A value no other column holds (the status code 4 is "VIDIDUR" in the list).
+QString DistinctValue(const QString& column)
+{
+    static const QHash<QString, QString> values = {
+        {"Callsign", "K7CALL"},          {"ContactDate", "2023-04-05"},
+        {"ContactTime", "06:07"},        {"Band", "17M"},
+        {"Mode", "RTTY"},                {"QSOFlags", "4"},
+        {"RST_Sent", "571"},             {"fldFrequency", "18.100"},
+        {"fldPower", "55"},              {"RST_Rcvd", "572"},
+        {"My_Sig_Info", "K-0011"},       {"Sig_Info", "K-0022"},
+        {"YOUR_GRID", "FN11"},           {"THEIR_GRID", "FN22"},
+        {"Comment", "tnx for the qso"},  {"LastCardSentFile", "card-file.jpg"},
+        {"LastCardSentTimestamp", "2023-04-06 10:11:12"},
+        {"My_Call", "W9OWN"},            {"SAT_NAME", "AO-91"}};
+    return values.value(column);
+}
+
+void StoreDistinctValues(qint64 key)
+{
+    for (const auto& field : FieldColumns()) {
+        SQLite::Statement s(*App().db(), ("UPDATE Contacts SET " + field.second + " = ? WHERE PriKey = ?").toStdString());
+        s.bind(1, DistinctValue(field.second).toStdString());
+        s.bind(2, static_cast<int64_t>(key));
+        s.exec();
+    }
+}
+
+QString FieldText(wndADIFDBEditor* ed, const QString& control)
+{
+    QWidget* w = ed->findChild<QWidget*>(control);
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        return line->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentText();
+    if (auto* area = qobject_cast<QPlainTextEdit*>(w))
+        return area->toPlainText();
+    return QStringLiteral("<no control %1>").arg(control);
+}
+
+} // namespace
+
 class TestRecordEditor : public QObject {
     Q_OBJECT
 
@@ -263,6 +330,8 @@ private Q_SLOTS:
         seam->answers << answer;
         ed->btnNext_Pressed();
         QCOMPARE(seam->questions, QStringList({"Save changes to this record?\n"}));
+        QCOMPARE(seam->questionIcons, QList<ui::Icon>{ui::Icon::Caution});
+        QCOMPARE(seam->questionDefaults, QList<int>{0}); // Save
         QCOMPARE(ed->mCurrentPK, shown);
         QCOMPARE(Column(1, "Callsign"), stored);
         QCOMPARE(ed->mIsDirty, shown == 1);
@@ -315,6 +384,8 @@ private Q_SLOTS:
         QPointer<wndADIFDBEditor> guard(ed);
         ed->btnClose_Pressed();
         QCOMPARE(seam->questions.value(0), QString("Save changes to this record before closing?\n"));
+        QCOMPARE(seam->questionIcons.value(0), ui::Icon::Caution);
+        QCOMPARE(seam->questionDefaults.value(0), 0); // Save
         QCOMPARE(guard.isNull(), false); // WA_DeleteOnClose deletes later
         QCOMPARE(w.mADIFEditorOpen, closes ? 0 : 1);
         if (closes) {
@@ -371,6 +442,92 @@ private Q_SLOTS:
         QCOMPARE(ed->txtComments->toPlainText(), QString("tnx"));
     }
 
+    // Each of the 19 stored fields loads from its own column: a contact whose
+    // columns all differ shows each value in its own control.
+    void everyFieldLoadsFromItsColumn_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("shown");
+        for (const auto& [control, column] : FieldColumns())
+            QTest::newRow(qPrintable(control)) << control << QString(DistinctValue(column));
+    }
+    void everyFieldLoadsFromItsColumn()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, shown);
+        OpenDbWithKeys({1});
+        StoreDistinctValues(1);
+        OpenMain();
+        ed = OpenEditor(1);
+        QCOMPARE(FieldText(ed, control), control == "cmbQSOFlags" ? QString("VIDIDUR") : shown);
+        QVERIFY(!ed->mIsDirty);
+    }
+
+    // A change typed into any one field alone marks the form unsaved; taking
+    // it back clears the mark.
+    void everyFieldChangeMarksUnsaved_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const auto& field : FieldColumns())
+            QTest::newRow(qPrintable(field.first)) << field.first;
+    }
+    void everyFieldChangeMarksUnsaved()
+    {
+        QFETCH(QString, control);
+        OpenDbWithKeys({1});
+        StoreDistinctValues(1);
+        OpenMain();
+        ed = OpenEditor(1);
+        QVERIFY(!ed->mIsDirty);
+        QWidget* field = ed->findChild<QWidget*>(control);
+        QVERIFY(field);
+        if (auto* status = qobject_cast<QComboBox*>(field); status && control == "cmbQSOFlags") {
+            status->setCurrentIndex(1);
+            QVERIFY(ed->mIsDirty);
+            status->setCurrentIndex(5);
+        } else {
+            QWidget* typed = qobject_cast<QComboBox*>(field) ? qobject_cast<QComboBox*>(field)->lineEdit() : field;
+            QTest::keyClicks(typed, QStringLiteral("7"));
+            QVERIFY2(FieldText(ed, control).contains('7'), qPrintable(FieldText(ed, control)));
+            QVERIFY(ed->mIsDirty);
+            QCOMPARE(ed->lblTitle->text(), QString("\u25CF Contact Data"));
+            QTest::keyClick(typed, Qt::Key_Backspace);
+        }
+        QVERIFY(!ed->mIsDirty);
+        QCOMPARE(ed->lblTitle->text(), QString("Contact Data"));
+    }
+
+    // Letters typed into the call-sign, park, grid and own-call fields appear
+    // in upper case, the ends of the alphabet included; other fields keep
+    // what is typed.
+    void upperCaseTypingPerField_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("shown");
+        for (const char* upper : {"txtCallsign", "txtYourPark", "txtTheirPark", "txtYourGrid", "txtTheirGrid",
+                                  "txtMyCall"})
+            QTest::newRow(upper) << upper << "AZ9MZA/";
+        for (const char* kept : {"txtSATName", "txtComments", "txtRSTSent", "txtLastCardSentFile"})
+            QTest::newRow(kept) << kept << "az9mZA/";
+    }
+    void upperCaseTypingPerField()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, shown);
+        OpenDbWithKeys({1});
+        OpenMain();
+        ed = OpenEditor(1);
+        QWidget* field = ed->findChild<QWidget*>(control);
+        QVERIFY(field);
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->clear();
+        else
+            qobject_cast<QPlainTextEdit*>(field)->clear();
+        QTest::keyClicks(field, QStringLiteral("az9mZA/"));
+        QCOMPARE(FieldText(ed, control), shown);
+        QVERIFY(ed->mIsDirty);
+    }
+
     void deleteMovesToTheNeighbour_data()
     {
         QTest::addColumn<qint64>("deleted");
@@ -394,6 +551,7 @@ private Q_SLOTS:
         seam->answers << answer;
         ed->btnDelete_Pressed();
         QCOMPARE(seam->questions, QStringList({"Delete this record?\n"}));
+        QCOMPARE(seam->questionIcons, QList<ui::Icon>{ui::Icon::None});
         QCOMPARE(ed->mCurrentPK, shown);
         QCOMPARE(Count(), left);
         if (answer == 0) {

@@ -6,8 +6,20 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QTcpServer>
 
 namespace testsupport {
+
+// Points the rig client at a loopback port that was free a moment ago:
+// nothing answers, so a read-out ends at once.
+inline void PointRigAtNothing()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), port);
+}
 
 class FlrigFake {
 public:

@@ -25,7 +25,10 @@ public:
     QList<QWidget*> messageParents; // the window each box was shown over
     QStringList questions;         // text + "\n" + explanation of each question
     QStringList questionTitles;    // the title of each question that has one
+    QList<int> questionDefaults;   // the default button of each question
+    QList<ui::Icon> questionIcons; // the icon of each question
     QList<int> answers;            // button index to answer the next question with
+    static constexpr int kReturn = -1000; // as an answer: Return, that is the default button
     QStringList fileAnswers;       // paths for the next open/save/folder choosers
     QStringList fileCaptions;      // captions of the choosers shown
     QStringList fileSuggestions;   // the starting folder or suggested name of each chooser
@@ -43,12 +46,23 @@ public:
         warn("message", text);
     }
 
-    int ask(QWidget*, const QString& text, const QString& explanation, const QStringList&, int,
-            int escapeButton) override
+    int ask(QWidget* parent, const QString& text, const QString& explanation, const QStringList& buttons,
+            int defaultButton, int escapeButton) override
+    {
+        return askWithIcon(parent, ui::Icon::None, text, explanation, buttons, defaultButton, escapeButton);
+    }
+
+    int askWithIcon(QWidget*, ui::Icon icon, const QString& text, const QString& explanation, const QStringList&,
+                    int defaultButton, int escapeButton) override
     {
         questions << text + QLatin1Char('\n') + explanation;
+        questionDefaults << defaultButton;
+        questionIcons << icon;
         warn("question", text);
-        return answers.isEmpty() ? escapeButton : answers.takeFirst();
+        if (answers.isEmpty())
+            return escapeButton;
+        const int answer = answers.takeFirst();
+        return answer == kReturn ? defaultButton : answer;
     }
 
     int askTitled(QWidget* parent, const QString& title, const QString& text, const QString& explanation,
