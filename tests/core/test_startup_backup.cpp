@@ -43,6 +43,14 @@ struct LiveDatabase {
     ~LiveDatabase() { Application::closeDb(App().takeDb()); }
 };
 
+// Starts the startup backup and lets the event loop run until it has ended,
+// as it does beside the program's window.
+bool backUp()
+{
+    App().CreateStartupDatabaseBackup();
+    return QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, 60000);
+}
+
 } // namespace
 
 class TestStartupBackup : public QObject {
@@ -55,7 +63,7 @@ private Q_SLOTS:
         modSettings::TestMode = false;
     }
 
-    void backupHoldsEveryRowAndReplacesTheConnection()
+    void backupHoldsEveryRowAndKeepsTheConnection()
     {
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
@@ -66,14 +74,16 @@ private Q_SLOTS:
         modSettings::TestMode = true;
         const quint64 generation = App().dbGeneration();
         {
-            // A statement some cache still holds keeps the connection from
-            // closing cleanly; the rows in the WAL must reach the copy anyway.
+            // A statement some cache holds stays usable: the backup reads
+            // through a connection of its own, and the rows still in the WAL
+            // reach the copy.
             SQLite::Statement cached(*App().db(), "SELECT Callsign FROM Contacts");
-            App().CreateStartupDatabaseBackup();
+            QVERIFY(backUp());
+            QVERIFY(cached.executeStep());
         }
 
         QVERIFY(App().db());
-        QVERIFY(App().dbGeneration() > generation);
+        QCOMPARE(App().dbGeneration(), generation);
         QCOMPARE(countRows(*App().db()), 250);
         const QString folder = backupRoot.filePath("OrvandelBackup/Database");
         const QStringList backups = QDir(folder).entryList(QDir::Files);
@@ -119,7 +129,7 @@ private Q_SLOTS:
         for (const QString& name : existing)
             testsupport::writeFile(QDir(folder).filePath(name), {});
 
-        App().CreateStartupDatabaseBackup();
+        QVERIFY(backUp());
 
         QStringList remaining = QDir(folder).entryList(QDir::Files);
         QStringList expected = existing;
@@ -148,7 +158,7 @@ private Q_SLOTS:
             testsupport::writeFile(
                 QDir(folder).filePath(QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d)), {});
 
-        App().CreateStartupDatabaseBackup();
+        QVERIFY(backUp());
 
         QVERIFY(App().db());
         QCOMPARE(countRows(*App().db()), 7);
@@ -177,7 +187,7 @@ private Q_SLOTS:
         LiveDatabase live(2);
         const quint64 generation = App().dbGeneration();
         modSettings::DefaultBULoc = root;
-        App().CreateStartupDatabaseBackup();
+        QVERIFY(backUp());
         QCOMPARE(testsupport::logEntries(folders.appData()), lines);
         QCOMPARE(App().dbGeneration(), generation); // the connection was left alone
     }
@@ -207,7 +217,7 @@ private Q_SLOTS:
         // Five good starts, a second apart.
         QStringList good;
         for (int day = 1; day <= 5; ++day) {
-            App().CreateStartupDatabaseBackup();
+            QVERIFY(backUp());
             const QString name = QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(day);
             QStringList fresh = QDir(folder).entryList({"StartupBackup_*"});
             for (const QString& old : good)
@@ -231,7 +241,7 @@ private Q_SLOTS:
         App().openDb(live.file, false);
 
         for (int start = 0; start < 5; ++start)
-            App().CreateStartupDatabaseBackup();
+            QVERIFY(backUp());
 
         QStringList kept = QDir(folder).entryList(QDir::Files, QDir::Name);
         QCOMPARE(kept.mid(5).join(", "), QString());
@@ -264,7 +274,7 @@ private Q_SLOTS:
         testsupport::writeFile(QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite.Ab3dE9"), "half");
         for (int year = 2095; year < 2100; ++year)
             testsupport::writeFile(QDir(folder).filePath(QString("StartupBackup_Orvandel_%10101_000000.sqlite").arg(year)), {});
-        App().CreateStartupDatabaseBackup();
+        QVERIFY(backUp());
         const QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
         QCOMPARE(left.size(), 5);
         QVERIFY(!left.contains("StartupBackup_Orvandel_20950101_000000.sqlite"));
