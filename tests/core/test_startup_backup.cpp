@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestMain.h"
 
+#include "core/StartupBackupJob.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
 #include "database/DbFiles.h"
@@ -10,9 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <atomic>
+#include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -51,7 +56,41 @@ bool backUp()
     return QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, 60000);
 }
 
+QStringList startupBackups(const QString& folder)
+{
+    return QDir(folder).entryList({"StartupBackup_Orvandel_*.sqlite"}, QDir::Files, QDir::Name);
+}
+
+// Holds the backup's worker once it has its snapshot, until released or,
+// with `untilFinishing`, until the program asks the backup to end.
+struct HeldBackup {
+    std::atomic_bool reached{false};
+    std::binary_semaphore release{0};
+
+    explicit HeldBackup(bool untilFinishing = false)
+    {
+        startupbackup::gSnapshotTakenForTesting = [this, untilFinishing](const std::atomic_bool& finishing) {
+            reached = true;
+            if (untilFinishing) {
+                while (!finishing)
+                    std::this_thread::yield();
+            } else {
+                release.acquire();
+            }
+        };
+    }
+    ~HeldBackup() { startupbackup::gSnapshotTakenForTesting = nullptr; }
+    bool waitUntilReached() { return QTest::qWaitFor([this] { return reached.load(); }, 60000); }
+};
+
+// Changes to the live database after a first backup, and whether the next
+// start must back it up again.
+enum class Change { None, SameLengthEdit, EditByAnotherProgramTimeKept, RowsOnlyInTheWal, BackupTouched,
+                    BackupRemoved };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class TestStartupBackup : public QObject {
     Q_OBJECT
@@ -272,6 +311,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         // A copy that a kill cut short.
         testsupport::writeFile(QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite.Ab3dE9"), "half");
+        testsupport::writeFile(QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite.Ab3dE9-journal"), "j");
         for (int year = 2095; year < 2100; ++year)
             testsupport::writeFile(QDir(folder).filePath(QString("StartupBackup_Orvandel_%10101_000000.sqlite").arg(year)), {});
         QVERIFY(backUp());
@@ -280,6 +320,195 @@ private Q_SLOTS:
         QVERIFY(!left.contains("StartupBackup_Orvandel_20950101_000000.sqlite"));
         QVERIFY(left[0].startsWith("StartupBackup_Orvandel_20")); // today's copy, sorted first
         QVERIFY(dbfiles::CheckDatabase(QDir(folder).filePath(left[0])).ok());
+    }
+
+    // The next start backs up only what changed since the newest good
+    // backup; a change that keeps the size, the row count and even the
+    // file's time is still a change.
+    void unchangedDatabaseIsNotCopiedAgain_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("nothing changed") << Change::None << false;
+        QTest::newRow("a value edited, same length") << Change::SameLengthEdit << true;
+        QTest::newRow("bytes edited, file time put back") << Change::EditByAnotherProgramTimeKept << true;
+        QTest::newRow("rows only in the write-ahead log") << Change::RowsOnlyInTheWal << true;
+        QTest::newRow("newest backup touched since") << Change::BackupTouched << true;
+        QTest::newRow("newest backup deleted") << Change::BackupRemoved << true;
+    }
+    void unchangedDatabaseIsNotCopiedAgain()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, copied);
+        testsupport::FreshUserFolders folders;
+        QTemporaryDir backupRoot;
+        LiveDatabase live(40);
+        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
+        modSettings::TestMode = true;
+        const QString folder = backupRoot.filePath("OrvandelBackup/Database");
+        QVERIFY(backUp());
+        QStringList first = startupBackups(folder);
+        QCOMPARE(first.size(), 1);
+        // The next start comes later: its backup gets a name of its own.
+        const QString older = "StartupBackup_Orvandel_20000101_000000.sqlite";
+        QVERIFY(QFile::rename(QDir(folder).filePath(first[0]), QDir(folder).filePath(older)));
+        // ...which the facts kept of it must still recognise.
+        {
+            QFile facts(folders.appData() + "/StartupBackup.facts");
+            QVERIFY(facts.open(QIODevice::ReadWrite));
+            QByteArray text = facts.readAll().replace(first[0].toUtf8(), older.toUtf8());
+            facts.resize(0);
+            facts.write(text);
+        }
+        const qint64 size = QFileInfo(live.file).size();
+
+        switch (change) {
+        case Change::None:
+            break;
+        case Change::SameLengthEdit:
+            App().db()->exec("UPDATE Contacts SET Callsign='CALM7' WHERE Callsign='CALL7'");
+            App().db()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            break;
+        case Change::EditByAnotherProgramTimeKept: {
+            App().db()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            const QDateTime modified = QFileInfo(live.file).lastModified();
+            QFile file(live.file);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const qsizetype at = bytes.indexOf("CALL39");
+            QVERIFY(at > 0);
+            QVERIFY(file.seek(at));
+            file.write("CALM39");
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+            file.close();
+            QCOMPARE(QFileInfo(live.file).lastModified(), modified);
+            break;
+        }
+        case Change::RowsOnlyInTheWal:
+            App().db()->exec("DELETE FROM Contacts WHERE Callsign='CALL3'");
+            App().db()->exec("INSERT INTO Contacts (Callsign, My_Call) VALUES ('CALL3', 'K1ABC')");
+            break;
+        case Change::BackupTouched: {
+            QFile backup(QDir(folder).filePath(older));
+            QVERIFY(backup.open(QIODevice::ReadWrite));
+            QVERIFY(backup.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+            break;
+        }
+        case Change::BackupRemoved:
+            QVERIFY(QFile::remove(QDir(folder).filePath(older)));
+            break;
+        }
+        QCOMPARE(QFileInfo(live.file).size(), size);
+        QCOMPARE(countRows(*App().db()), 40);
+
+        QVERIFY(backUp());
+        QStringList fresh = startupBackups(folder);
+        fresh.removeAll(older);
+        QCOMPARE(fresh.size(), copied ? 1 : 0);
+        const QStringList log = testsupport::logEntries(folders.appData());
+        if (!copied) {
+            QCOMPARE(log.last(), "Startup backup skipped: the database is unchanged since " + older);
+            return;
+        }
+        {
+            const char* calls = "SELECT group_concat(Callsign) FROM (SELECT Callsign FROM Contacts ORDER BY Callsign)";
+            SQLite::Database copy(QDir(folder).filePath(fresh[0]).toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Database now(live.file.toStdString(), SQLite::OPEN_READONLY);
+            QCOMPARE(countRows(copy), 40);
+            QCOMPARE(copy.execAndGet(calls).getString(), now.execAndGet(calls).getString());
+        }
+        // The facts now describe the new backup: one more start copies nothing.
+        QVERIFY(backUp());
+        QCOMPARE(startupBackups(folder).size(), change == Change::BackupRemoved ? 1 : 2);
+    }
+
+    // The backup runs beside the program: the connection stays usable while
+    // it copies, and what is written meanwhile goes into the next backup.
+    void backupRunsBesideTheProgram()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        QTemporaryDir backupRoot;
+        LiveDatabase live(30);
+        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
+        const QString folder = backupRoot.filePath("OrvandelBackup/Database");
+        QSignalSpy finished(&App(), &Application::startupBackupFinished);
+        {
+            HeldBackup held;
+            App().CreateStartupDatabaseBackup();
+            QVERIFY(held.waitUntilReached());
+            QVERIFY(App().StartupBackupRunning());
+            App().db()->exec("INSERT INTO Contacts (Callsign, My_Call) VALUES ('W1NEW', 'K1ABC')");
+            QCOMPARE(countRows(*App().db()), 31);
+            QCOMPARE(startupBackups(folder), QStringList());
+            held.release.release();
+            QVERIFY(finished.wait(60000));
+        }
+        QVERIFY(!App().StartupBackupRunning());
+        QStringList backups = startupBackups(folder);
+        QCOMPARE(backups.size(), 1);
+        {
+            SQLite::Database copy(QDir(folder).filePath(backups[0]).toStdString(), SQLite::OPEN_READONLY);
+            QCOMPARE(countRows(copy), 30);
+        }
+        QVERIFY(QFile::rename(QDir(folder).filePath(backups[0]),
+                              QDir(folder).filePath("StartupBackup_Orvandel_20000101_000000.sqlite")));
+        QVERIFY(backUp());
+        backups = startupBackups(folder);
+        QCOMPARE(backups.size(), 2);
+        SQLite::Database copy(QDir(folder).filePath(backups.last()).toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(countRows(copy), 31);
+        QCOMPARE(seam.messages, QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary files left
+    }
+
+    // Closing the program waits for a running backup to be complete and
+    // named; replacing the connection abandons it: no half copy under any
+    // name, nothing pruned.
+    void endingWhileTheBackupRuns_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("program closes: the backup completes") << true;
+        QTest::newRow("connection replaced: the backup is abandoned") << false;
+    }
+    void endingWhileTheBackupRuns()
+    {
+        QFETCH(bool, closing);
+        testsupport::FreshUserFolders folders;
+        QTemporaryDir backupRoot;
+        LiveDatabase live(25);
+        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
+        const QString folder = backupRoot.filePath("OrvandelBackup/Database");
+        QVERIFY(QDir().mkpath(folder));
+        QStringList older;
+        for (int d = 1; d <= 5; ++d) {
+            older << QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d);
+            testsupport::writeFile(QDir(folder).filePath(older.last()), {});
+        }
+        {
+            HeldBackup held(true);
+            App().CreateStartupDatabaseBackup();
+            QVERIFY(held.waitUntilReached());
+            if (closing)
+                App().Event_Closing();
+            else
+                App().setDb(nullptr);
+        }
+        QVERIFY(!App().StartupBackupRunning());
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QStringList log = testsupport::logEntries(folders.appData());
+        if (closing) {
+            QCOMPARE(files.size(), 5);
+            QCOMPARE(files.first(4), older.mid(1));
+            QCOMPARE(dbfiles::CheckDatabase(QDir(folder).filePath(files[4])).contacts, 25);
+            QCOMPARE(log, QStringList());
+        } else {
+            QCOMPARE(files, older);
+            QCOMPARE(log, QStringList{"Startup backup stopped before it was complete: no backup was made and no "
+                                      "older backup was deleted."});
+        }
     }
 
     void compareOrdersNewestFirst()
