@@ -14,7 +14,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace startupbackup {
 
@@ -241,6 +243,8 @@ Result Job::finish(bool abandon)
 
 void Job::run()
 {
+    // Behind the window on a busy machine: the user-interface thread goes first.
+    ::setpriority(PRIO_PROCESS, pid_t(::gettid()), 10);
     mResult = work();
     mFinished = true;
     if (mWhenDone)
