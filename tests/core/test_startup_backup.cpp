@@ -48,6 +48,16 @@ struct LiveDatabase {
     ~LiveDatabase() { Application::closeDb(App().takeDb()); }
 };
 
+// Private user folders, a live database and a backup root set for it.
+struct BackupScene {
+    testsupport::FreshUserFolders folders;
+    QTemporaryDir backupRoot;
+    LiveDatabase live;
+    QString folder = backupRoot.filePath("OrvandelBackup/Database");
+
+    explicit BackupScene(int rows) : live(rows) { modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup"); }
+};
+
 // Starts the startup backup and lets the event loop run until it has ended,
 // as it does beside the program's window.
 bool backUp()
@@ -340,12 +350,9 @@ private Q_SLOTS:
     {
         QFETCH(Change, change);
         QFETCH(bool, copied);
-        testsupport::FreshUserFolders folders;
-        QTemporaryDir backupRoot;
-        LiveDatabase live(40);
-        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
+        BackupScene scene(40);
+        const QString& folder = scene.folder;
         modSettings::TestMode = true;
-        const QString folder = backupRoot.filePath("OrvandelBackup/Database");
         QVERIFY(backUp());
         QStringList first = startupBackups(folder);
         QCOMPARE(first.size(), 1);
@@ -354,13 +361,13 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(QDir(folder).filePath(first[0]), QDir(folder).filePath(older)));
         // ...which the facts kept of it must still recognise.
         {
-            QFile facts(folders.appData() + "/StartupBackup.facts");
+            QFile facts(scene.folders.appData() + "/StartupBackup.facts");
             QVERIFY(facts.open(QIODevice::ReadWrite));
             QByteArray text = facts.readAll().replace(first[0].toUtf8(), older.toUtf8());
             facts.resize(0);
             facts.write(text);
         }
-        const qint64 size = QFileInfo(live.file).size();
+        const qint64 size = QFileInfo(scene.live.file).size();
 
         switch (change) {
         case Change::None:
@@ -371,8 +378,8 @@ private Q_SLOTS:
             break;
         case Change::EditByAnotherProgramTimeKept: {
             App().db()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-            const QDateTime modified = QFileInfo(live.file).lastModified();
-            QFile file(live.file);
+            const QDateTime modified = QFileInfo(scene.live.file).lastModified();
+            QFile file(scene.live.file);
             QVERIFY(file.open(QIODevice::ReadWrite));
             QByteArray bytes = file.readAll();
             const qsizetype at = bytes.indexOf("CALL39");
@@ -383,7 +390,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
             file.close();
-            QCOMPARE(QFileInfo(live.file).lastModified(), modified);
+            QCOMPARE(QFileInfo(scene.live.file).lastModified(), modified);
             break;
         }
         case Change::RowsOnlyInTheWal:
@@ -400,14 +407,14 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(QDir(folder).filePath(older)));
             break;
         }
-        QCOMPARE(QFileInfo(live.file).size(), size);
+        QCOMPARE(QFileInfo(scene.live.file).size(), size);
         QCOMPARE(countRows(*App().db()), 40);
 
         QVERIFY(backUp());
         QStringList fresh = startupBackups(folder);
         fresh.removeAll(older);
         QCOMPARE(fresh.size(), copied ? 1 : 0);
-        const QStringList log = testsupport::logEntries(folders.appData());
+        const QStringList log = testsupport::logEntries(scene.folders.appData());
         if (!copied) {
             QCOMPARE(log.last(), "Startup backup skipped: the database is unchanged since " + older);
             return;
@@ -415,7 +422,7 @@ private Q_SLOTS:
         {
             const char* calls = "SELECT group_concat(Callsign) FROM (SELECT Callsign FROM Contacts ORDER BY Callsign)";
             SQLite::Database copy(QDir(folder).filePath(fresh[0]).toStdString(), SQLite::OPEN_READONLY);
-            SQLite::Database now(live.file.toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Database now(scene.live.file.toStdString(), SQLite::OPEN_READONLY);
             QCOMPARE(countRows(copy), 40);
             QCOMPARE(copy.execAndGet(calls).getString(), now.execAndGet(calls).getString());
         }
@@ -428,12 +435,9 @@ private Q_SLOTS:
     // it copies, and what is written meanwhile goes into the next backup.
     void backupRunsBesideTheProgram()
     {
-        testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
-        QTemporaryDir backupRoot;
-        LiveDatabase live(30);
-        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
-        const QString folder = backupRoot.filePath("OrvandelBackup/Database");
+        BackupScene scene(30);
+        const QString& folder = scene.folder;
         QSignalSpy finished(&App(), &Application::startupBackupFinished);
         {
             HeldBackup held;
@@ -476,11 +480,8 @@ private Q_SLOTS:
     void endingWhileTheBackupRuns()
     {
         QFETCH(bool, closing);
-        testsupport::FreshUserFolders folders;
-        QTemporaryDir backupRoot;
-        LiveDatabase live(25);
-        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
-        const QString folder = backupRoot.filePath("OrvandelBackup/Database");
+        BackupScene scene(25);
+        const QString& folder = scene.folder;
         QVERIFY(QDir().mkpath(folder));
         QStringList older;
         for (int d = 1; d <= 5; ++d) {
@@ -498,7 +499,7 @@ private Q_SLOTS:
         }
         QVERIFY(!App().StartupBackupRunning());
         const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        const QStringList log = testsupport::logEntries(folders.appData());
+        const QStringList log = testsupport::logEntries(scene.folders.appData());
         if (closing) {
             QCOMPARE(files.size(), 5);
             QCOMPARE(files.first(4), older.mid(1));
