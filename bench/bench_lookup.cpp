@@ -87,6 +87,7 @@ int main(int argc, char** argv)
     testsupport::LocalHttpsServer server;
     if (server.start()) {
         server.trust();
+        server.keepAlive = true; // as the service keeps its connections open
         QRZClient::SetServerForTesting(server.baseUrl());
         modSettings::QRZUser = QStringLiteral("bench");
         modSettings::QRZPassword = QStringLiteral("bench");
@@ -98,9 +99,11 @@ int main(int argc, char** argv)
             w.ConRightPanel1->lblUserEmail->clear();
             QElapsedTimer t;
             t.start();
-            if (!QTest::qWaitFor([&] { return !w.ConRightPanel1->lblUserEmail->text().isEmpty(); }, 5000))
+            // The event loop runs throughout, as in the program (no sleeps between checks).
+            if (!bench::RunUntil([&] { return !w.ConRightPanel1->lblUserEmail->text().isEmpty(); }, 5000))
                 std::printf("  (no lookup result within 5 s)\n");
             best = qMin(best, t.nsecsElapsed() / 1e6);
+            std::printf("  round %d: %.1f ms, %lld requests so far, %d connections\n", round, t.nsecsElapsed() / 1e6, qlonglong(server.requestLines.size()), server.connectionsAccepted);
         }
         Check("selection to filled panel (250 ms debounce)", best, 250 + 2 * 20 + 20);
     } else {

@@ -7,6 +7,7 @@
 #include "GeneratedContacts.h"
 #include "RecordingSeam.h"
 
+#include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
 #include "pota/PendingActivations.h"
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
         rows << c;
     }
     testsupport::OpenContactsDb(rows);
+    // The upgrades a start runs give the live database its indexes.
+    modDBTools::EnsurePOTAFields();
     Window1& w = Window1::instance();
     w.ReloadContacts();
 

@@ -1,9 +1,11 @@
-// Times the start-up stages 9 to 21 on a generated 100,000-contact database:
-// a first (cold) start that still has to build the duplicate index, then
-// warm starts as an operator sees them every day. Run by hand:
-//   build/bench/bench_startup [contacts]
-#include "TestMain.h"
+// The start-up on a generated log: a first (cold) start that still builds
+// the indexes, then warm starts as an operator sees them every day, with the
+// log unchanged since the last start and with one contact changed. Prints
+// one line per operation, "name<TAB>median ms<TAB>limit ms", so runs at
+// different sizes can be compared. Run by hand:
+//   build/bench/bench_startup [--contacts N]   (default 100,000)
 #include "BenchSupport.h"
+#include "TestMain.h"
 
 #include "core/App.h"
 #include "core/Secrets.h"
@@ -14,7 +16,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -34,7 +38,7 @@ void makeContacts(const QString& path, int count)
                              "QSOFlags, QSL_Sent, QSL_Rcvd, RST_Sent, RST_Rcvd, fldFrequency, fldPower, "
                              "Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, LastCardSentFile, "
                              "LastCardSentTimestamp, My_Call, POTA_Logged, SAT_NAME) VALUES "
-                             "(?, ?, ?, ?, ?, '', '', '', '59', '57', ?, '100', 'tnx', '', '', 'FN42', "
+                             "(?, ?, ?, ?, ?, '', '', '', '59', '57', ?, '100', ?, '', '', 'FN42', "
                              "'EM12', '', '', 'K1ABC', '', '')");
     static const char* bands[] = {"160M", "80M", "40M", "20M", "15M", "10M"};
     static const char* modes[] = {"SSB", "CW", "FT8", "FT4"};
@@ -46,50 +50,96 @@ void makeContacts(const QString& path, int count)
         insert.bind(4, bands[i % 6]);
         insert.bind(5, modes[i % 4]);
         insert.bind(6, "14.074");
+        insert.bind(7, i % 3 ? "tnx fer the QSO, 73" : "worked from the park, good signal both ways");
         insert.exec();
         insert.reset();
     }
     tx.commit();
 }
 
-void runOnce(const char* label)
+double residentMb()
 {
-    // A backup is named by the second it is taken in: start in a new one.
-    QThread::msleep(1000 - QTime::currentTime().msec() + 5);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+struct Run {
+    QMap<int, double> stageMs; // stage number -> time
+    QMap<int, QString> stageText;
+    double windowMs = 0;       // Event_Opening, the window shown and painted
+    double backupMs = 0;       // until the startup backup has ended
+    double residentMb = 0;
+};
+
+Run runOnce(const QString& database, bool changeOne)
+{
+    if (changeOne) {
+        SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE Contacts SET Comment = Comment || '.' WHERE PriKey = (SELECT MAX(PriKey) FROM Contacts)");
+        // A backup is named by the second it is taken in: start in a new one.
+        QThread::msleep(1000 - QTime::currentTime().msec() + 5);
+    }
+    Run run;
     QList<QPair<int, qint64>> marks;
     QElapsedTimer clock;
     clock.start();
-    App().stageHook = [&](int stage, const QString&) { marks << qMakePair(stage, clock.nsecsElapsed()); };
+    App().stageHook = [&](int stage, const QString& text) {
+        marks << qMakePair(stage, clock.nsecsElapsed());
+        run.stageText[stage] = text;
+    };
     const bool started = App().Event_Opening();
     marks << qMakePair(0, clock.nsecsElapsed());
     App().stageHook = nullptr;
-
-    std::printf("%s start (%s)\n", label, started ? "ok" : "FAILED");
-    qint64 from9 = -1;
-    for (int i = 0; i + 1 < marks.size(); ++i) {
-        const int stage = marks[i].first;
-        if (stage < 9)
-            continue;
-        if (from9 < 0)
-            from9 = marks[i].second;
-        std::printf("  stage %2d  %8.2f ms\n", stage, (marks[i + 1].second - marks[i].second) / 1e6);
+    if (!started) {
+        std::printf("start FAILED\n");
+        std::exit(1);
     }
-    std::printf("  stages 9-21 in all: %.2f ms\n\n", (marks.last().second - from9) / 1e6);
+    Window1& window = Window1::instance();
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::printf("window not exposed\n");
+    QCoreApplication::processEvents();
+    run.windowMs = clock.nsecsElapsed() / 1e6;
+    run.residentMb = residentMb();
+    for (int i = 0; i + 1 < marks.size(); ++i)
+        run.stageMs[marks[i].first] = (marks[i + 1].second - marks[i].second) / 1e6;
+    bench::RunUntil([] { return !App().StartupBackupRunning(); }, 600000);
+    run.backupMs = clock.nsecsElapsed() / 1e6;
 
     App().Event_Closing();
     Window1::destroyInstance();
     Application::closeDb(App().takeDb());
+    return run;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+void line(const QString& name, double ms, double limit)
+{
+    std::printf("%s\t%.1f\t%.0f\n", qPrintable(name), ms, limit);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    int count = 100000;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--contacts")
+            count = QByteArray(argv[i + 1]).toInt();
     bench::Session session(argc, argv);
     session.seam.warnUnexpected = true;
     secrets::MemoryStore keyring;
     secrets::setStore(&keyring);
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
 
     QTemporaryDir backups;
     const QString appData = modPaths::GetAppDataFolder();
@@ -99,14 +149,43 @@ int main(int argc, char** argv)
                    + "\n");
     settings.close();
 
+    const QString database = appData + "/database/Orvandel.sqlite";
     QElapsedTimer made;
     made.start();
-    makeContacts(appData + "/database/Orvandel.sqlite", count);
-    std::printf("generated %d contacts in %.0f ms\n\n", count, made.nsecsElapsed() / 1e6);
+    makeContacts(database, count);
+    std::printf("# %d contacts generated in %.0f ms, %.0f MB\n", count, made.nsecsElapsed() / 1e6,
+                QFileInfo(database).size() / 1048576.0);
 
-    runOnce("cold");
-    for (int i = 1; i <= 3; ++i)
-        runOnce(qPrintable(QStringLiteral("warm %1").arg(i)));
+    const Run cold = runOnce(database, false);
+    std::printf("# cold start: window after %.0f ms, backup done after %.0f ms\n", cold.windowMs, cold.backupMs);
+
+    QList<Run> unchanged, changed;
+    for (int i = 0; i < 5; ++i)
+        unchanged << runOnce(database, false);
+    for (int i = 0; i < 3; ++i)
+        changed << runOnce(database, true);
+
+    // Per stage, on the warm starts with an unchanged log.
+    for (auto it = unchanged[0].stageText.cbegin(); it != unchanged[0].stageText.cend(); ++it) {
+        QList<double> times;
+        for (const Run& r : unchanged)
+            times << r.stageMs.value(it.key());
+        line(QStringLiteral("stage %1 %2").arg(it.key(), 2, 10, QLatin1Char('0')).arg(it.value()), median(times),
+             it.key() == 20 ? 20 : 150);
+    }
+    const auto medianOf = [](const QList<Run>& runs, double Run::*field) {
+        QList<double> values;
+        for (const Run& r : runs)
+            values << r.*field;
+        return median(values);
+    };
+    line(QStringLiteral("warm start to the main window, log unchanged"), medianOf(unchanged, &Run::windowMs), 1000);
+    line(QStringLiteral("warm start to the main window, one contact changed"), medianOf(changed, &Run::windowMs), 1000);
+    line(QStringLiteral("startup backup ended (beside the window), log unchanged"),
+         medianOf(unchanged, &Run::backupMs), 3000);
+    line(QStringLiteral("startup backup ended (beside the window), one contact changed"),
+         medianOf(changed, &Run::backupMs), 15000);
+    std::printf("resident memory after the start, MB\t%.1f\t150\n", medianOf(unchanged, &Run::residentMb));
     secrets::setStore(nullptr);
     return 0;
 }

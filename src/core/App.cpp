@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/LockFile.h"
 #include "core/Platform.h"
+#include "core/StartupBackupJob.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
 
@@ -15,7 +16,11 @@
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-Application::~Application() { closeDb(takeDb()); }
+Application::~Application()
+{
+    mStartupBackup.reset();
+    closeDb(takeDb());
+}
 
 Application& App() { return *static_cast<Application*>(QCoreApplication::instance()); }
 
@@ -28,6 +33,9 @@ void Application::setDb(std::unique_ptr<SQLite::Database> db)
 
 std::unique_ptr<SQLite::Database> Application::takeDb()
 {
+    // Nothing may read the file through a connection of its own while it is
+    // closed, moved or replaced.
+    FinishStartupBackup(true);
     if (mDb)
         Q_EMIT dbReleasing();
     ++mDbGeneration;
@@ -59,6 +67,11 @@ void Application::openDb(const QString& path, bool create)
 
 void Application::Event_Closing()
 {
+    try {
+        // A backup still running completes before the lock goes.
+        FinishStartupBackup(false);
+    } catch (...) {
+    }
     try {
         if (mLock)
             mLock->release(true);

@@ -8,6 +8,9 @@
 #include <memory>
 
 class LockFile;
+namespace startupbackup {
+class Job;
+}
 namespace SQLite {
 class Database;
 }
@@ -45,6 +48,9 @@ Q_SIGNALS:
     // keeps prepared statements on it finalizes them now, since SQLite
     // cannot close a connection that still has statements.
     void dbReleasing();
+    // The startup backup has ended (made, skipped, failed or abandoned) and
+    // its lines are in the debug log.
+    void startupBackupFinished();
 
 public:
     // The single-instance lock file's path (empty until start-up sets it).
@@ -137,7 +143,15 @@ public:
     // -1 when a goes first (the greater name), 1 when b does; a missing
     // (empty) item goes last.
     static qint64 CompareBackupNamesDescending(const QString& a, const QString& b);
+    // Starts the startup backup beside the window and returns; it ends on
+    // its own (startupBackupFinished) or through FinishStartupBackup.
     void CreateStartupDatabaseBackup();
+    bool StartupBackupRunning() const { return bool(mStartupBackup); }
+    // Waits for a running startup backup and writes its lines. With
+    // `abandon` it stops at its next step with nothing named or pruned (the
+    // connection is about to be replaced); without it, it completes (the
+    // program is closing).
+    void FinishStartupBackup(bool abandon);
     // For messages about a database that cannot be opened or read: where the
     // startup backups are and the newest one that passes SQLite's check.
     QString BackupAdvice();
@@ -159,17 +173,17 @@ public:
 
 private:
     void writeStartupBanner();
-    // Checkpoints and closes App.db (the startup backup copies the file).
-    void closeMainDatabase();
     // After a startup backup failed its check: tells the operator when the
-    // database itself is damaged, with where the good backups are.
-    void warnIfLiveDatabaseDamaged(const QString& databaseFile);
+    // database itself is damaged (its own check's verdict, "ok" when it
+    // passes), with where the good backups are.
+    void warnIfLiveDatabaseDamaged(const QString& problem);
     // The standard handling of an error nothing caught: report, then end.
     void endAfterUnhandled(const std::exception* error);
 
     std::unique_ptr<SQLite::Database> mDb;
     quint64 mDbGeneration = 0;
     std::unique_ptr<LockFile> mLock;
+    std::unique_ptr<startupbackup::Job> mStartupBackup;
     QString mStageText;
 };
 

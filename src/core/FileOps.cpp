@@ -66,6 +66,46 @@ void MakeFolder(const QString& path)
         ThrowErrno(errno);
 }
 
+QString MakeScratchFile(const QString& to)
+{
+    // mkostemp creates the file with mode 0600.
+    QByteArray scratch = native(to) + ".XXXXXX";
+    const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno(errno);
+    ::close(fd);
+    return QFile::decodeName(scratch);
+}
+
+void NameCompleteCopy(const QString& scratch, const QString& to)
+{
+    const QByteArray from = native(scratch);
+    const QByteArray target = native(to);
+    // A hard link gives the complete copy its name without ever replacing a
+    // file; where the file system has no hard links, a rename does.
+    if (::link(from.constData(), target.constData()) == 0) {
+        ::unlink(from.constData());
+    } else {
+        const int error = errno;
+        if (error == EEXIST)
+            ThrowErrno(error);
+        struct stat existing {};
+        if (::lstat(target.constData(), &existing) == 0)
+            ThrowErrno(EEXIST);
+        if (::rename(from.constData(), target.constData()) != 0)
+            ThrowErrno(errno);
+    }
+    syncFolderOf(target);
+}
+
+void SyncFile(const QString& path)
+{
+    Fd fd;
+    fd.fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd.fd < 0 || ::fsync(fd.fd) != 0)
+        ThrowErrno(errno);
+}
+
 void CopyFile(const QString& from, const QString& to,
               const std::function<void(const QString& completeCopy)>& check)
 {
@@ -78,26 +118,20 @@ void CopyFile(const QString& from, const QString& to,
         ThrowErrno(errno);
     if (S_ISDIR(st.st_mode))
         ThrowErrno(EISDIR);
-    const QByteArray target = native(to);
     struct stat existing {};
-    if (::lstat(target.constData(), &existing) == 0)
+    if (::lstat(native(to).constData(), &existing) == 0)
         ThrowErrno(EEXIST);
 
-    // mkostemp creates the file with mode 0600.
-    QByteArray scratch = target + ".XXXXXX";
-    Fd out;
-    out.fd = ::mkostemp(scratch.data(), O_CLOEXEC);
-    if (out.fd < 0)
-        ThrowErrno(errno);
+    const QString scratchName = MakeScratchFile(to);
+    const QByteArray scratch = native(scratchName);
     struct Discard {
         const QByteArray& path;
-        bool keep = false;
-        ~Discard()
-        {
-            if (!keep)
-                ::unlink(path.constData());
-        }
+        ~Discard() { ::unlink(path.constData()); }
     } discard{scratch};
+    Fd out;
+    out.fd = ::open(scratch.constData(), O_WRONLY | O_CLOEXEC);
+    if (out.fd < 0)
+        ThrowErrno(errno);
 
     int failure = 0;
     static constexpr ssize_t kChunk = 1 << 20;
@@ -126,21 +160,8 @@ void CopyFile(const QString& from, const QString& to,
     if (failure)
         ThrowErrno(failure);
     if (check)
-        check(QFile::decodeName(scratch));
-
-    // A hard link gives the complete copy its name without ever replacing a
-    // file; where the file system has no hard links, a rename does.
-    if (::link(scratch.constData(), target.constData()) != 0) {
-        const int error = errno;
-        if (error == EEXIST)
-            ThrowErrno(error);
-        if (::lstat(target.constData(), &existing) == 0)
-            ThrowErrno(EEXIST);
-        if (::rename(scratch.constData(), target.constData()) != 0)
-            ThrowErrno(errno);
-        discard.keep = true;
-    }
-    syncFolderOf(target);
+        check(scratchName);
+    NameCompleteCopy(scratchName, to);
 }
 
 bool IsCopyLeftover(const QString& fileName, const QString& targetName)

@@ -24,6 +24,14 @@ void MakeFolder(const QString& path);
 // existing target.
 void CopyFile(const QString& from, const QString& to,
               const std::function<void(const QString& completeCopy)>& check = {});
+// The two halves of such a copy for writers of their own: an empty
+// temporary file (mode 0600) beside `to`, and the name given to it once it
+// is complete and checked (never replacing an existing file; the folder is
+// synced so the name survives a power cut).
+QString MakeScratchFile(const QString& to);
+void NameCompleteCopy(const QString& scratch, const QString& to);
+// Flushes a file's bytes to the disk.
+void SyncFile(const QString& path);
 // Whether the name is one CopyFile gives its temporary file for `target`.
 bool IsCopyLeftover(const QString& fileName, const QString& targetName);
 void RemoveFile(const QString& path);

@@ -1,12 +1,15 @@
 // The startup backup: at every start the contacts database is copied into
-// the backup root's "Database" folder, and the five newest copies are kept.
-// A copy counts only when SQLite's quick check passes on it: a damaged
-// database never pushes the good backups out. Nothing here stops the
-// start-up; failures go to the debug log.
+// the backup root's "Database" folder, unless it is unchanged since the
+// newest good backup, and the five newest copies are kept. A copy counts
+// only when SQLite's quick check passes on it: a damaged database never
+// pushes the good backups out. The work runs beside the window
+// (startupbackup::Job); nothing here stops the start-up, and failures go to
+// the debug log.
 #include "core/App.h"
 
 #include "core/Errors.h"
 #include "core/FileOps.h"
+#include "core/StartupBackupJob.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modPaths.h"
@@ -24,61 +27,9 @@
 
 namespace {
 
-const QString kPrefix = QStringLiteral("StartupBackup_Orvandel_");
-
 void logForced(const QString& line) { modLog::TryWrite(line, true); }
 
-bool isStartupBackupName(const QString& name)
-{
-    return name.startsWith(kPrefix, Qt::CaseInsensitive)
-           && name.right(7).toLower() == QLatin1String(".sqlite");
-}
-
-// The copy failed SQLite's check; it is discarded, never counted.
-struct CopyCheckFailed : std::runtime_error {
-    explicit CopyCheckFailed(const QString& problem)
-        : std::runtime_error(problem.toStdString()), problem(problem)
-    {
-    }
-    QString problem;
-};
-
-// What copies cut short by a kill left: their temporary files.
-void removeUnfinishedCopies(const QString& folder)
-{
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({kPrefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden)) {
-        const QString target = name.left(name.size() - 7);
-        if (isStartupBackupName(target) && fileops::IsCopyLeftover(name, target))
-            QFile::remove(dir.filePath(name));
-    }
-}
-
-// The startup backups in the folder, newest name first.
-QStringList startupBackups(const QString& folder)
-{
-    QStringList backups;
-    const QDir dir(folder);
-    for (const QString& name :
-         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        if (isStartupBackupName(name))
-            backups << dir.filePath(name);
-    std::sort(backups.begin(), backups.end(), [](const QString& a, const QString& b) {
-        return Application::CompareBackupNamesDescending(a, b) < 0;
-    });
-    return backups;
-}
-
 } // namespace
-
-void Application::closeMainDatabase()
-{
-    // Everything in the WAL goes into the main file first: the copy takes
-    // the database file alone.
-    if (SQLite::Database* db = this->db())
-        db->exec("PRAGMA wal_checkpoint(TRUNCATE);");
-    closeDb(takeDb());
-}
 
 void Application::CreateStartupDatabaseBackup()
 {
@@ -92,85 +43,61 @@ void Application::CreateStartupDatabaseBackup()
     const QString databaseFile = QString::fromStdString(db->getFilename());
     if (databaseFile.isEmpty() || !QFileInfo::exists(databaseFile))
         return;
+    // One backup at a time: one still running completes first.
+    FinishStartupBackup(false);
 
-    bool closed = false;
-    bool created = false;
-    bool copyFailedCheck = false;
-    QString folder;
-    QString target;
+    startupbackup::Request request;
+    request.databaseFile = databaseFile;
+    request.testMode = modSettings::TestMode;
     try {
-        folder = modPaths::GetDatabaseBackupFolder();
-        if (folder.isEmpty()) {
+        request.folder = modPaths::GetDatabaseBackupFolder();
+        if (request.folder.isEmpty()) {
             logForced(QStringLiteral("Startup backup skipped: backup folder could not be resolved."));
             return;
         }
-        if (!QFileInfo::exists(folder))
-            fileops::MakeFolder(folder);
-        const QString name = kPrefix
+        if (!QFileInfo::exists(request.folder))
+            fileops::MakeFolder(request.folder);
+        const QString name = QStringLiteral("StartupBackup_Orvandel_")
                              + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
                              + QStringLiteral(".sqlite");
-        target = QDir(folder).filePath(name);
-        removeUnfinishedCopies(folder);
-        closeMainDatabase();
-        closed = true;
-        fileops::CopyFile(databaseFile, target, [](const QString& copy) {
-            const dbfiles::Health health = dbfiles::CheckDatabase(copy, false);
-            if (!health.ok())
-                throw CopyCheckFailed(health.problem);
-        });
-        created = true;
-    } catch (const CopyCheckFailed& e) {
-        copyFailedCheck = true;
-        logForced(QStringLiteral("Startup backup discarded: the copy failed its integrity check (")
-                  + e.problem + QStringLiteral("). No older backup was deleted."));
+        request.target = QDir(request.folder).filePath(name);
+        startupbackup::RemoveUnfinishedCopies(request.folder);
+        const QString appFolder = modPaths::GetAppDataFolder();
+        if (!appFolder.isEmpty())
+            request.factsFile = QDir(appFolder).filePath(QStringLiteral("StartupBackup.facts"));
     } catch (const FileError& e) {
-        logForced(QStringLiteral("Startup backup skipped due to file error ")
-                  + QString::number(e.number()) + QStringLiteral(": ") + e.message());
-    } catch (const DbError& e) {
-        logForced(QStringLiteral("Startup backup skipped due to database error: ") + errorText(e));
+        logForced(QStringLiteral("Startup backup skipped due to file error ") + QString::number(e.number())
+                  + QStringLiteral(": ") + e.message());
+        return;
     } catch (const std::exception& e) {
         logForced(QStringLiteral("Startup backup skipped due to unexpected error 0: ") + errorText(e));
+        return;
     }
-
-    if (closed) {
-        try {
-            ReopenMainDatabase(databaseFile);
-        } catch (const std::exception& e) {
-            logForced(QStringLiteral("Main database could not be reopened after startup backup: ")
-                      + errorText(e));
-        }
-    }
-
-    if (copyFailedCheck)
-        warnIfLiveDatabaseDamaged(databaseFile);
-
-    if (created) {
-        if (modSettings::TestMode)
-            logForced(QStringLiteral("Pruning folder: ") + QDir::toNativeSeparators(folder));
-        try {
-            PruneOldDatabaseBackups(folder, 5, target);
-        } catch (const FileError& e) {
-            logForced(QStringLiteral("Startup backup was created, but old backups could not be "
-                                     "pruned. Error ")
-                      + QString::number(e.number()) + QStringLiteral(": ") + e.message());
-        } catch (const std::exception& e) {
-            logForced(QStringLiteral("Startup backup was created, but pruning failed: ") + errorText(e));
-        }
-    }
+    // The copy, its check, its naming and the pruning run on a thread of
+    // their own; the result comes back through the event loop.
+    mStartupBackup = std::make_unique<startupbackup::Job>(request, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            if (mStartupBackup && mStartupBackup->finished())
+                FinishStartupBackup(false);
+        }, Qt::QueuedConnection);
+    });
 }
 
-void Application::warnIfLiveDatabaseDamaged(const QString& databaseFile)
+void Application::FinishStartupBackup(bool abandon)
 {
-    SQLite::Database* db = this->db();
-    if (!db || dbfiles::DatabaseFileOf(db) != QFileInfo(databaseFile).absoluteFilePath())
+    if (!mStartupBackup)
         return;
-    QString problem;
-    try {
-        SQLite::Statement check(*db, "PRAGMA quick_check(1)");
-        problem = check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText()) : QString();
-    } catch (const std::exception& e) {
-        problem = errorText(e);
-    }
+    const startupbackup::Result result = mStartupBackup->finish(abandon);
+    mStartupBackup.reset();
+    for (const QString& line : result.logLines)
+        logForced(line);
+    if (result.outcome == startupbackup::Result::Outcome::CheckFailed)
+        warnIfLiveDatabaseDamaged(result.liveProblem);
+    Q_EMIT startupBackupFinished();
+}
+
+void Application::warnIfLiveDatabaseDamaged(const QString& problem)
+{
     if (problem == QLatin1String("ok")) {
         logForced(QStringLiteral("The database itself passes its check: only the copy was faulty."));
         return;
@@ -191,7 +118,7 @@ QString Application::BackupAdvice()
     const QString folder = QDir(QDir::fromNativeSeparators(modSettings::DefaultBULoc)).filePath(QStringLiteral("Database"));
     QString text = QStringLiteral("Startup backups are kept in:\n") + QDir::toNativeSeparators(folder)
                    + QLatin1Char('\n');
-    for (const QString& backup : startupBackups(folder)) {
+    for (const QString& backup : startupbackup::BackupsNewestFirst(folder)) {
         if (dbfiles::CheckDatabase(backup).ok())
             return text + QStringLiteral("The newest backup that passes its check is:\n")
                    + QFileInfo(backup).fileName();
@@ -213,25 +140,7 @@ void Application::ReopenMainDatabase(const QString& databaseFile)
 void Application::PruneOldDatabaseBackups(const QString& backupFolder, qint64 keep,
                                           const QString& protect)
 {
-    if (backupFolder.isEmpty() || !QFileInfo::exists(backupFolder))
-        return;
-    QStringList backups = startupBackups(backupFolder);
-    // The protected one always stays and counts among those kept.
-    const bool protectedHere = !protect.isEmpty()
-                               && backups.removeIf([&](const QString& b) {
-                                      return QFileInfo(b) == QFileInfo(protect);
-                                  }) > 0;
-    const qint64 othersKept = protectedHere ? qMax<qint64>(0, keep - 1) : keep;
-    if (backups.size() <= othersKept)
-        return;
-    for (qsizetype i = othersKept; i < backups.size(); ++i) {
-        try {
-            fileops::RemoveFile(backups[i]);
-        } catch (const FileError& e) {
-            logForced(QStringLiteral("Prune: delete failed for ") + QFileInfo(backups[i]).fileName()
-                      + QStringLiteral(" error: ") + e.message());
-        }
-    }
+    startupbackup::PruneBackups(backupFolder, keep, protect, logForced);
 }
 
 qint64 Application::CompareBackupNamesDescending(const QString& a, const QString& b)

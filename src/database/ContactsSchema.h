@@ -53,7 +53,12 @@ inline constexpr const char* kInsertContactIntoDB =
     "THEIR_GRID, Comment, LastCardSentFile, LastCardSentTimestamp, POTA_Logged, SAT_NAME, "
     "QSL_Sent, QSL_Rcvd) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-// Legacy status letters were stored between double quotes.
+// Legacy status letters were stored between double quotes. The partial index
+// holds just the rows the clean-up changes, so that the start finds none
+// without reading every contact.
+inline constexpr const char* kCreateQuotedFlagsIndex =
+    "CREATE INDEX IF NOT EXISTS ix_contacts_quoted_flags ON Contacts (PriKey) "
+    "WHERE QSOFlags IS NOT NULL AND INSTR(QSOFlags, '\"') > 0";
 inline constexpr const char* kStripQuotesFromFlags =
     "UPDATE Contacts SET QSOFlags = REPLACE(QSOFlags, '\"', '') "
     "WHERE QSOFlags IS NOT NULL AND INSTR(QSOFlags, '\"') > 0";

@@ -160,7 +160,7 @@ qint64 CountContacts(SQLite::Database& db)
     return count.executeStep() ? count.getColumn("C").getInt64() : -1;
 }
 
-Health CheckDatabase(const QString& path, bool readOnly)
+Health CheckDatabase(const QString& path, bool readOnly, const std::atomic_bool* stop)
 {
     Health health;
     try {
@@ -172,6 +172,11 @@ Health CheckDatabase(const QString& path, bool readOnly)
                            .toStdString()
                      : path.toStdString();
         SQLite::Database db(name, readOnly ? SQLite::OPEN_READONLY | SQLite::OPEN_URI : SQLite::OPEN_READWRITE);
+        if (stop)
+            sqlite3_progress_handler(
+                db.getHandle(), 1000,
+                [](void* flag) { return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0; },
+                const_cast<std::atomic_bool*>(stop));
         SQLite::Statement check(db, "PRAGMA quick_check(1)");
         const QString verdict = check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText())
                                                     : QStringLiteral("no answer from the check");

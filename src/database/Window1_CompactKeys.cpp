@@ -91,6 +91,8 @@ void Window1::FinishRebuildCompactPriKeys()
             mRebuildNewDB.reset();
         }
         mRebuildSrc.reset();
+        // The startup backup's own connection would keep the log from being emptied.
+        App().FinishStartupBackup(true);
         if (SQLite::Database* live = RebuildOldDB() ? RebuildOldDB() : App().db()) {
             try {
                 live->exec("PRAGMA wal_checkpoint(TRUNCATE);");

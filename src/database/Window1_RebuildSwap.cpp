@@ -31,6 +31,8 @@ bool Window1::PrepareRebuildFileForMove(SQLite::Database* db)
 {
     if (!db)
         return false;
+    // The startup backup's own connection would keep the file busy.
+    App().FinishStartupBackup(true);
     SQLite::Statement mode(*db, "PRAGMA journal_mode=DELETE");
     if (!mode.executeStep())
         return false;

@@ -5,6 +5,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "database/ContactsSchema.h"
+#include "database/PotaIndexes.h"
 
 #include <QDebug>
 #include <SQLiteCpp/Database.h>
@@ -20,18 +21,22 @@ namespace {
 void debuggerOutput(const QString& line) { qDebug().noquote() << line; }
 
 // ALTERs that are issued without testing first; an existing column is fine.
-void addColumnIgnoringDuplicate(const char* statement, const QString& errorPrefix)
+// True when the column is there afterwards.
+bool addColumnIgnoringDuplicate(const char* statement, const QString& errorPrefix)
 {
     SQLite::Database* db = App().db();
     if (!db)
-        return;
+        return false;
     try {
         db->exec(statement);
     } catch (const DbError& e) {
         const QString message = QString::fromUtf8(e.what());
-        if (!message.toLower().contains(QStringLiteral("duplicate column name")))
-            debuggerOutput(errorPrefix + message);
+        if (message.toLower().contains(QStringLiteral("duplicate column name")))
+            return true;
+        debuggerOutput(errorPrefix + message);
+        return false;
     }
+    return true;
 }
 
 using Values = std::array<const QString*, 22>;
@@ -84,15 +89,10 @@ LiveInsertStatement& liveInsert()
     return cache;
 }
 
-// The indexes that only speed up lookups: a failure is logged, never shown,
+// Indexes that only make queries faster: a failure is logged, never shown,
 // since every query still works without them.
-void CreateLookupIndexes(SQLite::Database& db)
+void createOptionalIndexes(SQLite::Database& db, std::initializer_list<std::pair<const char*, const char*>> indexes)
 {
-    const std::pair<const char*, const char*> indexes[] = {
-        {ContactsSchema::kCreateDateTimeIndex, "date and time"},
-        {ContactsSchema::kCreateLastSentIndex, "send record"},
-        {ContactsSchema::kCreateUpperCallIndex, "call sign"},
-    };
     for (const auto& [sql, what] : indexes) {
         try {
             db.exec(sql);
@@ -102,6 +102,24 @@ void CreateLookupIndexes(SQLite::Database& db)
                           true);
         }
     }
+}
+
+void CreateLookupIndexes(SQLite::Database& db)
+{
+    createOptionalIndexes(db, {
+                                  {ContactsSchema::kCreateDateTimeIndex, "date and time"},
+                                  {ContactsSchema::kCreateLastSentIndex, "send record"},
+                                  {ContactsSchema::kCreateUpperCallIndex, "call sign"},
+                              });
+}
+
+// The POTA reports' indexes of the pending contacts.
+void CreatePotaIndexes(SQLite::Database& db)
+{
+    createOptionalIndexes(db, {
+                                  {ContactsSchema::kCreatePotaActivationsIndex, "POTA activations"},
+                                  {ContactsSchema::kCreatePotaDuplicatesIndex, "POTA duplicates"},
+                              });
 }
 
 } // namespace
@@ -134,8 +152,9 @@ void EnsureContactsSchema()
 
 void EnsurePOTAFields()
 {
-    addColumnIgnoringDuplicate("ALTER TABLE Contacts ADD COLUMN POTA_Logged VARCHAR(1)",
-                               QStringLiteral("EnsurePOTAFields error: "));
+    if (addColumnIgnoringDuplicate("ALTER TABLE Contacts ADD COLUMN POTA_Logged VARCHAR(1)",
+                                   QStringLiteral("EnsurePOTAFields error: ")))
+        CreatePotaIndexes(*App().db());
 }
 
 void EnsureSatelliteFields()
@@ -181,6 +200,12 @@ void NormalizeLegacyQSOFlags()
     if (!db)
         return;
     try {
+        db->exec(ContactsSchema::kCreateQuotedFlagsIndex);
+    } catch (const DbError&) {
+        // Without it the clean-up still works, reading every contact; a
+        // missing table is reported by the clean-up itself.
+    }
+    try {
         db->exec(ContactsSchema::kStripQuotesFromFlags);
     } catch (const DbError& e) {
         debuggerOutput(QStringLiteral("NormalizeLegacyQSOFlags error: ") + QString::fromUtf8(e.what()));
@@ -203,6 +228,7 @@ void ApplyLiveConnectionSettings()
         ui::Message(QStringLiteral("Could not create the unique index:\n") + QString::fromUtf8(e.what()));
     }
     CreateLookupIndexes(*db);
+    CreatePotaIndexes(*db);
 }
 
 bool InsertContact(const QString& Callsign, const QString& ContactDate, const QString& ContactTime,

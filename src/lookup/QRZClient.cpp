@@ -5,10 +5,12 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 
 #ifndef ORVANDEL_QRZ_XML_URL
 #define ORVANDEL_QRZ_XML_URL ""
@@ -26,11 +28,41 @@ const QString kTooLarge = QStringLiteral("reply too large");
 
 QByteArray encoded(const QString& value) { return QUrl::toPercentEncoding(value); }
 
+// One network manager for every lookup client of the run: each lookup cycle
+// has a client of its own, and they all reuse the open TLS connection to the
+// service instead of a new handshake per request.
+QNetworkAccessManager* sharedNetwork()
+{
+    static QPointer<QNetworkAccessManager> net;
+    static QSslConfiguration used;
+    if (!net) {
+        net = new QNetworkAccessManager(QCoreApplication::instance());
+        used = network::SslConfiguration();
+    }
+    // An open connection keeps the trust it was made with: when that
+    // changes, no old connection is used again.
+    const QSslConfiguration now = network::SslConfiguration();
+    if (now != used) {
+        net->clearConnectionCache();
+        used = now;
+    }
+    return net;
+}
+
 } // namespace
 
-QRZClient::QRZClient(QObject* parent) : QObject(parent), mNet(new QNetworkAccessManager(this)) {}
+QRZClient::QRZClient(QObject* parent) : QObject(parent) {}
 
-QRZClient::~QRZClient() = default;
+QRZClient::~QRZClient()
+{
+    // The replies belong to the shared manager: abandon this client's own.
+    for (QNetworkReply* r : {mKeyConnection.data(), mLookupConnection.data()})
+        if (r) {
+            r->disconnect(this);
+            r->abort();
+            r->deleteLater();
+        }
+}
 
 QUrl QRZClient::BaseUrl()
 {
@@ -111,7 +143,7 @@ void QRZClient::send(Request which, const QByteArray& query)
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
             request.setTransferTimeout(TransferTimeout());
             network::ApplySslConfiguration(request);
-            QNetworkReply* reply = mNet->get(request);
+            QNetworkReply* reply = sharedNetwork()->get(request);
             (which == Request::Key ? mKeyConnection : mLookupConnection) = reply;
             connect(reply, &QNetworkReply::readyRead, this, [reply] {
                 if (reply->bytesAvailable() > kMaxReplyBytes) {

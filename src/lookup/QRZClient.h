@@ -21,7 +21,6 @@
 #include <QUrl>
 
 class QDomNode;
-class QNetworkAccessManager;
 class QNetworkReply;
 
 class QRZClient : public QObject {
@@ -96,7 +95,6 @@ private:
     void fail(const QString& message);
     void finish(bool ok, const modQRZ::QRZRecord& record, const QString& message);
 
-    QNetworkAccessManager* mNet = nullptr;
     QString mSessionKey;
     bool mBusy = false;
     QString mPendingCallsign;

@@ -1,5 +1,6 @@
 // The pending activations and the two small queries on pending contacts.
 #include "pota/PendingActivations.h"
+#include "pota/PotaReportSql.h"
 
 #include "core/App.h"
 #include "core/Errors.h"
@@ -11,15 +12,6 @@
 #include <SQLiteCpp/Statement.h>
 
 namespace {
-
-// NULL parts of the unique key read as empty text, so a contact without a
-// mode still counts once instead of vanishing from the unique count.
-constexpr const char* kActivationsSql =
-    "SELECT ContactDate, UPPER(TRIM(COALESCE(My_Sig_Info, ''))) AS MyPark, COUNT(*) AS QSOCount, "
-    "COUNT(DISTINCT UPPER(TRIM(COALESCE(Callsign, ''))) || '|' || UPPER(TRIM(COALESCE(Band, ''))) || '|' || "
-    "UPPER(TRIM(COALESCE(Mode, ''))) || '|' || UPPER(TRIM(COALESCE(Sig_Info, '')))) AS UniqueQSOCount "
-    "FROM Contacts WHERE POTA_Logged='Y' "
-    "GROUP BY ContactDate, UPPER(TRIM(COALESCE(My_Sig_Info, ''))) ORDER BY ContactDate ASC, MyPark ASC";
 
 QString text(const SQLite::Statement& query, int column)
 {
@@ -45,7 +37,7 @@ QList<PendingPOTAActivation> Window1::BuildPendingActivations()
     if (!db)
         return result;
     try {
-        SQLite::Statement query(*db, kActivationsSql);
+        SQLite::Statement query(*db, pota::kActivationsSql);
         while (query.executeStep()) {
             PendingPOTAActivation a;
             a.ContactDate = text(query, 0).trimmed();

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestMain.h"
 
+#include "core/StartupBackupJob.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
 #include "database/DbFiles.h"
@@ -10,9 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <atomic>
+#include <semaphore>
+#include <thread>
 
 namespace {
 
@@ -43,7 +48,59 @@ struct LiveDatabase {
     ~LiveDatabase() { Application::closeDb(App().takeDb()); }
 };
 
+// Private user folders, a live database and a backup root set for it.
+struct BackupScene {
+    testsupport::FreshUserFolders folders;
+    QTemporaryDir backupRoot;
+    LiveDatabase live;
+    QString folder = backupRoot.filePath("OrvandelBackup/Database");
+
+    explicit BackupScene(int rows) : live(rows) { modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup"); }
+};
+
+// Starts the startup backup and lets the event loop run until it has ended,
+// as it does beside the program's window.
+bool backUp()
+{
+    App().CreateStartupDatabaseBackup();
+    return QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, 60000);
+}
+
+QStringList startupBackups(const QString& folder)
+{
+    return QDir(folder).entryList({"StartupBackup_Orvandel_*.sqlite"}, QDir::Files, QDir::Name);
+}
+
+// Holds the backup's worker once it has its snapshot, until released or,
+// with `untilFinishing`, until the program asks the backup to end.
+struct HeldBackup {
+    std::atomic_bool reached{false};
+    std::binary_semaphore release{0};
+
+    explicit HeldBackup(bool untilFinishing = false)
+    {
+        startupbackup::gSnapshotTakenForTesting = [this, untilFinishing](const std::atomic_bool& finishing) {
+            reached = true;
+            if (untilFinishing) {
+                while (!finishing)
+                    std::this_thread::yield();
+            } else {
+                release.acquire();
+            }
+        };
+    }
+    ~HeldBackup() { startupbackup::gSnapshotTakenForTesting = nullptr; }
+    bool waitUntilReached() { return QTest::qWaitFor([this] { return reached.load(); }, 60000); }
+};
+
+// Changes to the live database after a first backup, and whether the next
+// start must back it up again.
+enum class Change { None, SameLengthEdit, EditByAnotherProgramTimeKept, RowsOnlyInTheWal, BackupTouched,
+                    BackupRemoved };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
 
 class TestStartupBackup : public QObject {
     Q_OBJECT
@@ -55,7 +112,7 @@ private Q_SLOTS:
         modSettings::TestMode = false;
     }
 
-    void backupHoldsEveryRowAndReplacesTheConnection()
+    void backupHoldsEveryRowAndKeepsTheConnection()
     {
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
@@ -66,14 +123,16 @@ private Q_SLOTS:
         modSettings::TestMode = true;
         const quint64 generation = App().dbGeneration();
         {
-            // A statement some cache still holds keeps the connection from
-            // closing cleanly; the rows in the WAL must reach the copy anyway.
+            // A statement some cache holds stays usable: the backup reads
+            // through a connection of its own, and the rows still in the WAL
+            // reach the copy.
             SQLite::Statement cached(*App().db(), "SELECT Callsign FROM Contacts");
-            App().CreateStartupDatabaseBackup();
+            QVERIFY(backUp());
+            QVERIFY(cached.executeStep());
         }
 
         QVERIFY(App().db());
-        QVERIFY(App().dbGeneration() > generation);
+        QCOMPARE(App().dbGeneration(), generation);
         QCOMPARE(countRows(*App().db()), 250);
         const QString folder = backupRoot.filePath("OrvandelBackup/Database");
         const QStringList backups = QDir(folder).entryList(QDir::Files);
@@ -119,7 +178,7 @@ private Q_SLOTS:
         for (const QString& name : existing)
             testsupport::writeFile(QDir(folder).filePath(name), {});
 
-        App().CreateStartupDatabaseBackup();
+        QVERIFY(backUp());
 
         QStringList remaining = QDir(folder).entryList(QDir::Files);
         QStringList expected = existing;
@@ -148,7 +207,7 @@ private Q_SLOTS:
             testsupport::writeFile(
                 QDir(folder).filePath(QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d)), {});
 
-        App().CreateStartupDatabaseBackup();
+        QVERIFY(backUp());
 
         QVERIFY(App().db());
         QCOMPARE(countRows(*App().db()), 7);
@@ -177,7 +236,7 @@ private Q_SLOTS:
         LiveDatabase live(2);
         const quint64 generation = App().dbGeneration();
         modSettings::DefaultBULoc = root;
-        App().CreateStartupDatabaseBackup();
+        QVERIFY(backUp());
         QCOMPARE(testsupport::logEntries(folders.appData()), lines);
         QCOMPARE(App().dbGeneration(), generation); // the connection was left alone
     }
@@ -207,7 +266,7 @@ private Q_SLOTS:
         // Five good starts, a second apart.
         QStringList good;
         for (int day = 1; day <= 5; ++day) {
-            App().CreateStartupDatabaseBackup();
+            QVERIFY(backUp());
             const QString name = QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(day);
             QStringList fresh = QDir(folder).entryList({"StartupBackup_*"});
             for (const QString& old : good)
@@ -231,7 +290,7 @@ private Q_SLOTS:
         App().openDb(live.file, false);
 
         for (int start = 0; start < 5; ++start)
-            App().CreateStartupDatabaseBackup();
+            QVERIFY(backUp());
 
         QStringList kept = QDir(folder).entryList(QDir::Files, QDir::Name);
         QCOMPARE(kept.mid(5).join(", "), QString());
@@ -262,14 +321,195 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         // A copy that a kill cut short.
         testsupport::writeFile(QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite.Ab3dE9"), "half");
+        testsupport::writeFile(QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite.Ab3dE9-journal"), "j");
         for (int year = 2095; year < 2100; ++year)
             testsupport::writeFile(QDir(folder).filePath(QString("StartupBackup_Orvandel_%10101_000000.sqlite").arg(year)), {});
-        App().CreateStartupDatabaseBackup();
+        QVERIFY(backUp());
         const QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
         QCOMPARE(left.size(), 5);
         QVERIFY(!left.contains("StartupBackup_Orvandel_20950101_000000.sqlite"));
         QVERIFY(left[0].startsWith("StartupBackup_Orvandel_20")); // today's copy, sorted first
         QVERIFY(dbfiles::CheckDatabase(QDir(folder).filePath(left[0])).ok());
+    }
+
+    // The next start backs up only what changed since the newest good
+    // backup; a change that keeps the size, the row count and even the
+    // file's time is still a change.
+    void unchangedDatabaseIsNotCopiedAgain_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("nothing changed") << Change::None << false;
+        QTest::newRow("a value edited, same length") << Change::SameLengthEdit << true;
+        QTest::newRow("bytes edited, file time put back") << Change::EditByAnotherProgramTimeKept << true;
+        QTest::newRow("rows only in the write-ahead log") << Change::RowsOnlyInTheWal << true;
+        QTest::newRow("newest backup touched since") << Change::BackupTouched << true;
+        QTest::newRow("newest backup deleted") << Change::BackupRemoved << true;
+    }
+    void unchangedDatabaseIsNotCopiedAgain()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, copied);
+        BackupScene scene(40);
+        const QString& folder = scene.folder;
+        modSettings::TestMode = true;
+        QVERIFY(backUp());
+        QStringList first = startupBackups(folder);
+        QCOMPARE(first.size(), 1);
+        // The next start comes later: its backup gets a name of its own.
+        const QString older = "StartupBackup_Orvandel_20000101_000000.sqlite";
+        QVERIFY(QFile::rename(QDir(folder).filePath(first[0]), QDir(folder).filePath(older)));
+        // ...which the facts kept of it must still recognise.
+        {
+            QFile facts(scene.folders.appData() + "/StartupBackup.facts");
+            QVERIFY(facts.open(QIODevice::ReadWrite));
+            QByteArray text = facts.readAll().replace(first[0].toUtf8(), older.toUtf8());
+            facts.resize(0);
+            facts.write(text);
+        }
+        const qint64 size = QFileInfo(scene.live.file).size();
+
+        switch (change) {
+        case Change::None:
+            break;
+        case Change::SameLengthEdit:
+            App().db()->exec("UPDATE Contacts SET Callsign='CALM7' WHERE Callsign='CALL7'");
+            App().db()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            break;
+        case Change::EditByAnotherProgramTimeKept: {
+            App().db()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            const QDateTime modified = QFileInfo(scene.live.file).lastModified();
+            QFile file(scene.live.file);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            const qsizetype at = bytes.indexOf("CALL39");
+            QVERIFY(at > 0);
+            QVERIFY(file.seek(at));
+            file.write("CALM39");
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+            file.close();
+            QCOMPARE(QFileInfo(scene.live.file).lastModified(), modified);
+            break;
+        }
+        case Change::RowsOnlyInTheWal:
+            App().db()->exec("DELETE FROM Contacts WHERE Callsign='CALL3'");
+            App().db()->exec("INSERT INTO Contacts (Callsign, My_Call) VALUES ('CALL3', 'K1ABC')");
+            break;
+        case Change::BackupTouched: {
+            QFile backup(QDir(folder).filePath(older));
+            QVERIFY(backup.open(QIODevice::ReadWrite));
+            QVERIFY(backup.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+            break;
+        }
+        case Change::BackupRemoved:
+            QVERIFY(QFile::remove(QDir(folder).filePath(older)));
+            break;
+        }
+        QCOMPARE(QFileInfo(scene.live.file).size(), size);
+        QCOMPARE(countRows(*App().db()), 40);
+
+        QVERIFY(backUp());
+        QStringList fresh = startupBackups(folder);
+        fresh.removeAll(older);
+        QCOMPARE(fresh.size(), copied ? 1 : 0);
+        const QStringList log = testsupport::logEntries(scene.folders.appData());
+        if (!copied) {
+            QCOMPARE(log.last(), "Startup backup skipped: the database is unchanged since " + older);
+            return;
+        }
+        {
+            const char* calls = "SELECT group_concat(Callsign) FROM (SELECT Callsign FROM Contacts ORDER BY Callsign)";
+            SQLite::Database copy(QDir(folder).filePath(fresh[0]).toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Database now(scene.live.file.toStdString(), SQLite::OPEN_READONLY);
+            QCOMPARE(countRows(copy), 40);
+            QCOMPARE(copy.execAndGet(calls).getString(), now.execAndGet(calls).getString());
+        }
+        // The facts now describe the new backup: one more start copies nothing.
+        QVERIFY(backUp());
+        QCOMPARE(startupBackups(folder).size(), change == Change::BackupRemoved ? 1 : 2);
+    }
+
+    // The backup runs beside the program: the connection stays usable while
+    // it copies, and what is written meanwhile goes into the next backup.
+    void backupRunsBesideTheProgram()
+    {
+        testsupport::RecordingSeam seam;
+        BackupScene scene(30);
+        const QString& folder = scene.folder;
+        QSignalSpy finished(&App(), &Application::startupBackupFinished);
+        {
+            HeldBackup held;
+            App().CreateStartupDatabaseBackup();
+            QVERIFY(held.waitUntilReached());
+            QVERIFY(App().StartupBackupRunning());
+            App().db()->exec("INSERT INTO Contacts (Callsign, My_Call) VALUES ('W1NEW', 'K1ABC')");
+            QCOMPARE(countRows(*App().db()), 31);
+            QCOMPARE(startupBackups(folder), QStringList());
+            held.release.release();
+            QVERIFY(finished.wait(60000));
+        }
+        QVERIFY(!App().StartupBackupRunning());
+        QStringList backups = startupBackups(folder);
+        QCOMPARE(backups.size(), 1);
+        {
+            SQLite::Database copy(QDir(folder).filePath(backups[0]).toStdString(), SQLite::OPEN_READONLY);
+            QCOMPARE(countRows(copy), 30);
+        }
+        QVERIFY(QFile::rename(QDir(folder).filePath(backups[0]),
+                              QDir(folder).filePath("StartupBackup_Orvandel_20000101_000000.sqlite")));
+        QVERIFY(backUp());
+        backups = startupBackups(folder);
+        QCOMPARE(backups.size(), 2);
+        SQLite::Database copy(QDir(folder).filePath(backups.last()).toStdString(), SQLite::OPEN_READONLY);
+        QCOMPARE(countRows(copy), 31);
+        QCOMPARE(seam.messages, QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary files left
+    }
+
+    // Closing the program waits for a running backup to be complete and
+    // named; replacing the connection abandons it: no half copy under any
+    // name, nothing pruned.
+    void endingWhileTheBackupRuns_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::newRow("program closes: the backup completes") << true;
+        QTest::newRow("connection replaced: the backup is abandoned") << false;
+    }
+    void endingWhileTheBackupRuns()
+    {
+        QFETCH(bool, closing);
+        BackupScene scene(25);
+        const QString& folder = scene.folder;
+        QVERIFY(QDir().mkpath(folder));
+        QStringList older;
+        for (int d = 1; d <= 5; ++d) {
+            older << QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d);
+            testsupport::writeFile(QDir(folder).filePath(older.last()), {});
+        }
+        {
+            HeldBackup held(true);
+            App().CreateStartupDatabaseBackup();
+            QVERIFY(held.waitUntilReached());
+            if (closing)
+                App().Event_Closing();
+            else
+                App().setDb(nullptr);
+        }
+        QVERIFY(!App().StartupBackupRunning());
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QStringList log = testsupport::logEntries(scene.folders.appData());
+        if (closing) {
+            QCOMPARE(files.size(), 5);
+            QCOMPARE(files.first(4), older.mid(1));
+            QCOMPARE(dbfiles::CheckDatabase(QDir(folder).filePath(files[4])).contacts, 25);
+            QCOMPARE(log, QStringList());
+        } else {
+            QCOMPARE(files, older);
+            QCOMPARE(log, QStringList{"Startup backup stopped before it was complete: no backup was made and no "
+                                      "older backup was deleted."});
+        }
     }
 
     void compareOrdersNewestFirst()

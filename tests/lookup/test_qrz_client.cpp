@@ -86,6 +86,7 @@ private Q_SLOTS:
         QRZClient::SetServerForTesting(QUrl());
         QRZClient::SetTransferTimeoutForTesting(0);
         network::SetExtraCaCertificates({});
+        mServer.keepAlive = false;
     }
 
     void keyKeptForTheNextLookup()
@@ -282,6 +283,25 @@ private Q_SLOTS:
         QTRY_VERIFY(client.isNull());
         QTest::qWait(200);
         QVERIFY(mResults.isEmpty());
+    }
+
+    // Each lookup cycle has a client of its own; they all use the open
+    // connection to the service: one TLS handshake, not one per request.
+    void newClientsReuseTheOpenConnection()
+    {
+        mServer.keepAlive = true;
+        const int before = mServer.connectionsAccepted;
+        for (const char* call : {"Q1ABC", "Q2XYZ"}) {
+            mServer.enqueue(ScriptedReply::ok(qrz::keyReply(kKey)));
+            mServer.enqueue(ScriptedReply::ok(qrz::callsignReply(call)));
+            newClient();
+            QVERIFY(lookup(QString::fromLatin1(call)));
+            QVERIFY(mResults[0].ok);
+            QCOMPARE(mResults[0].record.UserCall, QString::fromLatin1(call));
+        }
+        QCOMPARE(mServer.requestLines.size(), 4);
+        // A connection an earlier lookup left open may serve them all.
+        QVERIFY(mServer.connectionsAccepted - before <= 1);
     }
 };
 

@@ -4,7 +4,10 @@
 #include "TestMain.h"
 
 #include "core/modSettings.h"
+#include "database/modDBTools.h"
+#include "pota/DuplicateReport.h"
 #include "pota/PendingActivations.h"
+#include "pota/PotaReportSql.h"
 
 #include <QRegularExpression>
 #include <SQLiteCpp/Database.h>
@@ -337,6 +340,80 @@ private Q_SLOTS:
         QCOMPARE(details, QStringList({"1         2024-05-06   12:00    K1A        14.250     20M                          ",
                                        "123456789 2024-05-06   12:00    K1A        14.250     20M                          "}));
         QVERIFY(lines.contains("Record    Date         Time     Call       Freq       Band    Mode     My Park     Their Park"));
+    }
+
+    // The report lists exactly the contacts, groups and sizes that SQLite's
+    // own grouping of the key gives, in the same order, however the parts of
+    // the key are written: spaces and letter case of ASCII letters join,
+    // other characters, tabs and empty against missing dates do not.
+    void duplicateGroupsMatchSqliteGrouping()
+    {
+        testsupport::OpenContactsDb(Contacts({
+            "k1a|20m|ssb|2024-05-06| k-0001 |~|Y|12:00", "K1A |20M|SSB|2024-05-06|K-0001|~|Y|11:00",
+            "K1A|20M|SSB|2024-05-06|K-0001||Y|10:00",    "K1A|20M|SSB|~|K-0001|~|Y|09:00",
+            "K1A|20M|SSB||K-0001|~|Y|09:00",             "K1A|20M|SSB| |K-0001|~|Y|09:00",
+            "\tK1A|20M|SSB|2024-05-06|K-0001|~|Y|08:00", "K1A|20M|SSB|2024-05-06|K-0001|~|Y|08:00",
+            "Émile|2M|FT8|2024-05-07|~|~|Y|~",            "éMILE|2M|FT8|2024-05-07|~|~|Y|~",
+            "émile|2m|ft8|2024-05-07||~|Y|07:00",         "ÉMILE|2M|FT8|2024-05-07|~|~|Y|~",
+            "W9Z|40M|CW|2024-05-06|K-0002|K-0003|N|12:00", "W9Z|40M|CW|2024-05-06|K-0002|K-0003|Y|12:00",
+            "W9Z|40M|CW|2024-05-06|K-0002|k-0003 |Y|12:00",
+        }));
+        SQLite::Statement(*App().db(), "UPDATE Contacts SET Callsign = char(9) || 'K1A' WHERE Callsign = '\\tK1A'").exec();
+        for (const bool indexed : {false, true}) {
+            if (indexed)
+                modDBTools::EnsurePOTAFields();
+            QStringList expected;
+            SQLite::Statement reference(
+                *App().db(),
+                "SELECT PriKey, DupeCount FROM (SELECT PriKey, ContactTime, COALESCE(ContactDate,'') AS KDate, "
+                "UPPER(TRIM(COALESCE(Callsign,''))) AS KCall, UPPER(TRIM(COALESCE(Band,''))) AS KBand, "
+                "UPPER(TRIM(COALESCE(Mode,''))) AS KMode, UPPER(TRIM(COALESCE(My_Sig_Info,''))) AS KMyPark, "
+                "UPPER(TRIM(COALESCE(Sig_Info,''))) AS KTheirPark, COUNT(*) OVER (PARTITION BY "
+                "COALESCE(ContactDate,''), UPPER(TRIM(COALESCE(Callsign,''))), UPPER(TRIM(COALESCE(Band,''))), "
+                "UPPER(TRIM(COALESCE(Mode,''))), UPPER(TRIM(COALESCE(My_Sig_Info,''))), "
+                "UPPER(TRIM(COALESCE(Sig_Info,'')))) AS DupeCount FROM Contacts WHERE POTA_Logged='Y') "
+                "WHERE DupeCount > 1 ORDER BY KDate, KMyPark, KCall, KBand, KMode, KTheirPark, ContactTime, "
+                "CAST(PriKey AS INTEGER)");
+            while (reference.executeStep())
+                expected << QString::fromUtf8(reference.getColumn(0).getText()) + "x"
+                                + QString::fromUtf8(reference.getColumn(1).getText());
+            QCOMPARE(expected.size(), 12);
+
+            const pota::DuplicateReport report = pota::BuildDuplicateReport();
+            const QStringList lines = report.text.split('\n');
+            QStringList listed;
+            QString size;
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines[i].startsWith("  Matching Records: "))
+                    size = lines[i].mid(20);
+                if (report.detailKeys.contains(i))
+                    listed << QString::number(report.detailKeys[i]) + "x" + size;
+            }
+            QCOMPARE(listed, expected);
+        }
+    }
+
+    // The reports read the pending contacts through their indexes.
+    void reportsUseThePendingIndexes()
+    {
+        testsupport::OpenContactsDb(Contacts(Distinct(3, "2024-05-06", "K-0001")));
+        modDBTools::EnsurePOTAFields();
+        const auto plan = [](const QString& sql) {
+            QString text;
+            SQLite::Statement explain(*App().db(), ("EXPLAIN QUERY PLAN " + sql).toStdString());
+            while (explain.executeStep())
+                text += QString::fromUtf8(explain.getColumn(3).getText()) + '\n';
+            return text;
+        };
+        const QString activations = plan(pota::kActivationsSql);
+        const QString duplicates = plan(pota::kPendingInKeyOrderSql);
+        QVERIFY2(activations.contains("USING INDEX ix_contacts_pota_activations")
+                     || activations.contains("USING COVERING INDEX ix_contacts_pota_activations"),
+                 qPrintable(activations));
+        QVERIFY2(!activations.contains("TEMP B-TREE FOR GROUP BY") && !activations.contains("TEMP B-TREE FOR ORDER BY"),
+                 qPrintable(activations));
+        QVERIFY2(duplicates.contains("USING INDEX ix_contacts_pota_duplicates"), qPrintable(duplicates));
+        QVERIFY2(!duplicates.contains("TEMP B-TREE"), qPrintable(duplicates));
     }
 };
 

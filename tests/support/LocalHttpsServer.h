@@ -47,6 +47,10 @@ public:
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray contentType = "text/plain";
+    // Keeps each connection open for the next request, as services do.
+    bool keepAlive = false;
+    // The connections accepted so far (each one a TLS handshake).
+    int connectionsAccepted = 0;
 
     // Replies still to give, in order.
     QList<ScriptedReply> queue;
@@ -111,6 +115,7 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
+        ++connectionsAccepted;
         auto* socket = new QSslSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
@@ -155,13 +160,14 @@ private:
         for (const auto& h : r.headers)
             reply += h.first + ": " + h.second + "\r\n";
         reply += "Content-Type: " + r.contentType + "\r\nContent-Length: " + QByteArray::number(r.body.size())
-                 + "\r\nConnection: close\r\n\r\n" + r.body;
+                 + (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + r.body;
         QPointer<QSslSocket> guarded(socket);
-        auto send = [guarded, reply] {
+        auto send = [guarded, reply, close = !keepAlive] {
             if (!guarded)
                 return;
             guarded->write(reply);
-            guarded->disconnectFromHost();
+            if (close)
+                guarded->disconnectFromHost();
         };
         if (r.delayMs > 0)
             QTimer::singleShot(r.delayMs, socket, send);

@@ -1,0 +1,380 @@
+#include "core/StartupBackupJob.h"
+
+#include "core/App.h"
+#include "core/Errors.h"
+#include "core/FileOps.h"
+#include "database/DbFiles.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace startupbackup {
+
+std::function<void(const std::atomic_bool&)> gSnapshotTakenForTesting;
+
+namespace {
+
+const QString kPrefix = QStringLiteral("StartupBackup_Orvandel_");
+constexpr int kPagesPerStep = 1024;
+constexpr int kBusyTimeoutMs = 1000;
+
+struct Abandoned {};
+
+// The copy failed SQLite's check; it is discarded, never counted.
+struct CopyCheckFailed {
+    QString problem;
+};
+
+// Which file a path names, and its size and last change as the file system
+// gives them: a backup replaced or touched since its facts were kept is not
+// taken for the one they describe.
+struct FileIdentity {
+    qint64 size = -1, modifiedNs = -1, inode = -1, device = -1;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_ino),
+            qint64(st.st_dev)};
+}
+
+// What is kept of the newest good backup: which file it is, and the size
+// and a hash of every byte of the database file it was made from. The hash
+// decides, not times: a clock set back or a program that edits the file and
+// puts its time back cannot make a changed database look unchanged.
+struct Facts {
+    QString backup;
+    FileIdentity backupFile;
+    qint64 databaseSize = -1;
+    QByteArray databaseHash;
+};
+
+Facts readFacts(const QString& path)
+{
+    Facts facts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return facts;
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray key = line.left(eq);
+        const QByteArray value = line.mid(eq + 1);
+        if (key == "backup")
+            facts.backup = QString::fromUtf8(value);
+        else if (key == "backupSize")
+            facts.backupFile.size = value.toLongLong();
+        else if (key == "backupModifiedNs")
+            facts.backupFile.modifiedNs = value.toLongLong();
+        else if (key == "backupInode")
+            facts.backupFile.inode = value.toLongLong();
+        else if (key == "backupDevice")
+            facts.backupFile.device = value.toLongLong();
+        else if (key == "databaseSize")
+            facts.databaseSize = value.toLongLong();
+        else if (key == "databaseHash")
+            facts.databaseHash = QByteArray::fromHex(value);
+    }
+    return facts;
+}
+
+void writeFacts(const QString& path, const Facts& facts)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(int(file.error()), file.errorString());
+    const auto number = [](qint64 n) { return QByteArray::number(n); };
+    file.write("backup=" + facts.backup.toUtf8() + "\nbackupSize=" + number(facts.backupFile.size)
+               + "\nbackupModifiedNs=" + number(facts.backupFile.modifiedNs)
+               + "\nbackupInode=" + number(facts.backupFile.inode) + "\nbackupDevice="
+               + number(facts.backupFile.device) + "\ndatabaseSize=" + number(facts.databaseSize)
+               + "\ndatabaseHash=" + facts.databaseHash.toHex() + "\n");
+    if (!file.commit())
+        throw FileError(int(file.error()), file.errorString());
+}
+
+// Hashes the database file's bytes through SQLite's own file handle: a
+// second descriptor on the file, once closed, would drop the locks SQLite
+// holds on it.
+QByteArray hashDatabaseFile(SQLite::Database& db, qint64& size, const std::atomic_bool& abandon)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        throw DbError("the database file could not be read", SQLITE_ERROR);
+    sqlite3_int64 total = 0;
+    if (file->pMethods->xFileSize(file, &total) != SQLITE_OK)
+        throw DbError("the database file's size could not be read", SQLITE_IOERR);
+    size = total;
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    static constexpr int kChunk = 1 << 20;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (sqlite3_int64 offset = 0; offset < total; offset += kChunk) {
+        if (abandon)
+            throw Abandoned{};
+        const int n = int(std::min<sqlite3_int64>(kChunk, total - offset));
+        if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
+            throw DbError("the database file could not be read", SQLITE_IOERR);
+        hash.addData(QByteArrayView(buffer.constData(), n));
+    }
+    return hash.result();
+}
+
+bool isDamage(const DbError& e)
+{
+    const int code = e.getErrorCode() & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// Copies the snapshot the source connection holds into `scratch`: one
+// stand-alone file with every committed row.
+void copyDatabase(SQLite::Database& source, const QString& scratch, const std::atomic_bool& abandon)
+{
+    SQLite::Database copy(scratch.toStdString(), SQLite::OPEN_READWRITE);
+    sqlite3_backup* backup = sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
+    if (!backup)
+        throw DbError(copy.getHandle());
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (abandon) {
+            sqlite3_backup_finish(backup);
+            throw Abandoned{};
+        }
+        rc = sqlite3_backup_step(backup, kPagesPerStep);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw DbError(sqlite3_errstr(rc), rc);
+    // The copy stands alone: one file, no write-ahead log beside it.
+    copy.exec("PRAGMA journal_mode=DELETE");
+}
+
+} // namespace
+
+bool IsStartupBackupName(const QString& name)
+{
+    return name.startsWith(kPrefix, Qt::CaseInsensitive) && name.right(7).toLower() == QLatin1String(".sqlite");
+}
+
+QStringList BackupsNewestFirst(const QString& folder)
+{
+    QStringList backups;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (IsStartupBackupName(name))
+            backups << dir.filePath(name);
+    std::sort(backups.begin(), backups.end(), [](const QString& a, const QString& b) {
+        return Application::CompareBackupNamesDescending(a, b) < 0;
+    });
+    return backups;
+}
+
+void RemoveUnfinishedCopies(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({kPrefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden)) {
+        QString copy = name;
+        for (const QString& side : dbfiles::SideFileSuffixes())
+            if (copy.endsWith(side))
+                copy.chop(side.size());
+        const QString target = copy.left(copy.size() - 7);
+        if (IsStartupBackupName(target) && fileops::IsCopyLeftover(copy, target))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+void PruneBackups(const QString& folder, qint64 keep, const QString& protect,
+                  const std::function<void(const QString&)>& log)
+{
+    if (folder.isEmpty() || !QFileInfo::exists(folder))
+        return;
+    QStringList backups = BackupsNewestFirst(folder);
+    // The protected one always stays and counts among those kept.
+    const bool protectedHere = !protect.isEmpty() && backups.removeIf([&](const QString& b) {
+        return QFileInfo(b) == QFileInfo(protect);
+    }) > 0;
+    const qint64 othersKept = protectedHere ? qMax<qint64>(0, keep - 1) : keep;
+    for (qsizetype i = othersKept; i < backups.size(); ++i) {
+        try {
+            fileops::RemoveFile(backups[i]);
+        } catch (const FileError& e) {
+            log(QStringLiteral("Prune: delete failed for ") + QFileInfo(backups[i]).fileName()
+                + QStringLiteral(" error: ") + e.message());
+        }
+    }
+}
+
+Job::Job(Request request, std::function<void()> whenDone)
+    : mRequest(std::move(request)), mWhenDone(std::move(whenDone)), mThread([this] { run(); })
+{
+}
+
+Job::~Job()
+{
+    if (mThread.joinable())
+        finish(true);
+}
+
+Result Job::finish(bool abandon)
+{
+    if (abandon)
+        mAbandon = true;
+    mFinishing = true;
+    if (mThread.joinable())
+        mThread.join();
+    return mResult;
+}
+
+void Job::run()
+{
+    // Behind the window on a busy machine: the user-interface thread goes first.
+    ::setpriority(PRIO_PROCESS, pid_t(::gettid()), 10);
+    mResult = work();
+    mFinished = true;
+    if (mWhenDone)
+        mWhenDone();
+}
+
+Result Job::work()
+{
+    Result result;
+    QStringList& log = result.logLines;
+    const Request& r = mRequest;
+    QString scratch;
+    Facts facts; // of the database as this backup copies it
+    bool hashed = false;
+    struct Discard {
+        QString& path;
+        ~Discard()
+        {
+            try {
+                if (!path.isEmpty())
+                    dbfiles::RemoveScratchDatabase(path);
+            } catch (...) {
+                // Removed at the next start with the other leftovers.
+            }
+        }
+    } discard{scratch};
+
+    try {
+        SQLite::Database source(r.databaseFile.toStdString(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+        // Rows a crash left in the write-ahead log go into the file first;
+        // when a reader or writer is busy the log simply stays.
+        source.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        // One read transaction for the whole backup: its snapshot does not
+        // move whatever the program writes meanwhile. Begun on an empty log,
+        // it also keeps every checkpoint out of the file, so the file's bytes
+        // are that snapshot for as long as it lasts.
+        source.exec("BEGIN");
+        source.execAndGet("SELECT count(*) FROM sqlite_master");
+        const QFileInfo wal(r.databaseFile + QStringLiteral("-wal"));
+        const bool fileIsSnapshot = !wal.exists() || wal.size() == 0;
+        if (gSnapshotTakenForTesting)
+            gSnapshotTakenForTesting(mFinishing);
+
+        if (fileIsSnapshot) {
+            facts.databaseHash = hashDatabaseFile(source, facts.databaseSize, mAbandon);
+            hashed = true;
+            const Facts newest = readFacts(r.factsFile);
+            if (!newest.backup.isEmpty() && QFileInfo(newest.backup).absolutePath() == QDir(r.folder).absolutePath()
+                && newest.backupFile.size > 0 && identityOf(newest.backup) == newest.backupFile
+                && newest.databaseSize == facts.databaseSize && newest.databaseHash == facts.databaseHash) {
+                if (r.testMode)
+                    log << QStringLiteral("Startup backup skipped: the database is unchanged since ")
+                               + QFileInfo(newest.backup).fileName();
+                result.outcome = Result::Outcome::Unchanged;
+                return result;
+            }
+        }
+
+        struct stat existing {};
+        if (::lstat(QFile::encodeName(r.target).constData(), &existing) == 0)
+            fileops::ThrowErrno(EEXIST);
+        scratch = fileops::MakeScratchFile(r.target);
+        try {
+            copyDatabase(source, scratch, mAbandon);
+        } catch (const DbError& e) {
+            if (!isDamage(e))
+                throw;
+            throw CopyCheckFailed{errorText(e)};
+        }
+        source.exec("COMMIT");
+        const dbfiles::Health health = dbfiles::CheckDatabase(scratch, false, &mAbandon);
+        if (mAbandon)
+            throw Abandoned{};
+        if (!health.ok())
+            throw CopyCheckFailed{health.problem};
+
+        fileops::NameCompleteCopy(scratch, r.target);
+        scratch.clear();
+        result.outcome = Result::Outcome::Created;
+    } catch (const Abandoned&) {
+        log << QStringLiteral("Startup backup stopped before it was complete: no backup was made and no older "
+                              "backup was deleted.");
+        result.outcome = Result::Outcome::Abandoned;
+        return result;
+    } catch (const CopyCheckFailed& e) {
+        log << QStringLiteral("Startup backup discarded: the copy failed its integrity check (") + e.problem
+                   + QStringLiteral("). No older backup was deleted.");
+        result.outcome = Result::Outcome::CheckFailed;
+        result.liveProblem = dbfiles::CheckDatabase(r.databaseFile, false, &mAbandon).problem;
+        if (result.liveProblem.isEmpty())
+            result.liveProblem = QStringLiteral("ok");
+        return result;
+    } catch (const FileError& e) {
+        log << QStringLiteral("Startup backup skipped due to file error ") + QString::number(e.number())
+                   + QStringLiteral(": ") + e.message();
+        return result;
+    } catch (const DbError& e) {
+        log << QStringLiteral("Startup backup skipped due to database error: ") + errorText(e);
+        return result;
+    } catch (const std::exception& e) {
+        log << QStringLiteral("Startup backup skipped due to unexpected error 0: ") + errorText(e);
+        return result;
+    }
+
+    // The new backup is checked and named: from here on it counts.
+    try {
+        if (hashed) {
+            facts.backup = QFileInfo(r.target).absoluteFilePath();
+            facts.backupFile = identityOf(r.target);
+            writeFacts(r.factsFile, facts);
+        } else {
+            // What the database was when copied is not known: the next
+            // start copies it again.
+            QFile::remove(r.factsFile);
+        }
+    } catch (const FileError& e) {
+        QFile::remove(r.factsFile);
+        log << QStringLiteral("Startup backup was created, but its facts could not be kept: ") + e.message();
+    }
+    if (r.testMode)
+        log << QStringLiteral("Pruning folder: ") + QDir::toNativeSeparators(r.folder);
+    try {
+        PruneBackups(r.folder, 5, r.target, [&](const QString& line) { log << line; });
+    } catch (const FileError& e) {
+        log << QStringLiteral("Startup backup was created, but old backups could not be pruned. Error ")
+                   + QString::number(e.number()) + QStringLiteral(": ") + e.message();
+    } catch (const std::exception& e) {
+        log << QStringLiteral("Startup backup was created, but pruning failed: ") + errorText(e);
+    }
+    return result;
+}
+
+} // namespace startupbackup

@@ -1,0 +1,80 @@
+#pragma once
+// The startup backup's work, on a thread of its own with its own connection
+// to the database, so the window is usable while it runs. It first compares
+// the database with the facts kept of the newest good backup and makes no
+// copy when nothing changed; otherwise it copies the database with SQLite's
+// online backup (committed rows still in the write-ahead log included) into
+// a temporary file, checks the copy, and only then gives it its name and
+// prunes the older backups. It writes nothing to the debug log itself: its
+// lines come back in the result, for the user-interface thread to write.
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace startupbackup {
+
+struct Request {
+    QString databaseFile; // the live database
+    QString folder;       // the backup folder
+    QString target;       // the new backup's name in it
+    QString factsFile;    // what is known of the newest good backup
+    bool testMode = false;
+};
+
+struct Result {
+    enum class Outcome { Unchanged, Created, CheckFailed, Failed, Abandoned };
+    Outcome outcome = Outcome::Failed;
+    QStringList logLines; // forced debug-log lines, in order
+    // After CheckFailed: what SQLite's quick check says of the live
+    // database itself ("ok" when only the copy was faulty).
+    QString liveProblem;
+};
+
+// Tests only: run on the worker once it holds its snapshot of the database
+// and before it reads anything; `finishing` turns true when the program
+// asks the backup to end (it is closing or replacing the connection).
+extern std::function<void(const std::atomic_bool& finishing)> gSnapshotTakenForTesting;
+
+class Job {
+public:
+    // Starts the worker; `whenDone` is called on the worker as it ends.
+    Job(Request request, std::function<void()> whenDone);
+    // Abandons an unfinished backup and waits for the worker.
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    bool finished() const { return mFinished.load(); }
+    // Waits for the worker to end and returns its result. With `abandon`
+    // the backup stops at its next step, its temporary copy is removed and
+    // nothing is named or pruned; without it the backup is completed.
+    Result finish(bool abandon);
+
+private:
+    void run();
+    Result work();
+
+    Request mRequest;
+    std::function<void()> mWhenDone;
+    std::atomic_bool mAbandon{false};
+    std::atomic_bool mFinishing{false};
+    std::atomic_bool mFinished{false};
+    Result mResult;
+    std::thread mThread;
+};
+
+// The backup's file-system steps that prune and name, shared with the
+// application's own pruning: deletes the startup backups in the folder
+// beyond the newest `keep` (never `protect`), passing each failure to `log`.
+void PruneBackups(const QString& folder, qint64 keep, const QString& protect,
+                  const std::function<void(const QString&)>& log);
+// The startup backups in the folder, newest name first.
+QStringList BackupsNewestFirst(const QString& folder);
+bool IsStartupBackupName(const QString& name);
+// Removes what copies cut short by a kill left in the folder: temporary
+// files of a startup backup and the files SQLite kept beside them.
+void RemoveUnfinishedCopies(const QString& folder);
+
+} // namespace startupbackup
