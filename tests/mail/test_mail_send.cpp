@@ -74,7 +74,10 @@ private Q_SLOTS:
                 modSettings::ResendHoldoffDays = 7;
             modSettings::TestMode = run == "test mode";
             testsupport::RecordingSeam seam;
-            QVERIFY(!w.SendCurrentEmail(run != "silent"));
+            // The hold-off is tested once the card's file is written.
+            const bool afterTheCard = rule == "holdOff";
+            QCOMPARE(w.SendCurrentEmail(run != "silent"), afterTheCard);
+            QTRY_VERIFY(!w.mIsSending);
             QCOMPARE(seam.messages, run == "silent" ? QStringList() : QStringList{message});
             const bool writes = run != "test mode" && !history.isEmpty();
             QCOMPARE(Flags(1), writes || flagged ? letter : QString());
@@ -98,7 +101,8 @@ private Q_SLOTS:
         modSettings::ResendHoldoffDays = 7;
         testsupport::RecordingSeam seam;
         QDir(w.GetQSOCardsFolder()).removeRecursively();
-        QVERIFY(!w.SendCurrentEmail(true));
+        QVERIFY(w.SendCurrentEmail(true));
+        QTRY_COMPARE(seam.messages.size(), 1);
         QVERIFY(seam.messages.first().contains("(2.5 days ago)"));
         QCOMPARE(QDir(w.GetQSOCardsFolder()).entryList(QDir::Files).size(), 1);
     }
@@ -205,8 +209,8 @@ private Q_SLOTS:
             modSettings::TestModeEmail = value;
         }
         testsupport::RecordingSeam seam;
-        QVERIFY(!w.SendCurrentEmail(true));
-        QCOMPARE(seam.messages, QStringList{message});
+        w.SendCurrentEmail(true);
+        QTRY_COMPARE(seam.messages, QStringList{message});
         QCOMPARE(listtest::StatusLine(w), QString("Card processing stopped: email send did not start."));
         QCOMPARE(w.mPendingSentPriKey, 0);
         QVERIFY(!w.mIsSending);
@@ -220,7 +224,7 @@ private Q_SLOTS:
         GiveLookup(w, "dx@example.net");
         testsupport::RecordingSeam seam;
         QVERIFY(w.SendCurrentEmail(true));
-        QCOMPARE(Flags(1), QString("M"));
+        QTRY_COMPARE(Flags(1), QString("M"));
         QCOMPARE(History().size(), 1);
         QVERIFY(!w.mIsSending);
         // A late result of no current client is ignored.
@@ -338,6 +342,7 @@ private Q_SLOTS:
             return int(QDialog::Accepted);
         };
         w.RunManualEmailEntry();
+        QTRY_VERIFY(!w.mIsSending);
         QCOMPARE(seam.messages, messages);
         QCOMPARE(Flags(1), letter);
         if (letter == "M")

@@ -1,0 +1,81 @@
+// A card e-mail the server refuses or never answers: the operator's message,
+// the debug log's lines, and nothing recorded on the contact.
+#include "MailSendFixture.h"
+#include "TestMain.h"
+
+#include "mainwindow/ConRightPanel.h"
+
+#include <QLabel>
+
+using namespace mailtest;
+
+class TestSendFailures : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { mail::SmtpClient::SetTimeoutsForTesting(0, 0); }
+
+    // The reply that refused the sender, the recipient or the message is
+    // what the operator reads and what the log keeps.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("refuse");
+        QTest::addColumn<QString>("message");
+        const QString quota = "Mailbox unavailable. Daily user sending quota exceeded.";
+        QTest::newRow("MAIL 550 quota") << "MAIL=550 5.4.5 Daily user sending quota exceeded." << quota;
+        QTest::newRow("MAIL 450") << "MAIL=450 4.7.0 Try again later" << "SMTP error:\n4.7.0 Try again later";
+        QTest::newRow("MAIL 554") << "MAIL=554 5.7.1 OutboundSpamException" << quota;
+        QTest::newRow("RCPT 550") << "RCPT=550 5.1.1 No such user" << "SMTP error:\n5.1.1 No such user";
+        QTest::newRow("RCPT 450") << "RCPT=450 4.2.1 Mailbox busy" << "SMTP error:\n4.2.1 Mailbox busy";
+        QTest::newRow("DATA 554") << "DATA=554 5.7.1 Message rejected" << "SMTP error:\n5.7.1 Message rejected";
+        QTest::newRow("DATA 450") << "DATA=450 4.3.0 Queue full" << "SMTP error:\n4.3.0 Queue full";
+    }
+    void refusals()
+    {
+        QFETCH(QString, refuse);
+        QFETCH(QString, message);
+        testsupport::SmtpPeer peer({.mode = "starttls", .auth = "op:pw secret", .refuse = refuse});
+        Window1& w = OpenWindow({Contact("K1ABC")});
+        UsePeer(peer, "STARTTLS");
+        GiveLookup(w, "dx@example.net");
+        testsupport::RecordingSeam seam;
+        QVERIFY(w.SendCurrentEmail(true));
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, 20000);
+        QVERIFY(!w.mIsSending);
+        QCOMPARE(Flags(1), QString());
+        QVERIFY(History().isEmpty());
+        QVERIFY(peer.messages().isEmpty());
+        QCOMPARE(listtest::StatusLine(w), QString("Batch stopped: email delivery failed."));
+
+        const QString code = refuse.mid(5, 3);
+        const QString text = refuse.mid(9);
+        const QString log = testsupport::readText(modLog::GetLogFile());
+        QVERIFY2(log.contains("Server ErrorID: " + code), qPrintable(log));
+        QVERIFY2(log.contains("Server ErrorMessage: " + text), qPrintable(log));
+        QVERIFY(log.contains("ServerError Subject: QSL K1ABC"));
+    }
+
+    // A server that takes the message and then never answers: the send
+    // fails with a readable message once the reply limit has passed.
+    void silentAfterTheMessage()
+    {
+        testsupport::SmtpPeer peer({.mode = "plain", .auth = "op:pw secret", .silent = "data"});
+        Window1& w = OpenWindow({Contact("K1ABC")});
+        UsePeer(peer, "NONE");
+        mail::SmtpClient::SetTimeoutsForTesting(0, 1);
+        GiveLookup(w, "dx@example.net");
+        testsupport::RecordingSeam seam;
+        QVERIFY(w.SendCurrentEmail(true));
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, 20000);
+        QVERIFY2(seam.messages.first().startsWith("SMTP error:\nThe mail server did not answer in time"),
+                 qPrintable(seam.messages.first()));
+        QCOMPARE(peer.silences(), QStringList{"DATA"});
+        QCOMPARE(Flags(1), QString());
+        QVERIFY(History().isEmpty());
+        QVERIFY(!w.mIsSending);
+        QTRY_COMPARE(mail::SmtpClient::ActiveTransfers(), 0);
+    }
+};
+
+ORV_TEST_MAIN(TestSendFailures)
+#include "test_send_failures.moc"
