@@ -303,11 +303,15 @@ int main(int argc, char** argv)
     const double uiCpuMs = ThreadCpuMs() - cpuBefore;
     const double seconds = bench::Seconds(total);
 
-    std::vector<double> perCard, smtpPart;
+    std::vector<double> perCard, beforePart, smtpPart;
     for (int i = 1; i < probe.cardStarts.size(); ++i)
         perCard.push_back((probe.cardStarts[i] - probe.cardStarts[i - 1]) / 1e6);
+    for (int i = 0; i < probe.cardStarts.size() && i < probe.handOvers.size(); ++i)
+        beforePart.push_back((probe.handOvers[i] - probe.cardStarts[i]) / 1e6);
     for (int i = 0; i < probe.handOvers.size() && i < probe.results.size(); ++i)
         smtpPart.push_back((probe.results[i] - probe.handOvers[i]) / 1e6);
+    std::printf("median: lookup, card and its file %.0f ms, SMTP %.0f ms (10 ms probe resolution)\n",
+                Median(beforePart), Median(smtpPart));
     const int delivered = smtp.messages().size();
     std::printf("%d cards, %d delivered, %.1f s in all; box: %s\n", cards, delivered, seconds,
                 qPrintable(seam.messages.value(0).replace('\n', ' ')));
