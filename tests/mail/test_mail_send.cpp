@@ -146,38 +146,6 @@ private Q_SLOTS:
         QVERIFY(seam.messages.last().startsWith("This contact is already flagged: E-mail already sent."));
     }
 
-    // Rejected login and a quota refusal: their messages, nothing marked.
-    void serverRefusals_data()
-    {
-        QTest::addColumn<QString>("auth");
-        QTest::addColumn<bool>("quota");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("535 5.7.8") << "op:other" << false
-                                   << "Authentication failed.\nPlease verify your email username and app password "
-                                      "in Setup.";
-        QTest::newRow("550 quota") << "op:pw secret" << true << "Mailbox unavailable. Daily user sending quota exceeded.";
-    }
-    void serverRefusals()
-    {
-        QFETCH(QString, auth);
-        QFETCH(bool, quota);
-        QFETCH(QString, message);
-        testsupport::SmtpPeer peer({"starttls", auth, quota, false});
-        Window1& w = OpenWindow({Contact("K1ABC")});
-        UsePeer(peer, "STARTTLS");
-        GiveLookup(w, "dx@example.net");
-        testsupport::RecordingSeam seam;
-        QVERIFY(w.SendCurrentEmail(true));
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, 20000);
-        QVERIFY(!w.mIsSending);
-        QCOMPARE(Flags(1), QString());
-        QVERIFY(SentStamp(1).isEmpty());
-        QVERIFY(History().isEmpty());
-        QVERIFY(peer.messages().isEmpty());
-        QCOMPARE(listtest::StatusLine(w), QString("Batch stopped: email delivery failed."));
-        QCOMPARE(w.btnSendEmail->text(), QString("Send"));
-    }
-
     void sendChecks_data()
     {
         QTest::addColumn<QString>("setting");

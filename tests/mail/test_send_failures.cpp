@@ -6,6 +6,7 @@
 #include "mainwindow/ConRightPanel.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 using namespace mailtest;
 
@@ -15,26 +16,38 @@ class TestSendFailures : public QObject {
 private Q_SLOTS:
     void cleanup() { mail::SmtpClient::SetTimeoutsForTesting(0, 0); }
 
-    // The reply that refused the sender, the recipient or the message is
-    // what the operator reads and what the log keeps.
+    // The reply that refused the login, the sender, the recipient or the
+    // message is what the operator reads and what the log keeps.
     void refusals_data()
     {
+        QTest::addColumn<QString>("auth");
         QTest::addColumn<QString>("refuse");
+        QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("message");
         const QString quota = "Mailbox unavailable. Daily user sending quota exceeded.";
-        QTest::newRow("MAIL 550 quota") << "MAIL=550 5.4.5 Daily user sending quota exceeded." << quota;
-        QTest::newRow("MAIL 450") << "MAIL=450 4.7.0 Try again later" << "SMTP error:\n4.7.0 Try again later";
-        QTest::newRow("MAIL 554") << "MAIL=554 5.7.1 OutboundSpamException" << quota;
-        QTest::newRow("RCPT 550") << "RCPT=550 5.1.1 No such user" << "SMTP error:\n5.1.1 No such user";
-        QTest::newRow("RCPT 450") << "RCPT=450 4.2.1 Mailbox busy" << "SMTP error:\n4.2.1 Mailbox busy";
-        QTest::newRow("DATA 554") << "DATA=554 5.7.1 Message rejected" << "SMTP error:\n5.7.1 Message rejected";
-        QTest::newRow("DATA 450") << "DATA=450 4.3.0 Queue full" << "SMTP error:\n4.3.0 Queue full";
+        QTest::newRow("login 535 5.7.8") << "op:other" << "" << "535 5.7.8 Authentication credentials invalid"
+                                         << "Authentication failed.\nPlease verify your email username and app "
+                                            "password in Setup.";
+        const auto refusal = [](const QString& stage, const QString& reply, const QString& message) {
+            QTest::newRow(qPrintable(stage + " " + reply.left(3)))
+                << "op:pw secret" << stage + "=" + reply << reply << message;
+        };
+        refusal("MAIL", "550 5.4.5 Daily user sending quota exceeded.", quota);
+        refusal("MAIL", "450 4.7.0 Try again later", "SMTP error:\n4.7.0 Try again later");
+        refusal("MAIL", "554 5.7.1 OutboundSpamException", quota);
+        refusal("RCPT", "550 5.1.1 No such user", "SMTP error:\n5.1.1 No such user");
+        refusal("RCPT", "450 4.2.1 Mailbox busy", "SMTP error:\n4.2.1 Mailbox busy");
+        refusal("DATA", "554 5.7.1 Message rejected", "SMTP error:\n5.7.1 Message rejected");
+        refusal("DATA", "550 5.4.5 Daily user sending quota exceeded.", quota);
+        refusal("DATA", "450 4.3.0 Queue full", "SMTP error:\n4.3.0 Queue full");
     }
     void refusals()
     {
+        QFETCH(QString, auth);
         QFETCH(QString, refuse);
+        QFETCH(QString, reply);
         QFETCH(QString, message);
-        testsupport::SmtpPeer peer({.mode = "starttls", .auth = "op:pw secret", .refuse = refuse});
+        testsupport::SmtpPeer peer({.mode = "starttls", .auth = auth, .refuse = refuse});
         Window1& w = OpenWindow({Contact("K1ABC")});
         UsePeer(peer, "STARTTLS");
         GiveLookup(w, "dx@example.net");
@@ -43,12 +56,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, 20000);
         QVERIFY(!w.mIsSending);
         QCOMPARE(Flags(1), QString());
+        QVERIFY(SentStamp(1).isEmpty());
         QVERIFY(History().isEmpty());
         QVERIFY(peer.messages().isEmpty());
         QCOMPARE(listtest::StatusLine(w), QString("Batch stopped: email delivery failed."));
+        QCOMPARE(w.btnSendEmail->text(), QString("Send"));
 
-        const QString code = refuse.mid(5, 3);
-        const QString text = refuse.mid(9);
+        const QString code = reply.left(3);
+        const QString text = reply.mid(4);
         const QString log = testsupport::readText(modLog::GetLogFile());
         QVERIFY2(log.contains("Server ErrorID: " + code), qPrintable(log));
         QVERIFY2(log.contains("Server ErrorMessage: " + text), qPrintable(log));
