@@ -1,5 +1,6 @@
-// A card e-mail the server refuses or never answers: the operator's message,
-// the debug log's lines, and nothing recorded on the contact.
+// A card e-mail under way: a server that refuses it or never answers (the
+// operator's message, the debug log's lines, nothing recorded on the
+// contact), and another row selected while its card is written.
 #include "MailSendFixture.h"
 #include "TestMain.h"
 
@@ -89,6 +90,31 @@ private Q_SLOTS:
         QVERIFY(History().isEmpty());
         QVERIFY(!w.mIsSending);
         QTRY_COMPARE(mail::SmtpClient::ActiveTransfers(), 0);
+    }
+
+    // The message and what its delivery records describe the contact the
+    // rules ran on, whatever is selected while its card's file is written.
+    void anotherRowSelectedMeanwhile()
+    {
+        testsupport::SmtpPeer peer({.mode = "plain", .auth = "op:pw secret"});
+        Window1& w = OpenWindow({Contact("K1ABC"), Contact("W1AW")});
+        UsePeer(peer, "NONE");
+        GiveLookup(w, "dx@example.net");
+        testsupport::RecordingSeam seam;
+        QVERIFY(w.SendCurrentEmail(true));
+        w.lbContacts->setSelectedRowIndex(1);
+        w.UpdateContactFromRow(1);
+        GiveLookup(w, "other@example.net");
+        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), 20000);
+        QCOMPARE(Flags(2), QString());
+        QCOMPARE(peer.messages().size(), 1);
+        const QByteArray mail = peer.messages().first();
+        QVERIFY(mail.contains("To: dx@example.net\r\n"));
+        QVERIFY(mail.contains("Subject: QSL K1ABC\r\n"));
+        QCOMPARE(History().size(), 1);
+        QVERIFY(History().first().startsWith("K1ABC|"));
+        QVERIFY(History().first().contains("|dx@example.net|Mailed|"));
+        QVERIFY(seam.messages.isEmpty());
     }
 };
 
