@@ -27,8 +27,8 @@ constexpr int kConnectMs = 30000;
 // The longest wait for one reply of the server, and for an upload that
 // moves no byte.
 constexpr int kReplySeconds = 60;
-// Once the outcome is known, QUIT is a courtesy: a server that does not
-// answer it is left after this.
+// After a delivery QUIT is a courtesy: a server that does not answer it is
+// left after this.
 constexpr int kQuitMs = 3000;
 // The program's exit waits this long for transfers to stop.
 constexpr int kExitWaitMs = 3000;
@@ -178,7 +178,9 @@ struct SmtpTransfer {
         command = verb;
         if (verb == "QUIT" && !quitSent) {
             quitSent = true;
-            quitDeadline = Clock::now() + std::chrono::milliseconds(quitMs);
+            // QUIT before a verdict follows a failure: its answer is not
+            // waited for, the failure is reported at once.
+            quitDeadline = Clock::now() + std::chrono::milliseconds(decided ? quitMs : 0);
         }
     }
 
