@@ -12,9 +12,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -142,9 +144,9 @@ QString Window1::BuildSuggestedCardFilename()
 QImage Window1::RenderCurrentCardPicture()
 {
     RefreshCard();
-    if (mRenderedCard.isNull())
-        return {};
-    return mRenderedCard.copy(); // the caller's own picture
+    // Shared, not copied: a render replaces the picture whole, it never
+    // paints on the one handed out.
+    return mRenderedCard;
 }
 
 bool Window1::SavePictureAsJPG(const QImage& picture, const QString& file)
@@ -156,6 +158,28 @@ bool Window1::SavePictureAsJPG(const QImage& picture, const QString& file)
         return true;
     ui::Message(QStringLiteral("Save failed: ") + error, this);
     return false;
+}
+
+void Window1::SavePictureAsJPGThen(const QImage& picture, const QString& file, std::function<void(bool)> done)
+{
+    struct Written {
+        bool ok = false;
+        QString error;
+    };
+    auto* watcher = new QFutureWatcher<Written>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)] {
+        const Written w = watcher->result();
+        watcher->deleteLater();
+        if (!w.ok)
+            ui::Message(QStringLiteral("Save failed: ") + w.error, this);
+        done(w.ok);
+    });
+    // The encoder and the file's flush to disk stay off this thread.
+    watcher->setFuture(QtConcurrent::run([picture, file] {
+        Written w;
+        w.ok = !picture.isNull() && !file.isEmpty() && cardfiles::WriteJpeg(picture, file, w.error);
+        return w;
+    }));
 }
 
 QString Window1::PromptForCardSaveFile()
@@ -196,12 +220,14 @@ QString Window1::GetQSOCardsFolder()
     return dir.filePath(QStringLiteral("QSOCards"));
 }
 
+QString Window1::ManagedCardFile() { return QDir(GetQSOCardsFolder()).filePath(BuildSuggestedCardFilename()); }
+
 QString Window1::SaveCurrentCardToManagedFolder()
 {
     const QImage picture = RenderCurrentCardPicture();
     if (picture.isNull())
         return {};
-    const QString file = QDir(GetQSOCardsFolder()).filePath(BuildSuggestedCardFilename());
+    const QString file = ManagedCardFile();
     return SavePictureAsJPG(picture, file) ? file : QString();
 }
 

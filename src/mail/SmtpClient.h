@@ -1,17 +1,16 @@
 #pragma once
-// One SMTP client per message, on libcurl's multi interface driven by the Qt
-// event loop of the thread that owns it (socket notifiers and one timer), so
-// a send never blocks the window. Exactly one of sent(), serverError() or
-// error() leaves each started client, always queued: never inside start()
-// or a libcurl callback.
+// One SMTP client per message. The transfer runs on a thread of its own
+// (libcurl's SMTP waits for replies in blocking loops, QUIT included), so the
+// owning thread never waits for a server. Exactly one of sent(),
+// serverError() or error() leaves each started client, always queued to the
+// client's thread: never inside start(). sent() leaves as soon as the server
+// has accepted the message; the QUIT that follows, and the closing, happen on
+// the transfer's thread and are given a few seconds at most.
 #include "mail/MailMessage.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
-
-class QSocketNotifier;
-class QTimer;
+#include <memory>
 
 namespace mail {
 
@@ -25,11 +24,15 @@ enum class Security {
 // → STARTTLS required (read trimmed, in any case).
 Security SecurityFromSetting(const QString& setting);
 
+struct SmtpTransfer;
+
 class SmtpClient : public QObject {
     Q_OBJECT
 
 public:
     explicit SmtpClient(QObject* parent = nullptr);
+    // A transfer whose outcome is not known yet is stopped (no signal
+    // follows); one whose outcome has left finishes its QUIT on its own.
     ~SmtpClient() override;
 
     QString host;
@@ -41,33 +44,36 @@ public:
     void setMessage(const Message& message) { mMessage = message; }
     const Message& message() const { return mMessage; }
 
-    // Starts the transfer; false when libcurl could not set it up (then no
-    // signal follows and errorText() says why).
+    // Starts the transfer; false when it could not be set up (then no signal
+    // follows and errorText() says why).
     bool start();
     QString errorText() const { return mStartError; }
 
-    // Tests only: trust this CA file in place of the system's, and shorter
-    // connect and stall limits (milliseconds; 0 restores the defaults).
+    // Transfers whose thread still runs (QUIT and closing included).
+    static int ActiveTransfers();
+    // Stops every transfer (nothing more is reported) and waits up to waitMs
+    // for their threads to end; true when all have. The program's exit does
+    // this with a few seconds' wait.
+    static bool StopAllTransfers(int waitMs);
+
+    // Tests only: trust this CA file in place of the system's; shorter
+    // connect, reply (also the stall limit) and QUIT waits (0 restores the
+    // default of each).
     static void SetCaFileForTesting(const QString& file);
-    static void SetTimeoutsForTesting(int connectMs, int stallSeconds);
+    static void SetTimeoutsForTesting(int connectMs, int replySeconds, int quitMs = 0);
 
 Q_SIGNALS:
     void sent(mail::SmtpClient* client);
-    // The server's last reply code (≥ 400) and its lines, CR LF between them.
+    // The code (≥ 400) and lines, CR LF between them, of the server's reply
+    // that refused the message or an earlier command.
     void serverError(mail::SmtpClient* client, int code, const QString& text);
-    // libcurl's message and its CURLcode.
+    // The failure's text and its CURLcode.
     void error(mail::SmtpClient* client, const QString& message, int number);
 
 private:
-    struct Private;
-    friend struct Private;
-    Private* d;
+    std::shared_ptr<SmtpTransfer> d;
     Message mMessage;
     QString mStartError;
-
-    void socketEvent(int fd, int curlEvent);
-    void timerEvent();
-    void checkFinished();
 };
 
 } // namespace mail

@@ -27,7 +27,7 @@ const QString kBreak = QStringLiteral("\n");
 
 } // namespace
 
-bool Window1::SendOneEmail(const QString& recipient, const QString& attachment)
+bool Window1::SendOneEmail(const QString& recipient, const QString& attachment, const std::optional<CardMail>& composed)
 {
     if (modSettings::TestMode)
         modLog::Write(QStringLiteral("Send One Email."));
@@ -72,7 +72,7 @@ bool Window1::SendOneEmail(const QString& recipient, const QString& attachment)
 
     if (mOfflineMode) {
         modLog::Write(QStringLiteral("Offline mode active - simulating MailSent"), true);
-        TakeDeliverySnapshot();
+        mPendingDelivery = composed ? composed->delivery : CurrentDelivery();
         mIsSending = true;
         MailSocket_MailSent(nullptr);
         return true;
@@ -92,17 +92,10 @@ bool Window1::SendOneEmail(const QString& recipient, const QString& attachment)
                       + mPendingRealRecipient + QStringLiteral("]"),
                   true);
     message.to = address;
-    QString subject = BuildFinalEmailSubject();
-    QString html = BuildFinalEmailBody(PlaceholderMode::Html);
-    // The plain text comes from the body with its values unescaped.
-    QString plain = HtmlToPlainText(BuildFinalEmailBody(PlaceholderMode::Plain));
-    for (QString* t : {&subject, &html, &plain})
-        *t = CleanSpecialChars(*t);
-    for (QString* t : {&subject, &html, &plain})
-        *t = MakeEmailAsciiSafe(*t);
-    message.subject = subject;
-    message.html = html;
-    message.plain = plain;
+    const CardMail mail = composed ? *composed : ComposeCardMail();
+    message.subject = mail.subject;
+    message.html = mail.html;
+    message.plain = mail.plain;
     if (!attachment.isEmpty() && QFileInfo::exists(attachment)) {
         QFile file(attachment);
         if (file.open(QIODevice::ReadOnly))
@@ -110,7 +103,7 @@ bool Window1::SendOneEmail(const QString& recipient, const QString& attachment)
                                                     QStringLiteral("image/jpeg")};
     }
     mMailSocket->setMessage(message);
-    TakeDeliverySnapshot();
+    mPendingDelivery = mail.delivery;
     if (!mMailSocket->start()) {
         const QString why = mMailSocket->errorText();
         DropMailSocket();
@@ -157,12 +150,26 @@ Window1::PendingSend Window1::TakePendingSend()
     return p;
 }
 
-void Window1::TakeDeliverySnapshot()
+Window1::DeliveryRecord Window1::CurrentDelivery()
 {
     // What the delivery records describes the contact as it was sent, not
     // whatever row is selected when the server answers.
-    mPendingDelivery.backgroundFileName = CurrentCardFileName;
-    mPendingDelivery.history = CurrentHistoryContact(modSettings::DefaultCardComment);
+    return {CurrentCardFileName, CurrentHistoryContact(modSettings::DefaultCardComment)};
+}
+
+Window1::CardMail Window1::ComposeCardMail()
+{
+    CardMail mail;
+    mail.subject = BuildFinalEmailSubject();
+    mail.html = BuildFinalEmailBody(PlaceholderMode::Html);
+    // The plain text comes from the body with its values unescaped.
+    mail.plain = HtmlToPlainText(BuildFinalEmailBody(PlaceholderMode::Plain));
+    for (QString* t : {&mail.subject, &mail.html, &mail.plain})
+        *t = CleanSpecialChars(*t);
+    for (QString* t : {&mail.subject, &mail.html, &mail.plain})
+        *t = MakeEmailAsciiSafe(*t);
+    mail.delivery = CurrentDelivery();
+    return mail;
 }
 
 void Window1::RecordDelivery(const PendingSend& p)

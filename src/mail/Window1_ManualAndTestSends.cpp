@@ -6,6 +6,7 @@
 #include "mail/wndEnterEmail.h"
 
 #include <QFileInfo>
+#include <QImage>
 
 void Window1::RunManualEmailEntry()
 {
@@ -22,19 +23,31 @@ void Window1::RunManualEmailEntry()
         ui::Message(QStringLiteral("Please enter an email address."));
         return;
     }
-    const QString card = ResolveCurrentAttachmentFile();
-    if (card.isEmpty() || !QFileInfo::exists(card)) {
+    // The card is drawn and the message composed now; the send goes on once
+    // the card's file is written.
+    const QImage picture = RenderCurrentCardPicture();
+    if (picture.isNull()) {
         ui::Message(QStringLiteral("Card image could not be found."));
         return;
     }
-    mPendingSentPriKey = SelectedPriKey();
-    mPendingRealRecipient = address;
-    if (!SendOneEmail(address, card)) {
-        // Nothing started: nothing is left pending either.
-        mPendingSentPriKey = 0;
-        mPendingRealRecipient.clear();
-        mPendingActualRecipient.clear();
-    }
+    const QString card = ManagedCardFile();
+    const qint64 key = SelectedPriKey();
+    mIsSending = true;
+    SavePictureAsJPGThen(picture, card, [this, key, address, card, mail = ComposeCardMail()](bool written) {
+        mIsSending = false;
+        if (!written || !QFileInfo::exists(card)) {
+            ui::Message(QStringLiteral("Card image could not be found."));
+            return;
+        }
+        mPendingSentPriKey = key;
+        mPendingRealRecipient = address;
+        if (!SendOneEmail(address, card, mail)) {
+            // Nothing started: nothing is left pending either.
+            mPendingSentPriKey = 0;
+            mPendingRealRecipient.clear();
+            mPendingActualRecipient.clear();
+        }
+    });
 }
 
 void Window1::RunOneTimeTestEmail()

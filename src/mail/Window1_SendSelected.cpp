@@ -11,6 +11,7 @@
 #include "mainwindow/CurrentContact.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 
@@ -100,7 +101,7 @@ bool Window1::SendCurrentEmail(bool interactive)
 
     // The card and the history describe the selected row, whatever the
     // current contact was left as (a layout editor's sample, for one).
-    UpdateContactFromRow(row);
+    LoadContactFromRow(row);
 
     const QString recipient = ResolveRecipientEmail();
     if (recipient.isEmpty()) {
@@ -117,13 +118,36 @@ bool Window1::SendCurrentEmail(bool interactive)
         return stop(QStringLiteral("QRZ indicates this station does not want QSO confirmation emails."));
     }
 
-    const QString card = ResolveCurrentAttachmentFile();
-    if (card.isEmpty() || !QFileInfo::exists(card))
+    // The card is drawn and the message composed now, for this contact; the
+    // card's file is written on a worker thread and the send goes on once it
+    // is there. Until its end the send counts as in flight.
+    const QImage picture = RenderCurrentCardPicture();
+    if (picture.isNull())
+        return stop(QStringLiteral("Card image could not be found."));
+    const QString card = ManagedCardFile();
+    PendingCard pending{key, recipient, card, ComposeCardMail(), interactive, mBatchRunning};
+    mIsSending = true;
+    SavePictureAsJPGThen(picture, card, [this, pending](bool written) { SendWithCardFile(pending, written); });
+    return true;
+}
+
+void Window1::SendWithCardFile(const PendingCard& p, bool written)
+{
+    mIsSending = false;
+    // Stop pressed while the card was written: that card is not sent.
+    if (p.inBatch && !mBatchRunning)
+        return;
+    const auto stop = [&](const QString& text) {
+        if (p.interactive)
+            ui::Message(text);
+        SendStoppedBeforeHandOver();
+    };
+    if (!written || !QFileInfo::exists(p.card))
         return stop(QStringLiteral("Card image could not be found."));
 
     if (modSettings::ResendHoldoffDays >= 1) {
-        if (const auto days = ResendHoldOffDays(key)) {
-            RecordRefusal(key, QStringLiteral("5"), QStringLiteral("Hold-Off"));
+        if (const auto days = ResendHoldOffDays(p.key)) {
+            RecordRefusal(p.key, QStringLiteral("5"), QStringLiteral("Hold-Off"));
             return stop(QStringLiteral("E-mail was already sent recently (") + QString::number(*days, 'f', 1)
                         + QStringLiteral(" days ago).") + kBreak + kBreak + QStringLiteral("Hold-off is set to ")
                         + QString::number(modSettings::ResendHoldoffDays) + QStringLiteral(" days."));
@@ -131,10 +155,10 @@ bool Window1::SendCurrentEmail(bool interactive)
     }
 
     // Remembered only for a send that is about to start.
-    mPendingSentPriKey = key;
-    mPendingRealRecipient = recipient;
-    if (SendOneEmail(recipient, card))
-        return true;
+    mPendingSentPriKey = p.key;
+    mPendingRealRecipient = p.recipient;
+    if (SendOneEmail(p.recipient, p.card, p.mail))
+        return;
 
     mBatchRunning = false;
     mBatchWaitingForQRZ = false;
@@ -147,5 +171,16 @@ bool Window1::SendCurrentEmail(bool interactive)
     SetSendUIBusy(false);
     UpdateSendButtonCaption();
     ConRightPanel1->lblProcessStatus->setText(QStringLiteral("Card processing stopped: email send did not start."));
-    return false;
+    SendStoppedBeforeHandOver();
+}
+
+void Window1::SendStoppedBeforeHandOver()
+{
+    // What the callers of a send that returns false do: the batch takes its
+    // next contact, a one-time test ends.
+    if (mBatchRunning) {
+        ++mBatchCurrentIndex;
+        QueueNextBatchRecord();
+    }
+    EndOneTimeTest();
 }

@@ -313,7 +313,10 @@ public:
     void BuildWhereClause();
     void RefreshContactsScrollBar();
     void ApplySavedSort();
+    // The row's values become the current contact and its card is drawn;
+    // LoadContactFromRow leaves the drawing out.
     void UpdateContactFromRow(int row);
+    void LoadContactFromRow(int row);
 
     int VisibleRowCount();
     void ClampScrollPosition();
@@ -553,11 +556,16 @@ public:
     QString BuildSuggestedCardFilename();
     QImage RenderCurrentCardPicture();
     bool SavePictureAsJPG(const QImage& picture, const QString& file);
+    // The same on a worker thread; done(written) follows on this window's
+    // thread, never after the window has gone.
+    void SavePictureAsJPGThen(const QImage& picture, const QString& file, std::function<void(bool written)> done);
     QString PromptForCardSaveFile();
     void SaveCardAsJPG();
     // Throws MissingObjectError when there is no application-data folder.
     QString GetQSOCardsFolder();
     QString SaveCurrentCardToManagedFolder();
+    // Where the current contact's card goes in the managed folder.
+    QString ManagedCardFile();
     QString ResolveCurrentAttachmentFile();
     void ClearManagedQSOCardsFolder();
 
@@ -911,7 +919,10 @@ public:
     // card to its call sign.
     std::optional<double> ResendHoldOffDays(qint64 key);
 
-    // Single send (mail/Window1_SendSelected.cpp).
+    // Single send (mail/Window1_SendSelected.cpp). True when the send goes
+    // on: the rules passed and the card's file is being written; the hold-off
+    // test and the hand-over follow in SendWithCardFile, and a stop there
+    // does what a caller of a false result would (SendStoppedBeforeHandOver).
     bool SendCurrentEmail(bool interactive);
     QString ResolveRecipientEmail();
     // Status letter, history line and, outside a batch, a reload for a
@@ -936,10 +947,34 @@ public:
     QString mPendingRealRecipient;
     QString mPendingActualRecipient;
     DeliveryRecord mPendingDelivery;
-    bool SendOneEmail(const QString& recipient, const QString& attachment);
+    // The message's texts and what its delivery records, made from the
+    // current contact and lookup.
+    struct CardMail {
+        QString subject;
+        QString html;
+        QString plain;
+        DeliveryRecord delivery;
+    };
+    CardMail ComposeCardMail();
+    DeliveryRecord CurrentDelivery();
+    // Sends a mail composed earlier, or composes it from the current contact.
+    bool SendOneEmail(const QString& recipient, const QString& attachment,
+                      const std::optional<CardMail>& composed = std::nullopt);
     void EnsureMailSocket();
     void DropMailSocket();
-    void TakeDeliverySnapshot();
+    // A send of the selected contact whose card file is being written
+    // (mail/Window1_SendSelected.cpp): what the rules found, and where the
+    // send goes on once the file is there.
+    struct PendingCard {
+        qint64 key = 0;
+        QString recipient;
+        QString card;
+        CardMail mail;
+        bool interactive = false;
+        bool inBatch = false;
+    };
+    void SendWithCardFile(const PendingCard& pending, bool written);
+    void SendStoppedBeforeHandOver();
     PendingSend TakePendingSend();
     void RecordDelivery(const PendingSend& send);
     void MailSocket_MailSent(mail::SmtpClient* sender);

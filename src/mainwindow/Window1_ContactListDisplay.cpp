@@ -39,6 +39,14 @@ void Window1::UpdateContactFromRow(int row)
 {
     if (row < 0 || row >= lbContacts->rowCount())
         return;
+    LoadContactFromRow(row);
+    RefreshCard();
+}
+
+void Window1::LoadContactFromRow(int row)
+{
+    if (row < 0 || row >= lbContacts->rowCount())
+        return;
     const auto cell = [&](int column) { return lbContacts->cellText(row, column); };
     PriKey = ContactListQuery::KeyFromText(cell(0));
     GlobalVariables::Callsign = cell(1);
@@ -61,7 +69,6 @@ void Window1::UpdateContactFromRow(int row)
     GlobalVariables::ContactYOUR_GRID = cell(14);
     GlobalVariables::ContactTHEIR_GRID = cell(15);
     SAT_NAME = cell(18);
-    RefreshCard();
 }
 
 void Window1::RestartLookupTimer()

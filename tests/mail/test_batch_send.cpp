@@ -72,7 +72,11 @@ class TestBatchSend : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { Window1::sBatchLookupForTests = nullptr; }
+    void cleanup()
+    {
+        Window1::sBatchLookupForTests = nullptr;
+        mail::SmtpClient::SetTimeoutsForTesting(0, 0);
+    }
 
     // Five contacts, one refused: pauses after the 2nd and 4th delivered card.
     void pausesCountDeliveredCards()
@@ -215,13 +219,55 @@ private Q_SLOTS:
         UsePeer(peer, "NONE");
         testsupport::RecordingSeam seam;
         w.btnSendEmail_Pressed();
-        QTRY_VERIFY(w.mIsSending);
+        QTRY_VERIFY(w.mMailSocket);
         w.btnSendEmail_Pressed();
         QVERIFY(!w.mBatchRunning);
         QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), 20000);
         QTest::qWait(200);
         QCOMPARE(Flags(2), QString());
         QCOMPARE(peer.messages().size(), 1);
+    }
+
+    // A server that takes every card and never answers QUIT: nothing waits
+    // for that answer, so the batch goes from card to card at once.
+    void quitNeverAnswered()
+    {
+        testsupport::SmtpPeer peer({.mode = "plain", .auth = "op:pw secret", .silent = "quit"});
+        Window1& w = OpenBatch({Contact("K1A"), Contact("K1B"), Contact("K1C")});
+        w.mOfflineMode = false;
+        UsePeer(peer, "NONE");
+        mail::SmtpClient::SetTimeoutsForTesting(0, 0, 600000); // longer than any wait below
+        testsupport::RecordingSeam seam;
+        w.btnSendEmail_Pressed();
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, 60000);
+        mail::SmtpClient::SetTimeoutsForTesting(0, 0);
+        for (qint64 key : {1, 2, 3})
+            QCOMPARE(Flags(key), QString("M"));
+        QCOMPARE(peer.messages().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.silences().count("QUIT"), 3, 20000);
+        QVERIFY(mail::SmtpClient::StopAllTransfers(10000));
+    }
+
+    // Stop while the card's file is being written: that card is not sent.
+    void stopWhileTheCardIsWritten()
+    {
+        testsupport::SmtpPeer peer({.mode = "plain", .auth = "op:pw secret"});
+        Window1& w = OpenWindow({Contact("K1A"), Contact("K1B")});
+        UsePeer(peer, "NONE");
+        w.lbContacts->selectAllRows();
+        w.StartBatchEmailSend();
+        w.mBatchContinueTimer->stop();
+        w.SelectRowByPriKey(1);
+        GiveLookup(w, "k1a@example.net");
+        QVERIFY(w.SendCurrentEmail(false));
+        QVERIFY(w.mIsSending);
+        w.btnSendEmail_Pressed();
+        QCOMPARE(listtest::StatusLine(w), QString("Batch aborted by user."));
+        QTRY_VERIFY(!w.mIsSending);
+        QVERIFY(!w.mMailSocket);
+        QCOMPARE(w.mPendingSentPriKey, 0);
+        QCOMPARE(Flags(1), QString());
+        QVERIFY(peer.messages().isEmpty());
     }
 
     // Rows the list no longer holds are skipped and counted at the end.

@@ -20,9 +20,8 @@ struct Outcome {
     int number = 0;
 };
 
-Outcome Run(mail::SmtpClient& client, int waitMs = 20000)
+void Record(mail::SmtpClient& client, Outcome& o)
 {
-    Outcome o;
     QObject::connect(&client, &mail::SmtpClient::sent, [&o](mail::SmtpClient*) { o.signalNames << "sent"; });
     QObject::connect(&client, &mail::SmtpClient::serverError,
                      [&o](mail::SmtpClient*, int code, const QString& text) {
@@ -36,6 +35,21 @@ Outcome Run(mail::SmtpClient& client, int waitMs = 20000)
                          o.text = message;
                          o.number = number;
                      });
+}
+
+// Once every transfer's thread has ended, whatever it reported has been
+// posted: deliver it.
+bool AllTransfersEnded(int waitMs = 20000)
+{
+    const bool ended = QTest::qWaitFor([] { return mail::SmtpClient::ActiveTransfers() == 0; }, waitMs);
+    QCoreApplication::sendPostedEvents();
+    return ended;
+}
+
+Outcome Run(mail::SmtpClient& client)
+{
+    Outcome o;
+    Record(client, o);
     if (!client.start()) {
         o.signalNames << "start failed";
         return o;
@@ -43,8 +57,8 @@ Outcome Run(mail::SmtpClient& client, int waitMs = 20000)
     // Nothing leaves inside start().
     if (!o.signalNames.isEmpty())
         o.signalNames.prepend("inside start");
-    QTest::qWaitFor([&o] { return !o.signalNames.isEmpty(); }, waitMs);
-    QTest::qWait(300); // a second signal would show here
+    if (!AllTransfersEnded())
+        o.signalNames << "still running";
     return o;
 }
 
@@ -120,6 +134,7 @@ private Q_SLOTS:
         QVERIFY(testsupport::TestCertificates::get().ok);
         mail::SmtpClient::SetCaFileForTesting(testsupport::TestCertificates::get().caFile());
     }
+    void cleanup() { mail::SmtpClient::SetTimeoutsForTesting(0, 0); }
 
     void securityFromSetting_data()
     {
@@ -157,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(int, security);
         QFETCH(QString, authLine);
-        SmtpPeer peer({mode, "op: secret ", false, false});
+        SmtpPeer peer({.mode = mode, .auth = "op: secret "});
         QVERIFY(peer.port() > 0);
         mail::SmtpClient client;
         Configure(client, peer.port(), mail::Security(security));
@@ -184,29 +199,85 @@ private Q_SLOTS:
         QVERIFY(facts.indexOf(QRegularExpression("^text/plain=.*")) < facts.indexOf(QRegularExpression("^text/html=.*")));
     }
 
+    // The reply that refused the login, the sender, the recipient or the
+    // message is the one reported, not the reply to the QUIT that follows.
     void serverRefusals_data()
     {
         QTest::addColumn<QString>("auth");
-        QTest::addColumn<bool>("quota");
+        QTest::addColumn<QString>("refuse");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("fragment");
-        QTest::newRow("wrong password") << "op:other" << false << 535 << "5.7.8";
-        QTest::newRow("quota") << "op: secret " << true << 550 << "Daily user sending quota exceeded";
+        QTest::addColumn<QString>("text");
+        QTest::newRow("wrong password") << "op:other" << "" << 535 << "5.7.8 Authentication credentials invalid";
+        QTest::newRow("MAIL 550 quota") << "op: secret " << "MAIL=550 5.4.5 Daily user sending quota exceeded."
+                                        << 550 << "5.4.5 Daily user sending quota exceeded.";
+        QTest::newRow("MAIL 450") << "op: secret " << "MAIL=450 4.7.0 Try again later" << 450
+                                  << "4.7.0 Try again later";
+        QTest::newRow("RCPT 550") << "op: secret " << "RCPT=550 5.1.1 No such user" << 550 << "5.1.1 No such user";
+        QTest::newRow("RCPT 450") << "op: secret " << "RCPT=450 4.2.1 Mailbox busy" << 450 << "4.2.1 Mailbox busy";
+        QTest::newRow("DATA 554") << "op: secret " << "DATA=554 5.7.1 Message rejected" << 554
+                                  << "5.7.1 Message rejected";
+        QTest::newRow("DATA 550 quota") << "op: secret " << "DATA=550 5.4.5 Daily user sending quota exceeded."
+                                        << 550 << "5.4.5 Daily user sending quota exceeded.";
+        QTest::newRow("DATA 450") << "op: secret " << "DATA=450 4.3.0 Queue full" << 450 << "4.3.0 Queue full";
     }
     void serverRefusals()
     {
         QFETCH(QString, auth);
-        QFETCH(bool, quota);
+        QFETCH(QString, refuse);
         QFETCH(int, code);
-        QFETCH(QString, fragment);
-        SmtpPeer peer({"starttls", auth, quota, false});
+        QFETCH(QString, text);
+        SmtpPeer peer({.mode = "starttls", .auth = auth, .refuse = refuse});
         mail::SmtpClient client;
         Configure(client, peer.port(), mail::Security::StartTlsRequired);
         const Outcome o = Run(client);
         QCOMPARE(o.signalNames, QStringList{"serverError"});
         QCOMPARE(o.code, code);
-        QVERIFY2(o.text.contains(fragment), qPrintable(o.text));
+        QCOMPARE(o.text, text);
         QVERIFY(peer.messages().isEmpty());
+    }
+
+    // A server that never answers: the window's thread never waits for it,
+    // the transfer ends within its limits, and the program's exit stops it.
+    void silentServers_data()
+    {
+        QTest::addColumn<QString>("silent");
+        QTest::addColumn<int>("replySeconds");
+        QTest::addColumn<int>("quitMs");
+        QTest::addColumn<bool>("exitStops");
+        QTest::addColumn<QString>("signalName");
+        // Each row's other limit is longer than the test waits: only the
+        // one named can end the transfer.
+        QTest::newRow("QUIT unanswered") << "quit" << 600 << 300 << false << "sent";
+        QTest::newRow("QUIT unanswered at exit") << "quit" << 600 << 600000 << true << "sent";
+        QTest::newRow("message unanswered") << "data" << 1 << 600000 << false << "error";
+        QTest::newRow("message unanswered at exit") << "data" << 600 << 600000 << true << "";
+    }
+    void silentServers()
+    {
+        QFETCH(QString, silent);
+        QFETCH(int, replySeconds);
+        QFETCH(int, quitMs);
+        QFETCH(bool, exitStops);
+        QFETCH(QString, signalName);
+        mail::SmtpClient::SetTimeoutsForTesting(0, replySeconds, quitMs);
+        SmtpPeer peer({.mode = "plain", .auth = "op: secret ", .silent = silent});
+        mail::SmtpClient client;
+        Configure(client, peer.port(), mail::Security::StartTlsIfOffered);
+        Outcome o;
+        Record(client, o);
+        QVERIFY(client.start());
+        mail::SmtpClient::SetTimeoutsForTesting(0, 0);
+        const QString stage = silent.toUpper();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.silences().contains(stage), 20000);
+        if (signalName == "sent")
+            QTRY_VERIFY_WITH_TIMEOUT(!o.signalNames.isEmpty(), 20000);
+        if (exitStops)
+            QVERIFY(mail::SmtpClient::StopAllTransfers(5000));
+        QVERIFY(AllTransfersEnded());
+        QCOMPARE(o.signalNames, signalName.isEmpty() ? QStringList() : QStringList{signalName});
+        QCOMPARE(peer.messages().size(), silent == "quit" ? 1 : 0);
+        if (signalName == "error")
+            QVERIFY2(o.text.contains("did not answer in time"), qPrintable(o.text));
     }
 
     // Without TLS the password never leaves: STARTTLS required but not
@@ -225,7 +296,7 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(bool, untrusted);
         QFETCH(int, security);
-        SmtpPeer peer({mode, "op: secret ", false, untrusted});
+        SmtpPeer peer({.mode = mode, .auth = "op: secret ", .untrusted = untrusted});
         mail::SmtpClient client;
         Configure(client, peer.port(), mail::Security(security));
         const Outcome o = Run(client);
@@ -267,19 +338,20 @@ private Q_SLOTS:
             QCOMPARE(o.text, text);
     }
 
+    // A client dropped before its outcome stops its transfer and reports
+    // nothing.
     void destroyedBeforeTheEndSendsNothing()
     {
         ScriptedPeer peer(QByteArray(), false);
-        bool any = false;
+        Outcome o;
         {
             mail::SmtpClient client;
             Configure(client, peer.port(), mail::Security::StartTlsIfOffered);
-            QObject::connect(&client, &mail::SmtpClient::error, [&any] { any = true; });
+            Record(client, o);
             QVERIFY(client.start());
-            QTest::qWait(50);
         }
-        QTest::qWait(100);
-        QVERIFY(!any);
+        QVERIFY(AllTransfersEnded());
+        QVERIFY(o.signalNames.isEmpty());
     }
 };
 

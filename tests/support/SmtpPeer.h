@@ -66,6 +66,8 @@ public:
         QString auth;                           // "user:password" the server accepts
         bool quota = false;                     // refuse DATA with the quota reply
         bool untrusted = false;                 // serve the self-signed certificate
+        QString refuse;                         // "MAIL=<reply>", "RCPT=<reply>" or "DATA=<reply>"
+        QString silent;                         // "data": never answer the message; "quit": never answer QUIT
     };
 
     explicit SmtpPeer(const Options& options)
@@ -79,6 +81,10 @@ public:
             args << QStringLiteral("--auth") << options.auth;
         if (options.quota)
             args << QStringLiteral("--quota");
+        if (!options.refuse.isEmpty())
+            args << QStringLiteral("--refuse") << options.refuse;
+        if (!options.silent.isEmpty())
+            args << QStringLiteral("--silent") << options.silent;
         mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mProcess.start(QStringLiteral("/usr/bin/python3"), args);
         if (!mProcess.waitForStarted(10000))
@@ -114,6 +120,14 @@ public:
     QStringList authAttempts() const
     {
         QFile f(mDir.filePath(QStringLiteral("auth.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The stages at which the server fell silent ("DATA", "QUIT").
+    QStringList silences() const
+    {
+        QFile f(mDir.filePath(QStringLiteral("silent.txt")));
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -3,9 +3,13 @@
 
 Saves each accepted message as <dir>/msg-N.eml and each AUTH attempt as a
 line of <dir>/auth.txt ("<mechanism> <login> tls=<0|1> ok=<0|1>"), prints
-"PORT <n>" once it listens and runs until stdin closes.
+"PORT <n>" once it listens and runs until stdin closes. It can refuse MAIL,
+RCPT or the message with a given reply, keep silent after the message's data
+(never answering it), or take messages and never answer QUIT; each silence
+is noted as a line of <dir>/silent.txt when it begins.
 """
 import argparse
+import asyncio
 import logging
 import os
 import socket
@@ -24,14 +28,41 @@ def free_port():
 
 
 class Saver:
-    def __init__(self, folder, quota):
+    def __init__(self, folder, refusals, silent):
         self.folder = folder
-        self.quota = quota
+        self.refusals = refusals
+        self.silent = silent
         self.count = 0
 
+    async def keep_silent(self, stage):
+        with open(os.path.join(self.folder, "silent.txt"), "a") as f:
+            f.write(stage + "\n")
+        await asyncio.Event().wait()
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if "MAIL" in self.refusals:
+            return self.refusals["MAIL"]
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if "RCPT" in self.refusals:
+            return self.refusals["RCPT"]
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
+
+    async def handle_QUIT(self, server, session, envelope):
+        if self.silent == "quit":
+            await self.keep_silent("QUIT")
+        return "221 Bye"
+
     async def handle_DATA(self, server, session, envelope):
-        if self.quota:
-            return "550 5.4.5 Daily user sending quota exceeded."
+        if self.silent == "data":
+            await self.keep_silent("DATA")
+        if "DATA" in self.refusals:
+            return self.refusals["DATA"]
         self.count += 1
         path = os.path.join(self.folder, "msg-%d.eml" % self.count)
         with open(path + ".part", "wb") as f:
@@ -49,8 +80,15 @@ def main():
     ap.add_argument("--cert")
     ap.add_argument("--key")
     ap.add_argument("--auth", help="user:password the server accepts")
-    ap.add_argument("--quota", action="store_true", help="refuse DATA with a quota reply")
+    ap.add_argument("--quota", action="store_true", help="refuse the message with a quota reply")
+    ap.add_argument("--refuse", action="append", default=[], metavar="STAGE=REPLY",
+                    help="answer MAIL, RCPT or DATA (the message) with this reply")
+    ap.add_argument("--silent", choices=["data", "quit"],
+                    help="never answer the message's data, or QUIT")
     a = ap.parse_args()
+    refusals = dict(r.split("=", 1) for r in a.refuse)
+    if a.quota:
+        refusals["DATA"] = "550 5.4.5 Daily user sending quota exceeded."
     # The tests allow AUTH without TLS on purpose (the "NONE" setting).
     warnings.simplefilter("ignore")
     logging.getLogger("mail.log").setLevel(logging.ERROR)
@@ -76,7 +114,7 @@ def main():
     if a.mode == "starttls":
         kwargs.update(tls_context=context, require_starttls=True)
     port = free_port()
-    controller = Controller(Saver(a.dir, a.quota), hostname="127.0.0.1", port=port,
+    controller = Controller(Saver(a.dir, refusals, a.silent), hostname="127.0.0.1", port=port,
                             ssl_context=context if a.mode == "ssl" else None,
                             server_hostname="127.0.0.1", **kwargs)
     controller.start()
