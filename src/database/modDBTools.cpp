@@ -5,6 +5,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "database/ContactsSchema.h"
+#include "database/ListIndexes.h"
 
 #include <QDebug>
 #include <SQLiteCpp/Database.h>
@@ -142,9 +143,11 @@ void EnsureSatelliteFields()
 {
     addColumnIgnoringDuplicate("ALTER TABLE Contacts ADD COLUMN SAT_NAME VARCHAR(300)",
                                QStringLiteral("EnsureSatelliteFields error: "));
-    // The last upgrade also adds the index of the logbooks' match queries.
+    // The last upgrade also adds the lookup indexes and the contact list's
+    // sort and search indexes.
     if (SQLite::Database* db = App().db()) {
         CreateLookupIndexes(*db);
+        listindexes::EnsureWithProgressWindow();
     }
 }
 
@@ -203,6 +206,7 @@ void ApplyLiveConnectionSettings()
         ui::Message(QStringLiteral("Could not create the unique index:\n") + QString::fromUtf8(e.what()));
     }
     CreateLookupIndexes(*db);
+    listindexes::EnsureWithProgressWindow();
 }
 
 bool InsertContact(const QString& Callsign, const QString& ContactDate, const QString& ContactTime,
