@@ -68,7 +68,8 @@ void CheckPlan(Window1& w, const QString& what)
     QStringList plan;
     while (q.executeStep())
         plan << QString::fromUtf8(q.getColumn(3).getText());
-    if (plan.join(u' ').contains(QLatin1String("TEMP B-TREE"))) {
+    // Only the page's own rows may be sorted, after they are found.
+    if (plan.join(u' ').section(QStringLiteral("SCAN page"), 0, 0).contains(QLatin1String("TEMP B-TREE"))) {
         std::printf("# plan of %s sorts: %s\n", qPrintable(what), qPrintable(plan.join(QStringLiteral("; "))));
         ++gSlow;
     }

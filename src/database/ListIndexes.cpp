@@ -71,6 +71,8 @@ bool HasSearchIndex(SQLite::Database& db)
 
 void Ensure(SQLite::Database& db, const Progress& progress)
 {
+    if (!SchemaHas(db, "table", "Contacts"))
+        return;
     const auto sortIndexes = MissingSortIndexes(db);
     const bool search = !HasSearchIndex(db);
     if (sortIndexes.empty() && !search)
@@ -150,7 +152,12 @@ void EnsureWithProgressWindow()
         // Paints the window; nothing that could write meanwhile is let in.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     };
-    Ensure(*db, show);
+    try {
+        Ensure(*db, show);
+    } catch (const std::exception& e) {
+        // Without them the list still works, only slower.
+        Log(QStringLiteral("Could not check the contact list indexes"), e);
+    }
 }
 
 } // namespace listindexes

@@ -211,8 +211,11 @@ private Q_SLOTS:
         for (bool ascending : {true, false}) {
             const QString sort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], ascending);
             for (bool reversed : {false, true}) {
+                // Only the page's own 200 rows may be sorted, after they are found.
                 const QString page = plan(ContactListQuery::PageSql(where, sort, reversed));
-                QVERIFY2(!page.contains(QLatin1String("TEMP B-TREE")), qPrintable(page));
+                const QString finding = page.section(QStringLiteral("SCAN page"), 0, 0);
+                QVERIFY2(!finding.contains(QLatin1String("TEMP B-TREE")), qPrintable(page));
+                QVERIFY2(column == 0 || finding.contains(QLatin1String("COVERING INDEX ix_list_")), qPrintable(page));
             }
             const QString keys = plan(ContactListQuery::KeysSql(where, sort));
             QVERIFY2(!keys.contains(QLatin1String("TEMP B-TREE")), qPrintable(keys));
@@ -235,8 +238,8 @@ private Q_SLOTS:
         App().openDb(QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite"));
         Window1& w = listtest::OpenWindow();
         SetSort(w, 11, true);
-        w.ApplySearchFilter(QStringLiteral("B1"));
-        const QList<qint64> expected = ReferenceKeys(false, QStringLiteral("B1"), w.mSortExpr);
+        w.ApplySearchFilter(QStringLiteral("1B"));
+        const QList<qint64> expected = ReferenceKeys(false, QStringLiteral("1B"), w.mSortExpr);
         QVERIFY(expected.size() > 400);
         QVERIFY(w.mCountPending);
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, 200));
