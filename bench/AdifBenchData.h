@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include "database/ContactsSchema.h"
+#include "database/modDBTools.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -73,7 +74,8 @@ inline void createContactsDb(const QString& path)
     App().openDb(path);
     App().db()->exec("PRAGMA journal_mode=WAL");
     App().db()->exec(ContactsSchema::kCreateTable);
-    App().db()->exec(ContactsSchema::kCreateDupeKeyIndex);
+    // Every index a live database has, the contact list's included.
+    modDBTools::ApplyLiveConnectionSettings();
 }
 
 inline void report(const char* what, double value, const char* unit, double target, bool higherIsBetter)

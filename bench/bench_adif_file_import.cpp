@@ -94,6 +94,17 @@ int main(int argc, char** argv)
         std::printf("  (closing parts again: list reload %.1f ms, import log commit %.1f ms for %lld bytes)\n",
                     reloadMs, part.nsecsElapsed() / 1e6, qint64(bytes.size()));
     }
+    // What the indexes cost on disk: the whole file, and the contact
+    // list's sort and search indexes in it.
+    {
+        App().db()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        SQLite::Statement sizes(*App().db(),
+                                "SELECT SUM(pgsize), SUM(CASE WHEN name LIKE 'ix\\_list\\_%' ESCAPE '\\' "
+                                "OR name LIKE 'ContactsSearch%' THEN pgsize ELSE 0 END) FROM dbstat");
+        if (sizes.executeStep())
+            std::printf("  database %.1f MB after the import, of which the contact list's indexes %.1f MB\n",
+                        sizes.getColumn(0).getInt64() / 1048576.0, sizes.getColumn(1).getInt64() / 1048576.0);
+    }
     Window1::destroyInstance();
     App().takeDb();
     return 0;

@@ -31,6 +31,10 @@ bool makeTemplateDatabase(const QString& path)
     {
         SQLite::Database db(tmp.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(ContactsSchema::kCreateTable);
+        for (const auto& index : ContactsSchema::kListIndexes)
+            db.exec(ContactsSchema::CreateListIndex(index));
+        for (const std::string& statement : ContactsSchema::CreateSearchIndex())
+            db.exec(statement);
     }
     QFile::remove(path);
     return QFile::rename(tmp, path);

@@ -121,7 +121,8 @@ Window1::ImportOutcome Window1::ImportOneADIFRecord(const QString& recordText, b
 
     if (SQLiteTotalChanges() > before) {
         if (refreshOnAdd) {
-            ReloadContacts();
+            // A burst of contacts reloads the list once.
+            QueueReloadContacts();
             ShowFlashStatus(label + QStringLiteral(" record added: ") + c.callsign);
         } else {
             UpdateProcessStatus();

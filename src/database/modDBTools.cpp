@@ -6,6 +6,7 @@
 #include "core/modLog.h"
 #include "database/ContactsSchema.h"
 #include "database/PotaIndexes.h"
+#include "database/ListIndexes.h"
 
 #include <QDebug>
 #include <SQLiteCpp/Database.h>
@@ -161,9 +162,11 @@ void EnsureSatelliteFields()
 {
     addColumnIgnoringDuplicate("ALTER TABLE Contacts ADD COLUMN SAT_NAME VARCHAR(300)",
                                QStringLiteral("EnsureSatelliteFields error: "));
-    // The last upgrade also adds the index of the logbooks' match queries.
+    // The last upgrade also adds the lookup indexes and the contact list's
+    // sort and search indexes.
     if (SQLite::Database* db = App().db()) {
         CreateLookupIndexes(*db);
+        listindexes::EnsureWithProgressWindow();
     }
 }
 
@@ -229,6 +232,7 @@ void ApplyLiveConnectionSettings()
     }
     CreateLookupIndexes(*db);
     CreatePotaIndexes(*db);
+    listindexes::EnsureWithProgressWindow();
 }
 
 bool InsertContact(const QString& Callsign, const QString& ContactDate, const QString& ContactTime,

@@ -43,8 +43,9 @@ bool InsertContactIntoDB(SQLite::Database& db, const QString& Callsign, const QS
                          const QString& QSL_Sent, const QString& QSL_Rcvd);
 
 // What start-up runs on a freshly connected App.db, run again after a
-// rebuilt file has been swapped in: the WAL journal (a failure is logged)
-// and the seven-column duplicate index (a failure is shown).
+// rebuilt file has been swapped in: the WAL journal (a failure is logged),
+// the seven-column duplicate index (a failure is shown), the lookup indexes
+// and the contact list's sort and search indexes (built with progress).
 void ApplyLiveConnectionSettings();
 
 // Contact keys as one JSON array, bound as a single parameter and read with

@@ -1,5 +1,7 @@
 #include "mainwindow/ContactListQuery.h"
 
+#include "database/ContactsSchema.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <limits>
@@ -9,19 +11,52 @@ namespace ContactListQuery {
 
 namespace {
 
-// The columns the search looks into; any one containing the text suffices.
-const char* const kSearchColumns[] = {"Callsign", "Band",      "Mode",       "QSOFlags", "My_Sig_Info",
-                                      "Sig_Info", "YOUR_GRID", "THEIR_GRID", "Comment"};
-
 // The page query's column aliases, which the sort expressions of list
 // columns 12 to 15 name.
 const std::pair<const char*, const char*> kAliases[] = {{"My_Sig_Info", "Your_Park"},
                                                         {"Sig_Info", "Their_Park"},
                                                         {"YOUR_GRID", "Your_Grid"},
                                                         {"THEIR_GRID", "Their_Grid"}};
-const char* const kAliasedGridAndParks =
-    "My_Sig_Info AS Your_Park, Sig_Info AS Their_Park, YOUR_GRID AS Your_Grid, "
-    "THEIR_GRID AS Their_Grid";
+
+// The columns the search looks into; any one containing the text suffices.
+using ContactsSchema::kSearchColumns;
+
+// The search index's matches, as a condition on the key.
+const char* const kIndexCandidates =
+    "PriKey IN (SELECT rowid FROM ContactsSearch WHERE ContactsSearch MATCH ?)";
+
+QString Where(const QStringList& conditions)
+{
+    return conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+QString And(const QString& where, const QString& condition)
+{
+    return where.isEmpty() ? QStringLiteral("WHERE ") + condition : where + QStringLiteral(" AND ") + condition;
+}
+
+// LIKE folds ASCII letters only; so does the search index.
+QString LowerAscii(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return text;
+}
+
+// ", <column> AS <alias>" for each alias the sort expression names, so that
+// the expression resolves as in the full page query.
+QString AliasColumnsFor(const QString& sortExpr)
+{
+    QString columns;
+    for (const auto& [column, alias] : kAliases) {
+        if (sortExpr.contains(QLatin1String(alias), Qt::CaseInsensitive))
+            columns += QStringLiteral(", %1 AS %2").arg(QLatin1String(column), QLatin1String(alias));
+    }
+    return columns;
+}
+
 
 } // namespace
 
@@ -72,24 +107,87 @@ QString ExcludeCondition()
         "INSTR(COALESCE(QSOFlags, ''), '4') = 0 AND INSTR(COALESCE(QSOFlags, ''), '5') = 0)");
 }
 
-Filter BuildFilter(bool exclude, const QString& searchText)
+Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex)
 {
     Filter f;
+    f.exclude = exclude;
+    f.search = !searchText.isEmpty();
     QStringList conditions;
     if (exclude)
         conditions << ExcludeCondition();
-    if (!searchText.isEmpty()) {
-        QStringList tests;
-        const QString pattern = QLatin1Char('%') + searchText + QLatin1Char('%');
-        for (const char* column : kSearchColumns) {
-            tests << QLatin1String(column) + QStringLiteral(" LIKE ?");
-            f.args << pattern;
-        }
-        conditions << QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (!f.search) {
+        f.where = Where(conditions);
+        return f;
     }
-    if (!conditions.isEmpty())
-        f.where = QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    QStringList tests;
+    const QString pattern = QLatin1Char('%') + searchText + QLatin1Char('%');
+    for (const char* column : kSearchColumns) {
+        tests << QLatin1String(column) + QStringLiteral(" LIKE ?");
+        f.args << pattern;
+    }
+    const QString like = QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    f.where = Where(conditions + QStringList{like});
+    if (!searchIndex)
+        return f;
+    f.match = SearchIndexQuery(searchText);
+    if (f.match.isEmpty())
+        return f;
+    // A text without wildcards is found by the index exactly as LIKE finds it.
+    f.exact = !searchText.contains(u'%') && !searchText.contains(u'_');
+    conditions << QLatin1String(kIndexCandidates);
+    f.indexedArgs << f.match;
+    if (!f.exact) {
+        conditions << like;
+        f.indexedArgs << f.args;
+    }
+    f.indexedWhere = Where(conditions);
     return f;
+}
+
+QString SearchIndexQuery(const QString& searchText)
+{
+    QStringList phrases;
+    QString run;
+    const auto endRun = [&] {
+        // Trigrams: a shorter run says nothing the index can answer.
+        if (run.toUcs4().size() >= 3)
+            phrases << QLatin1Char('"') + LowerAscii(run).replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"');
+        run.clear();
+    };
+    for (const QChar c : searchText) {
+        if (c == u'%' || c == u'_')
+            endRun();
+        else
+            run += c;
+    }
+    endRun();
+    return phrases.join(QStringLiteral(" AND "));
+}
+
+QString CandidateCountSql() { return QStringLiteral("SELECT COUNT(*) FROM ContactsSearch WHERE ContactsSearch MATCH ?"); }
+
+bool PreferSearchIndex(qint64 candidates, qint64 tableRows, qint64 rowsNeeded)
+{
+    // Through the index each candidate is read and sorted (about twice the
+    // cost of a row passed in order); in order, rows are passed until enough
+    // matches are found, one in tableRows / candidates.
+    if (candidates < 0)
+        return false;
+    return 2.0 * double(candidates) * double(candidates) <= double(rowsNeeded) * double(tableRows);
+}
+
+QString ExcludedCountSql()
+{
+    // The grouping keeps the filter off the million rows: it is tested once
+    // per distinct status text.
+    return QStringLiteral("WITH g AS MATERIALIZED (SELECT QSOFlags, COUNT(*) AS n FROM Contacts "
+                          "GROUP BY QSOFlags) SELECT COALESCE(SUM(n), 0) FROM g WHERE ")
+           + ExcludeCondition();
+}
+
+QString RangeCountSql(const QString& where)
+{
+    return QStringLiteral("SELECT COUNT(*) FROM Contacts ") + And(where, QStringLiteral("PriKey > ? AND PriKey <= ?"));
 }
 
 QString SortExpression(const QString& columnExpression, bool ascending)
@@ -101,39 +199,84 @@ QString SortExpression(const QString& columnExpression, bool ascending)
     return columnExpression + dir + QStringLiteral(", PriKey") + dir;
 }
 
-QString PageSql(const QString& where, const QString& sortExpr)
+QString ReversedSort(const QString& sortExpr)
 {
-    // The page's keys are sorted first, with only what the order needs beside
-    // them, and the page's rows are read afterwards: sorting the whole row
-    // of every contact makes a large log slow to page.
-    QString sortColumns;
-    for (const auto& [column, alias] : kAliases) {
-        if (sortExpr.contains(QLatin1String(alias), Qt::CaseInsensitive))
-            sortColumns += QStringLiteral(", %1 AS %2").arg(QLatin1String(column), QLatin1String(alias));
+    QStringList terms = sortExpr.split(QStringLiteral(", "));
+    for (QString& term : terms) {
+        if (term.endsWith(QLatin1String(" ASC")))
+            term = term.chopped(4) + QStringLiteral(" DESC");
+        else if (term.endsWith(QLatin1String(" DESC")))
+            term = term.chopped(5) + QStringLiteral(" ASC");
+        else
+            term += QStringLiteral(" DESC");
     }
+    return terms.join(QStringLiteral(", "));
+}
+
+bool SortAscending(const QString& sortExpr)
+{
+    return !sortExpr.section(QStringLiteral(", "), 0, 0).endsWith(QLatin1String(" DESC"));
+}
+
+QString SortColumn(const QString& sortExpr)
+{
+    QString column = sortExpr.section(QStringLiteral(", "), 0, 0).section(u' ', 0, 0);
+    for (const auto& [name, alias] : kAliases) {
+        if (column.compare(QLatin1String(alias), Qt::CaseInsensitive) == 0)
+            return QLatin1String(name);
+    }
+    if (column.compare(QLatin1String("CAST(PriKey"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("PriKey");
+    return column;
+}
+
+QString PageSql(const QString& where, const QString& sortExpr, bool reversed)
+{
+    // The page's keys are found first, with only what the order needs beside
+    // them (so the list's sort index answers alone), and the page's rows
+    // are read afterwards.
     return QStringLiteral(
                "SELECT c.PriKey, c.Callsign, c.ContactDate, c.ContactTime, c.Band, c.Mode, "
                "c.QSOFlags, c.QSL_Sent, c.QSL_Rcvd, c.RST_Sent, c.RST_Rcvd, c.fldFrequency, "
                "c.fldPower, c.Comment, c.My_Sig_Info AS Your_Park, c.Sig_Info AS Their_Park, "
                "c.YOUR_GRID AS Your_Grid, c.THEIR_GRID AS Their_Grid, c.LastCardSentFile, "
                "c.LastCardSentTimestamp, c.SAT_NAME FROM (SELECT PriKey AS PageKey")
-           + sortColumns + QStringLiteral(" FROM Contacts ") + where
-           + QStringLiteral(" ORDER BY ") + sortExpr
+           + AliasColumnsFor(sortExpr) + QStringLiteral(" FROM Contacts ") + where
+           + QStringLiteral(" ORDER BY ") + (reversed ? ReversedSort(sortExpr) : sortExpr)
            + QStringLiteral(" LIMIT ? OFFSET ?) AS page JOIN Contacts AS c ON c.PriKey = page.PageKey "
                             "ORDER BY ")
            + sortExpr;
 }
 
-QString PositionSql(const QString& where, const QString& sortExpr)
+QString SortValueSql(const QString& where, const QString& column)
 {
-    return QStringLiteral("SELECT Position FROM (SELECT PriKey, row_number() OVER (ORDER BY ")
-           + sortExpr
-           + QStringLiteral(
-               ") - 1 AS Position FROM (SELECT PriKey, Callsign, ContactDate, ContactTime, Band, "
-               "Mode, QSOFlags, RST_Sent, RST_Rcvd, fldFrequency, fldPower, Comment, ")
-           + QLatin1String(kAliasedGridAndParks)
-           + QStringLiteral(", LastCardSentFile, LastCardSentTimestamp, SAT_NAME FROM Contacts ")
-           + where + QStringLiteral(")) WHERE PriKey = ?");
+    return QStringLiteral("SELECT ") + column + QStringLiteral(" FROM Contacts ")
+           + And(where, QStringLiteral("PriKey = ?"));
+}
+
+QList<PositionPart> PositionParts(const QString& column, bool before, bool valueIsNull)
+{
+    // NULL sorts first in ascending order. A row value comparison reads a
+    // range of the sort index; NULLs are counted apart, since a comparison
+    // with NULL is never true.
+    if (column == QLatin1String("PriKey"))
+        return {{before ? QStringLiteral("PriKey < ?") : QStringLiteral("PriKey > ?"), false, true}};
+    const QString rowValue = QStringLiteral("(%1, PriKey) %2 (?, ?)").arg(column, before ? u"<" : u">");
+    if (valueIsNull) {
+        if (before)
+            return {{column + QStringLiteral(" IS NULL AND PriKey < ?"), false, true}};
+        return {{column + QStringLiteral(" IS NOT NULL"), false, false},
+                {column + QStringLiteral(" IS NULL AND PriKey > ?"), false, true}};
+    }
+    if (before)
+        return {{column + QStringLiteral(" IS NULL"), false, false}, {rowValue, true, true}};
+    return {{rowValue, true, true}};
+}
+
+QString CappedCountSql(const QString& where, const QString& condition)
+{
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Contacts ") + And(where, condition)
+           + QStringLiteral(" LIMIT ?)");
 }
 
 QString CountSql(const QString& where, const QString& alias)
@@ -143,10 +286,9 @@ QString CountSql(const QString& where, const QString& alias)
 
 QString KeysSql(const QString& where, const QString& sortExpr)
 {
-    // The aliases are selected too so that every sort expression resolves
-    // exactly as in the page query.
-    return QStringLiteral("SELECT PriKey, ") + QLatin1String(kAliasedGridAndParks)
-           + QStringLiteral(" FROM Contacts ") + where + QStringLiteral(" ORDER BY ") + sortExpr;
+    // Only what the order needs: the sort index answers without the rows.
+    return QStringLiteral("SELECT PriKey") + AliasColumnsFor(sortExpr) + QStringLiteral(" FROM Contacts ")
+           + where + QStringLiteral(" ORDER BY ") + sortExpr;
 }
 
 int BindFilter(SQLite::Statement& statement, const QStringList& args)

@@ -3,6 +3,7 @@
 // text), the sort expressions and the statements that count, page and list
 // the keys of the filtered contacts. The filter is SQL with "?" placeholders
 // plus the values to bind, so no text typed by the operator reaches the SQL.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,22 +26,70 @@ QString ExcludeCondition();
 struct Filter {
     QString where;     // empty, or "WHERE " followed by the conditions
     QStringList args;  // the values bound to the "?" of `where`, in order
+
+    // The same filter read through the search index, when the text allows
+    // it (empty otherwise): the index's matches are the candidates, and the
+    // LIKE test confirms them unless the match is already exact.
+    QString indexedWhere;
+    QStringList indexedArgs;
+    QString match;       // the search index's query
+    bool exact = false;  // the index's matches are exactly the LIKE matches
+    bool exclude = false;
+    bool search = false;
 };
 
 // The filter of the exclude box and the search text (trimmed by the caller).
-// "%" and "_" in the search text stay LIKE wildcards.
-Filter BuildFilter(bool exclude, const QString& searchText);
+// "%" and "_" in the search text stay LIKE wildcards. With `searchIndex`
+// the indexed form is filled in too where the text has a run of three or
+// more characters without wildcards.
+Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex = false);
+
+// The search index's query for a search text: each run of three or more
+// characters between wildcards as a phrase, ASCII letters lowered; empty
+// when the text has no such run.
+QString SearchIndexQuery(const QString& searchText);
+// Counts the search index's matches of the "?".
+QString CandidateCountSql();
+// Whether reading `rowsNeeded` filtered rows through the search index's
+// `candidates` is cheaper than walking the list's order over `tableRows`.
+bool PreferSearchIndex(qint64 candidates, qint64 tableRows, qint64 rowsNeeded);
+// Counts the contacts the exclude filter keeps, one group per distinct
+// status text (read from the status index).
+QString ExcludedCountSql();
+// Counts the filtered contacts of one key range: the two "?" after the
+// filter's are the range's bounds, (lower, upper].
+QString RangeCountSql(const QString& where);
 
 // The ORDER BY expression of a list column: its sort expression and the
 // direction, followed by PriKey in the same direction so that rows that tie
 // always come in the same order and paging never repeats or drops a row.
 QString SortExpression(const QString& columnExpression, bool ascending);
 
+// The sort expression in the opposite direction, tie-break included.
+QString ReversedSort(const QString& sortExpr);
+// Whether the first sort term is ascending.
+bool SortAscending(const QString& sortExpr);
+// The table column the sort expression's first term names ("PriKey" for the key).
+QString SortColumn(const QString& sortExpr);
+
 // The page statement: LIMIT and OFFSET are the two "?" after the filter's.
-QString PageSql(const QString& where, const QString& sortExpr);
-// The position (from 0) of one filtered contact in the list's order; the
-// key is the "?" after the filter's. No row when the filter hides it.
-QString PositionSql(const QString& where, const QString& sortExpr);
+// `reversed` reads the page from the far end (LIMIT and OFFSET counted from
+// there) and still returns its rows in the list's order.
+QString PageSql(const QString& where, const QString& sortExpr, bool reversed = false);
+
+// The sort value of one filtered contact: the key is the "?" after the
+// filter's. No row when the filter hides it.
+QString SortValueSql(const QString& where, const QString& column);
+// One part of the rows that come before (or after) a contact in ascending
+// order of `column`, the key breaking ties; the parts do not overlap.
+struct PositionPart {
+    QString condition;
+    bool bindsValue = false;  // "?" for the contact's sort value first
+    bool bindsKey = false;    // then "?" for its key
+};
+QList<PositionPart> PositionParts(const QString& column, bool before, bool valueIsNull);
+// Counts the filtered rows of one part, at most the last "?" of them.
+QString CappedCountSql(const QString& where, const QString& condition);
 // "SELECT COUNT(*) AS <alias> FROM Contacts " + where.
 QString CountSql(const QString& where, const QString& alias);
 // The keys of every filtered contact in the list's order.

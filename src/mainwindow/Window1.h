@@ -3,6 +3,7 @@
 // folder of the subsystem they belong to: each section below names its
 // folder, and its methods live in that folder's Window1_*.cpp files.
 #include "mainwindow/ContactKeySet.h"
+#include "mainwindow/ContactListQuery.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -284,6 +285,20 @@ public:
     // bound to them in order.
     QString mWhereClause;
     QStringList mWhereArgs;
+    // The filter with its search-index form; the number of the index's
+    // candidates (-1 when not counted) and of all contacts, counted with it.
+    ContactListQuery::Filter mFilter;
+    qint64 mSearchCandidates = -1;
+    qint64 mTableRows = 0;
+    // A count too slow to wait for runs in slices once the first page is
+    // shown; meanwhile mTotalRows holds what is known so far.
+    bool mCountPending = false;
+    qint64 mCountedThrough = 0;
+    qint64 mCountEnd = 0;
+    qint64 mCountSoFar = 0;
+    QTimer* tmrListCount = nullptr;
+    // A reload asked for by contact intake; one runs per burst.
+    bool mReloadQueued = false;
     QString mSortExpr = QStringLiteral("PriKey ASC");
     int mSortCol = 0;
     bool mSortAsc = true;
@@ -305,6 +320,8 @@ public:
     void StartInitialLoad();
     // Reloads the list from its first page after the Contacts table changed.
     void ReloadContacts();
+    // ReloadContacts once, shortly, however many contacts arrive meanwhile.
+    void QueueReloadContacts();
     void ResetAndLoadFirstPage();
     // Appends the page at mPageOffset; false when nothing could be read.
     bool LoadNextPage();
@@ -386,6 +403,17 @@ private:
     // The selected keys, or nothing after a database error (already shown).
     std::optional<QList<qint64>> SelectedKeysChecked();
     void SetScrollBarRange();
+    // Counts the filtered contacts into mTotalRows, or starts the count in
+    // slices when it would hold the window up.
+    void CountFilteredContacts();
+    void StopDeferredCount();
+    void tmrListCount_Action();
+    // The filter's form to read `rowsNeeded` rows with: through the search
+    // index or along the list's order.
+    std::pair<QString, QStringList> PlanFilter(qint64 rowsNeeded) const;
+    // The position of a filtered contact in the list's order, -1 when the
+    // filter hides it.
+    qint64 PositionOfContact(qint64 priKey);
 
 public:
     // ---------------------------------------------------------------------

@@ -133,14 +133,22 @@ bool Window1::LoadNextPage()
         rows.reserve(size_t(mPageSize));
         // Rows read before an error stay in the list.
         auto keepRowsRead = qScopeGuard([&] { lbContacts->contactModel()->appendRows(std::move(rows)); });
-        SQLite::Statement q(*App().db(),
-                            ContactListQuery::PageSql(mWhereClause, mSortExpr).toStdString());
-        const int next = ContactListQuery::BindFilter(q, mWhereArgs);
-        q.bind(next, int64_t(mPageSize));
-        q.bind(next + 1, int64_t(mPageOffset));
+        // A page in the far half is read from the far end: no large OFFSET.
+        const bool reversed = !mCountPending && mPageOffset > mTotalRows / 2 && mPageOffset < mTotalRows;
+        qint64 limit = mPageSize;
+        qint64 offset = mPageOffset;
+        if (reversed) {
+            limit = qMin(mPageSize, mTotalRows - mPageOffset);
+            offset = mTotalRows - mPageOffset - limit;
+        }
+        const auto [where, args] = PlanFilter(mPageOffset + mPageSize);
+        SQLite::Statement q(*App().db(), ContactListQuery::PageSql(where, mSortExpr, reversed).toStdString());
+        const int next = ContactListQuery::BindFilter(q, args);
+        q.bind(next, int64_t(limit));
+        q.bind(next + 1, int64_t(offset));
         // Past the counted contacts there is nothing to read (a search that
         // matches nothing would otherwise scan the whole log a second time).
-        while (mPageOffset < mTotalRows && q.executeStep()) {
+        while ((mCountPending || mPageOffset < mTotalRows) && q.executeStep()) {
             const qint64 key = q.getColumn(cPriKey).getInt64();
             const QByteArray keyText = QByteArray::number(key);
             const QByteArray status =
@@ -160,7 +168,7 @@ bool Window1::LoadNextPage()
         keepRowsRead.dismiss();
         lbContacts->contactModel()->appendRows(std::move(rows));
         read = true;
-        mHasMore = mPageOffset + rowsRead < mTotalRows;
+        mHasMore = mCountPending ? rowsRead >= mPageSize : mPageOffset + rowsRead < mTotalRows;
 
         lbContacts->setScrollPosition(scrollBefore);
         ClampScrollPosition();
@@ -213,14 +221,6 @@ void Window1::ResetAndLoadFirstPage()
     UpdateProcessStatus();
 }
 
-void Window1::BuildWhereClause()
-{
-    const ContactListQuery::Filter f =
-        ContactListQuery::BuildFilter(chkExclude->isChecked(), mSearchText);
-    mWhereClause = f.where;
-    mWhereArgs = f.args;
-}
-
 void Window1::RefreshContactsScrollBar()
 {
     if (!App().db()) {
@@ -228,10 +228,7 @@ void Window1::RefreshContactsScrollBar()
         return;
     }
     BuildWhereClause();
-    SQLite::Statement q(*App().db(),
-                        ContactListQuery::CountSql(mWhereClause, QStringLiteral("C")).toStdString());
-    ContactListQuery::BindFilter(q, mWhereArgs);
-    mTotalRows = q.executeStep() ? q.getColumn("C").getInt64() : 0;
+    CountFilteredContacts();
     SetScrollBarRange();
     UpdateProcessStatus();
 }

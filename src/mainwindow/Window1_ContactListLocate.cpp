@@ -50,21 +50,17 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
         return true;
     if (!App().db() || mIsLoading)
         return false;
-    // One query finds the contact's place in the list's order, so only its
+    // The contact's place is counted through the sort index, so only its
     // page is read, however far into a large log it lies.
     qint64 position = -1;
     try {
-        SQLite::Statement q(*App().db(),
-                            ContactListQuery::PositionSql(mWhereClause, mSortExpr).toStdString());
-        const int next = ContactListQuery::BindFilter(q, mWhereArgs);
-        q.bind(next, int64_t(priKey));
-        if (!q.executeStep())
-            return false;  // the filter hides it
-        position = q.getColumn(0).getInt64();
+        position = PositionOfContact(priKey);
     } catch (const DbError& e) {
         ui::Message(QStringLiteral("LoadPageContainingPK failed:\n") + errorText(e));
         return false;
     }
+    if (position < 0)
+        return false;  // the filter hides it
     SwitchToPage(mPageSize > 0 ? position / mPageSize * mPageSize : 0);
     HoldRowsThrough(position + VisibleRowCount());
     const int row = lbContacts->contactModel()->findKey(priKey);
@@ -79,19 +75,13 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     if (!App().db() || mIsLoading)
         return;
     try {
-        SQLite::Statement q(*App().db(),
-                            ContactListQuery::CountSql(mWhereClause, QStringLiteral("RowCount"))
-                                .toStdString());
-        ContactListQuery::BindFilter(q, mWhereArgs);
-        if (!q.executeStep())
-            return;
-        mTotalRows = q.getColumn("RowCount").getInt64();
+        CountFilteredContacts();
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("RefreshContactsAndSelect failed:\n") + errorText(e));
         return;
     }
     SetScrollBarRange();
-    if (mTotalRows < 1) {
+    if (!mCountPending && mTotalRows < 1) {
         lbContacts->removeAllRows();
         mPageOffset = 0;
         mHasMore = false;
@@ -103,7 +93,7 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
         UpdateProcessStatus();
         return;
     }
-    if (mPageOffset >= mTotalRows)
+    if (!mCountPending && mPageOffset >= mTotalRows)
         mPageOffset = mPageSize > 0 ? qMax<qint64>(0, mPageSize * ((mTotalRows - 1) / mPageSize)) : 0;
     lbContacts->removeAllRows();
     mHasMore = true;

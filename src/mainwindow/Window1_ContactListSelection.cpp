@@ -105,9 +105,9 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
     if (!App().db())
         return keys;
     try {
-        SQLite::Statement q(*App().db(),
-                            ContactListQuery::KeysSql(mWhereClause, mSortExpr).toStdString());
-        ContactListQuery::BindFilter(q, mWhereArgs);
+        const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
+        SQLite::Statement q(*App().db(), ContactListQuery::KeysSql(where, mSortExpr).toStdString());
+        ContactListQuery::BindFilter(q, args);
         while (q.executeStep())
             keys.append(q.getColumn(0).getInt64());
     } catch (const DbError& e) {

@@ -3,7 +3,11 @@
 #include "TestMain.h"
 
 #include "core/Errors.h"
+#include "core/modPaths.h"
+#include "database/ContactsSchema.h"
+#include "database/ListIndexes.h"
 #include "database/modDBTools.h"
+#include "mainwindow/ContactListQuery.h"
 #include "mainwindow/Window1.h"
 
 #include <QTemporaryDir>
@@ -61,6 +65,32 @@ const char* const kLegacyTable =
     "RST_Rcvd TEXT, fldFrequency TEXT, fldPower TEXT, Comment TEXT, My_Sig_Info TEXT, "
     "Sig_Info TEXT, YOUR_GRID TEXT, THEIR_GRID TEXT, My_Call VARCHAR(20) Not NULL)";
 
+// The names of the contact list's indexes, triggers and search table found.
+QStringList listSchema(SQLite::Database& db)
+{
+    return fixture::Texts(db, "SELECT type || ' ' || name FROM sqlite_schema WHERE name LIKE 'ix_list_%' "
+                              "OR name LIKE 'ContactsSearch%' ORDER BY type, name");
+}
+
+// Contacts whose nine searched columns contain the text, by LIKE and by the
+// search index.
+QPair<QStringList, QStringList> found(SQLite::Database& db, const QString& text)
+{
+    const QString like = "%" + text + "%";
+    SQLite::Statement byLike(db, "SELECT PriKey FROM Contacts WHERE Callsign LIKE ?1 OR Band LIKE ?1 OR "
+                                 "Mode LIKE ?1 OR QSOFlags LIKE ?1 OR My_Sig_Info LIKE ?1 OR Sig_Info LIKE ?1 "
+                                 "OR YOUR_GRID LIKE ?1 OR THEIR_GRID LIKE ?1 OR Comment LIKE ?1 ORDER BY 1");
+    byLike.bind(1, like.toStdString());
+    SQLite::Statement byIndex(db, "SELECT rowid FROM ContactsSearch WHERE ContactsSearch MATCH ? ORDER BY 1");
+    byIndex.bind(1, ContactListQuery::SearchIndexQuery(text).toStdString());
+    QPair<QStringList, QStringList> keys;
+    while (byLike.executeStep())
+        keys.first << QString::number(byLike.getColumn(0).getInt64());
+    while (byIndex.executeStep())
+        keys.second << QString::number(byIndex.getColumn(0).getInt64());
+    return keys;
+}
+
 } // namespace
 
 class TestSchemaUpgrades : public QObject {
@@ -103,6 +133,58 @@ private Q_SLOTS:
                  QStringList{"5"});
         QVERIFY(seam.messages.isEmpty());
         QVERIFY(debugger.lines.isEmpty());
+    }
+
+    // An older database gets the contact list's indexes once; the search
+    // index holds the rows that were there and follows every later write.
+    void listIndexesAreBuiltOnceAndKeptInStep()
+    {
+        const QString file = path("unindexed.sqlite");
+        {
+            auto db = fixture::Open(file);
+            db->exec(ContactsSchema::kCreateTable);
+            db->exec("INSERT INTO Contacts (Callsign, Comment, My_Call) VALUES ('K1ABC', 'Grüße', 'N0CALL'), "
+                     "('w1aw', NULL, 'N0CALL'), ('DL1XYZ', 'k1abc again', 'N0CALL')");
+            // What a build stopped half-way by an older attempt may have left.
+            db->exec("CREATE VIRTUAL TABLE ContactsSearch USING fts5(Callsign)");
+        }
+        fixture::ConnectApp(file);
+        testsupport::RecordingSeam seam;
+        runUpgrades();
+        SQLite::Database& db = *App().db();
+        const QStringList schema = listSchema(db);
+        QCOMPARE(schema.filter(QStringLiteral("index ix_list_")).size(), int(std::size(ContactsSchema::kListIndexes)));
+        QVERIFY(schema.contains(QStringLiteral("trigger ContactsSearch_insert")));
+        QVERIFY(schema.contains(QStringLiteral("trigger ContactsSearch_update")));
+        QVERIFY(schema.contains(QStringLiteral("trigger ContactsSearch_delete")));
+        QVERIFY(listindexes::HasSearchIndex(db));
+        QCOMPARE(found(db, "K1ABC").second, (QStringList{"1", "3"}));
+        QCOMPARE(found(db, "W1A").second, QStringList{"2"});
+
+        db.exec("INSERT INTO Contacts (Callsign, Band, My_Call) VALUES ('N0NEW', '20M', 'N0CALL')");
+        db.exec("UPDATE Contacts SET Callsign = 'K9ZZZ', Comment = 'moved' WHERE PriKey = 1");
+        db.exec("DELETE FROM Contacts WHERE PriKey = 2");
+        for (const char* text : {"K1ABC", "K9Z", "N0NEW", "W1AW", "moved", "GRÜ", "grü"}) {
+            const auto keys = found(db, text);
+            QCOMPARE(keys.second, keys.first);
+        }
+        db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
+
+        // A second start finds everything in place and changes nothing.
+        runUpgrades();
+        QCOMPARE(listSchema(db), schema);
+        QVERIFY(seam.messages.isEmpty());
+    }
+
+    // The database a first start copies has them from the start.
+    void templateDatabaseHasTheListIndexes()
+    {
+        const QString file = modPaths::GetResourceFile(QStringLiteral("Orvandel.sqlite"));
+        QVERIFY(QFileInfo::exists(file));
+        SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+        QVERIFY(listindexes::HasSearchIndex(db));
+        QCOMPARE(listSchema(db).filter(QStringLiteral("index ix_list_")).size(),
+                 int(std::size(ContactsSchema::kListIndexes)));
     }
 
     void currentDatabaseIsLeftAlone()

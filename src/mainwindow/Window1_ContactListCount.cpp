@@ -1,0 +1,217 @@
+// The contact list's count and the choice of how a filtered page is read:
+// through the search index when its candidates are few, along the list's
+// sort index otherwise. A count that would hold the window up (a short
+// search text over a large log) runs in slices after the first page.
+#include "mainwindow/Window1.h"
+
+#include "core/App.h"
+#include "core/Errors.h"
+#include "core/modLog.h"
+#include "database/ListIndexes.h"
+#include "mainwindow/ContactListGuard.h"
+#include "mainwindow/ContactListView.h"
+
+#include <QCheckBox>
+#include <QScopeGuard>
+#include <QTimer>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace {
+
+// Counted at once up to this many rows to test (about 30 ms).
+constexpr qint64 kCountAtOnce = 30000;
+// Keys per slice of a count in slices.
+constexpr qint64 kCountSlice = 20000;
+
+qint64 CountOf(SQLite::Database& db, const QString& sql, const QStringList& args)
+{
+    SQLite::Statement q(db, sql.toStdString());
+    ContactListQuery::BindFilter(q, args);
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+// A sort value as read, bound back with its own type.
+struct SortValue {
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;
+
+    void bind(SQLite::Statement& q, int index) const
+    {
+        switch (type) {
+        case SQLITE_INTEGER: q.bind(index, int64_t(integer)); break;
+        case SQLITE_FLOAT: q.bind(index, real); break;
+        case SQLITE_BLOB: q.bind(index, bytes.data(), int(bytes.size())); break;
+        case SQLITE_TEXT: q.bind(index, bytes); break;
+        default: q.bind(index); break;
+        }
+    }
+};
+
+} // namespace
+
+void Window1::BuildWhereClause()
+{
+    SQLite::Database* db = App().db();
+    mFilter = ContactListQuery::BuildFilter(chkExclude->isChecked(), mSearchText,
+                                            db && !mSearchText.isEmpty() && listindexes::HasSearchIndex(*db));
+    mWhereClause = mFilter.where;
+    mWhereArgs = mFilter.args;
+}
+
+std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded) const
+{
+    if (!mFilter.indexedWhere.isEmpty()
+        && ContactListQuery::PreferSearchIndex(mSearchCandidates, mTableRows, rowsNeeded))
+        return {mFilter.indexedWhere, mFilter.indexedArgs};
+    return {mWhereClause, mWhereArgs};
+}
+
+void Window1::CountFilteredContacts()
+{
+    StopDeferredCount();
+    mSearchCandidates = -1;
+    SQLite::Database& db = *App().db();
+    mTableRows = CountOf(db, QStringLiteral("SELECT COUNT(*) FROM Contacts"), {});
+    if (!mFilter.search) {
+        mTotalRows = mFilter.exclude ? CountOf(db, ContactListQuery::ExcludedCountSql(), {}) : mTableRows;
+        return;
+    }
+    if (!mFilter.indexedWhere.isEmpty()) {
+        mSearchCandidates = CountOf(db, ContactListQuery::CandidateCountSql(), {mFilter.match});
+        if (mFilter.exact && !mFilter.exclude) {
+            mTotalRows = mSearchCandidates;
+            return;
+        }
+        if (mSearchCandidates <= kCountAtOnce) {
+            mTotalRows = CountOf(db, ContactListQuery::CountSql(mFilter.indexedWhere, QStringLiteral("C")),
+                                 mFilter.indexedArgs);
+            return;
+        }
+    }
+    if (mTableRows <= kCountAtOnce) {
+        mTotalRows = CountOf(db, ContactListQuery::CountSql(mWhereClause, QStringLiteral("C")), mWhereArgs);
+        return;
+    }
+    SQLite::Statement keys(db, "SELECT MIN(PriKey), MAX(PriKey) FROM Contacts");
+    keys.executeStep();
+    mCountedThrough = keys.getColumn(0).getInt64() - 1;
+    mCountEnd = keys.getColumn(1).getInt64();
+    mCountSoFar = 0;
+    mTotalRows = 0;
+    mCountPending = true;
+    if (!tmrListCount) {
+        tmrListCount = new QTimer(this);
+        tmrListCount->setInterval(0);
+        connect(tmrListCount, &QTimer::timeout, this, [this] { tmrListCount_Action(); });
+    }
+    tmrListCount->start();
+}
+
+void Window1::StopDeferredCount()
+{
+    mCountPending = false;
+    if (tmrListCount)
+        tmrListCount->stop();
+}
+
+void Window1::tmrListCount_Action()
+{
+    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] {
+        if (!mCountPending || !App().db()) {
+            StopDeferredCount();
+            return;
+        }
+        if (mIsLoading)
+            return;
+        const qint64 upper = qMin(mCountedThrough + kCountSlice, mCountEnd);
+        SQLite::Statement q(*App().db(), ContactListQuery::RangeCountSql(mWhereClause).toStdString());
+        const int next = ContactListQuery::BindFilter(q, mWhereArgs);
+        q.bind(next, int64_t(mCountedThrough));
+        q.bind(next + 1, int64_t(upper));
+        // A failing slice ends the count with what it has.
+        auto stop = qScopeGuard([&] { StopDeferredCount(); });
+        mCountSoFar += q.executeStep() ? q.getColumn(0).getInt64() : 0;
+        stop.dismiss();
+        mCountedThrough = upper;
+        const qint64 held = mHeldStart + lbContacts->rowCount();
+        if (mCountedThrough >= mCountEnd) {
+            StopDeferredCount();
+            mTotalRows = mCountSoFar;
+            mHasMore = held < mTotalRows;
+        } else {
+            mTotalRows = qMax(mCountSoFar, held);
+        }
+        SetScrollBarRange();
+        UpdateProcessStatus();
+    });
+}
+
+qint64 Window1::PositionOfContact(qint64 priKey)
+{
+    SQLite::Database& db = *App().db();
+    const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
+    const QString column = ContactListQuery::SortColumn(mSortExpr);
+    SortValue value;
+    {
+        SQLite::Statement q(db, ContactListQuery::SortValueSql(where, column).toStdString());
+        q.bind(ContactListQuery::BindFilter(q, args), int64_t(priKey));
+        if (!q.executeStep())
+            return -1;  // the filter hides it
+        const SQLite::Column c = q.getColumn(0);
+        value.type = c.getType();
+        if (value.type == SQLITE_INTEGER)
+            value.integer = c.getInt64();
+        else if (value.type == SQLITE_FLOAT)
+            value.real = c.getDouble();
+        else if (value.type != SQLITE_NULL)
+            value.bytes.assign(static_cast<const char*>(c.getBlob()), size_t(c.getBytes()));
+    }
+    // The rows on one side of the contact in the list's order, at most `cap`.
+    const bool ascending = ContactListQuery::SortAscending(mSortExpr);
+    const auto countSide = [&](bool before, qint64 cap) {
+        qint64 counted = 0;
+        const bool ascendingBefore = before == ascending;
+        for (const auto& part : ContactListQuery::PositionParts(column, ascendingBefore, value.type == SQLITE_NULL)) {
+            SQLite::Statement q(db, ContactListQuery::CappedCountSql(where, part.condition).toStdString());
+            int index = ContactListQuery::BindFilter(q, args);
+            if (part.bindsValue)
+                value.bind(q, index++);
+            if (part.bindsKey)
+                q.bind(index++, int64_t(priKey));
+            q.bind(index, int64_t(cap - counted));
+            counted += q.executeStep() ? q.getColumn(0).getInt64() : 0;
+            if (counted >= cap)
+                break;
+        }
+        return counted;
+    };
+    if (mCountPending)
+        return countSide(true, std::numeric_limits<qint64>::max());
+    // Whichever side is shorter is counted through: a contact near either
+    // end is placed as fast as one near the start.
+    for (qint64 cap = 1024;; cap *= 8) {
+        const qint64 before = countSide(true, cap);
+        if (before < cap)
+            return before;
+        const qint64 after = countSide(false, cap);
+        if (after < cap)
+            return qMax<qint64>(0, mTotalRows - 1 - after);
+    }
+}
+
+void Window1::QueueReloadContacts()
+{
+    if (mReloadQueued)
+        return;
+    mReloadQueued = true;
+    QTimer::singleShot(50, this, [this] {
+        mReloadQueued = false;
+        ContactListGuard::Guarded(QStringLiteral("Reloading contacts"), [&] { ReloadContacts(); });
+    });
+}

@@ -1,0 +1,260 @@
+// The contact list read through its sort and search indexes gives exactly
+// what a plain LIKE scan in the list's order gives: counts, pages (the far
+// half read from the end), the keys of a select-all and the place of a
+// located contact, on a mixed log (case variants, non-ASCII letters, "%",
+// "_", quotes, empty texts and NULLs), with and without the exclude filter.
+#include "ContactListFixture.h"
+#include "GeneratedLog.h"
+#include "TestMain.h"
+
+#include "database/ListIndexes.h"
+#include "mainwindow/ContactListQuery.h"
+
+namespace {
+
+using testsupport::ContactValues;
+
+// Values that LIKE and the search index could tell apart if they differed.
+const QStringList kTexts = {"K1ABC",   "k1abc",      "K1AbC",    "Ä1ÖÜ",  "ä1öü",       "50%",
+                            "a_b",     "a%b",        "",         "Grüße", "GRÜSSE",     "straße",
+                            "DL/K1ABC/P", "tnx 100% ok", "x\"y",   "Bob's", "  spaced  ", "14.074",
+                            "7.074",   "M",          "1B",       "BE",    "ab"};
+
+QVariant Pick(int i, int prime)
+{
+    const int n = kTexts.size() + 1;
+    const int k = (i * prime + prime / 3) % n;
+    return k == kTexts.size() ? QVariant() : QVariant(kTexts[k]);  // one in n is NULL
+}
+
+QList<ContactValues> MixedLog(int count)
+{
+    QList<ContactValues> rows;
+    const QStringList columns = testsupport::ContactColumns();
+    for (int i = 0; i < count; ++i) {
+        ContactValues c;
+        int prime = 3;
+        for (const QString& column : columns) {
+            prime = prime * 7 % 97 + 2;
+            c[column] = Pick(i, prime);
+        }
+        c["My_Call"] = "W1AW";
+        rows << c;
+    }
+    return rows;
+}
+
+// The plain reference: LIKE over the nine columns, in the list's order.
+QList<qint64> ReferenceKeys(bool exclude, const QString& text, const QString& sortExpr)
+{
+    const ContactListQuery::Filter f = ContactListQuery::BuildFilter(exclude, text);
+    SQLite::Statement q(*App().db(),
+                        ("SELECT PriKey FROM (SELECT *, My_Sig_Info AS Your_Park, Sig_Info AS Their_Park, "
+                         "YOUR_GRID AS Your_Grid, THEIR_GRID AS Their_Grid FROM Contacts NOT INDEXED "
+                         + f.where + ") ORDER BY " + sortExpr)
+                            .toStdString());
+    ContactListQuery::BindFilter(q, f.args);
+    QList<qint64> keys;
+    while (q.executeStep())
+        keys << q.getColumn(0).getInt64();
+    return keys;
+}
+
+QList<qint64> KeysOf(const QString& where, const QStringList& args, const QString& sortExpr)
+{
+    SQLite::Statement q(*App().db(), ContactListQuery::KeysSql(where, sortExpr).toStdString());
+    ContactListQuery::BindFilter(q, args);
+    QList<qint64> keys;
+    while (q.executeStep())
+        keys << q.getColumn(0).getInt64();
+    return keys;
+}
+
+void SetSort(Window1& w, int column, bool ascending)
+{
+    w.mSortCol = column;
+    w.mSortAsc = ascending;
+    w.mSortExpr = ContactListQuery::SortExpression(w.mColumnMap[column], ascending);
+}
+
+void SetExclude(Window1& w, bool exclude)
+{
+    w.mIgnoreExcludeChange = true;
+    w.chkExclude->setChecked(exclude);
+    w.mIgnoreExcludeChange = false;
+}
+
+const QStringList kSearches = {"k1",  "K1ABC",  "k1abc",  "ä1ö",  "Ä1Ö",   "grüße",    "GRÜSSE", "%",
+                               "_",   "50%",    "a_b",    "a%b",  "%%",    "1",        "tnx 100", "x\"y",
+                               "'",   "aße",    "14.0_4", "qq9",  "b's",   "k1%/p",    "  "};
+
+} // namespace
+
+class TestContactListIndexes : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        testsupport::OpenContactsDb(MixedLog(700));
+        listindexes::Ensure(*App().db());
+        QVERIFY(listindexes::HasSearchIndex(*App().db()));
+    }
+
+    // Through the search index or by LIKE alone: the same keys in the same
+    // order, for every text and sort.
+    void indexedFilterEqualsLike_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString& text : kSearches)
+            QTest::newRow(qPrintable(QStringLiteral("[%1]").arg(text))) << text.trimmed();
+    }
+
+    void indexedFilterEqualsLike()
+    {
+        QFETCH(QString, text);
+        if (text.isEmpty())
+            return;
+        for (bool exclude : {false, true}) {
+            const ContactListQuery::Filter f = ContactListQuery::BuildFilter(exclude, text, true);
+            const QString sort = ContactListQuery::SortExpression(QStringLiteral("Comment"), true);
+            const QList<qint64> like = KeysOf(f.where, f.args, sort);
+            QCOMPARE(like, ReferenceKeys(exclude, text, sort));
+            if (f.indexedWhere.isEmpty()) {
+                // Only a text without three characters between wildcards goes without the index.
+                QVERIFY(ContactListQuery::SearchIndexQuery(text).isEmpty());
+                continue;
+            }
+            QCOMPARE(KeysOf(f.indexedWhere, f.indexedArgs, sort), like);
+        }
+    }
+
+    // The window's count, pages, select-all keys and located contacts equal
+    // the plain scan, whichever way each is read.
+    void listEqualsPlainScan_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("exclude");
+        for (const QString& text : kSearches.mid(0, 14) + QStringList{QString()}) {
+            for (bool exclude : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("[%1] exclude %2").arg(text).arg(exclude)))
+                    << text << exclude;
+        }
+    }
+
+    void listEqualsPlainScan()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, exclude);
+        Window1& w = listtest::OpenWindow();
+        SetExclude(w, exclude);
+        const QList<std::pair<int, bool>> sorts = {{0, true}, {0, false}, {1, true}, {2, false}, {6, true},
+                                                    {11, false}, {12, true}, {15, false}, {18, true}};
+        for (const auto& [column, ascending] : sorts) {
+            SetSort(w, column, ascending);
+            w.ApplySearchFilter(text);
+            QTRY_VERIFY(!w.mCountPending);
+            const QList<qint64> expected = ReferenceKeys(exclude, text.trimmed(), w.mSortExpr);
+            const QString where = QStringLiteral("sort %1 %2").arg(column).arg(ascending);
+            QVERIFY2(w.mTotalRows == expected.size(), qPrintable(where));
+            for (qint64 start = 0; start < expected.size(); start += w.mPageSize) {
+                w.LoadContactPagePreservingSelection(start);
+                QVERIFY2(listtest::HeldKeys(w) == expected.mid(start, w.mPageSize), qPrintable(where));
+            }
+            w.SelectAllGridRows();
+            QVERIFY2(w.SelectedPriKeys() == expected, qPrintable(where));
+            w.ReloadContacts();
+            for (qint64 i : {qsizetype(0), expected.size() / 2, expected.size() - 1}) {
+                if (i < 0 || i >= expected.size())
+                    continue;
+                w.ReloadContacts();
+                QVERIFY2(w.LoadPageContainingPK(expected[i]), qPrintable(where));
+                QVERIFY2(w.mHeldStart + w.lbContacts->selectedRowIndex() == i, qPrintable(where));
+            }
+        }
+        // A contact the filter hides is not located.
+        SQLite::Statement all(*App().db(), "SELECT PriKey FROM Contacts");
+        const QList<qint64> shown = ReferenceKeys(exclude, text.trimmed(), w.mSortExpr);
+        while (all.executeStep()) {
+            const qint64 key = all.getColumn(0).getInt64();
+            if (!shown.contains(key)) {
+                QVERIFY(!w.LoadPageContainingPK(key));
+                break;
+            }
+        }
+    }
+
+    // Every sort reads its index: no page, count or position sorts the log.
+    void queriesReadTheSortIndexes_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("exclude");
+        for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
+            for (bool exclude : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("column %1 exclude %2").arg(column).arg(exclude)))
+                    << column << exclude;
+        }
+    }
+
+    void queriesReadTheSortIndexes()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, exclude);
+        const auto plan = [](const QString& sql) {
+            SQLite::Statement q(*App().db(), ("EXPLAIN QUERY PLAN " + sql).toStdString());
+            QStringList lines;
+            while (q.executeStep())
+                lines << QString::fromUtf8(q.getColumn(3).getText());
+            return lines.join(QStringLiteral("; "));
+        };
+        const QString where = ContactListQuery::BuildFilter(exclude, QString()).where;
+        for (bool ascending : {true, false}) {
+            const QString sort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], ascending);
+            for (bool reversed : {false, true}) {
+                // Only the page's own 200 rows may be sorted, after they are found.
+                const QString page = plan(ContactListQuery::PageSql(where, sort, reversed));
+                const QString finding = page.section(QStringLiteral("SCAN page"), 0, 0);
+                QVERIFY2(!finding.contains(QLatin1String("TEMP B-TREE")), qPrintable(page));
+                QVERIFY2(column == 0 || finding.contains(QLatin1String("COVERING INDEX ix_list_")), qPrintable(page));
+            }
+            const QString keys = plan(ContactListQuery::KeysSql(where, sort));
+            QVERIFY2(!keys.contains(QLatin1String("TEMP B-TREE")), qPrintable(keys));
+            const QString sortColumn = ContactListQuery::SortColumn(sort);
+            if (sortColumn == QLatin1String("PriKey"))
+                continue;
+            for (const auto& part : ContactListQuery::PositionParts(sortColumn, ascending, false)) {
+                const QString count = plan(ContactListQuery::CappedCountSql(where, part.condition));
+                QVERIFY2(count.contains(QLatin1String("SEARCH")) && count.contains(QLatin1String("INDEX")),
+                         qPrintable(count));
+            }
+        }
+    }
+
+    // A short text over a large log: the first page comes at once, the count
+    // follows in slices and ends exact.
+    void shortSearchCountsLater()
+    {
+        testsupport::GenerateLog(QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite"), 40000);
+        App().openDb(QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite"));
+        Window1& w = listtest::OpenWindow();
+        SetSort(w, 11, true);
+        w.ApplySearchFilter(QStringLiteral("1B"));
+        const QList<qint64> expected = ReferenceKeys(false, QStringLiteral("1B"), w.mSortExpr);
+        QVERIFY(expected.size() > 400);
+        QVERIFY(w.mCountPending);
+        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, 200));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
+        QCOMPARE(w.mTotalRows, expected.size());
+        QVERIFY(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())));
+        w.JumpToTopRow(w.mTotalRows - 1);
+        QCOMPARE(listtest::HeldKeys(w).constLast(), expected.constLast());
+        // The same search through the window again, now exact from the start.
+        App().setDb(nullptr);
+        Window1::destroyInstance();
+        testsupport::OpenContactsDb(MixedLog(700));
+        listindexes::Ensure(*App().db());
+    }
+};
+
+ORV_TEST_MAIN(TestContactListIndexes)
+#include "test_contactlist_indexes.moc"
