@@ -109,7 +109,7 @@ private Q_SLOTS:
         const auto again = [&](const std::function<void()>& reselect) {
             w.ConRightPanel1->lblProcessStatus->clear();
             reselect();
-            QVERIFY(w.tmrLookupTimer->isActive()); // a lookup follows the reselection
+            QTRY_VERIFY(w.tmrLookupTimer->isActive()); // a lookup follows the reselection (intake's reload is queued)
             settle(w);
             QCOMPARE(listtest::StatusLine(w), kMissing);
         };

@@ -116,8 +116,10 @@ private Q_SLOTS:
         GiveLookup(w, "dx@example.net", qslInfo);
         modSettings::ResendHoldoffDays = 7;
         testsupport::RecordingSeam seam;
-        QVERIFY(!w.SendCurrentEmail(true));
-        QCOMPARE(seam.messages.size(), 1);
+        // The opt-out rule refuses at once; the hold-off is checked once the
+        // card file is written.
+        QCOMPARE(w.SendCurrentEmail(true), !optedOut);
+        QTRY_COMPARE(seam.messages.size(), 1);
         if (optedOut)
             QCOMPARE(seam.messages.first(), QString("QRZ indicates this station does not want QSO confirmation emails."));
         else
