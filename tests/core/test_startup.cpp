@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 #include "core/LockFile.h"
+#include "core/Platform.h"
 #include "core/modPaths.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
@@ -71,6 +73,16 @@ private Q_SLOTS:
                      .getInt(),
                  1);
         QVERIFY(testsupport::logEntries(folders.appData()).contains("Startup backup skipped: backup location not set."));
+        // Run as root, the application object switched the web views' sandbox
+        // off before anything could start them, and the log says so once.
+        const bool root = ::geteuid() == 0;
+        QCOMPARE(platform::webEngineSandboxOff(), root);
+        if (root)
+            QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+        QCOMPARE(testsupport::logEntries(folders.appData())
+                     .count("Running as root: the web views (message body preview, maps, Web Tools) run without "
+                            "their sandbox."),
+                 root ? 1 : 0);
         QVERIFY(Window1::existing());
         QCOMPARE(App().stageText(), QString("starting the initial contact load"));
 

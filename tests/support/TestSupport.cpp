@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -26,6 +27,12 @@ void isolateUserFolders(const QString& dir)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir(dir).mkpath(QStringLiteral("Desktop"));
     QDir(dir).mkpath(QStringLiteral("Documents"));
+}
+
+void webEngineWithoutSandboxForUsers()
+{
+    if (::geteuid() != 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
 FreshUserFolders::FreshUserFolders()
