@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGenericPlugin>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -70,10 +72,18 @@ private:
             }
             break;
         case Step::MapFile:
-            if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                chooser->selectFile(mAdif);
-                static_cast<QDialog*>(chooser)->accept(); // as the Open button does
-                mStep = Step::Map;
+            // The whole path typed into the file name field, then Open, once
+            // the dialog is up and takes the typed name as its choice.
+            if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                chooser && chooser->isVisible()) {
+                auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name && name->text() != mAdif)
+                    name->setText(mAdif);
+                mLastAnswer = chooser->selectedFiles().join(QLatin1Char(','));
+                if (QFileInfo(chooser->selectedFiles().value(0)) == QFileInfo(mAdif)) {
+                    static_cast<QDialog*>(chooser)->accept(); // as the Open button does
+                    mStep = Step::Map;
+                }
             }
             break;
         case Step::Map:
@@ -94,7 +104,13 @@ private:
             break;
         }
         if (mStep != Step::Done && mSince.elapsed() > 150000) {
-            report(QStringLiteral("stalled at step %1").arg(int(mStep)));
+            QStringList shown;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    shown << QString::fromLatin1(w->metaObject()->className());
+            report(QStringLiteral("stalled at step %1 (shown: %2; last answer: %3)")
+                       .arg(int(mStep))
+                       .arg(shown.join(QStringLiteral(", ")), mLastAnswer));
             std::_Exit(3);
         }
     }
@@ -146,11 +162,14 @@ private:
     template <typename Then>
     void whenScripted(QWidget* window, const QString& page, const QString& check, Then then)
     {
+        // Parsed and its scripts run (the map's tiles, which never come
+        // without a network, may keep it from "complete").
         const QString script = QStringLiteral("location.href + '|' + document.readyState + '|' + (%1)").arg(check);
-        whenAnswered(window, [page, script](QWebEnginePage* webPage, auto answer) {
-            webPage->runJavaScript(script, [page, answer](const QVariant& result) {
-                const QStringList parts = result.toString().split(QLatin1Char('|'));
-                answer(parts.size() == 3 && parts[0].endsWith(page) && parts[1] == QLatin1String("complete")
+        whenAnswered(window, [this, page, script](QWebEnginePage* webPage, auto answer) {
+            webPage->runJavaScript(script, [this, page, answer](const QVariant& result) {
+                mLastAnswer = result.toString();
+                const QStringList parts = mLastAnswer.split(QLatin1Char('|'));
+                answer(parts.size() == 3 && parts[0].endsWith(page) && parts[1] != QLatin1String("loading")
                        && parts[2] == QLatin1String("true"));
             });
         }, then);
@@ -168,6 +187,7 @@ private:
     QTimer mTick;
     QElapsedTimer mSince;
     QElapsedTimer mAsked;
+    QString mLastAnswer;
     Step mStep = Step::MainWindow;
     bool mAsking = false;
 };
