@@ -13,6 +13,7 @@
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
 
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,7 +158,7 @@ private Q_SLOTS:
                    QFile::link(modPaths::GetAppDataFolder() + "/no/such/folder/x",
                                modPaths::GetAppDataFolder() + "/Orvandel.lock");
                })
-            << "Could not create the application lock file.\n\nError number: 2\nNo such file or directory"
+            << "Could not create the application lock file.\n\nError number: 2\n" + testsupport::systemErrorText(ENOENT)
             << false;
     }
     void quittingStages()

@@ -152,6 +152,10 @@ private slots:
         QProcess real;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
+        // The message below in English (TQSL reads LANG itself).
+        env.insert("LANG", "C.UTF-8");
+        env.insert("LC_ALL", "C.UTF-8");
+        env.remove("LANGUAGE");
         real.setProcessEnvironment(env);
         QStringList realArgs = args;
         realArgs[4] = "Orvandel test location";
