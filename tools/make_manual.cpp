@@ -131,13 +131,19 @@ void styleTables(QTextFrame* frame)
             format.setTopMargin(pointsToPixels(3));
             format.setBottomMargin(pointsToPixels(6));
             table->setFormat(format);
-            // The header row stands out.
+            // The header row stands out; the text is a little smaller, so
+            // that long names fit their column.
             for (int column = 0; column < table->columns(); ++column) {
                 QTextTableCell cell = table->cellAt(0, column);
                 QTextCharFormat shade = cell.format();
                 shade.setBackground(QColor(230, 230, 230));
                 cell.setFormat(shade);
             }
+            QTextCursor cells = table->firstCursorPosition();
+            cells.setPosition(table->lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            QTextCharFormat smaller;
+            smaller.setFontPointSize(kBodyPt - 1);
+            cells.mergeCharFormat(smaller);
         }
         styleTables(child);
     }
