@@ -63,6 +63,17 @@ QByteArray privateFontConfig(const QString& fontFolder, const QString& cacheFold
 
 qreal pointsToPixels(qreal points) { return points * kDpi / 72.0; }
 
+// The body face at a size.
+QTextCharFormat face(qreal points, bool bold = false)
+{
+    QTextCharFormat format;
+    format.setFontFamilies({kBody});
+    format.setFontPointSize(points);
+    if (bold)
+        format.setFontWeight(QFont::Bold);
+    return format;
+}
+
 // Replaces the character format of every piece of the block: the importer
 // sizes headings through a relative adjustment, which is dropped here.
 void setCharFormat(const QTextBlock& block, const QTextCharFormat& wanted)
@@ -100,11 +111,7 @@ void styleHeadings(QTextDocument& doc)
         }
         if (level == 0)
             continue;
-        QTextCharFormat chars;
-        chars.setFontFamilies({kBody});
-        chars.setFontWeight(QFont::Bold);
-        chars.setFontPointSize(level == 1 ? 18 : level == 2 ? 13 : 11);
-        setCharFormat(block, chars);
+        setCharFormat(block, face(level == 1 ? 18 : level == 2 ? 13 : 11, true));
         QTextCursor cursor(block);
         QTextBlockFormat format = block.blockFormat();
         format.setTopMargin(pointsToPixels(level == 1 ? 0 : 10));
@@ -178,35 +185,23 @@ QTextTable* insertFrontMatter(QTextDocument& doc, const QStringList& titles)
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignHCenter);
     centred.setTopMargin(pointsToPixels(220));
-    QTextCharFormat big;
-    big.setFontFamilies({kBody});
-    big.setFontPointSize(28);
-    big.setFontWeight(QFont::Bold);
+    const QTextCharFormat big = face(28, true);
     cursor.setBlockFormat(centred); // no heading level, no page break
     cursor.setBlockCharFormat(big);
     cursor.insertText(QStringLiteral("Orvandel"), big);
     centred.setTopMargin(pointsToPixels(12));
-    QTextCharFormat sub;
-    sub.setFontFamilies({kBody});
-    sub.setFontPointSize(16);
-    cursor.insertBlock(centred, sub);
-    cursor.insertText(QStringLiteral("User's Manual"), sub);
-    QTextCharFormat small;
-    small.setFontFamilies({kBody});
-    small.setFontPointSize(11);
+    cursor.insertBlock(centred, face(16));
+    cursor.insertText(QStringLiteral("User's Manual"), face(16));
     centred.setTopMargin(pointsToPixels(24));
-    cursor.insertBlock(centred, small);
-    cursor.insertText(QStringLiteral("Version ") + QStringLiteral(ORVANDEL_VERSION) + QStringLiteral(" for Linux"), small);
+    cursor.insertBlock(centred, face(11));
+    cursor.insertText(QStringLiteral("Version ") + QStringLiteral(ORVANDEL_VERSION) + QStringLiteral(" for Linux"),
+                      face(11));
 
     QTextBlockFormat heading;
     heading.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     heading.setBottomMargin(pointsToPixels(12));
-    QTextCharFormat headingChars;
-    headingChars.setFontFamilies({kBody});
-    headingChars.setFontPointSize(18);
-    headingChars.setFontWeight(QFont::Bold);
-    cursor.insertBlock(heading, headingChars);
-    cursor.insertText(QStringLiteral("Contents"), headingChars);
+    cursor.insertBlock(heading, face(18, true));
+    cursor.insertText(QStringLiteral("Contents"), face(18, true));
 
     QTextTableFormat tableFormat;
     tableFormat.setProperty(kContentsTable, true);
@@ -216,9 +211,7 @@ QTextTable* insertFrontMatter(QTextDocument& doc, const QStringList& titles)
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     tableFormat.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 90),
                                            QTextLength(QTextLength::PercentageLength, 10)});
-    QTextCharFormat plain;
-    plain.setFontFamilies({kBody});
-    plain.setFontPointSize(kBodyPt + 1);
+    const QTextCharFormat plain = face(kBodyPt + 1);
     cursor.insertBlock(QTextBlockFormat(), plain);
     QTextTable* table = cursor.insertTable(int(titles.size()), 2, tableFormat);
     for (int row = 0; row < titles.size(); ++row) {
