@@ -1,6 +1,6 @@
 // The windows whose text lines up in columns get a fixed-pitch face on any
-// machine. CTest runs this test with a font configuration under which the
-// desktop's "monospace" is a proportional face.
+// machine. The test runs under a font configuration (the machine's own, with
+// one rule more) in which the desktop's "monospace" is a proportional face.
 #include "TestMain.h"
 
 #include "core/Platform.h"
@@ -15,6 +15,9 @@
 
 namespace {
 
+// Before the application exists, which is before main().
+const bool kFontConfig = [] { return qputenv("FONTCONFIG_FILE", ORV_FONT_CONFIG); }();
+
 bool drawnFixed(const QFont& font) { return QFontInfo(font).fixedPitch(); }
 
 } // namespace
@@ -27,8 +30,8 @@ private Q_SLOTS:
     {
         // The trap is set: asking for the desktop's fixed font alone gives a
         // proportional face here.
-        QVERIFY2(!drawnFixed(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
-                 "run through ctest, which gives this test its font configuration");
+        QVERIFY(kFontConfig);
+        QVERIFY(!drawnFixed(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     }
 
     void chosenFaceIsFixedPitch_data()
