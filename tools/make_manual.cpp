@@ -298,6 +298,8 @@ int main(int argc, char** argv)
     // The writer's date stamp ends in the zone's offset, whose length varies.
     qputenv("TZ", "UTC");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) // a build has none; the platform asks for it
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(work.path()));
     QGuiApplication app(argc, argv);
 
     QFile in(source);
