@@ -106,5 +106,16 @@ private Q_SLOTS:
     }
 };
 
-ORV_TEST_MAIN(BenchMail)
+// The start every benchmark makes (a screen of its own unless one is chosen,
+// private per-user folders), with the cases run as Qt Test runs them.
+int main(int argc, char** argv)
+{
+    bench::Session session(argc, argv);
+    secrets::MemoryStore keyring;
+    secrets::setStore(&keyring);
+    BenchMail bench;
+    const int rc = QTest::qExec(&bench, argc, argv);
+    secrets::setStore(nullptr);
+    return rc;
+}
 #include "bench_mail.moc"

@@ -18,8 +18,9 @@ function(orv_add_library name)
   set_property(GLOBAL APPEND PROPERTY ORV_LIBRARIES ${name})
 endfunction()
 
-# A Qt Test executable run by CTest, headless. Tests run as root here, where
-# the web engine (the message body editor's preview) cannot use its sandbox.
+# A Qt Test executable run by CTest, headless. Nothing here touches the web
+# engine's sandbox: run as root, the tests go through the program's own
+# handling of it (the application object switches it off for root).
 function(orv_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -27,7 +28,7 @@ function(orv_add_test name)
   target_link_libraries(${name} PRIVATE orv_all orv_testsupport Qt6::Test ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANDEL_RUNTIME_DIR=${ORV_RUNTIME_DIR};ORVANDEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORVANDEL_RUNTIME_DIR=${ORV_RUNTIME_DIR};ORVANDEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     TIMEOUT 300)
 endfunction()
 

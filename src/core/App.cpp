@@ -14,7 +14,19 @@
 #include <sqlite3.h>
 #include <typeinfo>
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// Runs before QApplication's constructor, so that the web engine's
+// environment is complete before anything can start the engine.
+int& beforeQt(int& argc)
+{
+    platform::prepareWebEngineSandbox();
+    return argc;
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(beforeQt(argc), argv) {}
 
 Application::~Application()
 {

@@ -1,6 +1,8 @@
 #include "core/Platform.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QSysInfo>
@@ -74,5 +76,62 @@ void debuggerOutput(const QString& line)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }
+
+namespace {
+
+// The face that is drawn for the family, not only the one asked for.
+bool drawsFixedPitch(const QString& family)
+{
+    if (family.isEmpty() || !QFontDatabase::isFixedPitch(family))
+        return false;
+    const QFontInfo drawn{QFont(family)};
+    // A family the database lists twice is named with its foundry in brackets.
+    const QString bare = family.section(QStringLiteral(" ["), 0, 0);
+    return drawn.fixedPitch() && drawn.family().compare(bare, Qt::CaseInsensitive) == 0;
+}
+
+QString fixedPitchFamily(const QString& preferred)
+{
+    if (drawsFixedPitch(preferred))
+        return preferred;
+    const QString desktop = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    if (drawsFixedPitch(desktop))
+        return desktop;
+    // Debian's own fixed face first (installed with the program), then any.
+    if (drawsFixedPitch(QStringLiteral("DejaVu Sans Mono")))
+        return QStringLiteral("DejaVu Sans Mono");
+    const QStringList families = QFontDatabase::families();
+    for (const QString& family : families) {
+        if (!QFontDatabase::isPrivateFamily(family) && drawsFixedPitch(family))
+            return family;
+    }
+    return {};
+}
+
+bool gSandboxOff = false;
+
+} // namespace
+
+QFont fixedPitchFont(const QString& preferred)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QString family = fixedPitchFamily(preferred);
+    if (!family.isEmpty())
+        font.setFamily(family);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
+bool prepareWebEngineSandbox()
+{
+    if (::getuid() != 0 && ::geteuid() != 0)
+        return false;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    gSandboxOff = true;
+    return true;
+}
+
+bool webEngineSandboxOff() { return gSandboxOff; }
 
 } // namespace platform

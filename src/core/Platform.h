@@ -1,8 +1,10 @@
 #pragma once
 // Small facilities that differ between desktop systems: the locale's
 // date-time text used by the debug log and the lock file, the name of the
-// running system, and the developer's diagnostic output.
+// running system, the developer's diagnostic output, a fixed-pitch face, and
+// the web views' sandbox for the root user.
 #include <QDateTime>
+#include <QFont>
 #include <QString>
 #include <functional>
 
@@ -22,5 +24,21 @@ void debuggerOutput(const QString& line);
 // `kill`, SIGINT, SIGHUP) call `quit` on the user-interface thread instead
 // of killing the program, so that its closing still runs.
 void onQuitRequest(std::function<void()> quit);
+
+// A font whose face is fixed pitch whatever the machine has installed:
+// `preferred` when it is installed and fixed pitch, else the desktop's fixed
+// font when its face truly is fixed pitch (fontconfig's "monospace" may
+// resolve to a proportional face), else the first installed fixed-pitch
+// family. Only when none is installed is the desktop's fixed font returned
+// as it is.
+QFont fixedPitchFont(const QString& preferred = {});
+
+// The web views' engine ends the whole process when it is started by the
+// root user with its sandbox on; for a root process the sandbox protects
+// nothing. Run before the application object exists: for root it switches
+// the sandbox off through the engine's environment and returns true.
+bool prepareWebEngineSandbox();
+// True when prepareWebEngineSandbox switched the sandbox off in this run.
+bool webEngineSandboxOff();
 
 } // namespace platform

@@ -151,6 +151,10 @@ bool Application::Event_Opening()
              // banner follows the settings in the next stage.
              if (modSettings::TestMode)
                  writeStartupBanner();
+             if (platform::webEngineSandboxOff())
+                 modLog::Write(QStringLiteral("Running as root: the web views (message body preview, maps, "
+                                              "Web Tools) run without their sandbox."),
+                               true);
          }},
         {"loading application settings",
          [&] {

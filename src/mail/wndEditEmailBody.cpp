@@ -1,5 +1,6 @@
 #include "mail/wndEditEmailBody.h"
 
+#include "core/Platform.h"
 #include "core/Ui.h"
 #include "core/modSettings.h"
 #include "mail/EditorLayout.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -161,7 +161,7 @@ void wndEditEmailBody::Event_Opening()
     bodyFont.setPixelSize(14);
     txtBody->setFont(bodyFont);
     txtBody->setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; background: white; }"));
-    QFont listFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont listFont = platform::fixedPitchFont(QStringLiteral("Consolas"));
     listFont.setPixelSize(14);
     lstTokens->setFont(listFont);
     {

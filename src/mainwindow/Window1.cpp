@@ -316,8 +316,10 @@ void Window1::Event_Opening()
     mAllowScrollLoad = true;
     DoLayout();
     modPOTA::EnsureInitialParkList();
-    QTimer::singleShot(100, this,
-                       [this] { runGuarded("Panel layout", [this] { ConRightPanel1->ApplyPanelLayout(); }); });
+    QTimer::singleShot(100, this, [this] {
+        runGuarded("Panel layout", [this] { ConRightPanel1->ApplyPanelLayout(); });
+        mOpeningSettled = true; // the later of the two delayed steps
+    });
     StartWSJTListener();
     QTimer::singleShot(1, this, [this] { runGuarded("Window bounds", [this] { ApplySavedWindowBounds(); }); });
     canWSJTStatus->setToolTip(QStringLiteral("Red = WSJT packet received, Green = WSJT packet forwarded"));

@@ -135,6 +135,8 @@ public:
     bool mOfflineMode = false;
     bool mDoingLayout = false;
     bool mApplyingSavedBounds = false;
+    // The opening's delayed steps (saved bounds, the panel's second layout) have run.
+    bool mOpeningSettled = false;
     qint64 mLastLayoutW = 0;
     qint64 mLastLayoutH = 0;
 

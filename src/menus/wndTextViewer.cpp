@@ -2,6 +2,7 @@
 #include "mainwindow/DialogPlacement.h"
 
 #include "card/CardSupport.h"
+#include "core/Platform.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -55,8 +56,7 @@ void wndTextViewer::Event_Opening()
 {
     dialogs::FixSizeAndCentre(*this);
     txt->setReadOnly(true);
-    QFont font(QStringLiteral("Menlo"));
-    font.setStyleHint(QFont::Monospace);
+    QFont font = platform::fixedPitchFont(QStringLiteral("Menlo"));
     font.setPixelSize(13); // the same points as the geometry
     txt->setFont(font);
 }

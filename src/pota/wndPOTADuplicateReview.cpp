@@ -1,12 +1,12 @@
 #include "pota/wndPOTADuplicateReview.h"
 
+#include "core/Platform.h"
 #include "core/Ui.h"
 #include "mainwindow/Window1.h"
 #include "menus/Guarded.h"
 #include "pota/DuplicateReport.h"
 #include "pota/PotaWindows.h"
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -34,7 +34,8 @@ wndPOTADuplicateReview::wndPOTADuplicateReview(QWidget* parent) : QWidget(parent
 
     txtReport = new QPlainTextEdit(this);
     pota::MakeReportArea(*txtReport);
-    QFont face = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The report's columns line up only in a fixed-pitch face.
+    QFont face = platform::fixedPitchFont(QStringLiteral("Menlo"));
     face.setPointSize(12);
     txtReport->setFont(face);
     // The table is some 95 characters wide, more than the area shows at

@@ -13,6 +13,19 @@ quint32 u32At(const QByteArray& bytes, quint64 offset)
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
 }
 
+// Characters that end a line or turn the direction of the text after them
+// in a viewer: a log line holding one could look like another line, or show
+// its text in another order than it was received.
+bool breaksLogLine(char32_t cp)
+{
+    return (cp >= 0x80 && cp < 0xA0)                // C1 controls, NEL among them
+           || cp == 0x061C                          // Arabic letter mark
+           || cp == 0x200E || cp == 0x200F          // left-to-right and right-to-left marks
+           || cp == 0x2028 || cp == 0x2029          // line and paragraph separators
+           || (cp >= 0x202A && cp <= 0x202E)        // embeddings and overrides
+           || (cp >= 0x2066 && cp <= 0x2069);       // isolates
+}
+
 // Length of the UTF-8 sequence starting at i when it is valid and encodes
 // no control character, else 0.
 qsizetype printableSequenceAt(const QByteArray& bytes, qsizetype i)
@@ -30,7 +43,7 @@ qsizetype printableSequenceAt(const QByteArray& bytes, qsizetype i)
     if (decoded.toUtf8() != sequence)
         return 0;
     const char32_t cp = decoded.toUcs4().value(0);
-    return cp >= 0x80 && cp < 0xA0 ? 0 : length;
+    return breaksLogLine(cp) ? 0 : length;
 }
 
 } // namespace

@@ -29,8 +29,10 @@ struct Datagram {
 Datagram ParseDatagram(const QByteArray& bytes);
 
 // Bytes for a line of the text log: valid UTF-8 stays as it is; control
-// bytes, DEL, C1 controls and bytes that are not valid UTF-8 are written as
-// \xNN, so no datagram can break or forge a log line.
+// bytes, DEL, C1 controls, the Unicode line and paragraph separators, the
+// direction marks, embeddings, overrides and isolates, and bytes that are not
+// valid UTF-8 are written as \xNN, byte by byte, so no datagram can break,
+// forge or reorder a log line.
 QString EscapeForLog(const QByteArray& bytes);
 
 } // namespace wsjt

@@ -59,7 +59,7 @@ private Q_SLOTS:
                                       {"Band", "20m"}, {"Mode", "FT8"}, {"My_Call", "N0CALL"}}});
         cardtest::freshWindow();
         Window1& w = listtest::OpenWindow();
-        QTest::qWait(20); // the opening's own placement of the window comes first
+        QTRY_VERIFY(w.mOpeningSettled); // the opening's own placement of the window comes first
         w.setGeometry(100, 50, 1200, 800);
         w.lbContacts->setSelectedRowIndex(0);
         runForReal();

@@ -7,6 +7,7 @@
 #include "core/modPaths.h"
 #include "core/modSettings.h"
 
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QTest::newRow("test mode lines") << "OrvandelBackup" << true << true
                                          << "Backup path: {ROOT}\nBackup folder resolved successfully.";
         QTest::newRow("parent gone") << "gone/OrvandelBackup" << false << false
-                                     << "Backup folder unavailable: {ROOT}  Error 2  No such file or directory";
+                                     << "Backup folder unavailable: {ROOT}  Error 2  " + testsupport::systemErrorText(ENOENT);
     }
     void backupFolder()
     {

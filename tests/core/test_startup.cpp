@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 #include "core/LockFile.h"
+#include "core/Platform.h"
 #include "core/modPaths.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
@@ -12,12 +13,14 @@
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
 
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
@@ -71,6 +74,16 @@ private Q_SLOTS:
                      .getInt(),
                  1);
         QVERIFY(testsupport::logEntries(folders.appData()).contains("Startup backup skipped: backup location not set."));
+        // Run as root, the application object switched the web views' sandbox
+        // off before anything could start them, and the log says so once.
+        const bool root = ::geteuid() == 0;
+        QCOMPARE(platform::webEngineSandboxOff(), root);
+        if (root)
+            QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+        QCOMPARE(testsupport::logEntries(folders.appData())
+                     .count("Running as root: the web views (message body preview, maps, Web Tools) run without "
+                            "their sandbox."),
+                 root ? 1 : 0);
         QVERIFY(Window1::existing());
         QCOMPARE(App().stageText(), QString("starting the initial contact load"));
 
@@ -145,7 +158,7 @@ private Q_SLOTS:
                    QFile::link(modPaths::GetAppDataFolder() + "/no/such/folder/x",
                                modPaths::GetAppDataFolder() + "/Orvandel.lock");
                })
-            << "Could not create the application lock file.\n\nError number: 2\nNo such file or directory"
+            << "Could not create the application lock file.\n\nError number: 2\n" + testsupport::systemErrorText(ENOENT)
             << false;
     }
     void quittingStages()

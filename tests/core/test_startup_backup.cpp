@@ -7,6 +7,7 @@
 #include "database/ContactsSchema.h"
 #include "database/DbFiles.h"
 
+#include <cerrno>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -214,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 6);
         const QStringList log = testsupport::logEntries(folders.appData());
         QCOMPARE(log.size(), 1);
-        QCOMPARE(log[0], QString("Startup backup skipped due to file error 17: File exists"));
+        QCOMPARE(log[0], QString("Startup backup skipped due to file error 17: ") + testsupport::systemErrorText(EEXIST));
     }
 
     void skippedBackupsSayWhy_data()
@@ -224,8 +225,8 @@ private Q_SLOTS:
         QTest::newRow("no backup root") << "  " << QStringList{"Startup backup skipped: backup location not set."};
         QTest::newRow("root can't be made")
             << "/proc/no-such-place/OrvandelBackup"
-            << QStringList{"Backup folder unavailable: /proc/no-such-place/OrvandelBackup  Error 2  No such "
-                           "file or directory",
+            << QStringList{"Backup folder unavailable: /proc/no-such-place/OrvandelBackup  Error 2  "
+                               + testsupport::systemErrorText(ENOENT),
                            "Startup backup skipped: backup folder could not be resolved."};
     }
     void skippedBackupsSayWhy()

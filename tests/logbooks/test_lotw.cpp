@@ -184,8 +184,10 @@ private slots:
         OpenContactsDb(NumberedContacts(2));
         Window1::instance();
         QTemporaryDir dir;
-        // TQSL needs a display and reads its station locations from its home.
-        const QString wrapper = writeScript(dir.path() + "/bin", "HOME='" + dir.path().toUtf8() + "' exec '"
+        // TQSL needs a display and reads its station locations from its home;
+        // its messages in English whatever the machine's language.
+        const QString wrapper = writeScript(dir.path() + "/bin", "unset LANGUAGE; LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME='"
+                                                                     + dir.path().toUtf8() + "' exec '"
                                                                      + xvfb.toUtf8() + "' -a '" + tqsl.toUtf8()
                                                                      + "' \"$@\"\n");
         RecordingSeam seam;

@@ -156,8 +156,7 @@ private Q_SLOTS:
         QVERIFY(w.mIsSending);
         QCOMPARE(Flags(1), QString()); // nothing before the server accepts
         QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), 20000);
-        QTest::qWait(200);
-        QVERIFY(!w.mIsSending);
+        QTRY_VERIFY(!w.mIsSending);
         QVERIFY(seam.messages.isEmpty());
         QCOMPARE(peer.messages().size(), 1);
         const QByteArray mail = peer.messages().first();

@@ -35,6 +35,9 @@ inline Window1& OpenWindow(int visibleRows = 12)
     w.chkExclude->setChecked(false);
     w.mIgnoreExcludeChange = false;
     w.ApplySavedSort();
+    // Rows of a fixed height whatever the font: the header's own minimum
+    // follows the font's line height, which differs between machines.
+    w.lbContacts->verticalHeader()->setMinimumSectionSize(kRowHeight);
     w.lbContacts->verticalHeader()->setDefaultSectionSize(kRowHeight);
     w.lbContacts->setGeometry(0, 0, 700, kRowHeight * (visibleRows + 1));
     w.ReloadContacts();

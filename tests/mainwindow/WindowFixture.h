@@ -15,7 +15,9 @@ inline Window1& openMainWindow()
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         qWarning("main window not exposed");
-    QTest::qWait(150); // saved bounds (1 ms) and the panel's second layout (100 ms)
+    // The saved bounds (1 ms) and the panel's second layout (100 ms) come first.
+    if (!QTest::qWaitFor([&w] { return w.mOpeningSettled; }, 10000))
+        qWarning("the main window's opening did not settle");
     return w;
 }
 

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -117,33 +120,101 @@ private Q_SLOTS:
         QCOMPARE(seam.openedUrls.value(0), QUrl::fromLocalFile(doc));
     }
 
-    void usersManual()
+    // The manual the build makes lies where Help > User's Manual looks, in
+    // the test programs' folder as in the program's own, and opens through
+    // the desktop opener.
+    void builtManualOpens_data()
     {
+        QTest::addColumn<QString>("programFolder"); // empty: the test program's own
+        QTest::newRow("test programs") << QString();
+        QTest::newRow("the program") << qEnvironmentVariable("ORVANDEL_RUNTIME_DIR");
+    }
+
+    void builtManualOpens()
+    {
+        QFETCH(QString, programFolder);
+        modPaths::SetProgramFolderForTests(programFolder);
+        const auto restore = qScopeGuard([] { modPaths::SetProgramFolderForTests({}); });
+        const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+        const QString expected = QDir(folder).filePath(QStringLiteral("Orvandel Resources/Orvandel.pdf"));
+        QCOMPARE(canonical(modPaths::GetResourceFile(QStringLiteral("Orvandel.pdf"))), canonical(expected));
+
         testsupport::RecordingSeam seam;
-        Window1& w = Window1::instance();
-        if (!modPaths::GetResourceFile(QStringLiteral("Orvandel.pdf")).isEmpty())
-            QSKIP("a manual lies beside the test program");
-        w.ViewUsersManual();
-        QCOMPARE(seam.messages, QStringList{QStringLiteral("User manual could not be located.")});
-        {
-            ProgramFiles files;
-            const QString manual = files.add(QStringLiteral("../Assets"), QStringLiteral("Orvandel.pdf"));
-            w.ViewUsersManual();
-            QCOMPARE(canonical(seam.openedUrls.value(0).toLocalFile()), canonical(manual));
+        Window1::instance().ViewUsersManual();
+        QCOMPARE(seam.messages, QStringList());
+        QCOMPARE(seam.openedUrls.size(), 1);
+        QCOMPARE(canonical(seam.openedUrls.first().toLocalFile()), canonical(expected));
+    }
+
+    // A PDF whose text holds every chapter of the manual's source.
+    void builtManualIsThePdfOfItsSource()
+    {
+        const QString manual = modPaths::GetResourceFile(QStringLiteral("Orvandel.pdf"));
+        QVERIFY(!manual.isEmpty());
+        QFile pdf(manual);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+
+        QStringList chapters;
+        const QString source =
+            qEnvironmentVariable("ORVANDEL_SOURCE_DIR") + QStringLiteral("/docs/users-manual.md");
+        QFile markdown(source);
+        QVERIFY2(markdown.open(QIODevice::ReadOnly), qPrintable(source));
+        for (const QByteArray& line : markdown.readAll().split('\n'))
+            if (line.startsWith("# "))
+                chapters << QString::fromUtf8(line.mid(2)).trimmed();
+        QVERIFY(chapters.size() >= 10);
+
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), manual, QStringLiteral("-")});
+        QVERIFY2(pdftotext.waitForFinished(60000), "pdftotext (poppler-utils) did not run");
+        QCOMPARE(pdftotext.exitCode(), 0);
+        // Line breaks inside a title become blanks; ligatures ("ﬁ") letters.
+        const QString text =
+            QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
+        QVERIFY(text.contains(QStringLiteral("User's Manual")));
+        QVERIFY(text.contains(QStringLiteral("Contents")));
+        for (const QString& chapter : chapters)
+            QVERIFY2(text.count(chapter) >= 2, qPrintable(chapter)); // in the contents and as a heading
+    }
+
+    // Where the command looks: the resource folder, then "Assets" beside
+    // the program folder; never the program folder itself.
+    void manualLookup_data()
+    {
+        QTest::addColumn<QString>("placedIn"); // empty: nowhere
+        QTest::addColumn<bool>("found");
+        QTest::newRow("nowhere") << QString() << false;
+        QTest::newRow("resource folder") << "program/Orvandel Resources" << true;
+        QTest::newRow("parent assets") << "Assets" << true;
+        QTest::newRow("program folder only") << "program" << false;
+    }
+
+    void manualLookup()
+    {
+        QFETCH(QString, placedIn);
+        QFETCH(bool, found);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("program")));
+        QString manual;
+        if (!placedIn.isEmpty()) {
+            QVERIFY(QDir(root.path()).mkpath(placedIn));
+            manual = QDir(root.filePath(placedIn)).filePath(QStringLiteral("Orvandel.pdf"));
+            QFile f(manual);
+            QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        {
-            ProgramFiles files;
-            const QString manual = files.add(QStringLiteral("Orvandel Resources"), QStringLiteral("Orvandel.pdf"));
-            w.ViewUsersManual();
-            QCOMPARE(canonical(seam.openedUrls.value(1).toLocalFile()), canonical(manual));
-        }
-        {
-            // Only in the program folder itself: not looked for there.
-            ProgramFiles files;
-            files.add(QStringLiteral("."), QStringLiteral("Orvandel.pdf"));
-            w.ViewUsersManual();
-            QCOMPARE(seam.openedUrls.size(), 2);
-            QCOMPARE(seam.messages.size(), 2);
+        modPaths::SetProgramFolderForTests(root.filePath(QStringLiteral("program")));
+        const auto restore = qScopeGuard([] { modPaths::SetProgramFolderForTests({}); });
+
+        testsupport::RecordingSeam seam;
+        Window1::instance().ViewUsersManual();
+        if (found) {
+            QCOMPARE(seam.messages, QStringList());
+            QCOMPARE(seam.openedUrls.size(), 1);
+            QCOMPARE(canonical(seam.openedUrls.first().toLocalFile()), canonical(manual));
+        } else {
+            QCOMPARE(seam.messages, QStringList{QStringLiteral("User manual could not be located.")});
+            QVERIFY(seam.openedUrls.isEmpty());
         }
     }
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 
 using testsupport::openMainWindow;
@@ -214,13 +215,22 @@ private Q_SLOTS:
     void resizesAreDebouncedAndSameSizeSkipped()
     {
         Window1& w = openMainWindow();
-        resizeContent(w, 1000, 700);
-        resizeContent(w, 1200, 800);
+        // Resize notices in a row restart one single-shot timer: one pass
+        // follows, for the size at its end. (Called directly, so that no
+        // event processing, however slow, falls between them.)
+        QSignalSpy passes(w.tmrLayout, &QTimer::timeout);
+        w.Event_Resized();
+        w.Event_Resized();
         QVERIFY(w.tmrLayout->isActive());
         QVERIFY(w.tmrLayout->isSingleShot());
         QCOMPARE(w.tmrLayout->interval(), 50);
-        QTRY_COMPARE(w.lbContacts->height(), 265); // the pass ran for the last size
-        QCOMPARE(w.mLastLayoutW, 1200);
+        QTRY_VERIFY(!w.tmrLayout->isActive());
+        QCOMPARE(passes.count(), 1);
+
+        resizeContent(w, 1000, 700);
+        resizeContent(w, 1200, 800);
+        QTRY_COMPARE(w.lbContacts->height(), 265); // a pass ran for the last size
+        QTRY_COMPARE(w.mLastLayoutW, 1200);
 
         // A pass for the size already laid out does nothing...
         w.lbContacts->move(100, 100);

@@ -5,6 +5,7 @@
 #include "mainwindow/ContactListQuery.h"
 #include "WindowFixture.h"
 
+#include "core/modPaths.h"
 #include "core/modSettings.h"
 #include "maps/modWindowGuards.h"
 #include "mainwindow/ConRightPanel.h"
@@ -182,14 +183,17 @@ private Q_SLOTS:
         w.lbContacts->setModel(nullptr);
     }
 
-    void f1WithoutManualSaysSo()
+    void f1OpensTheManual()
     {
         testsupport::RecordingSeam seam;
         Window1& w = openMainWindow();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTest::keyClick(&w, Qt::Key_F1);
-        QCOMPARE(seam.messages, QStringList{QStringLiteral("User manual could not be located.")});
+        const QString manual = modPaths::GetResourceFile(QStringLiteral("Orvandel.pdf"));
+        QVERIFY(!manual.isEmpty()); // the build puts it among the resources
+        QCOMPARE(seam.openedUrls, QList<QUrl>{QUrl::fromLocalFile(manual)});
+        QCOMPARE(seam.messages, QStringList());
     }
 
     void closeGuardNamesTheOpenWindow_data()

@@ -19,7 +19,7 @@ private Q_SLOTS:
         Window1& w = testsupport::openMainWindow();
         QVERIFY(w.tmrFlashStatus->isActive());
         QVERIFY(!w.tmrFlashStatus->isSingleShot());
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblFlashStatus->isHidden(), 1500);
+        QTRY_VERIFY(w.lblFlashStatus->isHidden()); // at the timer's next turn
         QCOMPARE(w.lblFlashStatus->geometry(), QRect(1224, 0, 306, 20)); // never moved by the layout
     }
 

@@ -42,7 +42,9 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         ed = OpenEditor(0);
-        QVERIFY(t.elapsed() < 500); // nothing listening is refused at once
+        // Nothing listening is refused at once: a read that waited out the
+        // rig's deadline would take a full second.
+        QVERIFY(t.elapsed() < 1000);
         QVERIFY(ed->mIsNewRecord && !ed->mIsDirty);
         QCOMPARE(ed->txtContactDate->text(), QString("2024-12-31"));
         QCOMPARE(ed->txtContactTime->text(), QString("23:59"));

@@ -119,6 +119,22 @@ private Q_SLOTS:
         QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << "\\xC0\\xAF";
         QTest::newRow("truncated at the end") << QByteArray("ok\xE2\x82") << "ok\\xE2\\x82";
         QTest::newRow("C1 control NEL") << QByteArray("\xC2\x85") << "\\xC2\\x85";
+        // Separators and direction controls: each of the code points is
+        // escaped byte by byte, whatever surrounds it.
+        QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "FORGED") << "a\\xE2\\x80\\xA8FORGED";
+        QTest::newRow("paragraph separator") << QByteArray("\xE2\x80\xA9") << "\\xE2\\x80\\xA9";
+        QTest::newRow("right-to-left override") << QByteArray("<call:5>\xE2\x80\xAE" "CBA1K")
+                                                << "<call:5>\\xE2\\x80\\xAECBA1K";
+        QTest::newRow("Arabic letter mark") << QByteArray("\xD8\x9C") << "\\xD8\\x9C";
+        QTest::newRow("left-to-right mark") << QByteArray("\xE2\x80\x8E") << "\\xE2\\x80\\x8E";
+        QTest::newRow("right-to-left mark") << QByteArray("\xE2\x80\x8F") << "\\xE2\\x80\\x8F";
+        QTest::newRow("left-to-right embedding") << QByteArray("\xE2\x80\xAA") << "\\xE2\\x80\\xAA";
+        QTest::newRow("pop directional formatting") << QByteArray("\xE2\x80\xAC") << "\\xE2\\x80\\xAC";
+        QTest::newRow("left-to-right isolate") << QByteArray("\xE2\x81\xA6") << "\\xE2\\x81\\xA6";
+        QTest::newRow("pop directional isolate") << QByteArray("\xE2\x81\xA9") << "\\xE2\\x81\\xA9";
+        // Their neighbours are ordinary text and stay.
+        QTest::newRow("neighbours kept") << QByteArray("\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA")
+                                         << QString::fromUtf8("\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA");
         QTest::newRow("header bytes") << QByteArray::fromHex("adbccbda0000000c") << "\\xAD\\xBC\\xCB\\xDA\\x00\\x00\\x00\\x0C";
     }
     void escapeForLog()

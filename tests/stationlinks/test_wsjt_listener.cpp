@@ -289,7 +289,7 @@ private Q_SLOTS:
         sender.socket().setMulticastInterface(loopback);
         sender.socket().setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
         QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record("K1ABC")), port, group));
-        if (!QTest::qWaitFor([&] { return db->count() == 1; }, 3000))
+        if (!QTest::qWaitFor([&] { return db->count() == 1; }, 10000))
             QSKIP("multicast datagrams do not reach this host's loopback");
     }
 

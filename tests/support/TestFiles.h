@@ -12,6 +12,9 @@ QString readText(const QString& path);
 // The file's lines (split at LF, without the empty piece after a final
 // line end), or none when it can't be read.
 QStringList readLines(const QString& path);
+// The system's text for an error number, in the user's language, as the
+// program shows it.
+QString systemErrorText(int error);
 // Writes the bytes, creating the parent folders; a failure fails the test.
 void writeFile(const QString& path, const QByteArray& bytes);
 // The messages of "DebugLog.txt" in the given application-data folder, in

@@ -16,6 +16,11 @@
 namespace testsupport {
 // Points HOME and the XDG folders into dir; call before the application exists.
 void isolateUserFolders(const QString& dir);
+// Tests have no use for the web engine's sandbox, and a normal user in a
+// container without user namespaces has none: switched off for such users.
+// For root nothing is set here, so that the program's own handling of root
+// is what the tests run on. Call before the application exists.
+void webEngineWithoutSandboxForUsers();
 
 // Fresh per-user folders for one test case: HOME and the XDG folders point
 // into a new temporary folder until this object goes.
@@ -56,6 +61,7 @@ private:
     {                                                                           \
         QTemporaryDir home;                                                     \
         testsupport::isolateUserFolders(home.path());                           \
+        testsupport::webEngineWithoutSandboxForUsers();                         \
         Application app(argc, argv);                                            \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                \
         secrets::MemoryStore keyring;                                           \

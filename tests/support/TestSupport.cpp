@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
+#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -26,6 +28,12 @@ void isolateUserFolders(const QString& dir)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir(dir).mkpath(QStringLiteral("Desktop"));
     QDir(dir).mkpath(QStringLiteral("Documents"));
+}
+
+void webEngineWithoutSandboxForUsers()
+{
+    if (::geteuid() != 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
 FreshUserFolders::FreshUserFolders()
@@ -69,6 +77,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
 }
+
+QString systemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QStringList logEntries(const QString& appData)
 {
