@@ -344,14 +344,18 @@ private slots:
     void allDataDuringAnUploadIsRefused()
     {
         OpenContactsDb(NumberedContacts(2));
+        QTemporaryDir dir;
+        const QString release = dir.filePath("release");
         LogbookFake fake;
-        QVERIFY(fake.start({{"status", statusOk()}}));
+        // The first INSERT's reply waits until the refusal's box is up.
+        QVERIFY(fake.start({{"status", statusOk()}, {"hold_until", QJsonObject{{"INSERT", release}}}}));
         SpinningSeam seam;
         wndQRZLogbook w;
         w.UploadQRZRecords({1, 2});
-        QTRY_VERIFY_WITH_TIMEOUT(w.mPendingQRZPriKey == 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(w.mPendingQRZPriKey == 1 && fake.actions().size() == 2, kWait);
         // The refusal's box runs the loop until the INSERT reply has landed.
         seam.spinUntil = [&] { return w.mQRZUploadedCount >= 1; };
+        QVERIFY(QFile(release).open(QIODevice::WriteOnly));
         w.btnAllData_Pressed();
         QCOMPARE(seam.messages.first(), QStringLiteral("A QRZ operation is already in progress."));
         QTRY_VERIFY_WITH_TIMEOUT(seam.messages.size() == 2, kWait);

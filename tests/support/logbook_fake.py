@@ -7,6 +7,8 @@ test can change it between requests:
 
   silent       true: accept the request and never answer
   silent_actions  ["INSERT", ...]: the same for those API actions only
+  hold_until   {"INSERT": "/path"}: answer those API actions only once the
+               file exists (the test creates it to let the reply go)
   exit_after_status  true: answer STATUS, then stop (the next request finds
                no server)
   status       {"http": 200, "body": "RESULT=OK&CALLSIGN=..."}   ACTION=STATUS
@@ -128,6 +130,9 @@ class Handler(BaseHTTPRequestHandler):
             if action in cfg.get("silent_actions", []):
                 time.sleep(3600)
                 return
+            release = cfg.get("hold_until", {}).get(action)
+            while release and not os.path.exists(release):
+                time.sleep(0.005)
             if action == "STATUS":
                 s = cfg.get("status", {"http": 200, "body": "RESULT=OK&CALLSIGN=N0CALL"})
                 self.reply(s["http"], s["body"])
