@@ -82,7 +82,7 @@ QPair<QStringList, QStringList> found(SQLite::Database& db, const QString& text)
                                  "OR YOUR_GRID LIKE ?1 OR THEIR_GRID LIKE ?1 OR Comment LIKE ?1 ORDER BY 1");
     byLike.bind(1, like.toStdString());
     SQLite::Statement byIndex(db, "SELECT rowid FROM ContactsSearch WHERE ContactsSearch MATCH ? ORDER BY 1");
-    byIndex.bind(1, ContactListQuery::SearchIndexQuery(text).toStdString());
+    byIndex.bind(1, ContactListQuery::SearchIndexQuery(text).match.toStdString());
     QPair<QStringList, QStringList> keys;
     while (byLike.executeStep())
         keys.first << QString::number(byLike.getColumn(0).getInt64());

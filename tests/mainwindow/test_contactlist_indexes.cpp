@@ -122,7 +122,7 @@ private Q_SLOTS:
             QCOMPARE(like, ReferenceKeys(exclude, text, sort));
             if (f.indexedWhere.isEmpty()) {
                 // Only a text without three characters between wildcards goes without the index.
-                QVERIFY(ContactListQuery::SearchIndexQuery(text).isEmpty());
+                QVERIFY(ContactListQuery::SearchIndexQuery(text).match.isEmpty());
                 continue;
             }
             QCOMPARE(KeysOf(f.indexedWhere, f.indexedArgs, sort), like);
