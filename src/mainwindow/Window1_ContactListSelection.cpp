@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 
 void Window1::CaptureVisibleContactSelection()
 {
@@ -110,10 +109,8 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         SQLite::Statement q(*App().db(), ContactListQuery::KeysSql(where, mSortExpr).toStdString());
         ContactListQuery::BindFilter(q, args);
         keys.reserve(qMax<qint64>(mTotalRows, 0));
-        // A million keys: read straight from the statement, one call each.
-        sqlite3_stmt* statement = q.getPreparedStatement();
         while (q.executeStep())
-            keys.append(sqlite3_column_int64(statement, 0));
+            keys.append(q.getColumn(0).getInt64());
     } catch (const DbError& e) {
         // Part of a selection must never be acted on as if it were all of it.
         const QString text = QStringLiteral("Could not build full selection: ") + errorText(e);
