@@ -193,27 +193,37 @@ int main(int argc, char** argv)
     SetSort(w, 0, true);
     w.ReloadContacts();
 
-    // WSJT-X intake: a burst of logged contacts against the bare insert of
-    // the same contacts.
-    const int burst = 500;
-    QElapsedTimer bare;
-    bare.start();
-    for (int i = 0; i < burst; ++i) {
-        const QString call = QStringLiteral("BA%1").arg(i);
-        modDBTools::InsertContact(call, "2030-01-01", "12:00", "20M", "FT8", "N0CALL", "", "", "", "-10", "-12",
-                                  "14.074", "", "", "", "EM12", "FN42", "", "", "", "", "");
-    }
-    const double bareMs = bare.nsecsElapsed() / 1e6 / burst;
+    // WSJT-X intake: bursts of logged contacts against the bare insert of
+    // the same contacts, taken in turns so that a disk whose commits slow
+    // down or speed up meanwhile weighs on both alike.
+    const int rounds = 10;
+    const int burst = 50;
     testsupport::WsjtSender sender;
-    QList<QByteArray> datagrams;
-    for (int i = 0; i < burst; ++i)
-        datagrams << sender.loggedAdif(testsupport::WsjtSender::record(QStringLiteral("WS%1").arg(i), "20300102"));
-    QElapsedTimer intake;
-    intake.start();
-    for (const QByteArray& d : datagrams)
-        w.HandleWSJTDatagram(d, QHostAddress::LocalHost, 2237);
-    RunUntilIdle(w);
-    const double intakeMs = intake.nsecsElapsed() / 1e6 / burst;
+    double bareMs = 0;
+    double intakeMs = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QList<QByteArray> datagrams;
+        for (int i = 0; i < burst; ++i)
+            datagrams << sender.loggedAdif(
+                testsupport::WsjtSender::record(QStringLiteral("WS%1X%2").arg(round).arg(i), "20300102"));
+        QElapsedTimer bare;
+        bare.start();
+        for (int i = 0; i < burst; ++i) {
+            const QString call = QStringLiteral("BA%1X%2").arg(round).arg(i);
+            modDBTools::InsertContact(call, "2030-01-01", "12:00", "20M", "FT8", "N0CALL", "", "", "", "-10", "-12",
+                                      "14.074", "", "", "", "EM12", "FN42", "", "", "", "", "");
+        }
+        bareMs += bare.nsecsElapsed() / 1e6;
+        QElapsedTimer intake;
+        intake.start();
+        for (const QByteArray& d : datagrams)
+            w.HandleWSJTDatagram(d, QHostAddress::LocalHost, 2237);
+        // The burst's one reload belongs to its cost.
+        RunUntilIdle(w);
+        intakeMs += intake.nsecsElapsed() / 1e6;
+    }
+    bareMs /= rounds * burst;
+    intakeMs /= rounds * burst;
     std::printf("# bare insert %.0f contacts/s, WSJT-X intake %.0f contacts/s (%.2f of the bare rate)\n",
                 1000 / bareMs, 1000 / intakeMs, bareMs / intakeMs);
     Line(QStringLiteral("WSJT-X intake, ms per contact (limit: 1.25 x the bare insert)"), intakeMs, bareMs * 1.25);

@@ -35,6 +35,8 @@ bool makeTemplateDatabase(const QString& path)
             db.exec(ContactsSchema::CreateListIndex(index));
         for (const std::string& statement : ContactsSchema::CreateSearchIndex())
             db.exec(statement);
+        for (const std::string& statement : ContactsSchema::CreateFlagCounts())
+            db.exec(statement);
     }
     QFile::remove(path);
     return QFile::rename(tmp, path);

@@ -79,7 +79,7 @@ void Window1::StartADIFImport(const QString& file)
     }
     mImpTotal = stream->fileScan().records;
     mImpProcessed = mImpSkipped = mImpFailed = mImpBatchCount = 0;
-    mImpInserted = mImpKeptProcessed = mImpKeptSkipped = mImpKeptFailed = 0;
+    mImpInserted = mImpBatchInserted = mImpKeptProcessed = mImpKeptSkipped = mImpKeptFailed = 0;
     mImpInProgress = true;
     mImpClosingStep = 0;
     mImpUnfinished = false;
@@ -127,10 +127,19 @@ void Window1::tmrImport_Action()
                                                   ? ImportOutcome::Skipped
                                                   : ImportOneADIFRecord(record->text, false,
                                                                         false, QString());
-                if (outcome == ImportOutcome::Skipped)
+                // Counted per record: the change counter also counts what
+                // the table's triggers write.
+                if (outcome == ImportOutcome::Inserted)
+                    ++mImpBatchInserted;
+                else if (outcome == ImportOutcome::Skipped)
                     ++mImpSkipped;
-                else if (outcome == ImportOutcome::Failed)
+                else if (outcome == ImportOutcome::Failed) {
                     ++mImpFailed;
+                    // A full disk fails every record after it (the triggers'
+                    // writes meet it first, inside the batch): stop here.
+                    if ((sqlite3_extended_errcode(App().db()->getHandle()) & 0xff) == SQLITE_FULL)
+                        throw std::runtime_error(sqlite3_errmsg(App().db()->getHandle()));
+                }
                 ++mImpProcessed;
                 ++handed;
                 // SQLite may roll the whole batch back on a failed insert
@@ -230,7 +239,7 @@ bool Window1::OpenImportBatch()
     // A writer that needs the connection has the batch committed first, so
     // what it stores never rides in a batch that may still be rolled back.
     dbwrite::BeginBatch(db, [this] { CommitImportBatch(); });
-    mImpBatchTC0 = SQLiteTotalChanges();
+    mImpBatchInserted = 0;
     return true;
 }
 
@@ -242,7 +251,8 @@ void Window1::CommitImportBatch()
             throw std::runtime_error("Database is not connected.");
         }
         dbwrite::CommitBatch(*App().db());
-        mImpInserted += SQLiteTotalChanges() - mImpBatchTC0;
+        mImpInserted += mImpBatchInserted;
+        mImpBatchInserted = 0;
     }
     mImpKeptProcessed = mImpProcessed;
     mImpKeptSkipped = mImpSkipped;

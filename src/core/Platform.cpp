@@ -13,22 +13,37 @@
 
 namespace platform {
 
+namespace {
+
+// The short date format with a four-digit year, and the short time format
+// with seconds: close to the medium styles of other systems. Worked out once
+// (every debug-log line is stamped with them).
+struct MediumFormats {
+    QLocale locale = QLocale::system();
+    QString date;
+    QString time;
+
+    MediumFormats()
+    {
+        date = locale.dateFormat(QLocale::ShortFormat);
+        if (!date.contains(QLatin1String("yyyy")))
+            date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        time = locale.timeFormat(QLocale::ShortFormat);
+        if (!time.contains(QLatin1Char('s'))) {
+            const int minutes = time.indexOf(QLatin1String("mm"));
+            if (minutes >= 0)
+                time.insert(minutes + 2, QLatin1String(":ss"));
+        }
+    }
+};
+
+} // namespace
+
 QString mediumDateTime(const QDateTime& when)
 {
-    const QLocale locale = QLocale::system();
-    // The short date format with a four-digit year, and the short time
-    // format with seconds: close to the medium styles of other systems.
-    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    if (!dateFormat.contains(QLatin1String("yyyy")))
-        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    if (!timeFormat.contains(QLatin1Char('s'))) {
-        const int minutes = timeFormat.indexOf(QLatin1String("mm"));
-        if (minutes >= 0)
-            timeFormat.insert(minutes + 2, QLatin1String(":ss"));
-    }
-    return locale.toString(when.date(), dateFormat) + QLatin1Char(' ')
-           + locale.toString(when.time(), timeFormat);
+    static const MediumFormats formats;
+    return formats.locale.toString(when.date(), formats.date) + QLatin1Char(' ')
+           + formats.locale.toString(when.time(), formats.time);
 }
 
 QString systemName()

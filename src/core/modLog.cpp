@@ -62,8 +62,11 @@ void Write(const QString& message, bool force)
     }
     out += line(platform::mediumDateTime() + QStringLiteral(" | ") + message);
     file.write(out);
+    // The open file's size: no second look-up of the log per line.
+    const qint64 size = file.size();
     file.close();
-    TrimLogIfNeeded();
+    if (size > kTrimThreshold)
+        TrimLogIfNeeded();
 }
 
 void TryWrite(const QString& message, bool force) noexcept

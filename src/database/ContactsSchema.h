@@ -96,18 +96,27 @@ inline std::string CreateListIndex(const ListIndex& index)
 }
 
 // The search index: the nine searched columns with ASCII letters lowered
-// (as LIKE compares them), cut into trigrams that keep their case. A text
-// of three or more characters without wildcards is then found exactly by a
-// phrase match; the triggers keep it in step with every write.
+// (as LIKE compares them), each value followed by two separators
+// (kSearchSeparator), cut into trigrams that keep their case. A text of
+// three or more characters without wildcards is then found exactly by a
+// phrase match. Thanks to the separators every character of a value starts
+// a trigram, so the trigrams that begin with a text of one or two
+// characters (listed by the terms table, ContactsSearchTerms) are found in
+// exactly the contacts that contain it. The triggers keep both in step with
+// every write.
 inline constexpr const char* kSearchColumns[] = {"Callsign", "Band",      "Mode",       "QSOFlags", "My_Sig_Info",
                                                  "Sig_Info", "YOUR_GRID", "THEIR_GRID", "Comment"};
 inline constexpr const char* kSearchTable = "ContactsSearch";
+inline constexpr const char* kSearchTermsTable = "ContactsSearchTerms";
+inline constexpr char kSearchSeparator = '\x01';
+
+inline std::string SearchValue(const std::string& column) { return "lower(" + column + ") || char(1, 1)"; }
 
 inline std::string SearchValues(const char* row)
 {
     std::string out;
     for (const char* column : kSearchColumns)
-        out += std::string(", lower(") + row + column + ")";
+        out += ", " + SearchValue(row + std::string(column));
     return out;
 }
 
@@ -119,6 +128,16 @@ inline std::string SearchColumnList()
     return out;
 }
 
+// The view the search index reads its values from; its text in the schema
+// tells whether an existing search index is of this form.
+inline std::string SearchTextView()
+{
+    std::string columns;
+    for (const char* column : kSearchColumns)
+        columns += ", " + SearchValue(column) + " AS " + column;
+    return "CREATE VIEW ContactsSearchText AS SELECT PriKey" + columns + " FROM Contacts";
+}
+
 // In the order they must run; together they are one step of the upgrade.
 inline std::vector<std::string> CreateSearchIndex()
 {
@@ -127,20 +146,40 @@ inline std::vector<std::string> CreateSearchIndex()
                                   + SearchValues("new.") + ");";
     const std::string deleteOld = "INSERT INTO ContactsSearch(ContactsSearch, rowid" + columns
                                   + ") VALUES ('delete', old.PriKey" + SearchValues("old.") + ");";
-    std::string viewColumns;
-    for (const char* column : kSearchColumns)
-        viewColumns += std::string(", lower(") + column + ") AS " + column;
     return {
-        "CREATE VIEW IF NOT EXISTS ContactsSearchText AS SELECT PriKey" + viewColumns + " FROM Contacts",
-        "CREATE VIRTUAL TABLE IF NOT EXISTS ContactsSearch USING fts5(" + columns.substr(2)
+        SearchTextView(),
+        "CREATE VIRTUAL TABLE ContactsSearch USING fts5(" + columns.substr(2)
             + ", content='ContactsSearchText', content_rowid='PriKey', "
               "tokenize='trigram case_sensitive 1', columnsize=0)",
-        "CREATE TRIGGER IF NOT EXISTS ContactsSearch_insert AFTER INSERT ON Contacts BEGIN " + insertNew
-            + " END",
-        "CREATE TRIGGER IF NOT EXISTS ContactsSearch_delete AFTER DELETE ON Contacts BEGIN " + deleteOld
-            + " END",
-        "CREATE TRIGGER IF NOT EXISTS ContactsSearch_update AFTER UPDATE OF PriKey" + columns
-            + " ON Contacts BEGIN " + deleteOld + " " + insertNew + " END",
+        "CREATE VIRTUAL TABLE ContactsSearchTerms USING fts5vocab(ContactsSearch, row)",
+        "CREATE TRIGGER ContactsSearch_insert AFTER INSERT ON Contacts BEGIN " + insertNew + " END",
+        "CREATE TRIGGER ContactsSearch_delete AFTER DELETE ON Contacts BEGIN " + deleteOld + " END",
+        "CREATE TRIGGER ContactsSearch_update AFTER UPDATE OF PriKey" + columns + " ON Contacts BEGIN "
+            + deleteOld + " " + insertNew + " END",
+    };
+}
+
+// The number of contacts per status text (NULL counted as empty), kept by
+// triggers: the whole log's count and the exclude filter's are read from a
+// few rows instead of every contact. The column is named as in Contacts so
+// that the exclude condition reads it unchanged.
+inline constexpr const char* kFlagCountsTable = "ContactsFlagCounts";
+
+// In the order they must run (the second fills it from the log).
+inline std::vector<std::string> CreateFlagCounts()
+{
+    const std::string add = "INSERT INTO ContactsFlagCounts(QSOFlags, Contacts) VALUES (COALESCE(new.QSOFlags, ''), 1) "
+                            "ON CONFLICT(QSOFlags) DO UPDATE SET Contacts = Contacts + 1;";
+    const std::string remove =
+        "UPDATE ContactsFlagCounts SET Contacts = Contacts - 1 WHERE QSOFlags = COALESCE(old.QSOFlags, '');";
+    return {
+        "CREATE TABLE ContactsFlagCounts (QSOFlags PRIMARY KEY, Contacts INTEGER NOT NULL) WITHOUT ROWID",
+        "INSERT INTO ContactsFlagCounts(QSOFlags, Contacts) SELECT COALESCE(QSOFlags, ''), COUNT(*) FROM Contacts "
+        "GROUP BY 1",
+        "CREATE TRIGGER ContactsFlagCounts_insert AFTER INSERT ON Contacts BEGIN " + add + " END",
+        "CREATE TRIGGER ContactsFlagCounts_delete AFTER DELETE ON Contacts BEGIN " + remove + " END",
+        "CREATE TRIGGER ContactsFlagCounts_update AFTER UPDATE OF QSOFlags ON Contacts "
+        "WHEN old.QSOFlags IS NOT new.QSOFlags BEGIN " + remove + " " + add + " END",
     };
 }
 

@@ -53,20 +53,63 @@ struct KeyRange {
 
 KeyRange Keys(SQLite::Database& db)
 {
-    SQLite::Statement q(db, "SELECT MIN(PriKey), MAX(PriKey) FROM Contacts");
-    if (!q.executeStep() || q.getColumn(0).isNull())
+    const auto bounds = KeyBounds(db);
+    if (!bounds)
         return {};
-    return {q.getColumn(0).getInt64() - 1, q.getColumn(1).getInt64()};
+    return {bounds->first - 1, bounds->second};
 }
 
 int FillSteps(const KeyRange& keys) { return int((keys.high - keys.low + kSearchFillStep - 1) / kSearchFillStep); }
 
 } // namespace
 
+std::optional<std::pair<qint64, qint64>> KeyBounds(SQLite::Database& db)
+{
+    // Two statements: MIN and MAX in one would read every key.
+    SQLite::Statement first(db, "SELECT MIN(PriKey) FROM Contacts");
+    if (!first.executeStep() || first.getColumn(0).isNull())
+        return std::nullopt;
+    SQLite::Statement last(db, "SELECT MAX(PriKey) FROM Contacts");
+    last.executeStep();
+    return std::make_pair(qint64(first.getColumn(0).getInt64()), qint64(last.getColumn(0).getInt64()));
+}
+
 bool HasSearchIndex(SQLite::Database& db)
 {
-    return SchemaHas(db, "table", ContactsSchema::kSearchTable)
+    // An index of an older form (another view) is replaced by the upgrade.
+    SQLite::Statement view(db, "SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = 'ContactsSearchText'");
+    return view.executeStep() && view.getColumn(0).getString() == ContactsSchema::SearchTextView()
+           && SchemaHas(db, "table", ContactsSchema::kSearchTable)
+           && SchemaHas(db, "table", ContactsSchema::kSearchTermsTable)
            && SchemaHas(db, "trigger", "ContactsSearch_update");
+}
+
+PrefixTerms TermsWithPrefix(SQLite::Database& db, const QString& prefix, qint64 rowCap)
+{
+    PrefixTerms out;
+    const std::string low = prefix.toStdString();
+    // Every text that begins with `low` sorts before `low` followed by a
+    // byte that UTF-8 never holds.
+    SQLite::Statement q(db, "SELECT term, doc FROM ContactsSearchTerms WHERE term >= ? AND term < ?");
+    q.bind(1, low);
+    q.bind(2, low + '\xff');
+    while (q.executeStep()) {
+        out.terms << QString::fromUtf8(q.getColumn(0).getText(), q.getColumn(0).getBytes());
+        out.rows += q.getColumn(1).getInt64();
+        if (out.rows > rowCap) {
+            out.dense = true;
+            break;
+        }
+    }
+    return out;
+}
+
+bool HasFlagCounts(SQLite::Database& db)
+{
+    return SchemaHas(db, "table", ContactsSchema::kFlagCountsTable)
+           && SchemaHas(db, "trigger", "ContactsFlagCounts_insert")
+           && SchemaHas(db, "trigger", "ContactsFlagCounts_delete")
+           && SchemaHas(db, "trigger", "ContactsFlagCounts_update");
 }
 
 void Ensure(SQLite::Database& db, const Progress& progress)
@@ -75,10 +118,11 @@ void Ensure(SQLite::Database& db, const Progress& progress)
         return;
     const auto sortIndexes = MissingSortIndexes(db);
     const bool search = !HasSearchIndex(db);
-    if (sortIndexes.empty() && !search)
+    const bool flagCounts = !HasFlagCounts(db);
+    if (sortIndexes.empty() && !search && !flagCounts)
         return;
     const KeyRange keys = search ? Keys(db) : KeyRange{};
-    const int total = int(sortIndexes.size()) + (search ? 1 + FillSteps(keys) : 0);
+    const int total = int(sortIndexes.size()) + (flagCounts ? 1 : 0) + (search ? 1 + FillSteps(keys) : 0);
     int done = 0;
     const auto step = [&] {
         ++done;
@@ -96,6 +140,22 @@ void Ensure(SQLite::Database& db, const Progress& progress)
         }
         step();
     }
+    if (flagCounts) {
+        try {
+            SQLite::Savepoint savepoint(db, "list_flag_counts");
+            for (const char* leftover : {"DROP TRIGGER IF EXISTS ContactsFlagCounts_insert",
+                                         "DROP TRIGGER IF EXISTS ContactsFlagCounts_delete",
+                                         "DROP TRIGGER IF EXISTS ContactsFlagCounts_update",
+                                         "DROP TABLE IF EXISTS ContactsFlagCounts"})
+                db.exec(leftover);
+            for (const std::string& statement : ContactsSchema::CreateFlagCounts())
+                db.exec(statement);
+            savepoint.release();
+        } catch (const std::exception& e) {
+            Log(QStringLiteral("Could not create the status counts"), e);
+        }
+        step();
+    }
     if (!search)
         return;
     try {
@@ -105,6 +165,7 @@ void Ensure(SQLite::Database& db, const Progress& progress)
         for (const char* leftover : {"DROP TRIGGER IF EXISTS ContactsSearch_insert",
                                      "DROP TRIGGER IF EXISTS ContactsSearch_delete",
                                      "DROP TRIGGER IF EXISTS ContactsSearch_update",
+                                     "DROP TABLE IF EXISTS ContactsSearchTerms",
                                      "DROP TABLE IF EXISTS ContactsSearch",
                                      "DROP VIEW IF EXISTS ContactsSearchText"})
             db.exec(leftover);

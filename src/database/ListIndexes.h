@@ -1,9 +1,13 @@
 #pragma once
-// The contact list's sort indexes and its search index: built once on a
-// database that lacks them (an older database, a compacted file), with
-// progress, and safe to stop at any point: every sort index is built by one
-// statement, the search index with its triggers inside one savepoint.
+// The contact list's sort indexes, its search index and the per-status
+// contact counts: built once on a database that lacks them (an older
+// database, a compacted file), with progress, and safe to stop at any
+// point: every sort index is built by one statement, the search index and
+// the counts each with their triggers inside one savepoint.
+#include <QStringList>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace SQLite {
 class Database;
@@ -14,8 +18,24 @@ namespace listindexes {
 // Told (steps done, steps in all) before the first step and after each one.
 using Progress = std::function<void(int done, int total)>;
 
-// Whether the search index and its triggers are in place.
+// The smallest and the largest key of the Contacts table; none when empty.
+std::optional<std::pair<qint64, qint64>> KeyBounds(SQLite::Database& db);
+
+// Whether the search index (of the current form) and its triggers are in place.
 bool HasSearchIndex(SQLite::Database& db);
+
+// The search index's terms that begin with a text (ASCII letters lowered),
+// and how many contacts hold them, term by term (a contact may count more
+// than once). The reading stops, `dense` set, once past `rowCap` contacts.
+struct PrefixTerms {
+    QStringList terms;
+    qint64 rows = 0;
+    bool dense = false;
+};
+PrefixTerms TermsWithPrefix(SQLite::Database& db, const QString& prefix, qint64 rowCap);
+
+// Whether the per-status contact counts and their triggers are in place.
+bool HasFlagCounts(SQLite::Database& db);
 
 // Builds whatever is missing. A sort index that fails is logged and skipped
 // (the list still works, only slower); so is a search index that fails, which

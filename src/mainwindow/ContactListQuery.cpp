@@ -107,7 +107,7 @@ QString ExcludeCondition()
         "INSTR(COALESCE(QSOFlags, ''), '4') = 0 AND INSTR(COALESCE(QSOFlags, ''), '5') = 0)");
 }
 
-Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex)
+Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex, const PrefixLookup& prefixTerms)
 {
     Filter f;
     f.exclude = exclude;
@@ -129,11 +129,18 @@ Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex)
     f.where = Where(conditions + QStringList{like});
     if (!searchIndex)
         return f;
-    f.match = SearchIndexQuery(searchText);
+    const IndexQuery query = SearchIndexQuery(searchText, prefixTerms);
+    if (query.noMatch) {
+        f.noMatch = f.exact = true;
+        f.indexedWhere = Where(conditions + QStringList{QStringLiteral("0")});
+        return f;
+    }
+    f.match = query.match;
     if (f.match.isEmpty())
         return f;
+    f.shortRunRows = query.shortRunRows;
     // A text without wildcards is found by the index exactly as LIKE finds it.
-    f.exact = !searchText.contains(u'%') && !searchText.contains(u'_');
+    f.exact = query.complete && !searchText.contains(u'%') && !searchText.contains(u'_');
     conditions << QLatin1String(kIndexCandidates);
     f.indexedArgs << f.match;
     if (!f.exact) {
@@ -144,15 +151,47 @@ Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex)
     return f;
 }
 
-QString SearchIndexQuery(const QString& searchText)
+IndexQuery SearchIndexQuery(const QString& searchText, const PrefixLookup& prefixTerms)
 {
-    QStringList phrases;
+    IndexQuery out;
+    // The separator closes every value in the index: a text holding it (or
+    // a NUL) is left to LIKE.
+    if (searchText.contains(QChar(ContactsSchema::kSearchSeparator)) || searchText.contains(QChar(0)))
+        return out;
+    const auto quoted = [](const QString& text) {
+        return QLatin1Char('"') + QString(text).replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
+    QStringList parts;
     QString run;
+    int runs = 0;
+    int used = 0;
     const auto endRun = [&] {
-        // Trigrams: a shorter run says nothing the index can answer.
-        if (run.toUcs4().size() >= 3)
-            phrases << QLatin1Char('"') + LowerAscii(run).replace(u'"', QStringLiteral("\"\"")) + QLatin1Char('"');
+        if (run.isEmpty())
+            return;
+        ++runs;
+        const QString lowered = LowerAscii(run);
         run.clear();
+        if (lowered.toUcs4().size() >= 3) {
+            parts << quoted(lowered);
+            ++used;
+            return;
+        }
+        if (!prefixTerms || out.noMatch)
+            return;
+        const listindexes::PrefixTerms terms = prefixTerms(lowered);
+        if (terms.terms.isEmpty()) {
+            out.noMatch = true;
+            return;
+        }
+        // A run that most contacts hold narrows nothing and costs a long read.
+        if (terms.dense)
+            return;
+        QStringList any;
+        for (const QString& term : terms.terms)
+            any << quoted(term);
+        parts << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        out.shortRunRows = out.shortRunRows < 0 ? terms.rows : qMin(out.shortRunRows, terms.rows);
+        ++used;
     };
     for (const QChar c : searchText) {
         if (c == u'%' || c == u'_')
@@ -161,7 +200,13 @@ QString SearchIndexQuery(const QString& searchText)
             run += c;
     }
     endRun();
-    return phrases.join(QStringLiteral(" AND "));
+    if (out.noMatch)
+        return IndexQuery{QString(), true, true, 0};
+    out.match = parts.join(QStringLiteral(" AND "));
+    out.complete = used == runs;
+    if (used != 1 || parts.constFirst().startsWith(u'"'))
+        out.shortRunRows = -1;
+    return out;
 }
 
 QString CandidateCountSql() { return QStringLiteral("SELECT COUNT(*) FROM ContactsSearch WHERE ContactsSearch MATCH ?"); }
@@ -176,13 +221,20 @@ bool PreferSearchIndex(qint64 candidates, qint64 tableRows, qint64 rowsNeeded)
     return 2.0 * double(candidates) * double(candidates) <= double(rowsNeeded) * double(tableRows);
 }
 
-QString ExcludedCountSql()
+QString ExcludedCountSql(bool fromFlagCounts)
 {
-    // The grouping keeps the filter off the million rows: it is tested once
-    // per distinct status text.
+    // Tested once per distinct status text, never once per contact.
+    if (fromFlagCounts)
+        return QStringLiteral("SELECT COALESCE(SUM(Contacts), 0) FROM ContactsFlagCounts WHERE ") + ExcludeCondition();
     return QStringLiteral("WITH g AS MATERIALIZED (SELECT QSOFlags, COUNT(*) AS n FROM Contacts "
                           "GROUP BY QSOFlags) SELECT COALESCE(SUM(n), 0) FROM g WHERE ")
            + ExcludeCondition();
+}
+
+QString TableCountSql(bool fromFlagCounts)
+{
+    return fromFlagCounts ? QStringLiteral("SELECT COALESCE(SUM(Contacts), 0) FROM ContactsFlagCounts")
+                          : QStringLiteral("SELECT COUNT(*) FROM Contacts");
 }
 
 QString RangeCountSql(const QString& where)
@@ -256,12 +308,12 @@ QString SortValueSql(const QString& where, const QString& column)
 
 QList<PositionPart> PositionParts(const QString& column, bool before, bool valueIsNull)
 {
-    // NULL sorts first in ascending order. A row value comparison reads a
-    // range of the sort index; NULLs are counted apart, since a comparison
-    // with NULL is never true.
+    // NULL sorts first in ascending order. Each part is one plain range of
+    // the sort index, which SQLite counts without testing row by row (a row
+    // value comparison would be tested on every row of its range).
     if (column == QLatin1String("PriKey"))
         return {{before ? QStringLiteral("PriKey < ?") : QStringLiteral("PriKey > ?"), false, true}};
-    const QString rowValue = QStringLiteral("(%1, PriKey) %2 (?, ?)").arg(column, before ? u"<" : u">");
+    const QString sameValue = column + QStringLiteral(" = ? AND PriKey %1 ?").arg(before ? u"<" : u">");
     if (valueIsNull) {
         if (before)
             return {{column + QStringLiteral(" IS NULL AND PriKey < ?"), false, true}};
@@ -269,8 +321,10 @@ QList<PositionPart> PositionParts(const QString& column, bool before, bool value
                 {column + QStringLiteral(" IS NULL AND PriKey > ?"), false, true}};
     }
     if (before)
-        return {{column + QStringLiteral(" IS NULL"), false, false}, {rowValue, true, true}};
-    return {{rowValue, true, true}};
+        return {{column + QStringLiteral(" IS NULL"), false, false},
+                {column + QStringLiteral(" < ?"), true, false},
+                {sameValue, true, true}};
+    return {{column + QStringLiteral(" > ?"), true, false}, {sameValue, true, true}};
 }
 
 QString CappedCountSql(const QString& where, const QString& condition)
@@ -278,6 +332,8 @@ QString CappedCountSql(const QString& where, const QString& condition)
     return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Contacts ") + And(where, condition)
            + QStringLiteral(" LIMIT ?)");
 }
+
+QString AndCondition(const QString& where, const QString& condition) { return And(where, condition); }
 
 QString CountSql(const QString& where, const QString& alias)
 {

@@ -3,9 +3,12 @@
 // text), the sort expressions and the statements that count, page and list
 // the keys of the filtered contacts. The filter is SQL with "?" placeholders
 // plus the values to bind, so no text typed by the operator reaches the SQL.
+#include "database/ListIndexes.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace SQLite {
 class Statement;
@@ -34,28 +37,47 @@ struct Filter {
     QStringList indexedArgs;
     QString match;       // the search index's query
     bool exact = false;  // the index's matches are exactly the LIKE matches
+    bool noMatch = false;  // the index shows that no contact matches
+    // For a text made of one run of one or two characters: how many
+    // contacts its terms hold at most (-1 otherwise).
+    qint64 shortRunRows = -1;
     bool exclude = false;
     bool search = false;
 };
 
+// The search index's terms that begin with a run of one or two characters
+// (ASCII letters lowered); see listindexes::TermsWithPrefix.
+using PrefixLookup = std::function<listindexes::PrefixTerms(const QString& prefix)>;
+
 // The filter of the exclude box and the search text (trimmed by the caller).
 // "%" and "_" in the search text stay LIKE wildcards. With `searchIndex`
-// the indexed form is filled in too where the text has a run of three or
-// more characters without wildcards.
-Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex = false);
+// the indexed form is filled in too where the text's runs between wildcards
+// allow it: runs of three or more characters always, shorter runs when
+// `prefixTerms` is given.
+Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex = false,
+                   const PrefixLookup& prefixTerms = {});
 
 // The search index's query for a search text: each run of three or more
-// characters between wildcards as a phrase, ASCII letters lowered; empty
-// when the text has no such run.
-QString SearchIndexQuery(const QString& searchText);
+// characters between wildcards as a phrase, each shorter run (through
+// `prefixTerms`) as the terms that begin with it, ASCII letters lowered.
+struct IndexQuery {
+    QString match;          // empty when the index cannot help
+    bool noMatch = false;   // a run is in no contact at all
+    bool complete = false;  // every run is in the query
+    qint64 shortRunRows = -1;
+};
+IndexQuery SearchIndexQuery(const QString& searchText, const PrefixLookup& prefixTerms = {});
 // Counts the search index's matches of the "?".
 QString CandidateCountSql();
 // Whether reading `rowsNeeded` filtered rows through the search index's
 // `candidates` is cheaper than walking the list's order over `tableRows`.
 bool PreferSearchIndex(qint64 candidates, qint64 tableRows, qint64 rowsNeeded);
 // Counts the contacts the exclude filter keeps, one group per distinct
-// status text (read from the status index).
-QString ExcludedCountSql();
+// status text: from the per-status counts when the database keeps them,
+// otherwise grouped from the status index.
+QString ExcludedCountSql(bool fromFlagCounts);
+// Counts every contact, likewise.
+QString TableCountSql(bool fromFlagCounts);
 // Counts the filtered contacts of one key range: the two "?" after the
 // filter's are the range's bounds, (lower, upper].
 QString RangeCountSql(const QString& where);
@@ -90,6 +112,8 @@ struct PositionPart {
 QList<PositionPart> PositionParts(const QString& column, bool before, bool valueIsNull);
 // Counts the filtered rows of one part, at most the last "?" of them.
 QString CappedCountSql(const QString& where, const QString& condition);
+// `where` with one more condition.
+QString AndCondition(const QString& where, const QString& condition);
 // "SELECT COUNT(*) AS <alias> FROM Contacts " + where.
 QString CountSql(const QString& where, const QString& alias);
 // The keys of every filtered contact in the list's order.

@@ -456,7 +456,7 @@ public:
     qint64 mTC0 = 0;
     // What the committed batches hold: a batch that is rolled back (a full
     // disk, a failed commit) never counts in the summary.
-    qint64 mImpBatchTC0 = 0; // the change counter when the open batch began
+    qint64 mImpBatchInserted = 0; // records the open batch has added so far
     qint64 mImpInserted = 0;
     qint64 mImpKeptProcessed = 0, mImpKeptSkipped = 0, mImpKeptFailed = 0;
     std::shared_ptr<adif::RecordStream> mImpStream;

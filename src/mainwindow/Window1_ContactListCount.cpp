@@ -18,7 +18,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-#include <limits>
+#include <optional>
 
 namespace {
 
@@ -26,6 +26,10 @@ namespace {
 constexpr qint64 kCountAtOnce = 30000;
 // Keys per slice of a count in slices.
 constexpr qint64 kCountSlice = 20000;
+// A run of one or two characters whose terms hold more contacts than this
+// is left out of the search index's query: reading them would take longer
+// than the list's order needs to find a page of its matches.
+constexpr qint64 kShortRunRowCap = 50000;
 
 qint64 CountOf(SQLite::Database& db, const QString& sql, const QStringList& args)
 {
@@ -58,8 +62,11 @@ struct SortValue {
 void Window1::BuildWhereClause()
 {
     SQLite::Database* db = App().db();
-    mFilter = ContactListQuery::BuildFilter(chkExclude->isChecked(), mSearchText,
-                                            db && !mSearchText.isEmpty() && listindexes::HasSearchIndex(*db));
+    const bool searchIndex = db && !mSearchText.isEmpty() && listindexes::HasSearchIndex(*db);
+    mFilter = ContactListQuery::BuildFilter(chkExclude->isChecked(), mSearchText, searchIndex,
+                                            [db](const QString& prefix) {
+                                                return listindexes::TermsWithPrefix(*db, prefix, kShortRunRowCap);
+                                            });
     mWhereClause = mFilter.where;
     mWhereArgs = mFilter.args;
 }
@@ -77,12 +84,22 @@ void Window1::CountFilteredContacts()
     StopDeferredCount();
     mSearchCandidates = -1;
     SQLite::Database& db = *App().db();
-    mTableRows = CountOf(db, QStringLiteral("SELECT COUNT(*) FROM Contacts"), {});
+    const bool flagCounts = listindexes::HasFlagCounts(db);
+    mTableRows = CountOf(db, ContactListQuery::TableCountSql(flagCounts), {});
     if (!mFilter.search) {
-        mTotalRows = mFilter.exclude ? CountOf(db, ContactListQuery::ExcludedCountSql(), {}) : mTableRows;
+        mTotalRows = mFilter.exclude ? CountOf(db, ContactListQuery::ExcludedCountSql(flagCounts), {}) : mTableRows;
         return;
     }
-    if (!mFilter.indexedWhere.isEmpty()) {
+    if (mFilter.noMatch) {
+        mSearchCandidates = 0;
+        mTotalRows = 0;
+        return;
+    }
+    // A short text that many contacts hold: its first page comes sooner
+    // along the list's order, and the count follows in slices.
+    const bool denseShortText = mFilter.shortRunRows >= 0
+                                && !ContactListQuery::PreferSearchIndex(mFilter.shortRunRows, mTableRows, mPageSize);
+    if (!mFilter.indexedWhere.isEmpty() && !denseShortText) {
         mSearchCandidates = CountOf(db, ContactListQuery::CandidateCountSql(), {mFilter.match});
         if (mFilter.exact && !mFilter.exclude) {
             mTotalRows = mSearchCandidates;
@@ -98,10 +115,9 @@ void Window1::CountFilteredContacts()
         mTotalRows = CountOf(db, ContactListQuery::CountSql(mWhereClause, QStringLiteral("C")), mWhereArgs);
         return;
     }
-    SQLite::Statement keys(db, "SELECT MIN(PriKey), MAX(PriKey) FROM Contacts");
-    keys.executeStep();
-    mCountedThrough = keys.getColumn(0).getInt64() - 1;
-    mCountEnd = keys.getColumn(1).getInt64();
+    const auto keys = listindexes::KeyBounds(db);
+    mCountedThrough = keys ? keys->first - 1 : 0;
+    mCountEnd = keys ? keys->second : 0;
     mCountSoFar = 0;
     mTotalRows = 0;
     mCountPending = true;
@@ -172,37 +188,42 @@ qint64 Window1::PositionOfContact(qint64 priKey)
         else if (value.type != SQLITE_NULL)
             value.bytes.assign(static_cast<const char*>(c.getBlob()), size_t(c.getBytes()));
     }
-    // The rows on one side of the contact in the list's order, at most `cap`.
+    // The rows on one side of the contact in the list's order, at most `cap`
+    // (none: all of them, counted without the cap's per-row cost).
     const bool ascending = ContactListQuery::SortAscending(mSortExpr);
-    const auto countSide = [&](bool before, qint64 cap) {
+    const auto countSide = [&](bool before, std::optional<qint64> cap) {
         qint64 counted = 0;
         const bool ascendingBefore = before == ascending;
         for (const auto& part : ContactListQuery::PositionParts(column, ascendingBefore, value.type == SQLITE_NULL)) {
-            SQLite::Statement q(db, ContactListQuery::CappedCountSql(where, part.condition).toStdString());
+            const QString sql = cap ? ContactListQuery::CappedCountSql(where, part.condition)
+                                    : ContactListQuery::CountSql(ContactListQuery::AndCondition(where, part.condition),
+                                                                 QStringLiteral("C"));
+            SQLite::Statement q(db, sql.toStdString());
             int index = ContactListQuery::BindFilter(q, args);
             if (part.bindsValue)
                 value.bind(q, index++);
             if (part.bindsKey)
                 q.bind(index++, int64_t(priKey));
-            q.bind(index, int64_t(cap - counted));
+            if (cap)
+                q.bind(index, int64_t(*cap - counted));
             counted += q.executeStep() ? q.getColumn(0).getInt64() : 0;
-            if (counted >= cap)
+            if (cap && counted >= *cap)
                 break;
         }
         return counted;
     };
-    if (mCountPending)
-        return countSide(true, std::numeric_limits<qint64>::max());
-    // Whichever side is shorter is counted through: a contact near either
-    // end is placed as fast as one near the start.
-    for (qint64 cap = 1024;; cap *= 8) {
-        const qint64 before = countSide(true, cap);
-        if (before < cap)
+    // A contact near either end is placed at once; any other is counted
+    // from the start.
+    if (!mCountPending) {
+        constexpr qint64 kNearEnd = 1024;
+        const qint64 before = countSide(true, kNearEnd);
+        if (before < kNearEnd)
             return before;
-        const qint64 after = countSide(false, cap);
-        if (after < cap)
+        const qint64 after = countSide(false, kNearEnd);
+        if (after < kNearEnd)
             return qMax<qint64>(0, mTotalRows - 1 - after);
     }
+    return countSide(true, std::nullopt);
 }
 
 void Window1::QueueReloadContacts()

@@ -108,6 +108,7 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
         SQLite::Statement q(*App().db(), ContactListQuery::KeysSql(where, mSortExpr).toStdString());
         ContactListQuery::BindFilter(q, args);
+        keys.reserve(qMax<qint64>(mTotalRows, 0));
         while (q.executeStep())
             keys.append(q.getColumn(0).getInt64());
     } catch (const DbError& e) {

@@ -1,8 +1,10 @@
 #pragma once
-// A contacts database on disk for the ADIF tests (the program's schema and
-// duplicate index, WAL journal), installed as App().db() while it lives.
+// A contacts database on disk for the ADIF tests, installed as App().db()
+// while it lives: the live schema (WAL journal, the duplicate rule, every
+// index and the search index's triggers), as the program's own file has.
 #include "core/App.h"
 #include "database/ContactsSchema.h"
+#include "database/modDBTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +20,8 @@ public:
     {
         path = dir.filePath(QStringLiteral("Orvandel.sqlite"));
         App().openDb(path);
-        db().exec("PRAGMA journal_mode=WAL");
         db().exec(ContactsSchema::kCreateTable);
-        db().exec(ContactsSchema::kCreateDupeKeyIndex);
+        modDBTools::ApplyLiveConnectionSettings();
     }
     ~TestDb() { App().takeDb(); }
 

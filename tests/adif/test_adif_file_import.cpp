@@ -2,6 +2,7 @@
 // progress line and the summary, commits every 2,000 records, the import
 // log, failures, and the real-world exports of other logging programs.
 #include "AdifTestSupport.h"
+#include "database/ListIndexes.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
@@ -247,6 +248,8 @@ private Q_SLOTS:
     void commitsEvery2000Records()
     {
         adiftest::TestDb t;
+        // The triggers write rows of their own: the counts stay the records'.
+        QVERIFY(listindexes::HasSearchIndex(t.db()));
         testsupport::RecordingSeam seam;
         Window1& w = Window1::instance();
         w.StartADIFImport(

@@ -194,10 +194,13 @@ private Q_SLOTS:
                      QStringLiteral("<PROGRAMID:6>WSJT-X<CALL:4>HEAD<EOH>") + kRequired, false,
                      false, {}),
                  Outcome::Inserted);
-        QCOMPARE(Window1::SQLiteTotalChanges(), tc + 1);
+        // The change counter also counts what the triggers write.
+        const qint64 afterInsert = Window1::SQLiteTotalChanges();
+        QVERIFY(afterInsert > tc);
+        QCOMPARE(t.count(), 1);
         QCOMPARE(t.value(QStringLiteral("K1ABC"), "Band"), QStringLiteral("20m"));
         QCOMPARE(w.ImportOneADIFRecord(kRequired + "<EOR>", false, false, {}), Outcome::Duplicate);
-        QCOMPARE(Window1::SQLiteTotalChanges(), tc + 1);
+        QCOMPARE(Window1::SQLiteTotalChanges(), afterInsert);
         QCOMPARE(w.ImportOneADIFRecord(QStringLiteral("<CALL:4>K2XY<QSO_DATE:8>20240131"), false,
                                        false, {}),
                  Outcome::Skipped);

@@ -95,14 +95,14 @@ private Q_SLOTS:
         testsupport::RecordingSeam seam;
         Window1& w = Window1::instance();
         const int pages = t.db().execAndGet("PRAGMA page_count").getInt();
-        t.db().exec("PRAGMA max_page_count=" + std::to_string(pages + 60));
+        t.db().exec("PRAGMA max_page_count=" + std::to_string(pages + 600));
         runImport(w, adiftest::writeFile(t.dir, QStringLiteral("full.adi"), records(1, 6000)));
 
         QCOMPARE(seam.messages.size(), 1);
         QVERIFY2(seam.lastMessage().startsWith(QStringLiteral("Import failed:\n")), qPrintable(seam.lastMessage()));
         QVERIFY2(seam.lastMessage().contains(QStringLiteral("full")), qPrintable(seam.lastMessage()));
         const qint64 kept = t.count();
-        QVERIFY(kept > 0 && kept < 6000);
+        QVERIFY2(kept > 0 && kept < 6000, qPrintable(seam.lastMessage()));
         QCOMPARE(shownNumber(seam.lastMessage(), QStringLiteral("Inserted")), kept);
         QCOMPARE(w.mTotalRows, kept);
     }

@@ -82,7 +82,7 @@ QPair<QStringList, QStringList> found(SQLite::Database& db, const QString& text)
                                  "OR YOUR_GRID LIKE ?1 OR THEIR_GRID LIKE ?1 OR Comment LIKE ?1 ORDER BY 1");
     byLike.bind(1, like.toStdString());
     SQLite::Statement byIndex(db, "SELECT rowid FROM ContactsSearch WHERE ContactsSearch MATCH ? ORDER BY 1");
-    byIndex.bind(1, ContactListQuery::SearchIndexQuery(text).toStdString());
+    byIndex.bind(1, ContactListQuery::SearchIndexQuery(text).match.toStdString());
     QPair<QStringList, QStringList> keys;
     while (byLike.executeStep())
         keys.first << QString::number(byLike.getColumn(0).getInt64());
@@ -176,6 +176,62 @@ private Q_SLOTS:
         QVERIFY(seam.messages.isEmpty());
     }
 
+    // A search index of the older form (values without separators, no terms
+    // table) is replaced whole; the per-status counts are built from the
+    // rows there and follow every later write.
+    void olderSearchIndexIsReplacedAndCountsKept()
+    {
+        const QString file = path("older.sqlite");
+        {
+            auto db = fixture::Open(file);
+            db->exec(ContactsSchema::kCreateTable);
+            db->exec("INSERT INTO Contacts (Callsign, Mode, QSOFlags, My_Call) VALUES ('K1ABC', 'CW', 'M', 'N0CALL'), "
+                     "('w1aw', 'FT8', NULL, 'N0CALL'), ('DL1XYZ', 'CW', '', 'N0CALL'), ('N0Q', 'SSB', '1B', 'N0CALL')");
+            const char* columns = "Callsign, Band, Mode, QSOFlags, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, Comment";
+            db->exec(std::string("CREATE VIEW ContactsSearchText AS SELECT PriKey, lower(Callsign) AS Callsign, "
+                                 "lower(Band) AS Band, lower(Mode) AS Mode, lower(QSOFlags) AS QSOFlags, "
+                                 "lower(My_Sig_Info) AS My_Sig_Info, lower(Sig_Info) AS Sig_Info, lower(YOUR_GRID) "
+                                 "AS YOUR_GRID, lower(THEIR_GRID) AS THEIR_GRID, lower(Comment) AS Comment FROM Contacts"));
+            db->exec(std::string("CREATE VIRTUAL TABLE ContactsSearch USING fts5(") + columns
+                     + ", content='ContactsSearchText', content_rowid='PriKey', tokenize='trigram case_sensitive 1', "
+                       "columnsize=0)");
+            db->exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('rebuild')");
+            db->exec("CREATE TRIGGER ContactsSearch_update AFTER UPDATE ON Contacts BEGIN SELECT 1; END");
+        }
+        fixture::ConnectApp(file);
+        SQLite::Database& older = *App().db();
+        QVERIFY(!listindexes::HasSearchIndex(older));
+        QVERIFY(!listindexes::HasFlagCounts(older));
+        testsupport::RecordingSeam seam;
+        runUpgrades();
+        SQLite::Database& db = *App().db();
+        QVERIFY(listindexes::HasSearchIndex(db));
+        QVERIFY(listindexes::HasFlagCounts(db));
+        QVERIFY(seam.messages.isEmpty());
+        const auto counts = [&] {
+            return fixture::Texts(db, "SELECT QSOFlags || '=' || Contacts FROM ContactsFlagCounts "
+                                      "WHERE Contacts > 0 ORDER BY QSOFlags");
+        };
+        const auto grouped = [&] {
+            return fixture::Texts(db, "SELECT COALESCE(QSOFlags, '') || '=' || COUNT(*) FROM Contacts "
+                                      "GROUP BY COALESCE(QSOFlags, '') ORDER BY COALESCE(QSOFlags, '')");
+        };
+        QCOMPARE(counts(), (QStringList{"=2", "1B=1", "M=1"}));
+        // Short texts: every value's end is a term's start.
+        QCOMPARE(listindexes::TermsWithPrefix(db, "cw", 1000).terms, QStringList{QStringLiteral("cw\x01")});
+        QCOMPARE(listindexes::TermsWithPrefix(db, "q", 1000).terms, QStringList{QStringLiteral("q\x01\x01")});
+        QVERIFY(listindexes::TermsWithPrefix(db, "zz", 1000).terms.isEmpty());
+
+        db.exec("INSERT INTO Contacts (Callsign, QSOFlags, My_Call) VALUES ('N0NEW', 'M', 'N0CALL')");
+        db.exec("UPDATE Contacts SET QSOFlags = '2' WHERE PriKey = 1");
+        db.exec("UPDATE Contacts SET QSOFlags = NULL WHERE PriKey = 3");
+        db.exec("UPDATE Contacts SET Comment = 'no status change' WHERE PriKey = 4");
+        db.exec("DELETE FROM Contacts WHERE PriKey = 2");
+        QCOMPARE(counts(), grouped());
+        QCOMPARE(found(db, "N0NEW").second, QStringList{"5"});
+        db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
+    }
+
     // The database a first start copies has them from the start.
     void templateDatabaseHasTheListIndexes()
     {
@@ -183,6 +239,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(file));
         SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
         QVERIFY(listindexes::HasSearchIndex(db));
+        QVERIFY(listindexes::HasFlagCounts(db));
         QCOMPARE(listSchema(db).filter(QStringLiteral("index ix_list_")).size(),
                  int(std::size(ContactsSchema::kListIndexes)));
     }

@@ -18,7 +18,8 @@ using testsupport::ContactValues;
 const QStringList kTexts = {"K1ABC",   "k1abc",      "K1AbC",    "Ä1ÖÜ",  "ä1öü",       "50%",
                             "a_b",     "a%b",        "",         "Grüße", "GRÜSSE",     "straße",
                             "DL/K1ABC/P", "tnx 100% ok", "x\"y",   "Bob's", "  spaced  ", "14.074",
-                            "7.074",   "M",          "1B",       "BE",    "ab"};
+                            "7.074",   "M",          "1B",       "BE",    "ab",    "CW",  "59",
+                            "Q",       "ü",          "ß",        "s\x01p", "K"};
 
 QVariant Pick(int i, int prime)
 {
@@ -86,7 +87,20 @@ void SetExclude(Window1& w, bool exclude)
 
 const QStringList kSearches = {"k1",  "K1ABC",  "k1abc",  "ä1ö",  "Ä1Ö",   "grüße",    "GRÜSSE", "%",
                                "_",   "50%",    "a_b",    "a%b",  "%%",    "1",        "tnx 100", "x\"y",
-                               "'",   "aße",    "14.0_4", "qq9",  "b's",   "k1%/p",    "  "};
+                               "'",   "aße",    "14.0_4", "qq9",  "b's",   "k1%/p",    "  ",
+                               // one and two characters, whole short values, no match at all
+                               "q",   "Q",      "cw",     "CW",   "5",     "59",       "ü",      "Ü",
+                               "ß",   "zz",     "w",      "\"",   "s\x01", "\x01",
+                               // wildcards between short runs
+                               "c_",  "_w",     "k%c",    "5_",   "%9",    "ü%",       "1%b",    "q_q",
+                               "%c%w%", "b_",   "m%"};
+
+// The search index's terms as the window reads them, with a cap on the
+// contacts a short run may hold before it is left out.
+ContactListQuery::PrefixLookup Terms(qint64 rowCap)
+{
+    return [rowCap](const QString& prefix) { return listindexes::TermsWithPrefix(*App().db(), prefix, rowCap); };
+}
 
 } // namespace
 
@@ -110,22 +124,39 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(QStringLiteral("[%1]").arg(text))) << text.trimmed();
     }
 
+    // Short runs read through their terms (a cap no run reaches), left out
+    // (a cap every run passes) or without the terms at all: always LIKE's keys.
     void indexedFilterEqualsLike()
     {
         QFETCH(QString, text);
         if (text.isEmpty())
             return;
+        const QString sort = ContactListQuery::SortExpression(QStringLiteral("Comment"), true);
+        const bool hasRun = !QString(text).remove(u'%').remove(u'_').isEmpty();
         for (bool exclude : {false, true}) {
-            const ContactListQuery::Filter f = ContactListQuery::BuildFilter(exclude, text, true);
-            const QString sort = ContactListQuery::SortExpression(QStringLiteral("Comment"), true);
-            const QList<qint64> like = KeysOf(f.where, f.args, sort);
-            QCOMPARE(like, ReferenceKeys(exclude, text, sort));
-            if (f.indexedWhere.isEmpty()) {
-                // Only a text without three characters between wildcards goes without the index.
-                QVERIFY(ContactListQuery::SearchIndexQuery(text).isEmpty());
-                continue;
+            const QList<qint64> like = ReferenceKeys(exclude, text, sort);
+            for (const qint64 cap : {qint64(1) << 40, qint64(0), qint64(-1)}) {
+                const ContactListQuery::Filter f =
+                    ContactListQuery::BuildFilter(exclude, text, true, cap < 0 ? ContactListQuery::PrefixLookup() : Terms(cap));
+                const QString where = QStringLiteral("exclude %1 cap %2").arg(exclude).arg(cap);
+                QVERIFY2(KeysOf(f.where, f.args, sort) == like, qPrintable(where));
+                // With every run's terms, only a text without any literal run
+                // (or one holding the index's separator) goes without the index.
+                if (cap > 0)
+                    QVERIFY2(!f.indexedWhere.isEmpty() || !hasRun || text.contains(u'\x01'), qPrintable(where));
+                if (f.indexedWhere.isEmpty())
+                    continue;
+                QVERIFY2(KeysOf(f.indexedWhere, f.indexedArgs, sort) == like, qPrintable(where));
+                // What the index reports as no match, or as exact, is so.
+                if (f.noMatch)
+                    QVERIFY2(like.isEmpty(), qPrintable(where));
+                if (f.exact && !exclude) {
+                    SQLite::Statement count(*App().db(), ContactListQuery::CandidateCountSql().toStdString());
+                    count.bind(1, f.match.toStdString());
+                    QVERIFY2(f.noMatch || (count.executeStep() && count.getColumn(0).getInt64() == like.size()),
+                             qPrintable(where));
+                }
             }
-            QCOMPARE(KeysOf(f.indexedWhere, f.indexedArgs, sort), like);
         }
     }
 
@@ -135,7 +166,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("exclude");
-        for (const QString& text : kSearches.mid(0, 14) + QStringList{QString()}) {
+        const QStringList shortTexts = {"q", "cw", "59", "ü", "zz", "c_", "5%9"};
+        for (const QString& text : kSearches.mid(0, 14) + shortTexts + QStringList{QString()}) {
             for (bool exclude : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("[%1] exclude %2").arg(text).arg(exclude)))
                     << text << exclude;

@@ -69,7 +69,7 @@ inline void GenerateLog(const QString& path, qint64 count)
 // database, generating the cache first when there is none.
 inline QString OpenCachedLog(qint64 count)
 {
-    const QString cache = QDir::temp().filePath(QStringLiteral("orvandel-bench-contacts-%1-v1.sqlite").arg(count));
+    const QString cache = QDir::temp().filePath(QStringLiteral("orvandel-bench-contacts-%1-v2.sqlite").arg(count));
     if (!QFileInfo::exists(cache)) {
         QElapsedTimer made;
         made.start();
