@@ -1,5 +1,6 @@
 // POTA analysis and export on a generated log of 100,000 contacts: the
-// pending activations, the analysis and duplicate reports and a 500-contact
+// pending activations, the analysis and duplicate reports, the duplicate
+// review window opened on a report of 100,000 contacts, and a 500-contact
 // activation's upload file with the clearing of its marks. Two loads: a
 // realistic one (2,000 pending) and every contact pending.
 // Run by hand: build/bench/bench_pota_analysis
@@ -10,6 +11,8 @@
 #include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
 #include "pota/PendingActivations.h"
+#include "pota/wndPOTAAnalyze.h"
+#include "pota/wndPOTADuplicateReview.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -66,6 +69,12 @@ int main(int argc, char** argv)
     reports("2,000 pending");
     markPending("1");
     reports("100,000 pending");
+    // What "Review Duplicates" keeps the user waiting for, to the window
+    // painted once; most of it is the text area taking in 100,000 lines.
+    Measure("Review Duplicates, 100,000 pending (window shown)", 1000, [] {
+        wndPOTAAnalyze::instance().btnReviewDuplicates_Pressed();
+        wndPOTADuplicateReview::existing()->repaint();
+    });
 
     // One activation of 500 contacts among 100,000 (the rest pending too).
     QList<testsupport::ContactValues> activation;

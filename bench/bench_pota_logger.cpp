@@ -6,7 +6,7 @@
 #include "GeneratedContacts.h"
 #include "RecordingSeam.h"
 
-#include "database/ContactsSchema.h"
+#include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
 #include "pota/wndPOTALogger.h"
@@ -43,8 +43,10 @@ int main(int argc, char** argv)
         rows << c;
     }
     testsupport::OpenContactsDb(rows);
-    App().db()->exec(ContactsSchema::kCreateDupeKeyIndex);
-    App().db()->exec(ContactsSchema::kCreateDateTimeIndex);
+    // The live database's mode and indexes, as the start leaves them: every
+    // stored contact also goes into each of them.
+    modDBTools::EnsurePOTAFields();
+    modDBTools::ApplyLiveConnectionSettings();
     Window1& w = Window1::instance();
     w.show();
     w.ReloadContacts();

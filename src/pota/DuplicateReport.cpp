@@ -1,206 +1,310 @@
 // The possible-duplicate report: one group per repeated key, each with a
-// fixed-width table of its contacts.
+// fixed-width table of its contacts. A report may list a hundred thousand
+// contacts, so the text is written straight into one string.
 #include "pota/DuplicateReport.h"
 
 #include "core/App.h"
 #include "core/Errors.h"
-#include "pota/PotaReportSql.h"
 #include "mainwindow/Window1.h"
+#include "pota/PendingRows.h"
 
-#include <QStringList>
-#include <SQLiteCpp/Database.h>
+#include <QChar>
 #include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Database.h>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
 
-enum Col { Key, Date, Time, Call, Freq, Band, Mode, MyPark, TheirPark, KeyColumns };
-enum KeyField { KDate, KCall, KBand, KMode, KMyPark, KTheirPark, KeyFieldCount };
+using pota::PendingRows;
 
-struct Row {
-    QString v[KeyColumns]; // the columns shown
-    // The key's six values as SQLite compares them (type, length, bytes),
-    // read as text only where a group starts.
-    QByteArray partition;
-    QString dupeCount;
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-    // Appends one key value: as SQLite's COALESCE(value, '') for the date, and
-    // as UPPER(TRIM(COALESCE(value, ''))) (spaces trimmed, ASCII letters
-    // upper-cased, a text result) for the other parts.
-    void addKey(const SQLite::Column& col, bool upperTrim)
+// A contact's duplicate key as SQLite compares it: the date as
+// COALESCE(value, ''), the other parts as UPPER(TRIM(COALESCE(value, ''))),
+// which trims spaces, upper-cases ASCII letters and gives text.
+struct Key {
+    enum Part { Date, MyPark, Call, Band, Mode, TheirPark, PartCount };
+    int dateType;
+    QByteArrayView parts[PartCount]; // the last five trimmed, not yet upper-cased
+
+    explicit Key(const PendingRows::Row& row) : dateType(row.dateType == SQLite::Null ? SQLite::TEXT : row.dateType)
     {
-        const int type = col.getType(); // before any conversion
-        const char* text = col.getText();
-        int bytes = col.getBytes();
-        if (type == SQLite::Null) {
-            addKey(SQLite::TEXT, "", 0);
-            return;
-        }
-        if (!upperTrim) {
-            addKey(type, text, bytes);
-            return;
-        }
-        while (bytes > 0 && *text == ' ') {
-            ++text;
-            --bytes;
-        }
-        while (bytes > 0 && text[bytes - 1] == ' ')
-            --bytes;
-        const qsizetype at = partition.size() + 1 + qsizetype(sizeof bytes);
-        addKey(SQLite::TEXT, text, bytes);
-        for (char* c = partition.data() + at, *end = c + bytes; c != end; ++c)
-            if (*c >= 'a' && *c <= 'z')
-                *c = char(*c - 'a' + 'A');
-    }
-    void addKey(int type, const char* text, int bytes)
-    {
-        partition += char(type);
-        partition.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
-        partition.append(text, bytes);
-    }
-    QString key(int field) const
-    {
-        qsizetype at = 0;
-        for (;;) {
-            int bytes = 0;
-            std::memcpy(&bytes, partition.constData() + at + 1, sizeof bytes);
-            if (field-- == 0)
-                return QString::fromUtf8(partition.constData() + at + 1 + sizeof bytes, bytes);
-            at += 1 + sizeof bytes + bytes;
+        parts[Date] = row.text[PendingRows::Date];
+        int part = MyPark;
+        for (const int c : {PendingRows::MyPark, PendingRows::Call, PendingRows::Band, PendingRows::Mode,
+                            PendingRows::TheirPark}) {
+            QByteArrayView text = row.text[c]; // NULL reads as empty
+            while (!text.isEmpty() && text.front() == ' ')
+                text = text.sliced(1);
+            while (!text.isEmpty() && text.back() == ' ')
+                text.chop(1);
+            parts[part++] = text;
         }
     }
-    // As shown: keys that read the same as text make one group.
-    bool sameGroup(const Row& o) const
+
+    bool operator==(const Key& o) const
     {
-        if (partition == o.partition)
-            return true;
-        for (int f = 0; f < KeyFieldCount; ++f)
-            if (key(f) != o.key(f))
+        if (dateType != o.dateType || !same(parts[Date], o.parts[Date], false))
+            return false;
+        for (int p = MyPark; p < PartCount; ++p)
+            if (!same(parts[p], o.parts[p], true))
                 return false;
         return true;
     }
+
+    // A part as the report shows it.
+    QString text(Part part) const
+    {
+        if (part == Date)
+            return QString::fromUtf8(parts[Date]);
+        QByteArray bytes = parts[part].toByteArray();
+        std::transform(bytes.begin(), bytes.end(), bytes.begin(), upper);
+        return QString::fromUtf8(bytes);
+    }
+
+    // As shown: keys that read the same as text make one group.
+    bool sameGroup(const Key& o) const
+    {
+        if (*this == o)
+            return true;
+        for (int p = 0; p < PartCount; ++p)
+            if (text(Part(p)) != o.text(Part(p)))
+                return false;
+        return true;
+    }
+
+private:
+    static bool same(QByteArrayView a, QByteArrayView b, bool upperCased)
+    {
+        if (a.size() != b.size())
+            return false;
+        if (std::memcmp(a.data(), b.data(), size_t(a.size())) == 0)
+            return true;
+        return upperCased
+               && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+    }
 };
 
-// As Window1::FixedWidth, appended in place: a report may have a hundred
-// thousand lines.
-void appendFixed(QString& line, const QString& text, qint64 width)
-{
-    const qsizetype w = qsizetype(std::max<qint64>(width, 0));
-    const qsizetype n = std::min(text.size(), w);
-    line.append(QStringView(text).first(n));
-    line.resize(line.size() + (w - n) + 1, QLatin1Char(' '));
-}
+// The report text, with the number of lines written so far.
+class ReportText {
+public:
+    explicit ReportText(qsizetype expected) { mText.reserve(expected); }
 
-QString tableLine(const QString (&cells)[9], qint64 recordWidth)
-{
-    static constexpr qint64 widths[8] = {0, 12, 8, 10, 10, 7, 8, 11};
-    QString line;
-    line.reserve(recordWidth + 80 + cells[8].size());
-    appendFixed(line, cells[0], recordWidth);
-    for (int i = 1; i < 8; ++i)
-        appendFixed(line, cells[i], widths[i]);
-    return line + cells[8];
-}
+    qsizetype lines() const { return mLines; }
+
+    void line(QStringView text = {})
+    {
+        mText.append(text);
+        endLine();
+    }
+    void endLine()
+    {
+        mText.append(QLatin1Char('\n'));
+        ++mLines;
+    }
+
+    // One column: the value cut to `width` characters and filled with
+    // spaces to them, then one space; with a negative width, the value as
+    // it is. Lengths count UTF-16 units, as QString does.
+    void cell(QStringView value, qsizetype width)
+    {
+        if (width < 0) {
+            mText.append(value);
+            return;
+        }
+        const qsizetype n = std::min(value.size(), width);
+        mText.append(value.first(n));
+        mText.resize(mText.size() + (width - n) + 1, QLatin1Char(' '));
+    }
+
+    // A detail line. `shown` marks the values that are trimmed of white
+    // space and upper-cased first.
+    void detail(const QByteArrayView (&values)[PendingRows::ColumnCount],
+                const qsizetype (&widths)[PendingRows::ColumnCount], const bool (&shown)[PendingRows::ColumnCount])
+    {
+        if (!std::all_of(std::begin(values), std::end(values), isAscii)) {
+            for (int c = 0; c < PendingRows::ColumnCount; ++c) {
+                QString value = QString::fromUtf8(values[c]);
+                cell(shown[c] ? value.trimmed().toUpper() : value, widths[c]);
+            }
+            endLine();
+            return;
+        }
+        // One byte is one character: written straight into the text.
+        qsizetype most = 1;
+        for (int c = 0; c < PendingRows::ColumnCount; ++c)
+            most += widths[c] < 0 ? values[c].size() : widths[c] + 1;
+        const qsizetype at = mText.size();
+        mText.resize(at + most);
+        QChar* const start = mText.data() + at;
+        QChar* out = start;
+        for (int c = 0; c < PendingRows::ColumnCount; ++c) {
+            const char* begin = values[c].data();
+            const char* end = begin + values[c].size();
+            if (shown[c]) {
+                while (begin != end && QChar::isSpace(char32_t(*begin)))
+                    ++begin;
+                while (end != begin && QChar::isSpace(char32_t(end[-1])))
+                    --end;
+            }
+            const qsizetype width = widths[c];
+            const qsizetype n = width < 0 ? end - begin : std::min<qsizetype>(end - begin, width);
+            for (qsizetype i = 0; i < n; ++i) {
+                const char ch = begin[i];
+                *out++ = QLatin1Char(shown[c] && ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch);
+            }
+            if (width >= 0)
+                out = std::fill_n(out, width - n + 1, QLatin1Char(' '));
+        }
+        *out++ = QLatin1Char('\n');
+        mText.truncate(at + (out - start));
+        ++mLines;
+    }
+
+    QString take() { return std::move(mText); }
+
+private:
+    static bool isAscii(QByteArrayView text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
+    QString mText;
+    qsizetype mLines = 0;
+};
+
+struct Group {
+    QString date, myPark;
+    size_t size; // of the key's first run: a group of keys alike as text may have more
+    size_t first, end; // its contacts among the listed ones
+};
 
 } // namespace
 
 namespace pota {
 
-DuplicateReport BuildDuplicateReport()
+std::optional<qint64> DetailLines::record(int line) const
+{
+    const auto at = std::lower_bound(mLines.begin(), mLines.end(), line,
+                                     [](const std::pair<int, qint64>& l, int wanted) { return l.first < wanted; });
+    if (at == mLines.end() || at->first != line)
+        return std::nullopt;
+    return at->second;
+}
+
+DuplicateReport BuildDuplicateReport(PendingRows::Fetch fetch)
 {
     SQLite::Database* db = App().db();
     if (!db)
         throw MissingObjectError(QStringLiteral("The database is not open."));
-    std::vector<Row> rows;
-    std::vector<Row> run; // the contacts of the key being read
-    qint64 recordWidth = 7; // never cut a record number: the column widens for long keys
-    const auto endRun = [&] {
-        if (run.size() > 1) {
-            const QString size = QString::number(run.size());
-            for (Row& r : run) {
-                r.dupeCount = size;
-                recordWidth = std::max<qint64>(recordWidth, r.v[Key].size());
-                rows.push_back(std::move(r));
-            }
+    const PendingRows rows = PendingRows::Read(*db, fetch);
+
+    // Each key's contacts come together; a run of more than one is a group.
+    std::vector<size_t> listed; // the rows listed, in report order
+    std::vector<Group> groups;
+    qsizetype recordWidth = 7; // never cut a record number: the column widens for long keys
+    qsizetype textSize = 0; // of the other parks listed
+    std::optional<Key> run, lastListed;
+    size_t runStart = 0;
+    qsizetype runRecordWidth = 0, runTextSize = 0;
+    const auto endRun = [&](size_t end) {
+        if (end - runStart > 1) {
+            if (!lastListed || !lastListed->sameGroup(*run))
+                groups.push_back({run->text(Key::Date), run->text(Key::MyPark), end - runStart, listed.size(), 0});
+            for (size_t i = runStart; i < end; ++i)
+                listed.push_back(i);
+            groups.back().end = listed.size();
+            recordWidth = std::max(recordWidth, runRecordWidth);
+            textSize += runTextSize;
+            lastListed = run;
         }
-        run.clear();
+        runStart = end;
+        runRecordWidth = runTextSize = 0;
     };
-    {
-        SQLite::Statement query(*db, kPendingInKeyOrderSql);
-        while (query.executeStep()) {
-            Row r;
-            // The key first: a column's type is known only before it is read as text.
-            r.addKey(query.getColumn(Date), false);
-            for (const int c : {Call, Band, Mode, MyPark, TheirPark})
-                r.addKey(query.getColumn(c), true);
-            for (int c = 0; c < KeyColumns; ++c) {
-                const SQLite::Column col = query.getColumn(c);
-                r.v[c] = QString::fromUtf8(col.getText(), col.getBytes());
-            }
-            if (!run.empty() && run.back().partition != r.partition)
-                endRun();
-            run.push_back(std::move(r));
+    char digits[24];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PendingRows::Row r = rows.row(i);
+        if (const Key key(r); !run || !(key == *run)) {
+            if (run)
+                endRun(i);
+            run = key;
         }
-        endRun();
+        const qsizetype recordDigits = std::to_chars(digits, std::end(digits), r.key).ptr - digits;
+        runRecordWidth = std::max(runRecordWidth, recordDigits);
+        runTextSize += r.text[PendingRows::TheirPark].size();
     }
+    if (run)
+        endRun(rows.size());
 
     const QString equals58(58, QLatin1Char('='));
-    QStringList lines{equals58,
-                      QStringLiteral("POTA POSSIBLE DUPLICATES"),
-                      QString(),
-                      QStringLiteral("The records below match our duplicate criteria."),
-                      QStringLiteral("Please review each group and decide whether any"),
-                      QStringLiteral("records should be edited or deleted. "),
-                      QString(),
-                      QStringLiteral("(Double-click a record number, then click Locate Record.)"),
-                      QStringLiteral("(Scroll to view the complete report.)"),
-                      equals58,
-                      QString()};
+    const qsizetype lineWidth = recordWidth + 1 + 80;
+    ReportText out(1000 + qsizetype(groups.size()) * (250 + 2 * lineWidth)
+                   + qsizetype(listed.size()) * (lineWidth + 1) + textSize);
+    for (const QStringView head : {QStringView(equals58), QStringView(u"POTA POSSIBLE DUPLICATES"), QStringView(),
+                                   QStringView(u"The records below match our duplicate criteria."),
+                                   QStringView(u"Please review each group and decide whether any"),
+                                   QStringView(u"records should be edited or deleted. "), QStringView(),
+                                   QStringView(u"(Double-click a record number, then click Locate Record.)"),
+                                   QStringView(u"(Scroll to view the complete report.)"), QStringView(equals58),
+                                   QStringView()})
+        out.line(head);
     DuplicateReport report;
-    if (rows.empty()) {
-        lines << QStringLiteral("No possible duplicates were found.") << QString()
-              << QStringLiteral("Only pending POTA activations are checked.")
-              << QStringLiteral("No records have been changed.");
-    } else {
-        const QString heading[9] = {"Record", "Date", "Time", "Call", "Freq", "Band", "Mode", "My Park", "Their Park"};
-        const QString dashes[9] = {QString(6, u'-'), QString(10, u'-'), QString(6, u'-'),
-                                   QString(8, u'-'), QString(8, u'-'), QString(4, u'-'),
-                                   QString(6, u'-'), QString(9, u'-'), QString(10, u'-')};
-        qint64 group = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const Row& r = rows[i];
-            if (i == 0 || !r.sameGroup(rows[i - 1])) {
-                if (++group > 1)
-                    lines << QString(46, QLatin1Char('-'));
-                lines << QStringLiteral("Duplicate Group ") + QString::number(group) << QString()
-                      << QStringLiteral("Activation") << QStringLiteral("  Date:       ") + r.key(KDate)
-                      << QStringLiteral("  My Park:    ") + r.key(KMyPark)
-                      << QStringLiteral("  Matching Records: ") + r.dupeCount << QString()
-                      << QStringLiteral("Matching QSO Details") << QString() << tableLine(heading, recordWidth)
-                      << tableLine(dashes, recordWidth);
-            }
-            const QString cells[9] = {r.v[Key],
-                                      r.v[Date],
-                                      r.v[Time],
-                                      r.v[Call].trimmed().toUpper(),
-                                      r.v[Freq],
-                                      r.v[Band].trimmed().toUpper(),
-                                      r.v[Mode].trimmed().toUpper(),
-                                      r.v[MyPark].trimmed().toUpper(),
-                                      r.v[TheirPark].trimmed().toUpper()};
-            report.detailKeys.insert(int(lines.size()), r.v[Key].toLongLong());
-            lines << tableLine(cells, recordWidth);
-            if (i + 1 == rows.size() || !rows[i + 1].sameGroup(r))
-                lines << QString();
-        }
-        lines << QString() << QString(46, QLatin1Char('=')) 
-              << QString::number(group) + QStringLiteral(" possible duplicate group") + (group == 1 ? "" : "s")
-                     + QStringLiteral(" found.")
-              << QString() << QStringLiteral("Only pending POTA activations were checked.");
+    if (groups.empty()) {
+        out.line(u"No possible duplicates were found.");
+        out.line();
+        out.line(u"Only pending POTA activations are checked.");
+        out.line(u"No records have been changed.");
+        report.text = out.take();
+        return report;
     }
-    report.text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+
+    const qsizetype widths[PendingRows::ColumnCount] = {recordWidth, 12, 8, 10, 10, 7, 8, 11, -1};
+    constexpr bool shown[PendingRows::ColumnCount] = {false, false, false, true, false, true, true, true, true};
+    const QString heading[PendingRows::ColumnCount] = {"Record", "Date", "Time",    "Call",      "Freq",
+                                                       "Band",   "Mode", "My Park", "Their Park"};
+    const QString dashes[PendingRows::ColumnCount] = {QString(6, u'-'), QString(10, u'-'), QString(6, u'-'),
+                                                      QString(8, u'-'), QString(8, u'-'), QString(4, u'-'),
+                                                      QString(6, u'-'), QString(9, u'-'), QString(10, u'-')};
+    const auto tableLine = [&](const QString (&cells)[PendingRows::ColumnCount]) {
+        for (int c = 0; c < PendingRows::ColumnCount; ++c)
+            out.cell(cells[c], widths[c]);
+        out.endLine();
+    };
+    report.details.reserve(listed.size());
+    qint64 number = 0;
+    for (const Group& g : groups) {
+        if (++number > 1)
+            out.line(QString(46, QLatin1Char('-')));
+        out.line(QStringLiteral("Duplicate Group ") + QString::number(number));
+        out.line();
+        out.line(u"Activation");
+        out.line(QStringLiteral("  Date:       ") + g.date);
+        out.line(QStringLiteral("  My Park:    ") + g.myPark);
+        out.line(QStringLiteral("  Matching Records: ") + QString::number(g.size));
+        out.line();
+        out.line(u"Matching QSO Details");
+        out.line();
+        tableLine(heading);
+        tableLine(dashes);
+        for (size_t i = g.first; i < g.end; ++i) {
+            PendingRows::Row r = rows.row(listed[i]);
+            r.text[PendingRows::Key] = QByteArrayView(digits, std::to_chars(digits, std::end(digits), r.key).ptr);
+            report.details.add(int(out.lines()), r.key);
+            out.detail(r.text, widths, shown);
+        }
+        out.line();
+    }
+    out.line();
+    out.line(QString(46, QLatin1Char('=')));
+    out.line(QString::number(number) + QStringLiteral(" possible duplicate group") + (number == 1 ? "" : "s")
+             + QStringLiteral(" found."));
+    out.line();
+    out.line(u"Only pending POTA activations were checked.");
+    report.text = out.take();
     return report;
 }
 

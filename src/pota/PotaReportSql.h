@@ -19,9 +19,18 @@ inline constexpr const char* kActivationsSql =
 // pending index's, so the contacts are read in order, not sorted; the
 // report works the key's values out itself rather than having SQLite do it
 // for each row.
-inline constexpr const char* kPendingInKeyOrderSql =
-    "SELECT PriKey, ContactDate, ContactTime, Callsign, fldFrequency, Band, Mode, My_Sig_Info, Sig_Info "
-    "FROM Contacts WHERE POTA_Logged='Y' "
-    "ORDER BY " ORV_POTA_DUPLICATE_KEYS ", ContactTime, PriKey"; // PriKey is the integer primary key
+#define ORV_POTA_PENDING_IN_KEY_ORDER                                                                            \
+    "FROM Contacts WHERE POTA_Logged='Y' "                                                                     \
+    "ORDER BY " ORV_POTA_DUPLICATE_KEYS ", ContactTime, PriKey" // PriKey is the integer primary key
+#define ORV_POTA_DUPLICATE_COLUMNS                                                                               \
+    "PriKey, ContactDate, ContactTime, Callsign, fldFrequency, Band, Mode, My_Sig_Info, Sig_Info "
+inline constexpr const char* kPendingInKeyOrderSql = "SELECT " ORV_POTA_DUPLICATE_COLUMNS ORV_POTA_PENDING_IN_KEY_ORDER;
+// The same order, read from the index alone.
+inline constexpr const char* kPendingKeysInKeyOrderSql = "SELECT PriKey " ORV_POTA_PENDING_IN_KEY_ORDER;
+// The pending contacts among the keys ?1 to ?2, in one pass over the table:
+// when most contacts there are pending this is far cheaper than looking
+// each one up from the index.
+inline constexpr const char* kPendingInKeyRangeSql =
+    "SELECT " ORV_POTA_DUPLICATE_COLUMNS "FROM Contacts NOT INDEXED WHERE PriKey BETWEEN ?1 AND ?2 AND POTA_Logged='Y'";
 
 } // namespace pota

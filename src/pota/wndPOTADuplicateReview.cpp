@@ -72,7 +72,7 @@ void wndPOTADuplicateReview::RefreshReport()
 {
     pota::DuplicateReport report = pota::BuildDuplicateReport();
     txtReport->setPlainText(report.text);
-    mDetailKeys = std::move(report.detailKeys);
+    mDetailLines = std::move(report.details);
 }
 
 qint64 wndPOTADuplicateReview::SelectedRecordNumber()
@@ -90,8 +90,8 @@ qint64 wndPOTADuplicateReview::SelectedRecordNumber()
     while (selected[lead].isSpace())
         ++lead;
     const QTextBlock block = txtReport->document()->findBlock(cursor.selectionStart() + int(lead));
-    const auto key = mDetailKeys.constFind(block.blockNumber());
-    if (key == mDetailKeys.constEnd() || cursor.selectionStart() + lead != block.position()
+    const std::optional<qint64> key = mDetailLines.record(block.blockNumber());
+    if (!key || cursor.selectionStart() + lead != block.position()
         || number != QString::number(*key)) {
         ui::Message(QStringLiteral("Please select a record number."), this);
         return 0;

@@ -2,7 +2,8 @@
 // "POTA Possible Duplicate Review": the possible-duplicate report in a
 // monospaced face; Locate Record opens the contact whose record number is
 // selected on a detail line. One at a time.
-#include <QHash>
+#include "pota/DuplicateReport.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -38,6 +39,6 @@ protected:
 private:
     explicit wndPOTADuplicateReview(QWidget* parent);
     static inline QPointer<wndPOTADuplicateReview> sInstance;
-    // Detail lines of the report shown: line number -> record number.
-    QHash<int, qint64> mDetailKeys;
+    // The detail lines of the report shown.
+    pota::DetailLines mDetailLines;
 };

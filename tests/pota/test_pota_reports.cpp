@@ -4,6 +4,7 @@
 #include "TestMain.h"
 
 #include "core/modSettings.h"
+#include "database/WriteScope.h"
 #include "database/modDBTools.h"
 #include "pota/DuplicateReport.h"
 #include "pota/PendingActivations.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 using potatest::Contacts;
 using potatest::Distinct;
@@ -40,6 +42,41 @@ QString recordOf(const char* sql)
 }
 
 constexpr const char* kAllColumns = "SELECT * FROM Contacts WHERE PriKey=1";
+
+using Fetch = pota::PendingRows::Fetch;
+
+// The duplicate report reads its contacts in one of two ways; both must
+// give the same report. The small fixtures here have dense keys, so the
+// cheapest way is the pass over the table.
+void addFetches()
+{
+    QTest::addColumn<Fetch>("fetch");
+    QTest::newRow("one pass over the table") << Fetch::Cheapest;
+    QTest::newRow("lookups in key order") << Fetch::InKeyOrder;
+}
+
+QString duplicateReportText(Fetch fetch)
+{
+    return fetch == Fetch::Cheapest ? Window1::BuildPOTADuplicateReport() : pota::BuildDuplicateReport(fetch).text;
+}
+
+const QStringList kDuplicateHead{QString(58, '='),
+                                 "POTA POSSIBLE DUPLICATES",
+                                 "",
+                                 "The records below match our duplicate criteria.",
+                                 "Please review each group and decide whether any",
+                                 "records should be edited or deleted. ",
+                                 "",
+                                 "(Double-click a record number, then click Locate Record.)",
+                                 "(Scroll to view the complete report.)",
+                                 QString(58, '='),
+                                 ""};
+const QString kColumns = "Record  Date         Time     Call       Freq       Band    Mode     My Park     Their Park";
+const QString kDashes = "------  ----------   ------   --------   --------   ----    ------   ---------   ----------";
+// After the empty line that ends the second and last group; the text ends
+// with a line end.
+const QStringList kTwoGroupsEnd{"", QString(46, '='), "2 possible duplicate groups found.", "",
+                                "Only pending POTA activations were checked.", ""};
 
 } // namespace
 
@@ -256,22 +293,14 @@ private Q_SLOTS:
         QCOMPARE(Window1::FixedWidth(text, width), expected);
     }
 
+    void duplicateReport_data() { addFetches(); }
     void duplicateReport()
     {
-        const QStringList head{QString(58, '='),
-                               "POTA POSSIBLE DUPLICATES",
-                               "",
-                               "The records below match our duplicate criteria.",
-                               "Please review each group and decide whether any",
-                               "records should be edited or deleted. ",
-                               "",
-                               "(Double-click a record number, then click Locate Record.)",
-                               "(Scroll to view the complete report.)",
-                               QString(58, '='),
-                               ""};
+        QFETCH(Fetch, fetch);
+        const QStringList& head = kDuplicateHead;
         testsupport::OpenContactsDb(Contacts({"K1A|20M|SSB|2024-05-06", "K1A|40M|SSB|2024-05-06",
                                               "K1A|20M|SSB|2024-05-06|K-0001|~|y"}));
-        QCOMPARE(Window1::BuildPOTADuplicateReport(),
+        QCOMPARE(duplicateReportText(fetch),
                  (head + QStringList{"No possible duplicates were found.", "", "Only pending POTA activations are checked.",
                                      "No records have been changed."})
                          .join('\n')
@@ -286,8 +315,8 @@ private Q_SLOTS:
             "W1AW|40M|CW|2024-05-06|K-0001|US-0001|y|13:20|7.032",
             "K1ABC|20M|SSB|2024-05-06|K-0001|~||12:30|14.252",
         }));
-        const QString columns = "Record  Date         Time     Call       Freq       Band    Mode     My Park     Their Park";
-        const QString dashes = "------  ----------   ------   --------   --------   ----    ------   ---------   ----------";
+        const QString& columns = kColumns;
+        const QString& dashes = kDashes;
         const QStringList groups{"Duplicate Group 1",
                                  "",
                                  "Activation",
@@ -317,13 +346,62 @@ private Q_SLOTS:
                                  "2       2024-05-06   13:00    W1AW       7.000      40M     CW       K-0001      US-0001",
                                  "4       2024-05-06   13:00    W1AW       7.030      40M     CW       K-0001      US-0001",
                                  "5       2024-05-06   13:10    W1AW       7.031      40M     CW       K-0001      US-0001",
-                                 "",
-                                 "",
-                                 QString(46, '='),
-                                 "2 possible duplicate groups found.",
-                                 "",
-                                 "Only pending POTA activations were checked."};
-        QCOMPARE(Window1::BuildPOTADuplicateReport().split('\n'), head + groups + QStringList{""});
+                                 ""};
+        QCOMPARE(duplicateReportText(fetch).split('\n'), head + groups + kTwoGroupsEnd);
+    }
+
+    // The key is SQLite's (spaces trimmed, ASCII letters upper-cased); a
+    // detail line shows the values as the program trims and upper-cases
+    // them, and cuts them by character.
+    void duplicateReportShowsValuesAsTheProgramDoes_data() { addFetches(); }
+    void duplicateReportShowsValuesAsTheProgramDoes()
+    {
+        QFETCH(Fetch, fetch);
+        testsupport::OpenContactsDb(Contacts({
+            "\témile\u00A0|20m|ssb|2024-05-06|k-0001|straße|Y|12:01|14.251",
+            "\témile\u00A0|20m|ssb|2024-05-06|k-0001|straße|Y|12:00|14.250",
+            "Ångström-Überlang|40M|CW|2024-05-07|ü-0001|\U0001F600-1|Y|08:00|7.030",
+            "Ångström-Überlang |40m|cw|2024-05-07|ü-0001 |\U0001F600-1|Y|08:00|7.031",
+            "Ångström-Überlang|40M|CW|2024-05-07|Ü-0001|\U0001F600-1|Y|08:00|7.032", // Ü is no ü to SQLite
+        }));
+        // The group heads as the test above has them in full.
+        const auto head = [](int number, const QString& date, const QString& park) {
+            QStringList lines;
+            if (number > 1)
+                lines << QString(46, '-');
+            return lines << QStringLiteral("Duplicate Group %1").arg(number) << "" << "Activation"
+                         << "  Date:       " + date << "  My Park:    " + park << "  Matching Records: 2" << ""
+                         << "Matching QSO Details" << "" << kColumns << kDashes;
+        };
+        const QStringList groups =
+            head(1, "2024-05-06", "K-0001")
+            + QStringList{"2       2024-05-06   12:00    ÉMILE      14.250     20M     SSB      K-0001      STRASSE",
+                          "1       2024-05-06   12:01    ÉMILE      14.251     20M     SSB      K-0001      STRASSE", ""}
+            + head(2, "2024-05-07", "ü-0001")
+            + QStringList{"3       2024-05-07   08:00    ÅNGSTRÖM-Ü 7.030      40M     CW       Ü-0001      \U0001F600-1",
+                          "4       2024-05-07   08:00    ÅNGSTRÖM-Ü 7.031      40M     CW       Ü-0001      \U0001F600-1",
+                          ""};
+        QCOMPARE(duplicateReportText(fetch).split('\n'), kDuplicateHead + groups + kTwoGroupsEnd);
+    }
+
+    // The file import keeps a transaction open between its slices: the
+    // report reads inside it, sees its rows, and leaves it open.
+    void duplicateReportInsideAnOpenTransaction()
+    {
+        testsupport::OpenContactsDb({});
+        SQLite::Database& db = *App().db();
+        dbwrite::BeginBatch(db, [&db] { dbwrite::CommitBatch(db); });
+        for (const char* time : {"12:00", "12:05"})
+            SQLite::Statement(db, std::string("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, My_Call, "
+                                              "POTA_Logged) VALUES ('K1A', '2024-05-06', '")
+                                      + time + "', 'W1AW', 'Y')")
+                .exec();
+        const pota::DuplicateReport report = pota::BuildDuplicateReport();
+        QVERIFY(dbwrite::BatchOpen());
+        QVERIFY(!sqlite3_get_autocommit(db.getHandle()));
+        dbwrite::RollBackBatch(db);
+        QVERIFY(report.text.contains("1 possible duplicate group found."));
+        QVERIFY(report.details.record(22) == 1 && report.details.record(23) == 2); // after the group's head
     }
 
     void duplicateReportEdges()
@@ -342,12 +420,29 @@ private Q_SLOTS:
         QVERIFY(lines.contains("Record    Date         Time     Call       Freq       Band    Mode     My Park     Their Park"));
     }
 
+    // A date stored as bytes is another key to SQLite, but it reads the
+    // same: its contacts join the group of the date stored as text.
+    void duplicateKeysAlikeAsTextShareAGroup_data() { addFetches(); }
+    void duplicateKeysAlikeAsTextShareAGroup()
+    {
+        QFETCH(Fetch, fetch);
+        testsupport::OpenContactsDb(Contacts({"K1A|20M|SSB|2024-05-06|K-1|~|Y|12:00", "K1A|20M|SSB|2024-05-06|K-1|~|Y|12:01",
+                                              "K1A|20M|SSB|2024-05-06|K-1|~|Y|12:02", "K1A|20M|SSB|2024-05-06|K-1|~|Y|12:03"}));
+        SQLite::Statement(*App().db(), "UPDATE Contacts SET ContactDate = CAST(ContactDate AS BLOB) WHERE PriKey > 2").exec();
+        const QStringList lines = duplicateReportText(fetch).split('\n');
+        QCOMPARE(lines.filter("Duplicate Group ").size(), 1);
+        QVERIFY(lines.contains("1 possible duplicate group found."));
+        QCOMPARE(lines.filter(QRegularExpression("^\\d +2024-05-06 +12:0")).size(), 4);
+    }
+
     // The report lists exactly the contacts, groups and sizes that SQLite's
     // own grouping of the key gives, in the same order, however the parts of
     // the key are written: spaces and letter case of ASCII letters join,
     // other characters, tabs and empty against missing dates do not.
+    void duplicateGroupsMatchSqliteGrouping_data() { addFetches(); }
     void duplicateGroupsMatchSqliteGrouping()
     {
+        QFETCH(Fetch, fetch);
         testsupport::OpenContactsDb(Contacts({
             "k1a|20m|ssb|2024-05-06| k-0001 |~|Y|12:00", "K1A |20M|SSB|2024-05-06|K-0001|~|Y|11:00",
             "K1A|20M|SSB|2024-05-06|K-0001||Y|10:00",    "K1A|20M|SSB|~|K-0001|~|Y|09:00",
@@ -379,15 +474,15 @@ private Q_SLOTS:
                                 + QString::fromUtf8(reference.getColumn(1).getText());
             QCOMPARE(expected.size(), 12);
 
-            const pota::DuplicateReport report = pota::BuildDuplicateReport();
+            const pota::DuplicateReport report = pota::BuildDuplicateReport(fetch);
             const QStringList lines = report.text.split('\n');
             QStringList listed;
             QString size;
             for (int i = 0; i < lines.size(); ++i) {
                 if (lines[i].startsWith("  Matching Records: "))
                     size = lines[i].mid(20);
-                if (report.detailKeys.contains(i))
-                    listed << QString::number(report.detailKeys[i]) + "x" + size;
+                if (const std::optional<qint64> record = report.details.record(i))
+                    listed << QString::number(*record) + "x" + size;
             }
             QCOMPARE(listed, expected);
         }
@@ -412,8 +507,12 @@ private Q_SLOTS:
                  qPrintable(activations));
         QVERIFY2(!activations.contains("TEMP B-TREE FOR GROUP BY") && !activations.contains("TEMP B-TREE FOR ORDER BY"),
                  qPrintable(activations));
-        QVERIFY2(duplicates.contains("USING INDEX ix_contacts_pota_duplicates"), qPrintable(duplicates));
-        QVERIFY2(!duplicates.contains("TEMP B-TREE"), qPrintable(duplicates));
+        for (const QString& inKeyOrder : {duplicates, plan(pota::kPendingKeysInKeyOrderSql)}) {
+            QVERIFY2(inKeyOrder.contains("INDEX ix_contacts_pota_duplicates"), qPrintable(inKeyOrder));
+            QVERIFY2(!inKeyOrder.contains("TEMP B-TREE"), qPrintable(inKeyOrder));
+        }
+        const QString range = plan(pota::kPendingInKeyRangeSql);
+        QVERIFY2(range.contains("USING INTEGER PRIMARY KEY"), qPrintable(range));
     }
 };
 
