@@ -3,6 +3,7 @@
 #include "logbooks/wndQRZLogbook.h"
 
 #include "adif/AdifText.h"
+#include "core/Background.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
@@ -117,14 +118,36 @@ void wndQRZLogbook::handleFetchReply(int status, const QString& body)
         return;
     }
     const QString adif = logbooks::QRZFetchADIF(body);
+    const qint64 highest = logbooks::HighestQRZLogID(adif);
+    // The page is compared in slices; no other request goes out meanwhile.
+    mQRZSocketBusy = true;
+    compareFetchPageSlice(std::make_shared<logbooks::QRZPageComparer>(adif, mQRZBookCallsign, modSettings::QRZMarkRecords),
+                          count, highest);
+}
+
+void wndQRZLogbook::compareFetchPageSlice(const std::shared_ptr<logbooks::QRZPageComparer>& comparer, qint64 count,
+                                          qint64 highest)
+{
+    bool done = false;
     try {
-        CompareQRZFetchPage(adif);
+        done = comparer->step(QDeadlineTimer(kCompareSliceMs), mScan);
     } catch (const std::exception& e) {
+        mQRZSocketBusy = false;
         endScan();
         ui::Message(QStringLiteral("QRZ download failed.\n") + errorText(e), this);
         return;
     }
-    const qint64 highest = logbooks::HighestQRZLogID(adif);
+    if (!done) {
+        background::NextSlice(this, [this, comparer, count, highest] { compareFetchPageSlice(comparer, count, highest); });
+        return;
+    }
+    mQRZSocketBusy = false;
+    showScanCounts();
+    fetchPageCompared(count, highest);
+}
+
+void wndQRZLogbook::fetchPageCompared(qint64 count, qint64 highest)
+{
     ++mQRZFetchPages;
     const qint64 previousAfter = mQRZFetchAfterLogID;
     if (count > 0 && highest > 0)
@@ -181,6 +204,11 @@ void wndQRZLogbook::RecordSuccessfulQRZScan()
 void wndQRZLogbook::CompareQRZFetchPage(const QString& page)
 {
     logbooks::CompareQRZFetchPage(page, mQRZBookCallsign, modSettings::QRZMarkRecords, mScan);
+    showScanCounts();
+}
+
+void wndQRZLogbook::showScanCounts()
+{
     lblDownloadStatus->setText(QStringLiteral("Records checked: %1    Mode differences: %2    Missing: %3")
                                    .arg(mScan.checked)
                                    .arg(mScan.modeMismatch)

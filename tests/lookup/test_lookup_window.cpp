@@ -43,6 +43,33 @@ QByteArray png(const QColor& colour, QSize size = {40, 30})
     return bytes;
 }
 
+// A valid PNG of width x height grey pixels, all black: a few dozen
+// kilobytes that decode to width * height bytes.
+QByteArray greyPng(quint32 width, quint32 height)
+{
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (char b : bytes) {
+            c ^= uchar(b);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto be32 = [](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc(type + data));
+    };
+    // Each row: filter byte 0, then the row's pixels.
+    const QByteArray zlib = qCompress(QByteArray(qsizetype(height) * (width + 1), '\0'), 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8)
+           + chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5))
+           + chunk("IDAT", zlib) + chunk("IEND", {});
+}
+
 QString storedGrid(qint64 key)
 {
     SQLite::Statement q(*App().db(), "SELECT IFNULL(THEIR_GRID,'') FROM Contacts WHERE PriKey = ?");
@@ -400,7 +427,7 @@ private Q_SLOTS:
         Window1& w = open();
         ConRightPanel* p = w.ConRightPanel1;
         const QString base = mServer.baseUrl().toString();
-        const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(w.mQRZPhotoConn.isNull(), 10000); };
+        const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!w.QRZPhotoPending(), 10000); };
 
         mServer.enqueue({200, png(Qt::red), "image/png"});
         w.LoadQRZPhoto(QStringLiteral("  ") + base + QStringLiteral("photo.png "));
@@ -439,6 +466,24 @@ private Q_SLOTS:
         }
         QTest::qWait(50);
         QCOMPARE(mServer.requestedPaths.size(), before);
+    }
+
+    // A small file may hold a picture too large to decode: no photo. One
+    // just within the limit decodes.
+    void photoPixelLimit()
+    {
+        const QByteArray bomb = greyPng(9000, 9000); // 81 million bytes decoded
+        QVERIFY(bomb.size() < Window1::kMaxPhotoBytes);
+        QVERIFY(Window1::DecodeQRZPhoto(bomb).isNull());
+        const QImage fits = Window1::DecodeQRZPhoto(greyPng(4000, 3000));
+        QCOMPARE(fits.size(), QSize(4000, 3000));
+
+        Window1& w = open();
+        mServer.enqueue({200, bomb, "image/png"});
+        w.LoadQRZPhoto(mServer.baseUrl().toString() + QStringLiteral("bomb.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.QRZPhotoPending(), 20000);
+        QVERIFY(!w.ConRightPanel1->mQRZPhoto.has_value());
+        QVERIFY(w.ConRightPanel1->mHasQRZData);
     }
 };
 
