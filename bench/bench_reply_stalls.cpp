@@ -8,7 +8,9 @@
 //   - a park list of 600,000 parks (40 MB): loaded from a file and
 //     downloaded, checked, written and put in use;
 //   - a LoTW report of 100,000 records against 100,000 contacts;
-//   - a spot reply just under the 16 MB cap.
+//   - a spot reply just under the 16 MB cap;
+//   - a logbook page at its 4 MB cap: 40,000 short records where 250 were
+//     asked for.
 // The servers run on a thread of their own. Every gap must stay under 50 ms.
 // Run by hand: build/bench/bench_reply_stalls
 #include "BenchSupport.h"
@@ -20,6 +22,7 @@
 #include "database/ContactsSchema.h"
 #include "logbooks/LogbookNet.h"
 #include "logbooks/wndLotW.h"
+#include "logbooks/wndQRZLogbook.h"
 #include "lookup/QRZClient.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
@@ -230,11 +233,54 @@ void Spots(testsupport::HttpsServerThread& server)
     std::printf("  %lld spots\n", qlonglong(modPOTASpots::mSpotCache.size()));
 }
 
-void LoTW(testsupport::HttpsServerThread& server, bench::Session& session)
+// The log as the program keeps it: 100,000 contacts with the date and time index.
+void OpenLog()
 {
-    // The log as the program keeps it: with its date and time index.
+    static bool open = false;
+    if (open)
+        return;
     testsupport::OpenContactsDb(testsupport::NumberedContacts(100000));
     App().db()->exec(ContactsSchema::kCreateDateTimeIndex);
+    open = true;
+}
+
+// A logbook page as large as the cap allows, of the shortest records that
+// still match a contact each (tens of thousands, where 250 were asked for).
+void QRZPage(testsupport::HttpsServerThread& server, bench::Session& session)
+{
+    OpenLog();
+    QByteArray adif;
+    for (int i = 0;; ++i) {
+        const QJsonObject r = testsupport::NumberedRecord(i % 100000);
+        QByteArray record;
+        for (const char* name : {"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "APP_QRZLOG_LOGID"}) {
+            const QByteArray v = r.value(name).toString().toUtf8();
+            record += "&lt;" + QByteArray(name) + ":" + QByteArray::number(v.size()) + "&gt;" + v;
+        }
+        record += "&lt;EOR&gt;\n";
+        if (adif.size() + record.size() > logbooks::net::kMaxQRZLogbookReplyBytes - 64)
+            break;
+        adif += record;
+    }
+    const QByteArray page = "RESULT=OK&COUNT=250&ADIF=" + adif;
+    std::printf("logbook page of %lld bytes\n", qlonglong(page.size()));
+    logbooks::net::SetBaseForTesting(logbooks::net::Service::QRZLogbook, server.baseUrl().toEncoded());
+    modSettings::QRZLogbookAPIKey = QStringLiteral("KEY");
+    server.enqueue(testsupport::ScriptedReply::ok("RESULT=OK&CALLSIGN=N0CALL&BOOK_NAME=Main"));
+    server.enqueue(testsupport::ScriptedReply::ok(page));
+    server.enqueue(testsupport::ScriptedReply::ok("RESULT=FAIL&COUNT=0"));
+    wndQRZLogbook book;
+    session.seam.messages.clear();
+    session.seam.answers.clear();
+    session.seam.answers << 1; // no import
+    Measure("logbook page at the size cap compared", [&] { book.btnAllData_Pressed(); },
+            [&] { return !session.seam.messages.isEmpty(); });
+    std::printf("  %s\n", qPrintable(session.seam.messages.value(0).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+}
+
+void LoTW(testsupport::HttpsServerThread& server, bench::Session& session)
+{
+    OpenLog();
     const QByteArray report = LoTWReport(100000);
     std::printf("LoTW report of %lld bytes\n", qlonglong(report.size()));
     logbooks::net::SetBaseForTesting(logbooks::net::Service::LoTW, server.baseUrl().toEncoded());
@@ -250,13 +296,13 @@ void LoTW(testsupport::HttpsServerThread& server, bench::Session& session)
 
 } // namespace
 
-// Arguments choose parts (lookup, parks, spots, lotw); none runs them all.
+// Arguments choose parts (lookup, parks, spots, lotw, qrzpage); none runs them all.
 int main(int argc, char** argv)
 {
     bench::Session session(argc, argv);
     QStringList parts = QCoreApplication::arguments().mid(1);
     if (parts.isEmpty())
-        parts = {"lookup", "parks", "spots", "lotw"};
+        parts = {"lookup", "parks", "spots", "lotw", "qrzpage"};
     testsupport::HttpsServerThread server;
     if (!server.startServer()) {
         std::printf("no HTTPS server\n");
@@ -278,6 +324,8 @@ int main(int argc, char** argv)
         Spots(server);
     if (parts.contains("lotw"))
         LoTW(server, session);
+    if (parts.contains("qrzpage"))
+        QRZPage(server, session);
 
     std::printf("\n%s\n", gSlow ? "some stalls exceed 50 ms" : "all stalls under 50 ms");
     return gSlow ? 1 : 0;

@@ -117,12 +117,20 @@ void wndQRZLogbook::handleFetchReply(int status, const QString& body)
                     this);
         return;
     }
-    const QString adif = logbooks::QRZFetchADIF(body);
-    const qint64 highest = logbooks::HighestQRZLogID(adif);
-    // The page is compared in slices; no other request goes out meanwhile.
+    // The page is read aside (a large one takes a while to decode and cut)
+    // and compared in slices; no other request goes out meanwhile.
     mQRZSocketBusy = true;
-    compareFetchPageSlice(std::make_shared<logbooks::QRZPageComparer>(adif, mQRZBookCallsign, modSettings::QRZMarkRecords),
-                          count, highest);
+    struct Page {
+        std::shared_ptr<logbooks::QRZPageComparer> comparer;
+        qint64 highest = 0;
+    };
+    background::Run(
+        this,
+        [body, book = mQRZBookCallsign, markQSL = modSettings::QRZMarkRecords] {
+            const QString adif = logbooks::QRZFetchADIF(body);
+            return Page{std::make_shared<logbooks::QRZPageComparer>(adif, book, markQSL), logbooks::HighestQRZLogID(adif)};
+        },
+        [this, count](const Page& page) { compareFetchPageSlice(page.comparer, count, page.highest); });
 }
 
 void wndQRZLogbook::compareFetchPageSlice(const std::shared_ptr<logbooks::QRZPageComparer>& comparer, qint64 count,

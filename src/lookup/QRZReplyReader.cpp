@@ -129,6 +129,10 @@ Result Read(const QString& reply)
         QString value;
         if (!firstChildValue(r, value))
             return;
+        if (value.size() > kMaxValueChars) {
+            r.raiseError(QStringLiteral("A value of the reply is too long."));
+            return;
+        }
         if (pendingError)
             *pendingError = value.trimmed();
         if (pendingField)

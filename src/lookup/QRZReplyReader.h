@@ -18,6 +18,9 @@ inline constexpr int kMaxDepth = 32;
 inline constexpr qsizetype kMaxElements = 2000;
 inline constexpr qsizetype kMaxAttributes = 16;  // in one element
 inline constexpr qsizetype kMaxReferences = 2000; // "&...;" in text and attribute values
+// The longest value taken for a field or the error text; the service's are
+// a line at most, and every value ends up in labels, lists and boxes.
+inline constexpr qsizetype kMaxValueChars = 1000;
 
 struct Result {
     modQRZ::QRZRecord record; // filled only when the reply has a "Callsign" and no "Error"

@@ -6,6 +6,7 @@
 #include "TestMain.h"
 
 #include "lookup/QRZClient.h"
+#include "lookup/QRZReplyReader.h"
 
 #include <QDomDocument>
 
@@ -164,6 +165,12 @@ private Q_SLOTS:
                                          << "XML parse error: The reply declares a document type.";
         QTest::newRow("undeclared entity") << inCallsign.arg("<email>&e;</email>")
                                            << "XML parse error: Entity 'e' not declared.";
+        QTest::newRow("a field over 1000 characters")
+            << inCallsign.arg("<addr1>" + QString(1001, u'x') + "</addr1>")
+            << "XML parse error: A value of the reply is too long.";
+        QTest::newRow("an error text over 1000 characters")
+            << "<r><Session><Error>" + QString(5000, u'x') + "</Error></Session></r>"
+            << "XML parse error: A value of the reply is too long.";
         QTest::newRow("truncated") << inCallsign.arg("<email>a@b.c</email>").left(40)
                                    << "XML parse error: Premature end of document.";
         QTest::newRow("mismatched tag") << "<r><Callsign></callsign></r>"
@@ -184,15 +191,16 @@ private Q_SLOTS:
         QVERIFY(rec == modQRZ::QRZRecord());
     }
 
-    // Within the limits, long texts and many fields are read as sent.
+    // Within the limits, long texts and many elements are read as sent.
     void largeRepliesWithinTheLimits()
     {
-        const QString bio = QString("word ").repeated(40000);
-        QString fields;
+        const QString bio = QString("word ").repeated(qrzreply::kMaxValueChars / 5);
+        QString elements;
         for (int i = 0; i < 1500; ++i)
-            fields += QStringLiteral("<x%1 a=\"1\" b=\"2\">v</x%1>").arg(i);
-        const QString reply = "<?xml version=\"1.0\"?><QRZDatabase version=\"1.34\" xmlns=\"http://x\"><Callsign>" + fields
-                              + "<email>a@b.c</email><bio>" + bio + "</bio></Callsign></QRZDatabase>";
+            elements += QStringLiteral("<x%1 a=\"1\" b=\"2\">v</x%1>").arg(i);
+        const QString reply = "<?xml version=\"1.0\"?><QRZDatabase version=\"1.34\" xmlns=\"http://x\"><Callsign>"
+                              + elements + "<email>a@b.c</email><bio>" + bio + "</bio><notes>"
+                              + QString("note ").repeated(40000) + "</notes></Callsign></QRZDatabase>";
         QVERIFY(reply.size() < QRZClient::kMaxReplyBytes);
         QString error;
         const modQRZ::QRZRecord rec = QRZClient::ParseQRZCallsignRecord(reply, error);
