@@ -5,6 +5,7 @@
 //   - callsign lookup replies: 980 KB nested 140,000 levels deep (over the
 //     size cap), the same nesting just under the cap, and a reply of the
 //     cap's size that the reader has to read through;
+//   - station photos: the largest taken and one far larger;
 //   - a park list of 600,000 parks (40 MB): loaded from a file and
 //     downloaded, checked, written and put in use;
 //   - a LoTW report of 100,000 records against 100,000 contacts;
@@ -15,6 +16,7 @@
 // Run by hand: build/bench/bench_reply_stalls
 #include "BenchSupport.h"
 #include "LocalHttpsServer.h"
+#include "PngPictures.h"
 #include "QRZReplies.h"
 
 #include "../tests/logbooks/LogbookTestSupport.h"
@@ -24,6 +26,7 @@
 #include "logbooks/wndLotW.h"
 #include "logbooks/wndQRZLogbook.h"
 #include "lookup/QRZClient.h"
+#include "mainwindow/ConRightPanel.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
 #include "pota/modPOTASpots.h"
@@ -97,6 +100,15 @@ void Measure(const char* name, const std::function<void()>& start, const std::fu
     if (!bench::Report(name, gap, kLimitMs, "ms longest gap"))
         ++gSlow;
     std::printf("%-58s %10.3f s in all\n", "", bench::Seconds(total));
+}
+
+// The first message shown that starts so, on one line; "" when none.
+QString Shown(bench::Session& session, const char* start)
+{
+    for (const QString& m : std::as_const(session.seam.messages))
+        if (m.startsWith(QLatin1String(start)))
+            return QString(m).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return {};
 }
 
 QString ParkRef(int i) { return QStringLiteral("K-%1").arg(i, 6, 10, QLatin1Char('0')); }
@@ -218,8 +230,8 @@ void Parks(testsupport::HttpsServerThread& server, bench::Session& session)
     server.enqueue(testsupport::ScriptedReply::ok(parks));
     session.seam.messages.clear();
     Measure("park list of 600,000 downloaded, written, in use", [&] { Window1::instance().UpdatePOTAParksDatabase(); },
-            [&] { return !session.seam.messages.isEmpty(); });
-    std::printf("  %s\n", qPrintable(session.seam.messages.value(0)));
+            [&] { return !Shown(session, "POTA parks").isEmpty() || !Shown(session, "Could not save").isEmpty(); });
+    std::printf("  %s%s\n", qPrintable(Shown(session, "POTA parks")), qPrintable(Shown(session, "Could not save")));
 }
 
 void Spots(testsupport::HttpsServerThread& server)
@@ -231,6 +243,34 @@ void Spots(testsupport::HttpsServerThread& server)
     Measure("spot reply just under 16 MB", [] { modPOTASpots::RefreshSpotCache(); },
             [] { return !modPOTASpots::RefreshInProgress(); });
     std::printf("  %lld spots\n", qlonglong(modPOTASpots::mSpotCache.size()));
+}
+
+// Station photos: the largest picture taken (16 million grey pixels in a
+// small file), downloaded, decoded and drawn into the panel, and one far
+// beyond it, refused.
+void Photos(testsupport::HttpsServerThread& server)
+{
+    Window1& w = Window1::instance();
+    w.ShowQRZDetails();
+    w.show();
+    const auto photo = [&](const char* name, const QByteArray& png) {
+        std::printf("picture of %lld bytes\n", qlonglong(png.size()));
+        server.enqueue(testsupport::ScriptedReply{200, png, "image/png"});
+        bool drawn = false;
+        Measure(name, [&] { w.LoadQRZPhoto(server.baseUrl().toString() + QStringLiteral("photo.png")); },
+                [&] {
+                    if (w.QRZPhotoPending())
+                        return false;
+                    if (!drawn) {
+                        w.ConRightPanel1->QRZPic->repaint(); // the first paint scales it
+                        drawn = true;
+                    }
+                    return true;
+                });
+        std::printf("  %s\n", w.ConRightPanel1->mQRZPhoto ? "shown" : "no photo");
+    };
+    photo("photo of 4,000 x 4,000 grey pixels", testsupport::GreyPng(4000, 4000));
+    photo("photo of 20,000 x 20,000 grey pixels", testsupport::GreyPng(20000, 20000));
 }
 
 // The log as the program keeps it: 100,000 contacts with the date and time index.
@@ -274,8 +314,8 @@ void QRZPage(testsupport::HttpsServerThread& server, bench::Session& session)
     session.seam.answers.clear();
     session.seam.answers << 1; // no import
     Measure("logbook page at the size cap compared", [&] { book.btnAllData_Pressed(); },
-            [&] { return !session.seam.messages.isEmpty(); });
-    std::printf("  %s\n", qPrintable(session.seam.messages.value(0).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            [&] { return !Shown(session, "QRZ scan").isEmpty(); });
+    std::printf("  %s\n", qPrintable(Shown(session, "QRZ scan")));
 }
 
 void LoTW(testsupport::HttpsServerThread& server, bench::Session& session)
@@ -290,19 +330,20 @@ void LoTW(testsupport::HttpsServerThread& server, bench::Session& session)
     wndLotW lotw;
     session.seam.messages.clear();
     Measure("LoTW report of 100,000 records matched", [&] { lotw.btnAllSince_Pressed(); },
-            [&] { return !session.seam.messages.isEmpty(); });
-    std::printf("  %s\n", qPrintable(session.seam.messages.value(0).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+            [&] { return !Shown(session, "LoTW").isEmpty(); });
+    std::printf("  %s\n", qPrintable(Shown(session, "LoTW")));
 }
 
 } // namespace
 
-// Arguments choose parts (lookup, parks, spots, lotw, qrzpage); none runs them all.
+// Arguments choose parts (lookup, photo, parks, spots, lotw, qrzpage); none
+// runs them all.
 int main(int argc, char** argv)
 {
     bench::Session session(argc, argv);
     QStringList parts = QCoreApplication::arguments().mid(1);
     if (parts.isEmpty())
-        parts = {"lookup", "parks", "spots", "lotw", "qrzpage"};
+        parts = {"lookup", "photo", "parks", "spots", "lotw", "qrzpage"};
     testsupport::HttpsServerThread server;
     if (!server.startServer()) {
         std::printf("no HTTPS server\n");
@@ -318,14 +359,16 @@ int main(int argc, char** argv)
 
     if (parts.contains("lookup"))
         Lookups(server);
+    if (parts.contains("photo"))
+        Photos(server);
     if (parts.contains("parks"))
         Parks(server, session);
     if (parts.contains("spots"))
         Spots(server);
-    if (parts.contains("lotw"))
-        LoTW(server, session);
     if (parts.contains("qrzpage"))
         QRZPage(server, session);
+    if (parts.contains("lotw"))
+        LoTW(server, session);
 
     std::printf("\n%s\n", gSlow ? "some stalls exceed 50 ms" : "all stalls under 50 ms");
     return gSlow ? 1 : 0;

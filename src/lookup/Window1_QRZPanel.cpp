@@ -2,7 +2,7 @@
 // result list) and the station photo. Only the newest photo download
 // counts: a new one or a panel reset aborts the one in flight. Photos are
 // read from http and https addresses only, at most 5 MB, decoded in memory
-// on a worker thread, at most 64 MB decoded.
+// on a worker thread, at most 16 million pixels.
 #include "mainwindow/Window1.h"
 
 #include "core/Background.h"
@@ -114,10 +114,19 @@ QImage Window1::DecodeQRZPhoto(const QByteArray& bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
-    // A picture that would decode to more than this is no station photo
-    // (a small file can hold a huge one).
+    // A picture larger than this is no station photo (a small file can hold
+    // a huge one), and the panel would take long to scale it.
+    const auto tooLarge = [](QSize size) { return qint64(size.width()) * size.height() > kMaxPhotoPixels; };
+    if (tooLarge(reader.size()))
+        return {};
     reader.setAllocationLimit(kMaxPhotoDecodedMB);
-    return reader.read();
+    const QImage picture = reader.read();
+    if (picture.isNull() || tooLarge(picture.size()))
+        return {};
+    // In the form the panel scales fastest (a grey or one-bit picture
+    // would take several times as long).
+    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
 }
 
 void Window1::QRZPhoto_FileReceived(QNetworkReply* reply)

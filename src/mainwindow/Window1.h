@@ -701,7 +701,8 @@ public:
     QNetworkAccessManager* mQRZPhotoNet = nullptr;
     QPointer<QNetworkReply> mQRZPhotoConn;
     static constexpr qint64 kMaxPhotoBytes = 5 * 1024 * 1024;
-    // The decoded picture's limit in MB (16 million pixels).
+    // The largest picture taken, and the decoder's memory limit for it.
+    static constexpr qint64 kMaxPhotoPixels = 16 * 1000 * 1000;
     static constexpr int kMaxPhotoDecodedMB = 64;
     // The picture in the bytes, or a null one (not a picture, or too large).
     static QImage DecodeQRZPhoto(const QByteArray& bytes);

@@ -5,6 +5,7 @@
 #include "../mainwindow/ContactListFixture.h"
 #include "LocalHttpsServer.h"
 #include "LookupSecrets.h"
+#include "PngPictures.h"
 #include "QRZReplies.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
@@ -41,33 +42,6 @@ QByteArray png(const QColor& colour, QSize size = {40, 30})
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// A valid PNG of width x height grey pixels, all black: a few dozen
-// kilobytes that decode to width * height bytes.
-QByteArray greyPng(quint32 width, quint32 height)
-{
-    const auto crc = [](const QByteArray& bytes) {
-        quint32 c = 0xFFFFFFFFu;
-        for (char b : bytes) {
-            c ^= uchar(b);
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return c ^ 0xFFFFFFFFu;
-    };
-    const auto be32 = [](quint32 v) {
-        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return QByteArray(b, 4);
-    };
-    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
-        return be32(quint32(data.size())) + type + data + be32(crc(type + data));
-    };
-    // Each row: filter byte 0, then the row's pixels.
-    const QByteArray zlib = qCompress(QByteArray(qsizetype(height) * (width + 1), '\0'), 9).mid(4);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8)
-           + chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5))
-           + chunk("IDAT", zlib) + chunk("IEND", {});
 }
 
 QString storedGrid(qint64 key)
@@ -472,11 +446,13 @@ private Q_SLOTS:
     // just within the limit decodes.
     void photoPixelLimit()
     {
-        const QByteArray bomb = greyPng(9000, 9000); // 81 million bytes decoded
+        const QByteArray bomb = testsupport::GreyPng(9000, 9000); // 81 million pixels
         QVERIFY(bomb.size() < Window1::kMaxPhotoBytes);
         QVERIFY(Window1::DecodeQRZPhoto(bomb).isNull());
-        const QImage fits = Window1::DecodeQRZPhoto(greyPng(4000, 3000));
-        QCOMPARE(fits.size(), QSize(4000, 3000));
+        QVERIFY(Window1::DecodeQRZPhoto(testsupport::GreyPng(16001, 1000)).isNull()); // a bit over the pixel limit
+        const QImage fits = Window1::DecodeQRZPhoto(testsupport::GreyPng(4000, 4000));
+        QCOMPARE(fits.size(), QSize(4000, 4000));
+        QCOMPARE(fits.pixelColor(3999, 3999), QColor(Qt::black));
 
         Window1& w = open();
         mServer.enqueue({200, bomb, "image/png"});

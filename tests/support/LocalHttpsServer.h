@@ -227,6 +227,7 @@ public:
     // Starts the thread and its server; false when the server can't start.
     bool startServer()
     {
+        QSslSocket::supportsSsl(); // the TLS backend is chosen on the program's thread
         start();
         mReady.acquire();
         return mServer != nullptr;
