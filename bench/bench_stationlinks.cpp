@@ -3,7 +3,8 @@
 // (newest first), the insert alone, receive + forward without import, a
 // burst of 1,000 datagrams, the logger's Save with the list reload, and rig
 // reads against the test stand-in, Debian's flrig (when installed and its
-// port is free), a closed port and a silent peer.
+// port is free), a closed port, a silent peer, a peer answering each read
+// just before its deadline and one whose reply never ends.
 // Run by hand: build/bench/bench_stationlinks
 #include "BenchSupport.h"
 #include "FlrigFake.h"
@@ -130,6 +131,16 @@ void BenchRigReads()
     modFLRig::SetEndpointForTests("127.0.0.1", silent.serverPort());
     Measure("ReadRigProfile, silent peer, once", 1050, [&] { modFLRig::ReadRigProfile(f, b, m, p); });
     modFLRig::ResetEndpoint();
+    // The three reads' deadlines are the whole wait, whatever the peer does:
+    // each answer just in time costs three of them, an endless one none.
+    {
+        testsupport::FlrigFake late("slow");
+        Measure("ReadRigProfile, every answer 0.9 s late, once", 3050, [&] { modFLRig::ReadRigProfile(f, b, m, p); });
+    }
+    {
+        testsupport::FlrigFake endless("flood");
+        Measure("ReadRigProfile, endless reply, once", 50, [&] { modFLRig::ReadRigProfile(f, b, m, p); });
+    }
 }
 
 } // namespace

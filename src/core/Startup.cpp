@@ -105,7 +105,7 @@ bool Application::Event_Opening()
                  throw MissingObjectError(QStringLiteral("The desktop folder is not available."));
              const QString parks = QDir(desktop).filePath(QStringLiteral("all_parks_ext.csv"));
              try {
-                 modPOTA::LoadParkCSV(parks);
+                 modPOTA::LoadParkCSVAside(parks);
              } catch (const FileError& e) {
                  // The working copy is loaded later on; a desktop copy that
                  // can't be read is no reason not to start.

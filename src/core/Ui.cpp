@@ -22,7 +22,7 @@ public:
     void message(QWidget* parent, const QString& text) override
     {
         QMessageBox box(parentOrActive(parent));
-        box.setText(text);
+        box.setText(BoxText(text));
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
     }
@@ -81,8 +81,8 @@ private:
             box.setWindowTitle(title);
         if (icon == Icon::Caution)
             box.setIcon(QMessageBox::Warning);
-        box.setText(text);
-        box.setInformativeText(explanation);
+        box.setText(BoxText(text));
+        box.setInformativeText(BoxText(explanation));
         QList<QPushButton*> made;
         for (int i = 0; i < buttons.size(); ++i) {
             const auto role = i == escapeButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
@@ -109,6 +109,16 @@ Seam* setSeam(Seam* s)
     Seam* previous = gSeam;
     gSeam = s;
     return previous;
+}
+
+QString BoxText(const QString& text)
+{
+    if (text.size() <= kMaxBoxText)
+        return text;
+    qsizetype keep = kMaxBoxText;
+    if (text[keep - 1].isHighSurrogate())
+        --keep; // not half a character
+    return text.left(keep) + QChar(0x2026);
 }
 
 void Message(const QString& text, QWidget* parent) { seam().message(parent, text); }

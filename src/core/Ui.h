@@ -60,6 +60,12 @@ Seam& seam();
 // replaced. The caller keeps ownership.
 Seam* setSeam(Seam* seam);
 
+// The text a box shows: at most kMaxBoxText characters, then "…". Laying out
+// a long text takes the box a second or more (a reply quoted whole), and no
+// one reads that much in a box.
+inline constexpr qsizetype kMaxBoxText = 2000;
+QString BoxText(const QString& text);
+
 // Shorthands over seam().
 void Message(const QString& text, QWidget* parent = nullptr);
 int Ask(const QString& text, const QString& explanation, const QStringList& buttons,

@@ -205,32 +205,46 @@ QList<qint64> QRZMatchingPriKeys(const QString& record, const QString& bookCalls
 void CompareQRZFetchPage(const QString& page, const QString& bookCallsign, bool markQSL,
                          QRZScanCounts& counts)
 {
+    QRZPageComparer(page, bookCallsign, markQSL).step(QDeadlineTimer(QDeadlineTimer::Forever), counts);
+}
+
+QRZPageComparer::QRZPageComparer(const QString& page, const QString& bookCallsign, bool markQSL)
+    : mRecords(SplitAdifRecords(page)), mBookCallsign(bookCallsign), mMarkQSL(markQSL)
+{
+}
+
+bool QRZPageComparer::step(const QDeadlineTimer& deadline, QRZScanCounts& counts)
+{
     MarkBatch batch;
     QRZLookups lookups;
     try {
-        for (const QString& record : SplitAdifRecords(page)) {
+        while (mNext < mRecords.size()) {
+            const QString record = std::exchange(mRecords[mNext++], QString());
             ++counts.checked;
-            const QList<qint64> keys = lookups.matchingKeys(record, bookCallsign);
+            const QList<qint64> keys = lookups.matchingKeys(record, mBookCallsign);
             if (!keys.isEmpty()) {
                 const QString status =
                     Window1::ADIF_GetTagValue(record, QStringLiteral("APP_QRZLOG_STATUS")).trimmed().toUpper();
                 for (qint64 key : keys) {
                     batch.addUploadFlag(key, QStringLiteral("Q"));
-                    if (markQSL)
+                    if (mMarkQSL)
                         batch.markQSL(key, true, status == QLatin1String("C"));
                 }
-            } else if (lookups.existsIgnoringMode(record, bookCallsign)) {
+            } else if (lookups.existsIgnoringMode(record, mBookCallsign)) {
                 ++counts.modeMismatch;
             } else {
                 ++counts.missing;
                 counts.missingADIF << record;
             }
+            if (deadline.hasExpired())
+                break;
         }
     } catch (...) {
         batch.commit(); // the marks made so far stay, as they would one by one
         throw;
     }
     batch.commit();
+    return mNext >= mRecords.size();
 }
 
 qint64 MarkLoTWMatchingRecords(const QString& record, const QString& letter)
@@ -242,27 +256,64 @@ qint64 MarkLoTWMatchingRecords(const QString& record, const QString& letter)
     return marked;
 }
 
+namespace {
+
+// The records of a report that name a call, each ending in its "<EOR>".
+QStringList callRecords(const QString& content)
+{
+    QStringList records = SplitAdifRecords(content);
+    records.removeIf([](const QString& piece) { return !piece.contains(QLatin1String("<CALL:"), Qt::CaseInsensitive); });
+    return records;
+}
+
+} // namespace
+
 void ProcessLoTWAcceptedQSOs(const QString& content, qint64& matched, qint64& notFound,
                              const QString& letter)
 {
-    matched = 0;
-    notFound = 0;
+    LoTWReportMatcher matcher(callRecords(content), letter);
+    matcher.step(QDeadlineTimer(QDeadlineTimer::Forever));
+    matched = matcher.matched();
+    notFound = matcher.notFound();
+}
+
+LoTWReport ReadLoTWReport(const QString& content, const QString& headerField)
+{
+    LoTWReport report;
+    report.length = content.size();
+    report.hasHeaderEnd = content.contains(QLatin1String("<EOH>"), Qt::CaseInsensitive);
+    if (!report.hasHeaderEnd)
+        return report;
+    report.point = LoTWTagValue(content, headerField);
+    report.records = callRecords(content);
+    return report;
+}
+
+LoTWReportMatcher::LoTWReportMatcher(QStringList records, const QString& letter)
+    : mRecords(std::move(records)), mLetter(letter)
+{
+}
+
+bool LoTWReportMatcher::step(const QDeadlineTimer& deadline)
+{
     MarkBatch batch;
     Lookup lookup(kLoTW);
-    for (const QString& record : SplitAdifRecords(content)) {
-        if (!record.contains(QLatin1String("<CALL:"), Qt::CaseInsensitive))
-            continue;
-        if (markLoTWRecord(lookup, batch, record, letter) > 0) {
-            ++matched;
+    do {
+        if (mNext >= mRecords.size())
+            break;
+        const QString record = std::exchange(mRecords[mNext++], QString()); // matched once
+        if (markLoTWRecord(lookup, batch, record, mLetter) > 0) {
+            ++mMatched;
         } else {
-            ++notFound;
+            ++mNotFound;
             if (modSettings::TestMode)
                 modLog::TryWrite(QStringLiteral("LoTW NOT MATCHED: ") + LoTWTagValue(record, QStringLiteral("CALL"))
                                  + QLatin1Char(' ') + LoTWTagValue(record, QStringLiteral("QSO_DATE"))
                                  + QLatin1Char(' ') + LoTWTagValue(record, QStringLiteral("TIME_ON")));
         }
-    }
+    } while (!deadline.hasExpired());
     batch.commit();
+    return mNext >= mRecords.size();
 }
 
 } // namespace logbooks

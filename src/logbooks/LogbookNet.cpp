@@ -1,6 +1,7 @@
 #include "logbooks/LogbookNet.h"
 
 #include "core/NetworkTrust.h"
+#include "core/ReplyBody.h"
 #include "logbooks/LogbookBuildConfig.h"
 
 #include <QHash>
@@ -76,19 +77,22 @@ std::optional<int> HttpStatus(QNetworkReply* reply)
 
 QString FailureKind(QNetworkReply::NetworkError error) { return network::ErrorKindText(error); }
 
-void AwaitReply(QObject* context, QNetworkReply* reply, QPointer<QNetworkReply>& outstanding,
-                std::function<void(int status, const QString& body)> content,
+void AwaitReply(QObject* context, QNetworkReply* reply, QPointer<QNetworkReply>& outstanding, qint64 maxBytes,
+                std::function<void(int status, const QByteArray& body)> content,
                 std::function<void(const QString& failureKind)> failure)
 {
     outstanding = reply;
+    network::CollectBody(reply, maxBytes);
     QObject::connect(reply, &QNetworkReply::finished, context,
                      [reply, &outstanding, content = std::move(content), failure = std::move(failure)] {
                          reply->deleteLater();
                          if (reply != outstanding)
                              return; // a reply no request of this window waits for
                          outstanding = nullptr;
-                         if (const auto status = HttpStatus(reply))
-                             content(*status, QString::fromUtf8(reply->readAll()));
+                         if (network::BodyTooLarge(reply))
+                             failure(network::kReplyTooLarge);
+                         else if (const auto status = HttpStatus(reply))
+                             content(*status, network::TakeBody(reply));
                          else
                              failure(FailureKind(reply->error()));
                      });

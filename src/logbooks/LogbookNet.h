@@ -38,13 +38,22 @@ std::optional<int> HttpStatus(QNetworkReply* reply);
 // texts); never the reply's errorString(), which quotes the address.
 QString FailureKind(QNetworkReply::NetworkError error);
 
+// The largest reply taken from each service, well above its largest real
+// one: a logbook page of 250 records is under 1 MB, a Club Log answer a
+// line, a LoTW report of 100,000 records some 55 MB.
+inline constexpr qint64 kMaxQRZLogbookReplyBytes = 4 * 1024 * 1024;
+inline constexpr qint64 kMaxClubLogReplyBytes = 256 * 1024;
+inline constexpr qint64 kMaxLoTWReplyBytes = 128 * 1024 * 1024;
+
 // Makes `reply` the window's outstanding one (`outstanding`) and, when it
 // finishes, hands it on: `content` for any HTTP status with the body,
-// `failure` with the kind when there is none. A reply that is no longer the
-// outstanding one (a stray) is dropped; each is deleted later. `context` is
-// the window that owns `outstanding`.
-void AwaitReply(QObject* context, QNetworkReply* reply, QPointer<QNetworkReply>& outstanding,
-                std::function<void(int status, const QString& body)> content,
+// `failure` with the kind when there is none. The body is read as it
+// arrives; one over `maxBytes` (declared or received) ends the reply at
+// once and fails with network::kReplyTooLarge. A reply that is no longer
+// the outstanding one (a stray) is dropped; each is deleted later.
+// `context` is the window that owns `outstanding`.
+void AwaitReply(QObject* context, QNetworkReply* reply, QPointer<QNetworkReply>& outstanding, qint64 maxBytes,
+                std::function<void(int status, const QByteArray& body)> content,
                 std::function<void(const QString& failureKind)> failure);
 
 // Tests only.

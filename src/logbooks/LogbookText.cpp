@@ -37,14 +37,21 @@ void SetClockForTesting(std::function<QDateTime()> clock) { gClock = std::move(c
 
 QString QRZResponseValue(const QString& body, const QString& name)
 {
+    // Piece by piece without splitting the whole body: a page's escaped
+    // ADIF holds an "&" every few characters.
     const QString wanted = name.trimmed().toUpper();
-    const QStringList pieces = body.split(QLatin1Char('&'));
-    for (const QString& piece : pieces) {
+    const QStringView text(body);
+    for (qsizetype from = 0; from <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('&'), from);
+        if (end < 0)
+            end = text.size();
+        const QStringView piece = text.mid(from, end - from);
+        from = end + 1;
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        if (piece.left(eq).trimmed().toUpper() == wanted)
-            return piece.mid(eq + 1).trimmed();
+        if (piece.left(eq).trimmed().toString().toUpper() == wanted)
+            return piece.mid(eq + 1).trimmed().toString();
     }
     return {};
 }
@@ -55,14 +62,31 @@ QString QRZFetchADIF(const QString& body)
     const qsizetype at = body.indexOf(marker, 0, Qt::CaseInsensitive);
     if (at < 0)
         return {};
-    QString text = body.mid(at + marker.size());
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("&#39;"), QStringLiteral("'"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("&apos;"), QStringLiteral("'"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"), Qt::CaseInsensitive);
-    return text;
+    // One pass over the text: no entity holds another's "&" or ";", so this
+    // is what replacing each in turn ("&amp;" last) gives.
+    static const struct {
+        QLatin1String entity;
+        QChar character;
+    } kEntities[] = {{QLatin1String("&lt;"), u'<'},     {QLatin1String("&gt;"), u'>'},
+                     {QLatin1String("&quot;"), u'"'},   {QLatin1String("&#39;"), u'\''},
+                     {QLatin1String("&apos;"), u'\''}, {QLatin1String("&amp;"), u'&'}};
+    const QStringView text = QStringView(body).mid(at + marker.size());
+    QString decoded;
+    decoded.reserve(text.size());
+    qsizetype from = 0;
+    for (qsizetype amp = text.indexOf(QLatin1Char('&')); amp >= 0; amp = text.indexOf(QLatin1Char('&'), amp + 1)) {
+        for (const auto& e : kEntities) {
+            if (text.mid(amp).startsWith(e.entity, Qt::CaseInsensitive)) {
+                decoded += text.mid(from, amp - from);
+                decoded += e.character;
+                from = amp + e.entity.size();
+                amp = from - 1;
+                break;
+            }
+        }
+    }
+    decoded += text.mid(from);
+    return decoded;
 }
 
 InsertResult ClassifyInsertReply(int status, const QString& body)

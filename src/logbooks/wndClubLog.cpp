@@ -296,8 +296,10 @@ void wndClubLog::SendClubLogBatch(const QByteArray& body, const QByteArray& boun
     modLog::Debug(QStringLiteral("Sending Club Log batch."));
     modLog::Debug(QStringLiteral("Club Log records = ") + QString::number(mClubLogUploadKeys.size()));
     logbooks::net::AwaitReply(
-        this, ClubLogSocket->post(request, body), mReply,
-        [this](int status, const QString& content) { ClubLogSocket_ContentReceived(QString(), status, content); },
+        this, ClubLogSocket->post(request, body), mReply, logbooks::net::kMaxClubLogReplyBytes,
+        [this](int status, const QByteArray& content) {
+            ClubLogSocket_ContentReceived(QString(), status, QString::fromUtf8(content));
+        },
         [this](const QString& kind) { onTransportFailure(kind); });
 }
 

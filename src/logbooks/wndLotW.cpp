@@ -2,6 +2,7 @@
 // downloads with their matching.
 #include "logbooks/wndLotW.h"
 
+#include "core/Background.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
@@ -192,8 +193,17 @@ void wndLotW::startDownload(bool confirmed)
     mLoTWDownloadInProgress = true;
     // The address is not passed on: its query holds the password.
     logbooks::net::AwaitReply(
-        this, LoTWSocket->get(logbooks::net::NewRequest(url)), mReply,
-        [this](int status, const QString& body) { LoTWSocket_ContentReceived(QString(), status, body); },
+        this, LoTWSocket->get(logbooks::net::NewRequest(url)), mReply, logbooks::net::kMaxLoTWReplyBytes,
+        [this, header = kind.header](int status, const QByteArray& body) {
+            // A report of many records takes a while to decode and cut:
+            // that runs aside, the matching in slices (it writes the log).
+            background::Run(
+                this,
+                [body = QByteArray(body), header]() mutable {
+                    return logbooks::ReadLoTWReport(QString::fromUtf8(std::exchange(body, QByteArray())), header);
+                },
+                [this, status](const logbooks::LoTWReport& report) { LoTWSocket_ContentReceived(status, report); });
+        },
         [this](const QString& kind) { onTransportFailure(kind); });
 }
 
@@ -205,30 +215,43 @@ void wndLotW::onTransportFailure(const QString& kind)
     ui::Message(QStringLiteral("LoTW download failed.\n") + kind, this);
 }
 
-void wndLotW::LoTWSocket_ContentReceived(const QString&, int status, const QString& content)
+void wndLotW::LoTWSocket_ContentReceived(int status, const logbooks::LoTWReport& report)
 {
-    mLoTWDownloadInProgress = false;
     modLog::Debug(QStringLiteral("LoTW HTTP status: ") + QString::number(status));
-    modLog::Debug(QStringLiteral("LoTW response length: ") + QString::number(content.size()));
+    modLog::Debug(QStringLiteral("LoTW response length: ") + QString::number(report.length));
     if (!logbooks::IsHttpSuccess(status)) {
+        mLoTWDownloadInProgress = false;
         lblStatusDownLoads->setText(QStringLiteral("LoTW download failed."));
         mLoTWDownloadMode.clear();
         ui::Message(QStringLiteral("LoTW download failed.\nHTTP status: ") + QString::number(status), this);
         return;
     }
-    if (!content.contains(QLatin1String("<EOH>"), Qt::CaseInsensitive)) {
+    if (!report.hasHeaderEnd) {
+        mLoTWDownloadInProgress = false;
         lblStatusDownLoads->setText(QStringLiteral("LoTW login or query failed."));
         modLog::Debug(QStringLiteral("LoTW returned a non-ADIF response."));
         mLoTWDownloadMode.clear();
         ui::Message(QStringLiteral("LoTW did not return valid ADIF data.\nPlease verify your user name and password."), this);
         return;
     }
-    const ReportKind kind = reportKind(mLoTWDownloadMode == QLatin1String("CONFIRMED"));
+    const bool confirmed = mLoTWDownloadMode == QLatin1String("CONFIRMED");
     mLoTWDownloadMode.clear();
-    const QString point = logbooks::LoTWTagValue(content, kind.header);
-    qint64 matched = 0;
-    qint64 notFound = 0;
-    logbooks::ProcessLoTWAcceptedQSOs(content, matched, notFound, kind.letter);
+    // The download counts as running until its records are matched.
+    auto matcher = std::make_shared<logbooks::LoTWReportMatcher>(report.records, reportKind(confirmed).letter);
+    matchSlice(matcher, confirmed, report.point);
+}
+
+void wndLotW::matchSlice(const std::shared_ptr<logbooks::LoTWReportMatcher>& matcher, bool confirmed,
+                         const QString& point)
+{
+    if (!matcher->step(QDeadlineTimer(kMatchSliceMs))) {
+        background::NextSlice(this, [this, matcher, confirmed, point] { matchSlice(matcher, confirmed, point); });
+        return;
+    }
+    mLoTWDownloadInProgress = false;
+    const ReportKind kind = reportKind(confirmed);
+    const qint64 matched = matcher->matched();
+    const qint64 notFound = matcher->notFound();
     if (!point.isEmpty()) {
         *kind.setting = point;
         modSettings::SaveSettings();

@@ -2,11 +2,13 @@
 // The LoTW window: the account and TQSL settings, uploads through TQSL (a
 // temporary "LoTW.adi" handed to the program, no shell), and the acceptance
 // and confirmation report downloads that mark the contacts they list.
+#include "logbooks/LogbookMatch.h"
 #include "logbooks/LogbookWindow.h"
 #include "logbooks/TQSLRun.h"
 
 #include <QNetworkReply>
 #include <QPointer>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -56,7 +58,9 @@ public:
     void btnSelected_Pressed();
     void btnOpenTQSL_Pressed();
     void btnDone_Pressed();
-    void LoTWSocket_ContentReceived(const QString& url, int status, const QString& content);
+    // The reply, once read aside: checked, then its records matched in
+    // slices; the download counts as running until they all are.
+    void LoTWSocket_ContentReceived(int status, const logbooks::LoTWReport& report);
     void btnAllSince_Pressed();
     void btnConfirmedSince_Pressed();
     void Event_Opening();
@@ -86,6 +90,9 @@ private:
     // Writes the rows (stepped onto the first) to "LoTW.adi" and starts TQSL.
     void writeFileAndStartTQSL(Window1& main, SQLite::Statement& rows, qint64 count);
     void onTransportFailure(const QString& kind);
+    // One slice of the matching; the last one stores the point and reports.
+    void matchSlice(const std::shared_ptr<logbooks::LoTWReportMatcher>& matcher, bool confirmed, const QString& point);
+    static constexpr int kMatchSliceMs = 20;
 
     QPointer<QNetworkReply> mReply;
 };

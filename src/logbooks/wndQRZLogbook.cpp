@@ -184,8 +184,10 @@ bool wndQRZLogbook::post(RequestKind kind, const QByteArray& body, QString& erro
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     mReplyKind = kind;
     logbooks::net::AwaitReply(
-        this, QRZSocket->post(request, body), mReply,
-        [this](int status, const QString& content) { QRZSocket_ContentReceived(QString(), status, content); },
+        this, QRZSocket->post(request, body), mReply, logbooks::net::kMaxQRZLogbookReplyBytes,
+        [this](int status, const QByteArray& content) {
+            QRZSocket_ContentReceived(QString(), status, QString::fromUtf8(content));
+        },
         [this](const QString& failure) { onTransportFailure(mReplyKind, failure); });
     return true;
 }

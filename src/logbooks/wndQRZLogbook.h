@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -106,6 +107,12 @@ private:
 
     void setUploadButtons(bool enabled);
     void setDownloadButtons(bool enabled);
+    // A FETCH page compared a slice at a time, then the scan goes on.
+    void compareFetchPageSlice(const std::shared_ptr<logbooks::QRZPageComparer>& comparer, qint64 count,
+                               qint64 highest);
+    void fetchPageCompared(qint64 count, qint64 highest);
+    void showScanCounts();
+    static constexpr int kCompareSliceMs = 20;
     // The side whose STATUS request was not sent, or failed, back to idle.
     void statusSideToIdle(bool showUploadStopped);
     void handleStatusReply(int status, const QString& body);

@@ -3,6 +3,7 @@
 #include "logbooks/wndQRZLogbook.h"
 
 #include "adif/AdifText.h"
+#include "core/Background.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
@@ -116,15 +117,45 @@ void wndQRZLogbook::handleFetchReply(int status, const QString& body)
                     this);
         return;
     }
-    const QString adif = logbooks::QRZFetchADIF(body);
+    // The page is read aside (a large one takes a while to decode and cut)
+    // and compared in slices; no other request goes out meanwhile.
+    mQRZSocketBusy = true;
+    struct Page {
+        std::shared_ptr<logbooks::QRZPageComparer> comparer;
+        qint64 highest = 0;
+    };
+    background::Run(
+        this,
+        [body, book = mQRZBookCallsign, markQSL = modSettings::QRZMarkRecords] {
+            const QString adif = logbooks::QRZFetchADIF(body);
+            return Page{std::make_shared<logbooks::QRZPageComparer>(adif, book, markQSL), logbooks::HighestQRZLogID(adif)};
+        },
+        [this, count](const Page& page) { compareFetchPageSlice(page.comparer, count, page.highest); });
+}
+
+void wndQRZLogbook::compareFetchPageSlice(const std::shared_ptr<logbooks::QRZPageComparer>& comparer, qint64 count,
+                                          qint64 highest)
+{
+    bool done = false;
     try {
-        CompareQRZFetchPage(adif);
+        done = comparer->step(QDeadlineTimer(kCompareSliceMs), mScan);
     } catch (const std::exception& e) {
+        mQRZSocketBusy = false;
         endScan();
         ui::Message(QStringLiteral("QRZ download failed.\n") + errorText(e), this);
         return;
     }
-    const qint64 highest = logbooks::HighestQRZLogID(adif);
+    if (!done) {
+        background::NextSlice(this, [this, comparer, count, highest] { compareFetchPageSlice(comparer, count, highest); });
+        return;
+    }
+    mQRZSocketBusy = false;
+    showScanCounts();
+    fetchPageCompared(count, highest);
+}
+
+void wndQRZLogbook::fetchPageCompared(qint64 count, qint64 highest)
+{
     ++mQRZFetchPages;
     const qint64 previousAfter = mQRZFetchAfterLogID;
     if (count > 0 && highest > 0)
@@ -181,6 +212,11 @@ void wndQRZLogbook::RecordSuccessfulQRZScan()
 void wndQRZLogbook::CompareQRZFetchPage(const QString& page)
 {
     logbooks::CompareQRZFetchPage(page, mQRZBookCallsign, modSettings::QRZMarkRecords, mScan);
+    showScanCounts();
+}
+
+void wndQRZLogbook::showScanCounts()
+{
     lblDownloadStatus->setText(QStringLiteral("Records checked: %1    Mode differences: %2    Missing: %3")
                                    .arg(mScan.checked)
                                    .arg(mScan.modeMismatch)

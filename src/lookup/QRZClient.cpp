@@ -2,11 +2,13 @@
 
 #include "card/Placeholders.h"
 #include "core/NetworkTrust.h"
+#include "core/ReplyBody.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "lookup/QRZReplyReader.h"
 
 #include <QCoreApplication>
-#include <QDomDocument>
+#include <QDomNode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -24,7 +26,6 @@ int gTimeoutForTesting = 0;
 const QString kKeyErrorPrefix = QStringLiteral("QRZ key error: ");
 const QString kLookupErrorPrefix = QStringLiteral("QRZ lookup error: ");
 const QString kNotHttps = QStringLiteral("service address is not https");
-const QString kTooLarge = QStringLiteral("reply too large");
 
 QByteArray encoded(const QString& value) { return QUrl::toPercentEncoding(value); }
 
@@ -145,12 +146,7 @@ void QRZClient::send(Request which, const QByteArray& query)
             network::ApplySslConfiguration(request);
             QNetworkReply* reply = sharedNetwork()->get(request);
             (which == Request::Key ? mKeyConnection : mLookupConnection) = reply;
-            connect(reply, &QNetworkReply::readyRead, this, [reply] {
-                if (reply->bytesAvailable() > kMaxReplyBytes) {
-                    reply->setProperty("tooLarge", true);
-                    reply->abort();
-                }
-            });
+            network::CollectBody(reply, kMaxReplyBytes);
             connect(reply, &QNetworkReply::finished, this, [this, reply, which] { replyFinished(reply, which); });
             return;
         }
@@ -167,12 +163,12 @@ void QRZClient::replyFinished(QNetworkReply* reply, Request which)
         return;
     Outcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->property("tooLarge").toBool()) {
-        outcome.errorKind = kTooLarge;
+    if (network::BodyTooLarge(reply)) {
+        outcome.errorKind = network::kReplyTooLarge;
     } else if (status.isValid()) {
         outcome.hasStatus = true;
         outcome.status = status.toInt();
-        outcome.body = QString::fromUtf8(reply->readAll());
+        outcome.body = QString::fromUtf8(network::TakeBody(reply));
     } else {
         outcome.errorKind = network::ErrorKindText(reply->error());
     }
@@ -277,31 +273,21 @@ modQRZ::QRZRecord QRZClient::ParseQRZCallsignRecord(const QString& reply, QStrin
         error = QStringLiteral("Empty QRZ response.");
         return record;
     }
-    // No namespace processing: the service's default namespace then does not
-    // matter. The reader loads no DTD and resolves no external entity.
-    QDomDocument doc;
-    QString parseMessage;
-    if (!doc.setContent(reply, false, &parseMessage)) {
-        error = QStringLiteral("XML parse error: ") + parseMessage;
+    const qrzreply::Result read = qrzreply::Read(reply);
+    if (!read.wellFormed) {
+        error = QStringLiteral("XML parse error: ") + read.parseMessage;
         ui::Message(error);
         return record;
     }
-    const QDomNodeList errors = doc.elementsByTagName(QStringLiteral("Error"));
-    if (!errors.isEmpty()) {
-        error = QStringLiteral("QRZ returned an error.");
-        const QDomNode first = errors.at(0).firstChild();
-        if (!first.isNull() && !first.nodeValue().trimmed().isEmpty())
-            error = first.nodeValue().trimmed();
+    if (read.hasError) {
+        error = read.errorText.isEmpty() ? QStringLiteral("QRZ returned an error.") : read.errorText;
         return record;
     }
-    const QDomNodeList callsigns = doc.elementsByTagName(QStringLiteral("Callsign"));
-    if (callsigns.isEmpty()) {
+    if (!read.hasCallsign) {
         error = QStringLiteral("No <Callsign> record found.");
         return record;
     }
-    const QDomNode node = callsigns.at(0);
-    for (const modQRZ::QRZField& f : modQRZ::kQRZFields)
-        record.*f.field = NodeText(node, QLatin1String(f.element));
+    record = read.record;
     record.UserWname = ProperCaseWords((record.Userfname + QLatin1Char(' ') + record.Username).trimmed());
     return record;
 }

@@ -47,8 +47,9 @@ public:
 
     // Reply parsing; none of these uses a client's state.
     // The record of the first "Callsign" element, or an empty record and the
-    // reason in error ("" on success). A reply that is not XML also shows
-    // "XML parse error: ..." in a message box.
+    // reason in error ("" on success). A reply that is not XML, or one the
+    // reader refuses (nested too deeply, a document type), also shows
+    // "XML parse error: ..." in a message box. One pass, any reply.
     static modQRZ::QRZRecord ParseQRZCallsignRecord(const QString& reply, QString& error);
     // The text of the first direct child element named name (any case), or "".
     static QString NodeText(const QDomNode& parent, const QString& name);
@@ -63,8 +64,9 @@ public:
     // Tests shorten the 60-second transfer time-out (0 restores it).
     static void SetTransferTimeoutForTesting(int milliseconds);
     static int TransferTimeout();
-    // Replies larger than this are refused.
-    static constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+    // Replies larger than this are refused ("reply too large"); the
+    // service's replies are a few kilobytes.
+    static constexpr qint64 kMaxReplyBytes = 256 * 1024;
 
 Q_SIGNALS:
     // On success ok is true, the record the parsed one and the message empty;

@@ -1,14 +1,19 @@
 // The lookup area of the information panel (no data / details, the full
 // result list) and the station photo. Only the newest photo download
 // counts: a new one or a panel reset aborts the one in flight. Photos are
-// read from http and https addresses only, at most 5 MB, decoded in memory.
+// read from http and https addresses only, at most 5 MB, decoded in memory
+// on a worker thread, at most 16 million pixels.
 #include "mainwindow/Window1.h"
 
+#include "core/Background.h"
 #include "core/NetworkTrust.h"
+#include "core/ReplyBody.h"
 #include "lookup/LabelColour.h"
 #include "lookup/QRZClient.h"
 #include "mainwindow/ConRightPanel.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QNetworkAccessManager>
@@ -59,6 +64,7 @@ void Window1::ToggleQRZResults()
 
 void Window1::AbortQRZPhoto()
 {
+    ++mQRZPhotoSerial; // a picture still being decoded is not shown
     if (QNetworkReply* reply = mQRZPhotoConn.data()) {
         mQRZPhotoConn.clear();
         reply->disconnect(this);
@@ -89,36 +95,60 @@ void Window1::LoadQRZPhoto(const QString& address)
     network::ApplySslConfiguration(request);
     QNetworkReply* reply = mQRZPhotoNet->get(request);
     mQRZPhotoConn = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if ((received > kMaxPhotoBytes || total > kMaxPhotoBytes) && reply == mQRZPhotoConn.data()) {
-            // Too large for a station photo: dropped, "No Photo" stays.
-            AbortQRZPhoto();
-            QRZPhoto_Error();
-        }
-    });
+    // Too large for a station photo: dropped, "No Photo" stays.
+    network::CollectBody(reply, kMaxPhotoBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply != mQRZPhotoConn.data())
             return;
         mQRZPhotoConn.clear();
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        if (!network::BodyTooLarge(reply) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             QRZPhoto_FileReceived(reply);
         else
             QRZPhoto_Error();
     });
 }
 
+QImage Window1::DecodeQRZPhoto(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    // A picture larger than this is no station photo (a small file can hold
+    // a huge one), and the panel would take long to scale it.
+    const auto tooLarge = [](QSize size) { return qint64(size.width()) * size.height() > kMaxPhotoPixels; };
+    if (tooLarge(reader.size()))
+        return {};
+    reader.setAllocationLimit(kMaxPhotoDecodedMB);
+    const QImage picture = reader.read();
+    if (picture.isNull() || tooLarge(picture.size()))
+        return {};
+    // In the form the panel scales fastest (a grey or one-bit picture
+    // would take several times as long).
+    return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
+}
+
 void Window1::QRZPhoto_FileReceived(QNetworkReply* reply)
 {
-    QImage picture;
     // The status is not looked at: a readable picture is shown, anything
-    // else (an error page, an empty body) ends as "No Photo".
-    if (picture.loadFromData(reply->readAll()) && !picture.isNull())
-        ConRightPanel1->mQRZPhoto = picture;
-    else
-        ConRightPanel1->mQRZPhoto.reset();
-    ConRightPanel1->mHasQRZData = true;
-    ConRightPanel1->QRZPic->update();
+    // else (an error page, an empty body) ends as "No Photo". Decoding a
+    // large picture takes a while: that runs aside.
+    const quint64 serial = mQRZPhotoSerial;
+    ++mQRZPhotoDecodes;
+    background::Run(
+        this, [bytes = network::TakeBody(reply)] { return DecodeQRZPhoto(bytes); },
+        [this, serial](const QImage& picture) {
+            --mQRZPhotoDecodes;
+            if (serial != mQRZPhotoSerial)
+                return; // a newer download or a panel reset came since
+            if (!picture.isNull())
+                ConRightPanel1->mQRZPhoto = picture;
+            else
+                ConRightPanel1->mQRZPhoto.reset();
+            ConRightPanel1->mHasQRZData = true;
+            ConRightPanel1->QRZPic->update();
+        });
 }
 
 void Window1::QRZPhoto_Error()

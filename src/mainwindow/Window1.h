@@ -185,6 +185,8 @@ public:
     void connUpdateCheck_Error(const QString& message);
     // True while an update check waits for its reply.
     bool UpdateCheckPending() const;
+    // A longer reply is refused ("reply too large").
+    static constexpr qint64 kMaxUpdateReplyBytes = 64 * 1024;
 
     // Files delivered with the program; an empty path means no file.
     QString GetBundledFile(const QString& fileName);
@@ -756,6 +758,17 @@ public:
     QNetworkAccessManager* mQRZPhotoNet = nullptr;
     QPointer<QNetworkReply> mQRZPhotoConn;
     static constexpr qint64 kMaxPhotoBytes = 5 * 1024 * 1024;
+    // The largest picture taken, and the decoder's memory limit for it.
+    static constexpr qint64 kMaxPhotoPixels = 16 * 1000 * 1000;
+    static constexpr int kMaxPhotoDecodedMB = 64;
+    // The picture in the bytes, or a null one (not a picture, or too large).
+    static QImage DecodeQRZPhoto(const QByteArray& bytes);
+    // Counts photo downloads and panel resets; a decoded picture is shown
+    // only when none came after its download.
+    quint64 mQRZPhotoSerial = 0;
+    int mQRZPhotoDecodes = 0;
+    // A photo is being downloaded or decoded.
+    bool QRZPhotoPending() const { return !mQRZPhotoConn.isNull() || mQRZPhotoDecodes > 0; }
 
     void SaveQRZGridToSelectedContact(const modQRZ::QRZRecord& record);
     // A batch contact whose call sign the service does not know: status
@@ -776,6 +789,8 @@ public:
     void LoadWSJTSettings();
     // Handles every datagram waiting on the socket, one after the other.
     void WSJT_DataAvailable(QUdpSocket* socket);
+    // How long one call handles queued datagrams before it lets other events in.
+    static constexpr int kWSJTSliceMs = 20;
     // An error of the listening socket; no number means an unknown error.
     void WSJT_Error(QUdpSocket* socket, std::optional<int> errorNumber, const QString& message);
     void ForwardWSJTPacket(const QByteArray* datagram);
@@ -1091,6 +1106,6 @@ private:
     // The park list download's client and the status line it replaced.
     QNetworkAccessManager* mPOTAUpdateNet = nullptr;
     QString mPOTAUpdateSavedStatus;
-    void onPOTAUpdateFinished(QNetworkReply* reply, bool tooLarge);
+    void onPOTAUpdateFinished(QNetworkReply* reply);
     void finishPOTAUpdate(const QString& message);
 };

@@ -5,6 +5,7 @@
 
 #include "core/Ui.h"
 #include "core/NetworkTrust.h"
+#include "core/ReplyBody.h"
 #include "core/modLog.h"
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/UpdateCheck.h"
@@ -79,6 +80,8 @@ void Window1::CheckForUpdate(bool manual)
         if (!reply)
             throw std::runtime_error("the request could not be created");
         mUpdateReply = reply;
+        // The update file is a few lines.
+        network::CollectBody(reply, kMaxUpdateReplyBytes);
         connect(reply, &QNetworkReply::finished, this, [this, reply] { onUpdateReplyFinished(reply); });
     } catch (const std::exception& e) {
         modLog::Write(QStringLiteral("Update check failed: ") + QString::fromUtf8(e.what()), false);
@@ -97,8 +100,10 @@ void Window1::onUpdateReplyFinished(QNetworkReply* reply)
     mUpdateReply.clear();
     try {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid())
-            connUpdateCheck_ContentReceived(reply->url(), status.toInt(), QString::fromUtf8(reply->readAll()));
+        if (network::BodyTooLarge(reply))
+            connUpdateCheck_Error(network::kReplyTooLarge);
+        else if (status.isValid())
+            connUpdateCheck_ContentReceived(reply->url(), status.toInt(), QString::fromUtf8(network::TakeBody(reply)));
         else
             connUpdateCheck_Error(reply->errorString());
     } catch (const std::exception& e) {

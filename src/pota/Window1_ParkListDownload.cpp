@@ -4,6 +4,7 @@
 
 #include "core/Errors.h"
 #include "core/NetworkTrust.h"
+#include "core/ReplyBody.h"
 #include "core/Ui.h"
 #include "core/modPaths.h"
 #include "mainwindow/ConRightPanel.h"
@@ -40,34 +41,27 @@ void Window1::UpdatePOTAParksDatabase()
         if (!reply)
             throw std::runtime_error("The request could not be created.");
         mPOTAUpdateConn = reply;
-        auto tooLarge = std::make_shared<bool>(false);
-        connect(reply, &QNetworkReply::downloadProgress, this, [reply, tooLarge](qint64 received, qint64 total) {
-            if (!*tooLarge && (received > modPOTA::kMaxParkListBytes || total > modPOTA::kMaxParkListBytes)) {
-                *tooLarge = true;
-                reply->abort();
-            }
-        });
-        connect(reply, &QNetworkReply::finished, this,
-                [this, reply, tooLarge] { onPOTAUpdateFinished(reply, *tooLarge); });
+        network::CollectBody(reply, modPOTA::kMaxParkListBytes);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { onPOTAUpdateFinished(reply); });
         ConRightPanel1->lblProcessStatus->setText(kDownloading);
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("Could not start POTA parks update:\n") + errorText(e), this);
     }
 }
 
-void Window1::onPOTAUpdateFinished(QNetworkReply* reply, bool tooLarge)
+void Window1::onPOTAUpdateFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (reply != mPOTAUpdateConn.data())
         return;
     mPOTAUpdateConn.clear();
-    if (tooLarge) {
+    if (network::BodyTooLarge(reply)) {
         finishPOTAUpdate(kCouldNotSave + QStringLiteral("The list is larger than 64 MB."));
         return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
-        POTAUpdateContentReceived(status.toInt(), reply->readAll());
+        POTAUpdateContentReceived(status.toInt(), network::TakeBody(reply));
     else
         POTAUpdateError(network::ErrorKindText(reply->error()));
 }
@@ -78,17 +72,26 @@ void Window1::POTAUpdateContentReceived(int httpStatus, const QByteArray& body)
         finishPOTAUpdate(QStringLiteral("POTA parks update failed. HTTP status: ") + QString::number(httpStatus));
         return;
     }
+    QString path;
     try {
         const QString folder = modPaths::GetAppDataFolder();
         if (folder.isEmpty())
             throw MissingObjectError(QStringLiteral("The application data folder is not available."));
-        modPOTA::InstallParkList(body, QDir(folder).filePath(QStringLiteral("all_parks_ext.csv")));
+        path = QDir(folder).filePath(QStringLiteral("all_parks_ext.csv"));
     } catch (const std::exception& e) {
         finishPOTAUpdate(kCouldNotSave + errorText(e));
         return;
     }
-    ConRightPanel1->lblProcessStatus->setText(QStringLiteral("POTA parks updated."));
-    ui::Message(QStringLiteral("POTA parks database updated successfully."), this);
+    // A list of half a million parks takes seconds to check and write:
+    // that runs aside, and the list goes in use whole when it is done.
+    modPOTA::InstallParkListAside(this, body, path, [this](const QString& error) {
+        if (!error.isEmpty()) {
+            finishPOTAUpdate(kCouldNotSave + error);
+            return;
+        }
+        ConRightPanel1->lblProcessStatus->setText(QStringLiteral("POTA parks updated."));
+        ui::Message(QStringLiteral("POTA parks database updated successfully."), this);
+    });
 }
 
 void Window1::POTAUpdateError(const QString& message)

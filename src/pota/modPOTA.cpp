@@ -1,14 +1,18 @@
 #include "pota/modPOTA.h"
 
+#include "core/Background.h"
 #include "core/Errors.h"
 #include "core/FileOps.h"
 #include "core/Ui.h"
+#include "core/modLog.h"
 #include "core/modPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -92,19 +96,23 @@ bool nextLine(QStringView text, qsizetype& pos, QStringView& line)
     return true;
 }
 
-enum class BadHeader { Show, Throw };
-
-ParkList parseParkList(const QByteArray& bytes, BadHeader onBadHeader = BadHeader::Show)
-{
+// A park list as parsed, before it is put in use.
+struct Parsed {
     ParkList parks;
+    bool empty = false;     // nothing at all, not even a header
+    bool badHeader = false; // no "reference" or no "grid" column
+};
+
+Parsed parseParkList(const QByteArray& bytes)
+{
+    Parsed parsed;
     QStringDecoder decode(QStringConverter::Utf8);
     QString content = decode(bytes);
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
     if (content.isEmpty()) {
-        if (onBadHeader == BadHeader::Throw)
-            throw ParkListError("The list is empty.");
-        return parks;
+        parsed.empty = true;
+        return parsed;
     }
 
     const QStringView text(content);
@@ -127,12 +135,11 @@ ParkList parseParkList(const QByteArray& bytes, BadHeader onBadHeader = BadHeade
             locCol = i;
     }
     if (refCol < 0 || gridCol < 0) {
-        if (onBadHeader == BadHeader::Throw)
-            throw ParkListError("The list has no \"reference\" and \"grid\" columns.");
-        ui::Message(QStringLiteral("POTA park file is missing reference or grid columns."));
-        return parks;
+        parsed.badHeader = true;
+        return parsed;
     }
 
+    ParkList& parks = parsed.parks;
     parks.reserve(text.count(u'\n'));
     const auto at = [&fields](qsizetype col) {
         return col >= 0 && col < fields.size() ? fields[col].trimmed().toString() : QString();
@@ -152,7 +159,51 @@ ParkList parseParkList(const QByteArray& bytes, BadHeader onBadHeader = BadHeade
             park.grid = grid;
         park.info = {std::move(ref), at(nameCol), at(locCol), std::move(grid)};
     }
-    return parks;
+    return parsed;
+}
+
+// Puts a list in use; the one it replaces is freed aside.
+void putInUse(ParkList parks)
+{
+    if (std::optional<ParkList> old = std::exchange(gParks, std::move(parks)))
+        background::Discard(std::move(*old));
+}
+
+const QString kBadHeaderMessage = QStringLiteral("POTA park file is missing reference or grid columns.");
+
+// Every load takes the next ticket; a list parsed aside is put in use only
+// while its ticket is still the last one, so a later load always wins.
+quint64 gLastTicket = 0;
+int gLoadsAside = 0;
+
+QByteArray readWhole(QFile& file)
+{
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(EIO, file.errorString());
+    return bytes;
+}
+
+// Checks a downloaded list before it replaces the stored one.
+ParkList checkedDownload(const QByteArray& content)
+{
+    if (content.size() > kMaxParkListBytes)
+        throw ParkListError("The list is larger than 64 MB.");
+    Parsed parsed = parseParkList(content);
+    if (parsed.empty)
+        throw ParkListError("The list is empty.");
+    if (parsed.badHeader)
+        throw ParkListError("The list has no \"reference\" and \"grid\" columns.");
+    if (parsed.parks.isEmpty())
+        throw ParkListError("The list holds no parks.");
+    return std::move(parsed.parks);
+}
+
+void writeList(const QByteArray& content, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw FileError(EIO, file.errorString());
 }
 
 } // namespace
@@ -175,13 +226,58 @@ void LoadParkCSV(const QString& path)
         return;
     QFile file(path);
     fileops::Open(file, QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(EIO, file.errorString());
-    file.close();
-    ParkList parks = parseParkList(bytes);
-    gParks = std::move(parks);
+    Parsed parsed = parseParkList(readWhole(file));
+    ++gLastTicket;
+    putInUse(std::move(parsed.parks));
+    if (parsed.badHeader)
+        ui::Message(kBadHeaderMessage);
 }
+
+void LoadParkCSVAside(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    {
+        QFile file(path);
+        fileops::Open(file, QIODevice::ReadOnly); // one that can't be opened fails here, for the caller
+    }
+    const quint64 ticket = ++gLastTicket;
+    ++gLoadsAside;
+    struct Outcome {
+        Parsed parsed;
+        QString readError;
+    };
+    background::Run(
+        QCoreApplication::instance(),
+        [path] {
+            Outcome outcome;
+            try {
+                QFile file(path);
+                fileops::Open(file, QIODevice::ReadOnly);
+                outcome.parsed = parseParkList(readWhole(file));
+            } catch (const std::exception& e) {
+                outcome.readError = errorText(e);
+            }
+            return outcome;
+        },
+        [ticket, path](const Outcome& outcome) {
+            --gLoadsAside;
+            if (ticket != gLastTicket)
+                return; // a later load replaced this one
+            if (!outcome.readError.isEmpty()) {
+                // The old list stays in use.
+                modLog::Write(QStringLiteral("Could not read the park list ") + path + QStringLiteral(": ")
+                                  + outcome.readError,
+                              true);
+                return;
+            }
+            putInUse(outcome.parsed.parks);
+            if (outcome.parsed.badHeader)
+                ui::Message(kBadHeaderMessage);
+        });
+}
+
+bool ParkListLoading() { return gLoadsAside > 0; }
 
 #ifndef ORVANDEL_POTA_WEB_URL
 #define ORVANDEL_POTA_WEB_URL ""
@@ -198,15 +294,41 @@ QUrl ParkListUrl()
 
 void InstallParkList(const QByteArray& content, const QString& path)
 {
-    if (content.size() > kMaxParkListBytes)
-        throw ParkListError("The list is larger than 64 MB.");
-    ParkList parks = parseParkList(content, BadHeader::Throw);
-    if (parks.isEmpty())
-        throw ParkListError("The list holds no parks.");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw FileError(EIO, file.errorString());
-    gParks = std::move(parks);
+    ParkList parks = checkedDownload(content);
+    writeList(content, path);
+    ++gLastTicket;
+    putInUse(std::move(parks));
+}
+
+void InstallParkListAside(QObject* context, const QByteArray& content, const QString& path,
+                          std::function<void(const QString& error)> done)
+{
+    const quint64 ticket = ++gLastTicket;
+    ++gLoadsAside;
+    struct Outcome {
+        ParkList parks;
+        QString error;
+    };
+    background::Run(
+        QCoreApplication::instance(),
+        [content = QByteArray(content), path]() mutable {
+            Outcome outcome;
+            try {
+                outcome.parks = checkedDownload(content);
+                writeList(std::exchange(content, QByteArray()), path);
+            } catch (const std::exception& e) {
+                outcome.error = errorText(e);
+            }
+            return outcome;
+        },
+        [ticket, receiver = QPointer<QObject>(context), done = std::move(done)](const Outcome& outcome) {
+            --gLoadsAside;
+            // The file is written; its parks are in use unless a later load came first.
+            if (outcome.error.isEmpty() && ticket == gLastTicket)
+                putInUse(outcome.parks);
+            if (receiver)
+                done(outcome.error);
+        });
 }
 
 void EnsureInitialParkList()
@@ -221,7 +343,7 @@ void EnsureInitialParkList()
             return;
         fileops::CopyFile(seed, working);
     }
-    LoadParkCSV(working);
+    LoadParkCSVAside(working);
 }
 
 QString LookupParkGrid(const QString& reference)

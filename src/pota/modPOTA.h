@@ -2,9 +2,11 @@
 // The park list: park references to their grid, name and location, read
 // from "all_parks_ext.csv". The list itself is private to this module;
 // everyone else asks the lookups.
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -27,7 +29,8 @@ struct ParkInfo {
 
 // Makes sure the park list file exists in the application-data folder
 // (copying the seed "all_parks_ext_seed.csv" when it is missing) and
-// loads it. Without either, the list stays as it was.
+// loads it aside (LoadParkCSVAside). Without either, the list stays as it
+// was.
 void EnsureInitialParkList();
 
 // Loads the park list from the file; an empty path or a missing file
@@ -36,6 +39,15 @@ void EnsureInitialParkList();
 // the old list. A header without "reference" or "grid" shows a message
 // and leaves the list empty.
 void LoadParkCSV(const QString& file);
+// The same for a list that may be large (the start-up loads): the file is
+// opened here (FileError reaches the caller), read and parsed on a worker
+// thread, and put in use whole on this thread afterwards (the header
+// message shown then), unless a later load has come first. Until then the
+// lookups answer from the list in use. A read failure after the opening is
+// logged and keeps that list.
+void LoadParkCSVAside(const QString& file);
+// True while a list is being read or installed aside.
+bool ParkListLoading();
 
 // The lookups take one reference, trimmed and upper-cased (so "K-1,K-2"
 // is not found), and answer empty or nothing before a list is loaded.
@@ -60,6 +72,12 @@ QUrl ParkListUrl();
 // puts its parks in use. Throws ParkListError or FileError with the reason,
 // leaving the file and the list as they were.
 void InstallParkList(const QByteArray& content, const QString& path);
+// The same on a worker thread (the check, the parse and the file's write
+// and sync); the parks go in use on this thread when it is done, unless a
+// later load has come first, and then done(error) is called on `context`'s
+// thread ("" on success; nothing when `context` is gone).
+void InstallParkListAside(QObject* context, const QByteArray& content, const QString& path,
+                          std::function<void(const QString& error)> done);
 class ParkListError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -1,7 +1,9 @@
 #include "pota/modPOTASpots.h"
 
+#include "core/Background.h"
 #include "core/Errors.h"
 #include "core/NetworkTrust.h"
+#include "core/ReplyBody.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
 
@@ -16,7 +18,6 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-#include <memory>
 
 #ifndef ORVANDEL_POTA_API_URL
 #define ORVANDEL_POTA_API_URL ""
@@ -112,6 +113,34 @@ QList<clsPOTASpot> parseSpots(const QByteArray& content)
     return spots;
 }
 
+// A reply's spots, or why it was not a list of spots.
+struct Parsed {
+    QList<clsPOTASpot> spots;
+    QString error;
+};
+
+Parsed parse(const QByteArray& content)
+{
+    Parsed parsed;
+    try {
+        parsed.spots = parseSpots(content);
+    } catch (const ParseError& e) {
+        parsed.error = e.message.isEmpty() ? QStringLiteral("unknown error") : e.message;
+    }
+    return parsed;
+}
+
+// The new cache goes in whole; a failed parse keeps the old one.
+void putInUse(const Parsed& parsed)
+{
+    if (!parsed.error.isEmpty()) {
+        logInTestMode(QStringLiteral("POTA Spot parsing failed: ") + parsed.error);
+        return;
+    }
+    background::Discard(std::exchange(mSpotCache, parsed.spots));
+    mCacheValid = true;
+}
+
 } // namespace
 
 void SpotContentReceived(int status, const QByteArray& content)
@@ -119,12 +148,7 @@ void SpotContentReceived(int status, const QByteArray& content)
     mRefreshInProgress = false;
     if (status != 200)
         return;
-    try {
-        mSpotCache = parseSpots(content);
-        mCacheValid = true;
-    } catch (const ParseError& e) {
-        logInTestMode(QStringLiteral("POTA Spot parsing failed: ") + e.message);
-    }
+    putInUse(parse(content));
 }
 
 void Initialize()
@@ -173,17 +197,10 @@ void RefreshSpotCache()
     request.setTransferTimeout(60000);
     network::ApplySslConfiguration(request);
     QNetworkReply* reply = mURL->get(request);
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, tooLarge](qint64 received, qint64 total) {
-                         if (!*tooLarge && (received > kMaxReplyBytes || total > kMaxReplyBytes)) {
-                             *tooLarge = true;
-                             reply->abort();
-                         }
-                     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, tooLarge] {
+    network::CollectBody(reply, kMaxReplyBytes);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
         reply->deleteLater();
-        if (*tooLarge) {
+        if (network::BodyTooLarge(reply)) {
             SpotError(QStringLiteral("the reply is larger than 16 MB"));
             return;
         }
@@ -192,7 +209,19 @@ void RefreshSpotCache()
             SpotError(network::ErrorKindText(reply->error()));
             return;
         }
-        SpotContentReceived(status.toInt(), reply->readAll());
+        if (status.toInt() != 200) {
+            SpotContentReceived(status.toInt(), {});
+            return;
+        }
+        // A reply of tens of thousands of spots takes seconds to parse: that
+        // runs aside, and the refresh counts as running until the new cache
+        // is in use.
+        background::Run(
+            QCoreApplication::instance(), [content = network::TakeBody(reply)] { return parse(content); },
+            [](const Parsed& parsed) {
+                mRefreshInProgress = false;
+                putInUse(parsed);
+            });
     });
 }
 

@@ -39,15 +39,17 @@ void Initialize();
 // The first call creates the repeating 60 s refresh timer; every call
 // starts one refresh.
 void StartAutoRefresh();
-// Sends one request for the spots unless one is already in flight.
+// Sends one request for the spots unless one is already in flight. A good
+// reply is parsed on a worker thread and its spots put in use here.
 void RefreshSpotCache();
-// True while a request is in flight.
+// True while a request is in flight or its reply is being parsed.
 bool RefreshInProgress();
 // The timer's action: one refresh.
 void RefreshTimerAction();
 
-// Reads one reply of the spot service: with status 200 and a JSON array of
-// spot objects it replaces the cache whole; anything else keeps the cache.
+// Reads one reply of the spot service here and now: with status 200 and a
+// JSON array of spot objects it replaces the cache whole; anything else
+// keeps the cache.
 void SpotContentReceived(int status, const QByteArray& content);
 // Replies larger than this are aborted; the cache stays.
 inline constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;

@@ -2,6 +2,7 @@
 // datagram, forwards it and imports the ADIF record of each "Logged ADIF".
 #include "mainwindow/Window1.h"
 
+#include "core/Background.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
@@ -9,6 +10,7 @@
 #include "stationlinks/WsjtAddress.h"
 #include "stationlinks/WsjtDatagram.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -200,10 +202,19 @@ void Window1::WSJT_Error(QUdpSocket*, std::optional<int> errorNumber, const QStr
 
 void Window1::WSJT_DataAvailable(QUdpSocket* socket)
 {
-    // One signal may stand for several queued datagrams: handle them all. The
+    // One signal may stand for several queued datagrams: handle them, but
+    // a flood only for a while at a time, the rest after other events. The
     // import may restart the listener, so the socket is watched.
     const QPointer<QUdpSocket> watched(socket);
+    const QDeadlineTimer slice(kWSJTSliceMs);
     while (watched && watched->hasPendingDatagrams()) {
+        if (slice.hasExpired()) {
+            background::NextSlice(this, [this, watched] {
+                if (watched)
+                    WSJT_DataAvailable(watched);
+            });
+            return;
+        }
         modLog::Debug(QStringLiteral("WSJT_DataAvailable fired"));
         const QNetworkDatagram datagram = watched->receiveDatagram();
         if (!datagram.isValid()) {

@@ -16,6 +16,9 @@ namespace {
 const QString kDefaultHost = QStringLiteral("127.0.0.1");
 constexpr quint16 kDefaultPort = 12345;
 constexpr int kTimeoutMs = 1000;
+// FLRig's answers are a few hundred bytes; a peer that sends more is not
+// read on (a loopback peer could fill gigabytes within the second).
+constexpr qsizetype kMaxReplyBytes = 64 * 1024;
 
 QString gHost = kDefaultHost;
 quint16 gPort = kDefaultPort;
@@ -69,19 +72,25 @@ QByteArray exchange(const QByteArray& request)
     qsizetype bodyStart = -1;
     qint64 length = -1;
     for (;;) {
-        received += socket.readAll();
+        received += socket.read(kMaxReplyBytes + 1 - received.size());
+        if (received.size() > kMaxReplyBytes)
+            return {};
         if (bodyStart < 0) {
             const qsizetype end = received.indexOf("\r\n\r\n");
             if (end >= 0) {
                 bodyStart = end + 4;
                 length = contentLength(received.left(end));
+                if (length > kMaxReplyBytes)
+                    return {};
             }
         }
         if (bodyStart >= 0 && length >= 0 && received.size() - bodyStart >= length)
             return received.mid(bodyStart, length);
         if (socket.state() != QAbstractSocket::ConnectedState) {
             // Closed by the peer: without a length the body runs to here.
-            received += socket.readAll();
+            received += socket.read(kMaxReplyBytes + 1 - received.size());
+            if (received.size() > kMaxReplyBytes)
+                return {};
             return bodyStart >= 0 && length < 0 ? received.mid(bodyStart) : QByteArray();
         }
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime()))) {

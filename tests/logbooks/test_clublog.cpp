@@ -114,6 +114,7 @@ private slots:
         QTest::newRow("closed port") << "closed" << QStringLiteral("Club Log upload failed.\n") + kRefused;
         QTest::newRow("silent") << "silent" << QStringLiteral("Club Log upload failed.\n") + kTimedOut;
         QTest::newRow("untrusted") << "untrusted" << QStringLiteral("Club Log upload failed.\n") + kUntrusted;
+        QTest::newRow("endless") << "endless" << QStringLiteral("Club Log upload failed.\nreply too large");
     }
     void unsuccessfulReplies()
     {
@@ -123,7 +124,8 @@ private slots:
         LogbookFake fake;
         const int status = failure.toInt();
         QVERIFY(fake.start({{"clublog", QJsonObject{{"http", status ? status : 200}, {"body", "broken"}}},
-                            {"silent", failure == "silent"}},
+                            {"silent", failure == "silent"},
+                            {"huge", failure == "endless" ? failure : QString()}},
                            failure != "untrusted"));
         if (failure == "closed")
             logbooks::net::SetBaseForTesting(logbooks::net::Service::ClubLog, ClosedPortBase());

@@ -221,6 +221,67 @@ private slots:
                  (QStringList{"hdr<EOH>\n<A:1>x <EOR>", "<B:2>y  <EOR>", "<C:1>z\n<EOR>"}));
     }
 
+    // The report as read before matching, and the matching one record a
+    // slice: the same records, counts and marks as all at once.
+    void lotwReportInSlices()
+    {
+        QList<ContactValues> rows = testsupport::NumberedContacts(6);
+        testsupport::OpenContactsDb(rows);
+        QString report = "Report\n<APP_LoTW_LASTQSORX:10>2024-06-01<eoh>\n";
+        for (int i = 0; i < 9; ++i) {
+            const QJsonObject r = testsupport::NumberedRecord(i);
+            for (const char* name : {"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE", "STATION_CALLSIGN"})
+                report += QStringLiteral("<%1:%2>%3").arg(name).arg(r.value(name).toString().size()).arg(r.value(name).toString());
+            report += i % 2 ? "<eor>\n" : "<EOR>\n";
+        }
+        report += "trailing text without a call<EOR>";
+
+        const LoTWReport read = ReadLoTWReport(report, "APP_LoTW_LASTQSORX");
+        QCOMPARE(read.length, report.size());
+        QVERIFY(read.hasHeaderEnd);
+        QCOMPARE(read.point, QStringLiteral("2024-06-01"));
+        QCOMPARE(read.records.size(), 9);
+        QVERIFY(read.records.first().startsWith("Report\n")); // the header stays with the first record
+        QVERIFY(read.records.last().endsWith("<EOR>"));
+        QVERIFY(!ReadLoTWReport("<html>login</html>", "APP_LoTW_LASTQSORX").hasHeaderEnd);
+
+        LoTWReportMatcher matcher(read.records, "L");
+        int steps = 0;
+        while (!matcher.step(QDeadlineTimer(0)))
+            ++steps;
+        QCOMPARE(steps, 8); // one record each
+        qint64 matched = -1, notFound = -1;
+        QList<qint64> sliced = flagged("L");
+        testsupport::OpenContactsDb(rows);
+        ProcessLoTWAcceptedQSOs(report, matched, notFound, "L");
+        QCOMPARE(matcher.matched(), matched);
+        QCOMPARE(matcher.notFound(), notFound);
+        QCOMPARE(matched, qint64(6));
+        QCOMPARE(sliced, flagged("L"));
+        QCOMPARE(sliced, (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    }
+
+    void qrzPageInSlices()
+    {
+        testsupport::OpenContactsDb(testsupport::NumberedContacts(4));
+        QString page;
+        for (int i = 0; i < 6; ++i) {
+            const QJsonObject r = testsupport::NumberedRecord(i);
+            for (const char* name : {"CALL", "QSO_DATE", "TIME_ON", "BAND", "MODE"})
+                page += QStringLiteral("<%1:%2>%3").arg(name).arg(r.value(name).toString().size()).arg(r.value(name).toString());
+            page += "<EOR>\n";
+        }
+        QRZPageComparer comparer(page, "N0CALL", false);
+        QRZScanCounts counts;
+        int steps = 1;
+        while (!comparer.step(QDeadlineTimer(0), counts))
+            ++steps;
+        QCOMPARE(steps, 6);
+        QCOMPARE(counts.checked, qint64(6));
+        QCOMPARE(counts.missing, qint64(2));
+        QCOMPARE(flagged("Q"), (QList<qint64>{1, 2, 3, 4}));
+    }
+
     void importMissing()
     {
         testsupport::OpenContactsDb({contact("K1ABC", "2024-05-01", "12:34", "20M", "FT8", "N0CALL")});

@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("value trimmed") << "A=  v  " << "A" << "v";
         QTest::newRow("percent kept") << "A=a%20b" << "A" << "a%20b";
         QTest::newRow("absent") << "A=1" << "B" << "";
+        QTest::newRow("empty pieces") << "&&A=1&" << "A" << "1";
+        QTest::newRow("escaped page before it") << "ADIF=&lt;CALL:1&gt;K&lt;EOR&gt;&COUNT=1" << "COUNT" << "1";
     }
     void responseValue()
     {
@@ -42,6 +44,8 @@ private slots:
         QTest::newRow("lower-case marker") << "RESULT=OK&adif=&lt;BAND:3&gt;20M" << "<BAND:3>20M";
         QTest::newRow("decoded once") << "X=1&ADIF=a&amp;gt;b&QUOT;&#39;&apos;" << "a&gt;b\"''";
         QTest::newRow("pairs after it stay ADIF") << "&ADIF=<CALL:1>K&COUNT=1" << "<CALL:1>K&COUNT=1";
+        QTest::newRow("entities side by side") << "&ADIF=&lt;&gt;&&lt;&amp;amp;" << "<>&<&amp;";
+        QTest::newRow("unknown entity and a last &") << "&ADIF=&foo;&LT;x&" << "&foo;<x&";
     }
     void fetchAdif()
     {

@@ -459,6 +459,11 @@ private slots:
         QTest::newRow("silent") << "silent" << QStringLiteral("LoTW download failed.\n") + kTimedOut
                                 << "LoTW download failed.";
         QTest::newRow("untrusted") << "untrusted" << QStringLiteral("LoTW download failed.\n") + kUntrusted << "LoTW download failed.";
+        // A reply over the cap ends at once, whether it says so or not.
+        QTest::newRow("endless") << "endless" << QStringLiteral("LoTW download failed.\nreply too large")
+                                 << "LoTW download failed.";
+        QTest::newRow("declared too large") << "declared" << QStringLiteral("LoTW download failed.\nreply too large")
+                                            << "LoTW download failed.";
     }
     void unsuccessfulDownloads()
     {
@@ -468,7 +473,8 @@ private slots:
         OpenContactsDb(NumberedContacts(1));
         LogbookFake fake;
         QVERIFY(fake.start({{"lotw", QJsonObject{{"login", "n0call"}, {"password", "other"}, {"report", "<eoh>"}}},
-                            {"silent", failure == "silent"}},
+                            {"silent", failure == "silent"},
+                            {"huge", failure == "endless" || failure == "declared" ? failure : QString()}},
                            failure != "untrusted"));
         if (failure == "closed")
             logbooks::net::SetBaseForTesting(logbooks::net::Service::LoTW, ClosedPortBase());

@@ -380,6 +380,8 @@ private slots:
         QTest::newRow("INSERT, server gone") << "INSERT" << "gone" << QString();
         QTest::newRow("FETCH, silent") << "FETCH" << "silent" << QStringLiteral("QRZ download failed.\n") + kTimedOut;
         QTest::newRow("FETCH, server gone") << "FETCH" << "gone" << QString();
+        QTest::newRow("STATUS, endless reply") << "STATUS" << "endless" << connect + "reply too large";
+        QTest::newRow("STATUS, declared too large") << "STATUS" << "declared" << connect + "reply too large";
     }
     void requestWithoutReply()
     {
@@ -397,6 +399,8 @@ private slots:
             config["silent"] = true;
         if (failure == "gone")
             config["exit_after_status"] = true;
+        if (failure == "endless" || failure == "declared")
+            config["huge"] = failure;
         LogbookFake fake;
         QVERIFY(fake.start(config, failure != "untrusted"));
         if (failure == "closed")

@@ -5,6 +5,7 @@
 #include "../mainwindow/ContactListFixture.h"
 #include "LocalHttpsServer.h"
 #include "LookupSecrets.h"
+#include "PngPictures.h"
 #include "QRZReplies.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
@@ -400,7 +401,7 @@ private Q_SLOTS:
         Window1& w = open();
         ConRightPanel* p = w.ConRightPanel1;
         const QString base = mServer.baseUrl().toString();
-        const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(w.mQRZPhotoConn.isNull(), 10000); };
+        const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!w.QRZPhotoPending(), 10000); };
 
         mServer.enqueue({200, png(Qt::red), "image/png"});
         w.LoadQRZPhoto(QStringLiteral("  ") + base + QStringLiteral("photo.png "));
@@ -439,6 +440,26 @@ private Q_SLOTS:
         }
         QTest::qWait(50);
         QCOMPARE(mServer.requestedPaths.size(), before);
+    }
+
+    // A small file may hold a picture too large to decode: no photo. One
+    // just within the limit decodes.
+    void photoPixelLimit()
+    {
+        const QByteArray bomb = testsupport::GreyPng(9000, 9000); // 81 million pixels
+        QVERIFY(bomb.size() < Window1::kMaxPhotoBytes);
+        QVERIFY(Window1::DecodeQRZPhoto(bomb).isNull());
+        QVERIFY(Window1::DecodeQRZPhoto(testsupport::GreyPng(16001, 1000)).isNull()); // a bit over the pixel limit
+        const QImage fits = Window1::DecodeQRZPhoto(testsupport::GreyPng(4000, 4000));
+        QCOMPARE(fits.size(), QSize(4000, 4000));
+        QCOMPARE(fits.pixelColor(3999, 3999), QColor(Qt::black));
+
+        Window1& w = open();
+        mServer.enqueue({200, bomb, "image/png"});
+        w.LoadQRZPhoto(mServer.baseUrl().toString() + QStringLiteral("bomb.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.QRZPhotoPending(), 20000);
+        QVERIFY(!w.ConRightPanel1->mQRZPhoto.has_value());
+        QVERIFY(w.ConRightPanel1->mHasQRZData);
     }
 };
 

@@ -153,6 +153,11 @@ private Q_SLOTS:
         QTest::newRow("lookup reply too large")
             << QList{key, ScriptedReply::ok(QByteArray(QRZClient::kMaxReplyBytes + 4096, 'x'))} << false
             << "QRZ lookup error: reply too large" << "kl";
+        QTest::newRow("lookup reply declared too large")
+            << QList{key, ScriptedReply::declaring(QRZClient::kMaxReplyBytes + 1, "<QRZDatabase>")} << false
+            << "QRZ lookup error: reply too large" << "kl";
+        QTest::newRow("endless key reply") << QList{ScriptedReply::endlessBody()} << false
+                                           << "QRZ key error: reply too large" << "k";
     }
 
     void outcomes()
@@ -272,6 +277,23 @@ private Q_SLOTS:
         QCOMPARE(mResults[0].message, QStringLiteral("QRZ key error: service address is not https"));
         QVERIFY(mServer.requestLines.isEmpty());
         QCOMPARE(LeakedSecret(ReadLog()), QString());
+    }
+
+    // A reply nested 30,000 levels deep (within the size cap) is refused
+    // as malformed: the lookup fails with the reason, which is also shown.
+    void hostileReplyFailsTheLookup()
+    {
+        RecordingSeam seam;
+        mServer.enqueue(ScriptedReply::ok(qrz::keyReply(kKey)));
+        const QByteArray deep = QByteArray("<a>").repeated(30000) + QByteArray("</a>").repeated(30000);
+        QVERIFY(deep.size() < QRZClient::kMaxReplyBytes);
+        mServer.enqueue(ScriptedReply::ok(deep));
+        QVERIFY(lookup(QStringLiteral("Q1ABC")));
+        const QString expected = QStringLiteral("XML parse error: The reply has too many elements.");
+        QCOMPARE(mResults[0].message, expected);
+        QVERIFY(!mResults[0].ok && mResults[0].record == modQRZ::QRZRecord());
+        QCOMPARE(seam.messages, QStringList{expected});
+        QVERIFY(!mClient->IsBusy());
     }
 
     void disposeWhileBusyReportsNothing()

@@ -6,6 +6,7 @@
 #include "TestMain.h"
 
 #include "lookup/QRZClient.h"
+#include "lookup/QRZReplyReader.h"
 
 #include <QDomDocument>
 
@@ -84,6 +85,128 @@ private Q_SLOTS:
         QVERIFY(error.size() > QStringLiteral("XML parse error: ").size());
         QCOMPARE(seam.messages, QStringList{error});
         QVERIFY(rec == modQRZ::QRZRecord());
+    }
+
+    // What the record takes from an element, as the service's replies have
+    // always been read: the element's first child node, white-space-only
+    // text being no node.
+    void firstChildOfAnElement_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("email");
+
+        const auto email = [](const QByteArray& inner) { return qrz::wrap("<Callsign><email>" + inner + "</email></Callsign>"); };
+        QTest::newRow("references resolved") << email("a &amp; b &#65;") << "" << "a & b A";
+        QTest::newRow("CDATA") << email("<![CDATA[ <x> ]]>tail") << "" << " <x> ";
+        QTest::newRow("comment first") << email("<!-- note -->text") << "" << " note ";
+        QTest::newRow("processing instruction first") << email("<?p data?>text") << "" << "data";
+        QTest::newRow("element first") << email("<b>x</b>text") << "" << "";
+        QTest::newRow("blank text is no node") << email("  \n <!--c-->x") << "" << "c";
+        QTest::newRow("no-break space is blank") << email("&#160;") << "" << "";
+        QTest::newRow("prefixed Callsign is not the record")
+            << QByteArray("<r xmlns:q=\"u\"><q:Callsign><email>x</email></q:Callsign></r>") << "No <Callsign> record found." << "";
+        QTest::newRow("lower-case callsign is not the record")
+            << qrz::wrap("<callsign><email>x</email></callsign>") << "No <Callsign> record found." << "";
+        QTest::newRow("only direct children")
+            << qrz::wrap("<Callsign><sub><email>inner</email></sub><EMAIL>direct</EMAIL></Callsign>") << "" << "direct";
+        QTest::newRow("first Callsign even when nested")
+            << qrz::wrap("<Callsign><Callsign><email>inner</email></Callsign><email>outer</email></Callsign>") << ""
+            << "outer";
+        QTest::newRow("error found anywhere")
+            << qrz::wrap("<Callsign><email>x</email><deep><Error>Gone</Error></deep></Callsign>") << "Gone" << "";
+        QTest::newRow("error from a processing instruction") << qrz::wrap("<Error><?p why?>x</Error>") << "why" << "";
+        QTest::newRow("error led by an element") << qrz::wrap("<Error><b/>Gone</Error>") << "QRZ returned an error." << "";
+    }
+
+    void firstChildOfAnElement()
+    {
+        QFETCH(QByteArray, reply);
+        QString error;
+        const modQRZ::QRZRecord rec = QRZClient::ParseQRZCallsignRecord(QString::fromUtf8(reply), error);
+        QTEST(error, "error");
+        QTEST(rec.Useremail, "email");
+    }
+
+    // Replies built to cost time or memory are refused at once as malformed,
+    // with the reason shown; so are malformed ones.
+    void hostileReplies_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("error");
+
+        const QString inCallsign = QStringLiteral("<QRZDatabase><Callsign>%1</Callsign></QRZDatabase>");
+        QTest::newRow("140,000 levels deep")
+            << QString("<a>").repeated(140000) + QString("</a>").repeated(140000)
+            << "XML parse error: The reply has too many elements.";
+        QTest::newRow("40 levels deep") << QString("<a>").repeated(40) + QString("</a>").repeated(40)
+                                        << "XML parse error: The reply is nested too deeply.";
+        QTest::newRow("many elements") << inCallsign.arg(QString("<email/>").repeated(30000))
+                                       << "XML parse error: The reply has too many elements.";
+        QTest::newRow("many attributes")
+            << inCallsign.arg("<email " + [] {
+                   QString a;
+                   for (int i = 0; i < 20000; ++i)
+                       a += QStringLiteral("a%1='' ").arg(i);
+                   return a;
+               }() + "/>")
+            << "XML parse error: An element of the reply has too many attributes.";
+        QTest::newRow("many references") << inCallsign.arg("<email>" + QString("&amp;").repeated(50000) + "</email>")
+                                         << "XML parse error: The reply has too many references.";
+        QTest::newRow("references in an attribute")
+            << inCallsign.arg("<email a='" + QString("&#65;").repeated(50000) + "'/>")
+            << "XML parse error: The reply has too many references.";
+        QString laughs = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
+        for (char c = 'b'; c <= 'j'; ++c)
+            laughs += QStringLiteral("<!ENTITY %1 \"%2\">").arg(QChar(c), QStringLiteral("&%1;").arg(QChar(c - 1)).repeated(10));
+        QTest::newRow("entity expansion") << laughs + "]><r><Callsign><email>&j;</email></Callsign></r>"
+                                          << "XML parse error: The reply declares a document type.";
+        QTest::newRow("internal entity") << "<!DOCTYPE r [<!ENTITY e \"x\">]><r><Callsign><email>&e;</email></Callsign></r>"
+                                         << "XML parse error: The reply declares a document type.";
+        QTest::newRow("undeclared entity") << inCallsign.arg("<email>&e;</email>")
+                                           << "XML parse error: Entity 'e' not declared.";
+        QTest::newRow("a field over 1000 characters")
+            << inCallsign.arg("<addr1>" + QString(1001, u'x') + "</addr1>")
+            << "XML parse error: A value of the reply is too long.";
+        QTest::newRow("an error text over 1000 characters")
+            << "<r><Session><Error>" + QString(5000, u'x') + "</Error></Session></r>"
+            << "XML parse error: A value of the reply is too long.";
+        QTest::newRow("truncated") << inCallsign.arg("<email>a@b.c</email>").left(40)
+                                   << "XML parse error: Premature end of document.";
+        QTest::newRow("mismatched tag") << "<r><Callsign></callsign></r>"
+                                        << "XML parse error: Opening and ending tag mismatch.";
+        QTest::newRow("error element in a malformed reply") << "<r><Error>Gone</Error><x></r>"
+                                                            << "XML parse error: Opening and ending tag mismatch.";
+    }
+
+    void hostileReplies()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, error);
+        RecordingSeam seam;
+        QString got;
+        const modQRZ::QRZRecord rec = QRZClient::ParseQRZCallsignRecord(reply, got);
+        QCOMPARE(got, error);
+        QCOMPARE(seam.messages, QStringList{error});
+        QVERIFY(rec == modQRZ::QRZRecord());
+    }
+
+    // Within the limits, long texts and many elements are read as sent.
+    void largeRepliesWithinTheLimits()
+    {
+        const QString bio = QString("word ").repeated(qrzreply::kMaxValueChars / 5);
+        QString elements;
+        for (int i = 0; i < 1500; ++i)
+            elements += QStringLiteral("<x%1 a=\"1\" b=\"2\">v</x%1>").arg(i);
+        const QString reply = "<?xml version=\"1.0\"?><QRZDatabase version=\"1.34\" xmlns=\"http://x\"><Callsign>"
+                              + elements + "<email>a@b.c</email><bio>" + bio + "</bio><notes>"
+                              + QString("note ").repeated(40000) + "</notes></Callsign></QRZDatabase>";
+        QVERIFY(reply.size() < QRZClient::kMaxReplyBytes);
+        QString error;
+        const modQRZ::QRZRecord rec = QRZClient::ParseQRZCallsignRecord(reply, error);
+        QCOMPARE(error, QString());
+        QCOMPARE(rec.Useremail, QStringLiteral("a@b.c"));
+        QCOMPARE(rec.Userbio, bio);
     }
 
     void externalEntityIsNotLoaded()

@@ -158,6 +158,9 @@ private Q_SLOTS:
         QTest::newRow("manual, redirect not followed") << true << 302 << newer << -1
                                                        << "Could not check for updates." << "" << "" << "";
         QTest::newRow("silent, 404") << false << 404 << "missing" << -1 << "" << "" << "" << "";
+        QTest::newRow("manual, reply too large") << true << 200 << newer + QString(Window1::kMaxUpdateReplyBytes, u'#')
+                                                 << -1 << "Could not check for updates.\nreply too large" << "" << ""
+                                                 << "";
     }
 
     void checkOutcomes()
@@ -198,7 +201,7 @@ private Q_SLOTS:
 
         const QString log = readLog();
         QCOMPARE(log.contains(QStringLiteral("Opening update URL: ")), !opened.isEmpty());
-        if (status == 200 && body.contains(QLatin1String("Version=")))
+        if (status == 200 && body.contains(QLatin1String("Version=")) && body.size() < Window1::kMaxUpdateReplyBytes)
             QVERIFY(log.contains(QStringLiteral("Is newer: ")
                                  + (indicator.isEmpty() ? QStringLiteral("NO") : QStringLiteral("YES"))));
     }

@@ -35,6 +35,18 @@ QString infoText(const QString& reference)
     return info ? QStringList{info->ref, info->name, info->loc, info->grid}.join(u'|') : QStringLiteral("-");
 }
 
+// Loads the file here and now, or aside (read and parsed on a worker
+// thread) and waits until that list is in use.
+void load(const QString& path, bool aside)
+{
+    if (!aside) {
+        modPOTA::LoadParkCSV(path);
+        return;
+    }
+    modPOTA::LoadParkCSVAside(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), 20000);
+}
+
 } // namespace
 
 class TestParkData : public QObject {
@@ -93,8 +105,7 @@ private Q_SLOTS:
         QFETCH(QString, grid);
         QFETCH(QString, name);
         QFETCH(QString, info);
-        testsupport::RecordingSeam seam;
-        modPOTA::LoadParkCSV(csv("\xEF\xBB\xBF\"Reference\",other, NAME ,\"GRID\",locationDesc\r\n"
+        const QString file = csv("\xEF\xBB\xBF\"Reference\",other, NAME ,\"GRID\",locationDesc\r\n"
                                  "us-0001,x,\"Acadia, \"\"NP\"\"\",fn54ab,US-ME\r\n"
                                  "\n"
                                  "US-0002,x,No Grid,,US-CA\n"
@@ -105,11 +116,16 @@ private Q_SLOTS:
                                  "US-0006,x,Split,fn00,\"Two\n"
                                  "US-0008,x,Rest,fn01\"\n"
                                  "US-0007,x,  Spaced  ,en10,US-NE\n"
-                                 ",x,No reference,FN00,US-XX"));
-        QCOMPARE(seam.messages, QStringList());
-        QCOMPARE(modPOTA::LookupParkGrid(reference), grid);
-        QCOMPARE(modPOTA::LookupParkName(reference), name);
-        QCOMPARE(infoText(reference), info);
+                                 ",x,No reference,FN00,US-XX");
+        for (bool aside : {false, true}) {
+            testsupport::UseParks();
+            testsupport::RecordingSeam seam;
+            load(file, aside);
+            QCOMPARE(seam.messages, QStringList());
+            QCOMPARE(modPOTA::LookupParkGrid(reference), grid);
+            QCOMPARE(modPOTA::LookupParkName(reference), name);
+            QCOMPARE(infoText(reference), info);
+        }
     }
 
     void badHeadersEmptyTheList_data()
@@ -124,13 +140,16 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, message);
-        testsupport::RecordingSeam seam;
-        testsupport::UseParks({{"US-0001", "FN54"}});
-        modPOTA::LoadParkCSV(csv(content));
-        QCOMPARE(seam.messages,
-                 message ? QStringList{"POTA park file is missing reference or grid columns."} : QStringList());
-        QCOMPARE(modPOTA::LookupParkGrid("US-0001"), QString());
-        QCOMPARE(infoText("US-0001"), QString("-"));
+        const QString file = csv(content);
+        for (bool aside : {false, true}) {
+            testsupport::RecordingSeam seam;
+            testsupport::UseParks({{"US-0001", "FN54"}});
+            load(file, aside);
+            QCOMPARE(seam.messages,
+                     message ? QStringList{"POTA park file is missing reference or grid columns."} : QStringList());
+            QCOMPARE(modPOTA::LookupParkGrid("US-0001"), QString());
+            QCOMPARE(infoText("US-0001"), QString("-"));
+        }
     }
 
     void unreadableOrMissingFileKeepsTheList()
@@ -141,6 +160,33 @@ private Q_SLOTS:
         QCOMPARE(modPOTA::LookupParkGrid("US-0001"), QString("FN54"));
         QVERIFY_THROWS_EXCEPTION(FileError, modPOTA::LoadParkCSV(dir.path()));
         QCOMPARE(modPOTA::LookupParkGrid("US-0001"), QString("FN54"));
+        modPOTA::LoadParkCSVAside(dir.filePath("none.csv"));
+        QVERIFY(!modPOTA::ParkListLoading());
+        QVERIFY_THROWS_EXCEPTION(FileError, modPOTA::LoadParkCSVAside(dir.path()));
+        QVERIFY(!modPOTA::ParkListLoading());
+        QCOMPARE(modPOTA::LookupParkGrid("US-0001"), QString("FN54"));
+    }
+
+    // Until a list read aside is in use the lookups answer from the old one;
+    // of several loads the one started last wins, whichever ends first.
+    void laterLoadWins()
+    {
+        testsupport::UseParks({{"US-0001", "FN54"}});
+        const QString first = writeFile(dir.filePath("first.csv"), "reference,grid\nUS-0002,AA00\n");
+        const QString second = writeFile(dir.filePath("second.csv"), "reference,grid\nUS-0003,BB00\n");
+
+        modPOTA::LoadParkCSVAside(first);
+        QCOMPARE(modPOTA::LookupParkGrid("US-0001"), QString("FN54"));
+        modPOTA::LoadParkCSVAside(second);
+        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), 20000);
+        QCOMPARE(modPOTA::LookupParkGrid("US-0002"), QString());
+        QCOMPARE(modPOTA::LookupParkGrid("US-0003"), QString("BB00"));
+
+        modPOTA::LoadParkCSVAside(first);
+        modPOTA::LoadParkCSV(second); // here and now, after the one aside
+        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), 20000);
+        QCOMPARE(modPOTA::LookupParkGrid("US-0002"), QString());
+        QCOMPARE(modPOTA::LookupParkGrid("US-0003"), QString("BB00"));
     }
 
     // The working copy in the application-data folder wins; without it the
@@ -174,6 +220,7 @@ private Q_SLOTS:
 
         modPOTA::EnsureInitialParkList();
         modPaths::SetProgramFolderForTests(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), 20000);
         QCOMPARE(modPOTA::LookupParkGrid(park), grid);
         if (workingCopy)
             QCOMPARE(readFile(working), ownList);

@@ -92,6 +92,11 @@ private Q_SLOTS:
         QTest::newRow("over 64 MB") << testsupport::ScriptedReply::ok(
                                            kNewList + QByteArray(modPOTA::kMaxParkListBytes, 'x'))
                                     << true << notSaved + "The list is larger than 64 MB.";
+        QTest::newRow("declared over 64 MB")
+            << testsupport::ScriptedReply::declaring(modPOTA::kMaxParkListBytes + 1, kNewList) << true
+            << notSaved + "The list is larger than 64 MB.";
+        QTest::newRow("endless") << testsupport::ScriptedReply::endlessBody(kNewList.repeated(2000)) << true
+                                 << notSaved + "The list is larger than 64 MB.";
         QTest::newRow("stall") << testsupport::ScriptedReply::silent() << true
                                << "POTA parks update failed:\noperation timed out";
         QTest::newRow("app-data folder unusable") << testsupport::ScriptedReply::ok(kNewList) << false

@@ -103,7 +103,7 @@ private Q_SLOTS:
 
     void failedRefreshesKeepTheCache_data()
     {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("status"); // -1: declares too much, -2: never ends
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("logged");
         QTest::newRow("503") << 503 << kSpots << "";
@@ -114,6 +114,8 @@ private Q_SLOTS:
                                                << "POTA Spot parsing failed: ";
         QTest::newRow("over 16 MB") << 200 << QByteArray("[" + QByteArray(modPOTASpots::kMaxReplyBytes, ' ') + "]")
                                     << "POTA Spot refresh failed: ";
+        QTest::newRow("declared over 16 MB") << -1 << QByteArray("[") << "POTA Spot refresh failed: ";
+        QTest::newRow("endless") << -2 << QByteArray("[{},") << "POTA Spot refresh failed: ";
     }
     void failedRefreshesKeepTheCache()
     {
@@ -121,7 +123,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, logged);
         refreshWith(testsupport::ScriptedReply::ok(kSpots));
-        refreshWith(testsupport::ScriptedReply::withStatus(status, body));
+        if (status == -1)
+            refreshWith(testsupport::ScriptedReply::declaring(modPOTASpots::kMaxReplyBytes + 1, body));
+        else if (status == -2)
+            refreshWith(testsupport::ScriptedReply::endlessBody(body.repeated(4096)));
+        else
+            refreshWith(testsupport::ScriptedReply::withStatus(status, body));
         QCOMPARE(cacheLines(), kKept);
         QVERIFY(modPOTASpots::LookupSpot("K1ABC", "FT8", 0));
         if (!logged.isEmpty())

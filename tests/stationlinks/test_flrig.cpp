@@ -108,6 +108,9 @@ private Q_SLOTS:
         QTest::newRow("reversed tags") << "reversed" << "" << true << QStringList{"", "", "", ""} << 3;
         QTest::newRow("fault counts as no reply") << "fault" << "" << false << QStringList{"", "", "", ""} << 1;
         QTest::newRow("silent peer") << "silent" << "" << false << QStringList{"", "", "", ""} << 1;
+        // More than a reply can hold is not read on.
+        QTest::newRow("endless reply") << "flood" << "" << false << QStringList{"", "", "", ""} << 1;
+        QTest::newRow("reply declared huge") << "huge" << "" << false << QStringList{"", "", "", ""} << 1;
     }
     void readRigProfile()
     {
@@ -122,6 +125,12 @@ private Q_SLOTS:
         QString frequency = "old", band = "old", mode = "old", power = "old";
         QCOMPARE(modFLRig::ReadRigProfile(frequency, band, mode, power), ok);
         QCOMPARE((QStringList{frequency, band, mode, power}), profile);
+        if (variant == "flood") {
+            // The client left once it had more than a reply holds, not at
+            // its deadline: what the peer got out is what the buffers took.
+            const qint64 sent = fake.bytesSentBeforeClose();
+            QVERIFY2(sent >= 0 && sent < 32 * 1024 * 1024, qPrintable(QString::number(sent)));
+        }
         const QStringList asked = fake.requests();
         QCOMPARE(asked.size(), requests);
         const QStringList order = {"rig.get_vfo", "rig.get_mode", "rig.get_power"};

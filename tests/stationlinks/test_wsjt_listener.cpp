@@ -15,6 +15,7 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUdpSocket>
 
 using testsupport::WsjtSender;
@@ -193,6 +194,21 @@ private Q_SLOTS:
         QCOMPARE(received(calls.size()).size(), calls.size());
     }
 
+    // A flood is handled a slice at a time: a timer due meanwhile runs
+    // before the last of them is imported.
+    void floodLetsOtherEventsIn()
+    {
+        WsjtSender sender;
+        const int n = 300;
+        for (int i = 0; i < n; ++i)
+            QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record(QStringLiteral("K%1F").arg(i))), port));
+        qint64 countWhenTimerRan = -1;
+        QTimer::singleShot(1, [&] { countWhenTimerRan = db->count(); });
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(), qint64(n), 60000);
+        QVERIFY2(countWhenTimerRan >= 0 && countWhenTimerRan < n, qPrintable(QString::number(countWhenTimerRan)));
+        received(n);
+    }
+
     void ownForwardedDatagramsDropped()
     {
         WsjtSender sender;
@@ -295,7 +311,8 @@ private Q_SLOTS:
 
     void lampsFollowTheClock()
     {
-        qint64 now = 10000;
+        // Far after every datagram the earlier tests marked on the real clock.
+        qint64 now = 1000000000;
         w->mWSJTClock = [&now] { return now; };
         QCOMPARE(lamps(*w), qMakePair(kGrey, kGrey));
         WsjtSender sender;

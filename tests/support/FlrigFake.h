@@ -59,6 +59,23 @@ public:
         return mRequests;
     }
 
+    // The bytes an endless reply wrote before the client left (waits for
+    // the line); -1 when none came.
+    qint64 bytesSentBeforeClose()
+    {
+        for (int i = 0; i < 100; ++i) {
+            while (mProcess.canReadLine()) {
+                const QByteArray line = mProcess.readLine().trimmed();
+                if (line.startsWith("sent "))
+                    return line.mid(5).toLongLong();
+                if (line.startsWith("request "))
+                    mRequests << QString::fromUtf8(line.mid(8));
+            }
+            mProcess.waitForReadyRead(100);
+        }
+        return -1;
+    }
+
 private:
     QProcess mProcess;
     quint16 mPort = 0;

@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,6 +31,8 @@ struct ScriptedReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;         // wait this long before answering
     bool noAnswer = false;   // accept the request and never answer
+    qint64 declaredLength = -1; // the Content-Length sent when not -1 (the connection stays open after the body)
+    bool endless = false;    // no Content-Length; the body is sent again and again until the client leaves
 
     static ScriptedReply ok(const QByteArray& body) { return {200, body}; }
     static ScriptedReply withStatus(int status, const QByteArray& body = {}) { return {status, body}; }
@@ -36,6 +40,20 @@ struct ScriptedReply {
     {
         ScriptedReply r;
         r.noAnswer = true;
+        return r;
+    }
+    // A 200 reply whose body never ends: `piece` over and over.
+    static ScriptedReply endlessBody(const QByteArray& piece = QByteArray(64 * 1024, 'x'))
+    {
+        ScriptedReply r{200, piece};
+        r.endless = true;
+        return r;
+    }
+    // A 200 reply that declares `length` bytes and sends `body`.
+    static ScriptedReply declaring(qint64 length, const QByteArray& body = {})
+    {
+        ScriptedReply r{200, body};
+        r.declaredLength = length;
         return r;
     }
 };
@@ -159,14 +177,34 @@ private:
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(r.status) + " Reply\r\n";
         for (const auto& h : r.headers)
             reply += h.first + ": " + h.second + "\r\n";
-        reply += "Content-Type: " + r.contentType + "\r\nContent-Length: " + QByteArray::number(r.body.size())
-                 + (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + r.body;
+        reply += "Content-Type: " + r.contentType + "\r\n";
+        if (!r.endless)
+            reply += "Content-Length: " + QByteArray::number(r.declaredLength >= 0 ? r.declaredLength : r.body.size())
+                     + "\r\n";
+        reply += keepAlive && !r.endless ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         QPointer<QSslSocket> guarded(socket);
-        auto send = [guarded, reply, close = !keepAlive] {
+        if (r.endless) {
+            // Keeps a few pieces queued while the client reads.
+            const QByteArray piece = r.body;
+            auto feed = [guarded, piece] {
+                while (guarded && guarded->state() == QAbstractSocket::ConnectedState
+                       && guarded->bytesToWrite() + guarded->encryptedBytesToWrite() < 4 * piece.size())
+                    guarded->write(piece);
+            };
+            connect(socket, &QSslSocket::encryptedBytesWritten, socket, feed);
+            socket->write(reply);
+            feed();
+            return;
+        }
+        const bool holdOpen = r.declaredLength > r.body.size();
+        reply += r.body;
+        auto send = [this, guarded, reply, holdOpen, close = !keepAlive] {
             if (!guarded)
                 return;
             guarded->write(reply);
-            if (close)
+            if (holdOpen)
+                mHeld << guarded;
+            else if (close)
                 guarded->disconnectFromHost();
         };
         if (r.delayMs > 0)
@@ -174,6 +212,59 @@ private:
         else
             send();
     }
+};
+
+} // namespace testsupport
+
+namespace testsupport {
+
+// A LocalHttpsServer on a thread of its own, for measurements of the
+// program's event loop: serving (and encrypting) a large reply then costs
+// the program's thread nothing. Replies are queued through enqueue().
+class HttpsServerThread : public QThread {
+public:
+    ~HttpsServerThread() override
+    {
+        quit();
+        wait();
+    }
+
+    // Starts the thread and its server; false when the server can't start.
+    bool startServer()
+    {
+        QSslSocket::supportsSsl(); // the TLS backend is chosen on the program's thread
+        start();
+        mReady.acquire();
+        return mServer != nullptr;
+    }
+
+    void enqueue(const ScriptedReply& reply)
+    {
+        QMetaObject::invokeMethod(mServer, [this, reply] { mServer->enqueue(reply); }, Qt::BlockingQueuedConnection);
+    }
+    QUrl baseUrl() const { return mBase; }
+    void trust() const { network::SetExtraCaCertificates({mCertificate}); }
+
+protected:
+    void run() override
+    {
+        LocalHttpsServer server;
+        if (server.start()) {
+            mServer = &server;
+            mBase = server.baseUrl();
+            mCertificate = server.certificate;
+        }
+        mReady.release();
+        if (mServer)
+            exec();
+        mServer = nullptr;
+    }
+
+private:
+    QSemaphore mReady;
+    LocalHttpsServer* mServer = nullptr;
+    QUrl mBase;
+    QSslCertificate mCertificate;
 };
 
 } // namespace testsupport

@@ -17,6 +17,9 @@ printed as "request METHOD". Variants of the VFO reply:
   http500    status 500 whose body still holds a value
   fault      an XML-RPC fault for every method
   silent     accepts the request and never answers
+  flood      a reply without a length whose body never ends; once the
+             client has gone, "sent BYTES" tells how much was written
+  huge       a reply that declares 10 GB and holds the connection
   slow       as int, each answer 0.9 s late
 
 Mode is " data-u " and power " 100 " (blanks included); the untyped and
@@ -53,7 +56,7 @@ class Handler(SimpleXMLRPCRequestHandler):
     rpc_paths = ("/", "/RPC2")
 
     def do_POST(self):
-        if VARIANT not in RAW and VARIANT != "silent":
+        if VARIANT not in RAW and VARIANT not in ("silent", "flood", "huge"):
             return super().do_POST()
         length = int(self.headers.get("Content-Length", "0"))
         request = self.rfile.read(length).decode()
@@ -63,6 +66,24 @@ class Handler(SimpleXMLRPCRequestHandler):
         if VARIANT == "silent":
             time.sleep(3600)
             return
+        if VARIANT in ("flood", "huge"):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml")
+            if VARIANT == "huge":
+                self.send_header("Content-length", str(10 ** 10))
+            self.end_headers()
+            piece = b"<value>1</value>" * 4096
+            sent = 0
+            try:
+                while True:
+                    self.wfile.write(piece)
+                    sent += len(piece)
+                    if VARIANT == "huge":
+                        self.wfile.flush()
+                        time.sleep(3600)
+            except OSError:
+                print("sent %d" % sent, flush=True)
+                return
         body = RAW[VARIANT](method)
         self.send_response(500 if VARIANT == "http500" else 200)
         self.send_header("Content-Type", "text/xml")

@@ -21,6 +21,9 @@ test can change it between requests:
                a "reason" refuses every page with it
   clublog      {"http": 200, "body": "..."}                      /putlogs.php
   lotw         {"login": "...", "password": "...", "report": "<ADIF text>"}
+  huge         "endless": every reply's body never ends (no length, the same
+               64 KB again and again until the client leaves); "declared": every
+               reply declares 10 GB, sends its body and holds the connection
 
 Every request is appended to the log file as one JSON line: method, path,
 headers, and the decoded form ("form"), multipart parts ("parts") or query
@@ -103,11 +106,24 @@ class Handler(BaseHTTPRequestHandler):
 
     def reply(self, status, body, content_type="text/plain; charset=utf-8"):
         data = body.encode("utf-8")
+        huge = config().get("huge")
         self.send_response(status)
         self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(data)))
+        if huge == "endless":
+            self.send_header("Connection", "close")
+            self.end_headers()
+            piece = b"x" * 65536
+            try:
+                while True:
+                    self.wfile.write(piece)
+            except OSError:
+                return
+        self.send_header("Content-Length", str(10 ** 10 if huge == "declared" else len(data)))
         self.end_headers()
         self.wfile.write(data)
+        if huge == "declared":
+            self.wfile.flush()
+            time.sleep(3600)
 
     def hold_if_silent(self, cfg):
         if cfg.get("silent"):
