@@ -120,7 +120,9 @@ private Q_SLOTS:
         modPOTA::LoadParkCSV(file.fileName());
         const QByteArray before = readFile(working);
         w->ConRightPanel1->lblProcessStatus->setText("Records: 5   Selected: 1");
-        modPOTA::ParkListTimeoutMs = 500;
+        // Only the silent server waits out the timeout; a large list on a
+        // busy machine may pause longer than that between its pieces.
+        modPOTA::ParkListTimeoutMs = QTest::currentDataTag() == QLatin1String("stall") ? 500 : 60000;
 
         server.enqueue(reply);
         w->UpdatePOTAParksDatabase();
