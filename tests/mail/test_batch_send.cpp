@@ -213,15 +213,17 @@ private Q_SLOTS:
     // delivery that follows is still recorded, as for a single send.
     void stopDuringASend()
     {
-        testsupport::SmtpPeer peer({"plain", "op:pw secret", false, false});
+        testsupport::SmtpPeer peer({.mode = "plain", .auth = "op:pw secret", .silent = "hold"});
         Window1& w = OpenBatch({Contact("K1A"), Contact("K1B")});
         w.mOfflineMode = false;
         UsePeer(peer, "NONE");
         testsupport::RecordingSeam seam;
         w.btnSendEmail_Pressed();
-        QTRY_VERIFY(w.mMailSocket);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.silences(), QStringList{"DATA"}, 20000);
+        QVERIFY(w.mMailSocket);
         w.btnSendEmail_Pressed();
         QVERIFY(!w.mBatchRunning);
+        peer.release();
         QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), 20000);
         QTest::qWait(200);
         QCOMPARE(Flags(2), QString());

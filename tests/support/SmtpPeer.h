@@ -67,7 +67,8 @@ public:
         bool quota = false;                     // refuse DATA with the quota reply
         bool untrusted = false;                 // serve the self-signed certificate
         QString refuse;                         // "MAIL=<reply>", "RCPT=<reply>" or "DATA=<reply>"
-        QString silent;                         // "data": never answer the message; "quit": never answer QUIT
+        QString silent;                         // "data": never answer the message; "quit": never answer QUIT;
+                                                // "hold": answer the message only after release()
     };
 
     explicit SmtpPeer(const Options& options)
@@ -123,6 +124,12 @@ public:
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Lets a server started with silent = "hold" answer the message it holds.
+    void release() const
+    {
+        QFile f(mDir.filePath(QStringLiteral("release")));
+        f.open(QIODevice::WriteOnly);
     }
     // The stages at which the server fell silent ("DATA", "QUIT").
     QStringList silences() const

@@ -5,8 +5,9 @@ Saves each accepted message as <dir>/msg-N.eml and each AUTH attempt as a
 line of <dir>/auth.txt ("<mechanism> <login> tls=<0|1> ok=<0|1>"), prints
 "PORT <n>" once it listens and runs until stdin closes. It can refuse MAIL,
 RCPT or the message with a given reply, keep silent after the message's data
-(never answering it), or take messages and never answer QUIT; each silence
-is noted as a line of <dir>/silent.txt when it begins.
+(never answering it), hold the answer to the message's data until the file
+<dir>/release appears, or take messages and never answer QUIT; each silence
+or hold is noted as a line of <dir>/silent.txt when it begins.
 """
 import argparse
 import asyncio
@@ -58,9 +59,17 @@ class Saver:
             await self.keep_silent("QUIT")
         return "221 Bye"
 
+    async def hold_until_released(self, stage):
+        with open(os.path.join(self.folder, "silent.txt"), "a") as f:
+            f.write(stage + "\n")
+        while not os.path.exists(os.path.join(self.folder, "release")):
+            await asyncio.sleep(0.02)
+
     async def handle_DATA(self, server, session, envelope):
         if self.silent == "data":
             await self.keep_silent("DATA")
+        if self.silent == "hold":
+            await self.hold_until_released("DATA")
         if "DATA" in self.refusals:
             return self.refusals["DATA"]
         self.count += 1
@@ -83,8 +92,8 @@ def main():
     ap.add_argument("--quota", action="store_true", help="refuse the message with a quota reply")
     ap.add_argument("--refuse", action="append", default=[], metavar="STAGE=REPLY",
                     help="answer MAIL, RCPT or DATA (the message) with this reply")
-    ap.add_argument("--silent", choices=["data", "quit"],
-                    help="never answer the message's data, or QUIT")
+    ap.add_argument("--silent", choices=["data", "quit", "hold"],
+                    help="never answer the message's data, or QUIT; or hold the data's answer until released")
     a = ap.parse_args()
     refusals = dict(r.split("=", 1) for r in a.refuse)
     if a.quota:
