@@ -5,12 +5,15 @@
 // sizes compare line by line:
 //   build/bench/bench_contactlist --contacts 10000
 //   build/bench/bench_contactlist --contacts 1000000
+// "--only list" or "--only intake" runs one of the two parts.
 // The first run at a size generates its log (a million contacts: about a
 // minute) and keeps it under the temporary folder.
 #include "BenchSupport.h"
 #include "GeneratedLog.h"
 #include "WsjtSender.h"
 
+#include "adif/AdifImport.h"
+#include "database/WriteScope.h"
 #include "database/modDBTools.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
@@ -75,13 +78,19 @@ void CheckPlan(Window1& w, const QString& what)
     }
 }
 
-qint64 ArgValue(int argc, char** argv, const char* name, qint64 fallback)
+QByteArray ArgText(int argc, char** argv, const char* name)
 {
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], name) == 0)
-            return QByteArray(argv[i + 1]).toLongLong();
+            return QByteArray(argv[i + 1]);
     }
-    return fallback;
+    return {};
+}
+
+qint64 ArgValue(int argc, char** argv, const char* name, qint64 fallback)
+{
+    const QByteArray text = ArgText(argc, argv, name);
+    return text.isEmpty() ? fallback : text.toLongLong();
 }
 
 void RunUntilIdle(Window1& w)
@@ -89,11 +98,93 @@ void RunUntilIdle(Window1& w)
     bench::RunUntil([&] { return !w.mReloadQueued && !w.mCountPending; }, 60000);
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// WSJT-X intake against the bare insert: bursts of "Logged ADIF" datagrams
+// handled by the window, list update included, and the same rows written
+// by the program's own insert, each in a write of its own as the intake
+// does, so both legs commit (and wait for the disk) once per contact on the
+// same table with the same indexes and triggers. Both rows come from the
+// same record mapped once, untimed, so the floor holds no parsing. The legs
+// take turns, each going first in every other round, so that a disk whose
+// commits slow down or speed up meanwhile weighs on both alike; the figure
+// is the median round.
+void MeasureIntake(Window1& w)
+{
+    const int rounds = 15;
+    const int burst = 50;
+    const adif::ImportProfile profile = adif::ImportProfile::FromSettings(false);
+    testsupport::WsjtSender sender;
+    std::vector<double> bareMs, intakeMs;
+    for (int round = 0; round < rounds; ++round) {
+        QList<QByteArray> datagrams;
+        std::vector<adif::ContactValues> rows;
+        for (int i = 0; i < burst; ++i) {
+            const QString when =
+                QStringLiteral("12%1%2").arg(round, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0'));
+            const auto record = [&](const char* prefix) {
+                return testsupport::WsjtSender::record(QStringLiteral("%1%2X%3").arg(prefix).arg(round).arg(i),
+                                                       "20300102", when);
+            };
+            datagrams << sender.loggedAdif(record("WS"));
+            rows.push_back(adif::MapRecord(QString::fromUtf8(record("BA")), QString(), profile));
+        }
+        const auto bare = [&] {
+            QElapsedTimer t;
+            t.start();
+            for (const adif::ContactValues& c : rows) {
+                dbwrite::Scope scope(*App().db());
+                modDBTools::InsertContact(c.callsign, c.date, c.time, c.band, c.mode, c.myCall, c.qsoFlags,
+                                          c.qslSent, c.qslRcvd, c.rstSent, c.rstRcvd, c.frequency, c.power,
+                                          c.myPark, c.park, c.myGrid, c.grid, c.comment, c.lastCardSentFile,
+                                          c.lastCardSentTimestamp, c.potaLogged, c.satName);
+                scope.commit();
+            }
+            bareMs.push_back(t.nsecsElapsed() / 1e6 / burst);
+        };
+        const auto intake = [&] {
+            QElapsedTimer t;
+            t.start();
+            for (const QByteArray& d : datagrams)
+                w.HandleWSJTDatagram(d, QHostAddress::LocalHost, 2237);
+            // The burst's list update belongs to its cost. It is due at the
+            // event loop's next pass; waiting in ticks would add their delay.
+            QCoreApplication::processEvents();
+            RunUntilIdle(w);
+            intakeMs.push_back(t.nsecsElapsed() / 1e6 / burst);
+        };
+        if (round % 2) {
+            intake();
+            bare();
+        } else {
+            bare();
+            intake();
+        }
+    }
+    const double bareMedian = Median(bareMs);
+    const double intakeMedian = Median(intakeMs);
+    std::printf("# bare insert %.2f ms, WSJT-X intake %.2f ms per contact: %.0f and %.0f contacts/s (%.2f of the "
+                "bare rate; median of %d rounds of %d)\n",
+                bareMedian, intakeMedian, 1000 / bareMedian, 1000 / intakeMedian, bareMedian / intakeMedian, rounds,
+                burst);
+    Line(QStringLiteral("WSJT-X intake, ms per contact (limit: 1.25 x the bare insert)"), intakeMedian,
+         bareMedian * 1.25);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const qint64 total = ArgValue(argc, argv, "--contacts", 100000);
+    const QByteArray only = ArgText(argc, argv, "--only");
+    if (!only.isEmpty() && only != "list" && only != "intake") {
+        std::fprintf(stderr, "--only takes \"list\" or \"intake\"\n");
+        return 2;
+    }
     bench::Session session(argc, argv);
     session.seam.warnUnexpected = true;
     testsupport::OpenCachedLog(total);
@@ -104,129 +195,98 @@ int main(int argc, char** argv)
     w.lbContacts->setGeometry(0, 0, 700, 18 * 21);
     w.ReloadContacts();
 
-    const QStringList headings = ContactListQuery::Headings();
-    for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
-        for (bool ascending : {true, false}) {
-            SetSort(w, column, ascending);
-            const QString name = QStringLiteral("list sorted on %1 %2").arg(headings[column], ascending ? "ASC" : "DESC");
-            CheckPlan(w, name);
-            Measure(name, 100, {}, [&] { w.ReloadContacts(); });
+    if (only.isEmpty() || only == "list") {
+        const QStringList headings = ContactListQuery::Headings();
+        for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
+            for (bool ascending : {true, false}) {
+                SetSort(w, column, ascending);
+                const QString name = QStringLiteral("list sorted on %1 %2").arg(headings[column], ascending ? "ASC" : "DESC");
+                CheckPlan(w, name);
+                Measure(name, 100, {}, [&] { w.ReloadContacts(); });
+            }
         }
-    }
-    SetSort(w, 0, true);
+        SetSort(w, 0, true);
 
-    const auto search = [&](const QString& name, const QString& text) {
-        Measure(QStringLiteral("search %1, first page").arg(name), 100,
+        const auto search = [&](const QString& name, const QString& text) {
+            Measure(QStringLiteral("search %1, first page").arg(name), 100,
+                    [&] {
+                        w.ApplySearchFilter(QString());
+                        RunUntilIdle(w);
+                    },
+                    [&] { w.ApplySearchFilter(text); });
+            // The count that comes later: its whole time, in slices between events.
+            QElapsedTimer count;
+            count.start();
+            RunUntilIdle(w);
+            if (count.elapsed() > 1)
+                std::printf("# count of %s finished %.0f ms after the first page (%lld matches)\n", qPrintable(name),
+                            double(count.elapsed()), qlonglong(w.mTotalRows));
+        };
+        search(QStringLiteral("for a call sign"), QStringLiteral("ka0aaa"));
+        search(QStringLiteral("for a common text"), QStringLiteral("FT8"));
+        search(QStringLiteral("for a comment word"), QStringLiteral("münchen"));
+        search(QStringLiteral("with a wildcard"), QStringLiteral("tnx_fer%12"));
+        search(QStringLiteral("without a match"), QStringLiteral("QQ9QQQ"));
+        search(QStringLiteral("for two characters"), QStringLiteral("K1"));
+        search(QStringLiteral("for one character"), QStringLiteral("Q"));
+        w.ApplySearchFilter(QString());
+        RunUntilIdle(w);
+
+        Measure(QStringLiteral("jump to the last page"), 100, [&] { w.ReloadContacts(); },
+                [&] { w.JumpToTopRow(w.mTotalRows - 1); });
+        SetSort(w, 11, false);
+        Measure(QStringLiteral("jump to the last page, Comment DESC"), 100, [&] { w.ReloadContacts(); },
+                [&] { w.JumpToTopRow(w.mTotalRows - 1); });
+
+        bool found = true;
+        qint64 lastKey = 0, middleKey = 0;
+        {
+            SQLite::Statement q(*App().db(), "SELECT MAX(PriKey), MAX(PriKey) / 2 FROM Contacts");
+            q.executeStep();
+            lastKey = q.getColumn(0).getInt64();
+            middleKey = q.getColumn(1).getInt64();
+        }
+        SetSort(w, 0, true);
+        Measure(QStringLiteral("locate the page holding the last contact"), 100, [&] { w.ReloadContacts(); },
+                [&] { found = w.LoadPageContainingPK(lastKey) && found; });
+        SetSort(w, 11, true);
+        Measure(QStringLiteral("locate the page holding a contact, Comment ASC"), 100, [&] { w.ReloadContacts(); },
+                [&] { found = w.LoadPageContainingPK(middleKey) && found; });
+        SetSort(w, 4, false);
+        Measure(QStringLiteral("locate the page holding a contact, Band DESC"), 100, [&] { w.ReloadContacts(); },
+                [&] { found = w.LoadPageContainingPK(middleKey) && found; });
+        if (!found)
+            std::printf("# a contact was not located\n");
+
+        SetSort(w, 2, true);
+        QList<qint64> keys;
+        Measure(QStringLiteral("keys of a select-all"), 200,
                 [&] {
-                    w.ApplySearchFilter(QString());
-                    RunUntilIdle(w);
+                    w.ReloadContacts();
+                    w.SelectAllGridRows();
                 },
-                [&] { w.ApplySearchFilter(text); });
-        // The count that comes later: its whole time, in slices between events.
-        QElapsedTimer count;
-        count.start();
-        RunUntilIdle(w);
-        if (count.elapsed() > 1)
-            std::printf("# count of %s finished %.0f ms after the first page (%lld matches)\n", qPrintable(name),
-                        double(count.elapsed()), qlonglong(w.mTotalRows));
-    };
-    search(QStringLiteral("for a call sign"), QStringLiteral("ka0aaa"));
-    search(QStringLiteral("for a common text"), QStringLiteral("FT8"));
-    search(QStringLiteral("for a comment word"), QStringLiteral("münchen"));
-    search(QStringLiteral("with a wildcard"), QStringLiteral("tnx_fer%12"));
-    search(QStringLiteral("without a match"), QStringLiteral("QQ9QQQ"));
-    search(QStringLiteral("for two characters"), QStringLiteral("K1"));
-    search(QStringLiteral("for one character"), QStringLiteral("Q"));
-    w.ApplySearchFilter(QString());
-    RunUntilIdle(w);
+                [&] { keys = w.SelectedPriKeys(); });
+        if (keys.size() != total)
+            std::printf("# unexpected key count %lld\n", qlonglong(keys.size()));
 
-    Measure(QStringLiteral("jump to the last page"), 100, [&] { w.ReloadContacts(); },
-            [&] { w.JumpToTopRow(w.mTotalRows - 1); });
-    SetSort(w, 11, false);
-    Measure(QStringLiteral("jump to the last page, Comment DESC"), 100, [&] { w.ReloadContacts(); },
-            [&] { w.JumpToTopRow(w.mTotalRows - 1); });
-
-    bool found = true;
-    qint64 lastKey = 0, middleKey = 0;
-    {
-        SQLite::Statement q(*App().db(), "SELECT MAX(PriKey), MAX(PriKey) / 2 FROM Contacts");
-        q.executeStep();
-        lastKey = q.getColumn(0).getInt64();
-        middleKey = q.getColumn(1).getInt64();
-    }
-    SetSort(w, 0, true);
-    Measure(QStringLiteral("locate the page holding the last contact"), 100, [&] { w.ReloadContacts(); },
-            [&] { found = w.LoadPageContainingPK(lastKey) && found; });
-    SetSort(w, 11, true);
-    Measure(QStringLiteral("locate the page holding a contact, Comment ASC"), 100, [&] { w.ReloadContacts(); },
-            [&] { found = w.LoadPageContainingPK(middleKey) && found; });
-    SetSort(w, 4, false);
-    Measure(QStringLiteral("locate the page holding a contact, Band DESC"), 100, [&] { w.ReloadContacts(); },
-            [&] { found = w.LoadPageContainingPK(middleKey) && found; });
-    if (!found)
-        std::printf("# a contact was not located\n");
-
-    SetSort(w, 2, true);
-    QList<qint64> keys;
-    Measure(QStringLiteral("keys of a select-all"), 200,
-            [&] {
-                w.ReloadContacts();
-                w.SelectAllGridRows();
-            },
-            [&] { keys = w.SelectedPriKeys(); });
-    if (keys.size() != total)
-        std::printf("# unexpected key count %lld\n", qlonglong(keys.size()));
-
-    // The exclude filter: answered from the sort indexes' status letters.
-    w.mIgnoreExcludeChange = true;
-    w.chkExclude->setChecked(true);
-    w.mIgnoreExcludeChange = false;
-    Measure(QStringLiteral("exclude, list sorted on Band ASC"), 100, {}, [&] {
-        SetSort(w, 4, true);
+        // The exclude filter: answered from the sort indexes' status letters.
+        w.mIgnoreExcludeChange = true;
+        w.chkExclude->setChecked(true);
+        w.mIgnoreExcludeChange = false;
+        Measure(QStringLiteral("exclude, list sorted on Band ASC"), 100, {}, [&] {
+            SetSort(w, 4, true);
+            w.ReloadContacts();
+        });
+        Measure(QStringLiteral("exclude, jump to the last page"), 100, [&] { w.ReloadContacts(); },
+                [&] { w.JumpToTopRow(w.mTotalRows - 1); });
+        w.mIgnoreExcludeChange = true;
+        w.chkExclude->setChecked(false);
+        w.mIgnoreExcludeChange = false;
+        SetSort(w, 0, true);
         w.ReloadContacts();
-    });
-    Measure(QStringLiteral("exclude, jump to the last page"), 100, [&] { w.ReloadContacts(); },
-            [&] { w.JumpToTopRow(w.mTotalRows - 1); });
-    w.mIgnoreExcludeChange = true;
-    w.chkExclude->setChecked(false);
-    w.mIgnoreExcludeChange = false;
-    SetSort(w, 0, true);
-    w.ReloadContacts();
-
-    // WSJT-X intake: bursts of logged contacts against the bare insert of
-    // the same contacts, taken in turns so that a disk whose commits slow
-    // down or speed up meanwhile weighs on both alike.
-    const int rounds = 10;
-    const int burst = 50;
-    testsupport::WsjtSender sender;
-    double bareMs = 0;
-    double intakeMs = 0;
-    for (int round = 0; round < rounds; ++round) {
-        QList<QByteArray> datagrams;
-        for (int i = 0; i < burst; ++i)
-            datagrams << sender.loggedAdif(
-                testsupport::WsjtSender::record(QStringLiteral("WS%1X%2").arg(round).arg(i), "20300102"));
-        QElapsedTimer bare;
-        bare.start();
-        for (int i = 0; i < burst; ++i) {
-            const QString call = QStringLiteral("BA%1X%2").arg(round).arg(i);
-            modDBTools::InsertContact(call, "2030-01-01", "12:00", "20M", "FT8", "N0CALL", "", "", "", "-10", "-12",
-                                      "14.074", "", "", "", "EM12", "FN42", "", "", "", "", "");
-        }
-        bareMs += bare.nsecsElapsed() / 1e6;
-        QElapsedTimer intake;
-        intake.start();
-        for (const QByteArray& d : datagrams)
-            w.HandleWSJTDatagram(d, QHostAddress::LocalHost, 2237);
-        // The burst's one reload belongs to its cost.
-        RunUntilIdle(w);
-        intakeMs += intake.nsecsElapsed() / 1e6;
     }
-    bareMs /= rounds * burst;
-    intakeMs /= rounds * burst;
-    std::printf("# bare insert %.0f contacts/s, WSJT-X intake %.0f contacts/s (%.2f of the bare rate)\n",
-                1000 / bareMs, 1000 / intakeMs, bareMs / intakeMs);
-    Line(QStringLiteral("WSJT-X intake, ms per contact (limit: 1.25 x the bare insert)"), intakeMs, bareMs * 1.25);
+    if (only.isEmpty() || only == "intake")
+        MeasureIntake(w);
 
     Window1::destroyInstance();
     std::printf("# %s\n", gSlow ? "some measurements exceed their limit" : "all within limits");

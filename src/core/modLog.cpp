@@ -8,6 +8,7 @@
 #include "core/modPaths.h"
 #include "core/modSettings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,20 @@ bool gWriting = false;
 
 QByteArray line(const QString& text) { return text.toUtf8() + kNewline; }
 
+// The stamp of a line, worked out once per second: a burst of lines would
+// otherwise spend more on formatting the date than on writing.
+QString stamp()
+{
+    static qint64 second = -1;
+    static QString text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        text = platform::mediumDateTime(QDateTime::fromSecsSinceEpoch(now));
+        second = now;
+    }
+    return text;
+}
+
 } // namespace
 
 QString GetLogFile()
@@ -35,7 +50,9 @@ QString GetLogFile()
     return QDir(app).filePath(QStringLiteral("DebugLog.txt"));
 }
 
-void Write(const QString& message, bool force)
+void Write(const QString& message, bool force) { WriteLines(QStringList{message}, force); }
+
+void WriteLines(const QStringList& messages, bool force)
 {
     if (!force && !modSettings::TestMode)
         return;
@@ -56,11 +73,13 @@ void Write(const QString& message, bool force)
     QByteArray out;
     if (isNew) {
         out += line(kRule);
-        out += line(QStringLiteral("Orvandel started  ") + platform::mediumDateTime());
+        out += line(QStringLiteral("Orvandel started  ") + stamp());
         out += line(QStringLiteral("Version: 3.0.0.3"));
         out += line(kRule);
     }
-    out += line(platform::mediumDateTime() + QStringLiteral(" | ") + message);
+    const QString prefix = stamp() + QStringLiteral(" | ");
+    for (const QString& message : messages)
+        out += line(prefix + message);
     file.write(out);
     // The open file's size: no second look-up of the log per line.
     const qint64 size = file.size();

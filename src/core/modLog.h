@@ -4,10 +4,13 @@
 // file itself is swallowed; only a missing application-data folder reaches
 // the caller (as MissingObjectError or FileError).
 #include <QString>
+#include <QStringList>
 
 namespace modLog {
 
 void Write(const QString& message, bool force = false);
+// Several lines in order, with one opening of the file.
+void WriteLines(const QStringList& messages, bool force = false);
 // Write for error paths that must not fail: a line whose log can't be found
 // is lost instead of raising.
 void TryWrite(const QString& message, bool force = false) noexcept;

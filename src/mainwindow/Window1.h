@@ -6,6 +6,7 @@
 #include "mainwindow/ContactListQuery.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QMap>
 #include <QMainWindow>
@@ -285,6 +286,9 @@ public:
     bool mAllowScrollLoad = false;
     bool mDidAutoSize = false;
     bool mSuppressScrollSync = false;
+    // Set once a page load has selected and shown the first row of the
+    // list it filled.
+    bool mPageLoadShowedFirstRow = false;
     // The filter: empty or "WHERE ..." with "?" placeholders, and the values
     // bound to them in order.
     QString mWhereClause;
@@ -301,8 +305,12 @@ public:
     qint64 mCountEnd = 0;
     qint64 mCountSoFar = 0;
     QTimer* tmrListCount = nullptr;
-    // A reload asked for by contact intake; one runs per burst.
+    // A reload asked for by contact intake; one runs per burst. During a
+    // flood it waits for the datagrams still queued, but no longer than
+    // kQueuedReloadMaxDelayMs after it was asked for.
     bool mReloadQueued = false;
+    QDeadlineTimer mQueuedReloadDue;
+    static constexpr int kQueuedReloadMaxDelayMs = 50;
     QString mSortExpr = QStringLiteral("PriKey ASC");
     int mSortCol = 0;
     bool mSortAsc = true;
@@ -324,8 +332,10 @@ public:
     void StartInitialLoad();
     // Reloads the list from its first page after the Contacts table changed.
     void ReloadContacts();
-    // ReloadContacts once, shortly, however many contacts arrive meanwhile.
+    // ReloadContacts once, when the event loop is next free, however many
+    // contacts arrive meanwhile.
     void QueueReloadContacts();
+    void RunQueuedReload();
     void ResetAndLoadFirstPage();
     // Appends the page at mPageOffset; false when nothing could be read.
     bool LoadNextPage();
@@ -375,7 +385,8 @@ public:
     void CenterOverMainWindow(QWidget* window) const;
 
     void SelectFirstRowIfAny();
-    void RefreshMainUI();
+    // The panel after a reload; showFirstRow unless the page load did.
+    void RefreshMainUI(bool showFirstRow);
     void ResetUIForNoContacts();
     void UpdateProcessStatus();
 
@@ -791,6 +802,8 @@ public:
     void WSJT_DataAvailable(QUdpSocket* socket);
     // How long one call handles queued datagrams before it lets other events in.
     static constexpr int kWSJTSliceMs = 20;
+    // Datagrams are waiting on the listening socket.
+    bool WSJTDatagramsWaiting() const;
     // An error of the listening socket; no number means an unknown error.
     void WSJT_Error(QUdpSocket* socket, std::optional<int> errorNumber, const QString& message);
     void ForwardWSJTPacket(const QByteArray* datagram);

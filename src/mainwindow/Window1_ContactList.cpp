@@ -172,8 +172,10 @@ bool Window1::LoadNextPage()
 
         lbContacts->setScrollPosition(scrollBefore);
         ClampScrollPosition();
-        if (wasEmpty && lbContacts->rowCount() > 0)
+        if (wasEmpty && lbContacts->rowCount() > 0) {
             SelectFirstRowIfAny();
+            mPageLoadShowedFirstRow = true;
+        }
         SetScrollBarValue(pageStart);
         if (pageStart == 0 && !mDidAutoSize) {
             AutoSizeListBoxColumns(lbContacts);
@@ -211,11 +213,12 @@ void Window1::ResetAndLoadFirstPage()
         mPageOffset = 0;
         mHasMore = true;
         mIsLoading = false;
+        mPageLoadShowedFirstRow = false;
         LoadNextPage();
     }
     CaptureVisibleContactSelection();
     if (lbContacts->rowCount() > 0)
-        RefreshMainUI();
+        RefreshMainUI(!mPageLoadShowedFirstRow);
     else
         ResetUIForNoContacts();
     UpdateProcessStatus();

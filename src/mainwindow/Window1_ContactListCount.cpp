@@ -5,6 +5,7 @@
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
+#include "core/Background.h"
 #include "core/Errors.h"
 #include "core/modLog.h"
 #include "database/ListIndexes.h"
@@ -231,8 +232,18 @@ void Window1::QueueReloadContacts()
     if (mReloadQueued)
         return;
     mReloadQueued = true;
-    QTimer::singleShot(50, this, [this] {
-        mReloadQueued = false;
-        ContactListGuard::Guarded(QStringLiteral("Reloading contacts"), [&] { ReloadContacts(); });
-    });
+    mQueuedReloadDue.setRemainingTime(kQueuedReloadMaxDelayMs);
+    QTimer::singleShot(0, this, [this] { RunQueuedReload(); });
+}
+
+void Window1::RunQueuedReload()
+{
+    // Contacts still queued on the socket join this reload; they are read
+    // in the next slice, which is due before this check comes round again.
+    if (WSJTDatagramsWaiting() && !mQueuedReloadDue.hasExpired()) {
+        background::NextSlice(this, [this] { RunQueuedReload(); });
+        return;
+    }
+    mReloadQueued = false;
+    ContactListGuard::Guarded(QStringLiteral("Reloading contacts"), [&] { ReloadContacts(); });
 }

@@ -129,7 +129,7 @@ void Window1::ResetUIForNoContacts()
     cCard->update();
 }
 
-void Window1::RefreshMainUI()
+void Window1::RefreshMainUI(bool showFirstRow)
 {
     UpdateProcessStatus();
     if (lbContacts->rowCount() == 0) {
@@ -140,7 +140,9 @@ void Window1::RefreshMainUI()
     SetMessage(ConRightPanel1->lblMessage, QStringLiteral("E-Mail Address"));
     for (QWidget* w : DetailControls(ConRightPanel1))
         w->show();
-    if (mSearchInProgress)
+    // Selecting and showing the row again would only render the same card
+    // a second time.
+    if (mSearchInProgress || !showFirstRow)
         return;
     if (lbContacts->selectedRowIndex() < 0)
         lbContacts->setSelectedRowIndex(0);

@@ -225,6 +225,8 @@ void Window1::WSJT_DataAvailable(QUdpSocket* socket)
     }
 }
 
+bool Window1::WSJTDatagramsWaiting() const { return mWSJTSocket && mWSJTSocket->hasPendingDatagrams(); }
+
 void Window1::HandleWSJTDatagram(const QByteArray& bytes, const QHostAddress& sender, quint16 senderPort)
 {
     try {
@@ -250,13 +252,16 @@ void Window1::HandleWSJTDatagram(const QByteArray& bytes, const QHostAddress& se
             mLastPre12Raw = bytes;
             return;
         }
-        modLog::Write(QStringLiteral("LAST PRE12 msgType=%1").arg(mLastPre12MsgType), true);
-        modLog::Write(QStringLiteral("LAST PRE12 raw=") + wsjt::EscapeForLog(mLastPre12Raw), true);
+        // One opening of the log for the lines before the import.
+        QStringList lines = {QStringLiteral("LAST PRE12 msgType=%1").arg(mLastPre12MsgType),
+                             QStringLiteral("LAST PRE12 raw=") + wsjt::EscapeForLog(mLastPre12Raw)};
         if (d.outcome != wsjt::Datagram::Outcome::Adif) {
+            modLog::WriteLines(lines, true);
             modLog::Debug(d.rejection);
             return;
         }
-        modLog::Write(QStringLiteral("ADIF received for import"), true);
+        lines << QStringLiteral("ADIF received for import");
+        modLog::WriteLines(lines, true);
         modLog::Debug(QStringLiteral("ADIF received: ") + wsjt::EscapeForLog(d.adif));
         ImportOneADIFRecord(QString::fromUtf8(d.adif), true, true, QString());
         modLog::Write(QStringLiteral("RETURNED FROM ImportOneADIFRecord"), true);

@@ -9,12 +9,15 @@
 #include "core/modLog.h"
 #include "core/modSettings.h"
 #include "mainwindow/ConRightPanel.h"
+#include "mainwindow/ContactListModel.h"
+#include "mainwindow/ContactListView.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -35,6 +38,21 @@ QString logText()
 }
 
 QString status(Window1& w) { return w.ConRightPanel1->lblProcessStatus->text(); }
+
+// What the list shows: its rows, the selected row and the contact loaded
+// from it, and the status line.
+QStringList listView(Window1& w)
+{
+    QStringList view;
+    for (int r = 0; r < w.lbContacts->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < w.lbContacts->contactModel()->columnCount(); ++c)
+            cells << w.lbContacts->cellText(r, c);
+        view << cells.join(u'|');
+    }
+    view << QStringLiteral("selected %1, key %2").arg(w.lbContacts->selectedRowIndex()).arg(w.PriKey) << status(w);
+    return view;
+}
 
 // The colour at the centre of the left and the right lamp.
 QPair<QColor, QColor> lamps(Window1& w)
@@ -192,6 +210,36 @@ private Q_SLOTS:
             QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record(call)), port));
         QTRY_COMPARE(db->count(), calls.size());
         QCOMPARE(received(calls.size()).size(), calls.size());
+    }
+
+    // Contacts handled in one go reload the list once, to what a reload of
+    // its own shows.
+    void burstReloadsTheListOnce()
+    {
+        QTRY_VERIFY(!w->mReloadQueued);
+        QSignalSpy resets(w->lbContacts->contactModel(), &QAbstractItemModel::modelReset);
+        w->ReloadContacts();
+        const qsizetype perReload = resets.size();
+        QVERIFY(perReload > 0);
+        resets.clear();
+
+        WsjtSender sender;
+        const QStringList calls = {"K1AA", "K1AB", "K1AC", "K1AD"};
+        for (int i = 0; i < calls.size(); ++i)
+            w->HandleWSJTDatagram(
+                sender.loggedAdif(WsjtSender::record(calls[i], "20240115", QStringLiteral("12300%1").arg(i))),
+                QHostAddress::LocalHost, 2237);
+        QCOMPARE(db->count(), calls.size());
+        QCOMPARE(resets.size(), 0);
+        QTRY_VERIFY(!w->mReloadQueued);
+        QCOMPARE(resets.size(), perReload);
+        const QStringList shown = listView(*w);
+        QCOMPARE(shown.size(), calls.size() + 2);
+        for (const QString& call : calls)
+            QVERIFY2(shown.join('\n').contains(u'|' + call + u'|'), qPrintable(call));
+        QCOMPARE(shown.last(), QStringLiteral("Records: 4   Selected: 1"));
+        w->ReloadContacts();
+        QCOMPARE(listView(*w), shown);
     }
 
     // A flood is handled a slice at a time: a timer due meanwhile runs
