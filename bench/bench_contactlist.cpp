@@ -89,6 +89,24 @@ void RunUntilIdle(Window1& w)
     bench::RunUntil([&] { return !w.mReloadQueued && !w.mCountPending; }, 60000);
 }
 
+// Reads the position sample between events as the program does, and tells
+// its whole time and its longest turn of the event loop.
+void ReadPositionSample(Window1& w)
+{
+    QElapsedTimer whole;
+    whole.start();
+    double longest = 0;
+    while (w.mPositionSample && w.mPositionSample->reading() && whole.elapsed() < 60000) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    }
+    if (w.mPositionSample && w.mPositionSample->points() > 0)
+        std::printf("# position sample of %lld points read in %.0f ms, at most %.1f ms per turn of the event loop\n",
+                    qlonglong(w.mPositionSample->points()), double(whole.elapsed()), longest);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,15 +172,21 @@ int main(int argc, char** argv)
         lastKey = q.getColumn(0).getInt64();
         middleKey = q.getColumn(1).getInt64();
     }
-    SetSort(w, 0, true);
-    Measure(QStringLiteral("locate the page holding the last contact"), 100, [&] { w.ReloadContacts(); },
-            [&] { found = w.LoadPageContainingPK(lastKey) && found; });
-    SetSort(w, 11, true);
-    Measure(QStringLiteral("locate the page holding a contact, Comment ASC"), 100, [&] { w.ReloadContacts(); },
-            [&] { found = w.LoadPageContainingPK(middleKey) && found; });
-    SetSort(w, 4, false);
-    Measure(QStringLiteral("locate the page holding a contact, Band DESC"), 100, [&] { w.ReloadContacts(); },
-            [&] { found = w.LoadPageContainingPK(middleKey) && found; });
+    // The first locate in an order counts exactly and starts the reading of
+    // the order's position sample; the timed ones place through the sample.
+    const auto locate = [&](const QString& name, int column, bool ascending, qint64 key) {
+        SetSort(w, column, ascending);
+        w.ReloadContacts();
+        QElapsedTimer first;
+        first.start();
+        found = w.LoadPageContainingPK(key) && found;
+        std::printf("# %s: first, by the exact count, %.2f ms\n", qPrintable(name), first.nsecsElapsed() / 1e6);
+        ReadPositionSample(w);
+        Measure(name, 100, [&] { w.ReloadContacts(); }, [&] { found = w.LoadPageContainingPK(key) && found; });
+    };
+    locate(QStringLiteral("locate the page holding the last contact"), 0, true, lastKey);
+    locate(QStringLiteral("locate the page holding a contact, Comment ASC"), 11, true, middleKey);
+    locate(QStringLiteral("locate the page holding a contact, Band DESC"), 4, false, middleKey);
     if (!found)
         std::printf("# a contact was not located\n");
 

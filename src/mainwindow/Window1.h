@@ -4,6 +4,7 @@
 // folder, and its methods live in that folder's Window1_*.cpp files.
 #include "mainwindow/ContactKeySet.h"
 #include "mainwindow/ContactListQuery.h"
+#include "mainwindow/ContactPositionSample.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -301,6 +302,14 @@ public:
     qint64 mCountEnd = 0;
     qint64 mCountSoFar = 0;
     QTimer* tmrListCount = nullptr;
+    // A sparse sample of the list's order, so that a located contact is
+    // placed without counting every row before it. Read between events once
+    // a locate found none that holds; lists shorter than
+    // mPositionSampleFrom are always counted exactly.
+    std::unique_ptr<ContactPositionSample> mPositionSample;
+    QTimer* tmrPositionSample = nullptr;
+    qint64 mPositionSampleSpacing = 2048;
+    qint64 mPositionSampleFrom = 50000;
     // A reload asked for by contact intake; one runs per burst.
     bool mReloadQueued = false;
     QString mSortExpr = QStringLiteral("PriKey ASC");
@@ -418,6 +427,9 @@ private:
     // The position of a filtered contact in the list's order, -1 when the
     // filter hides it.
     qint64 PositionOfContact(qint64 priKey);
+    // Begins reading the position sample of the list's current order.
+    void StartPositionSample(const ContactPositionSample::Source& source);
+    void tmrPositionSample_Action();
 
 public:
     // ---------------------------------------------------------------------

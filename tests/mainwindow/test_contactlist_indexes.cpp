@@ -9,6 +9,9 @@
 
 #include "database/ListIndexes.h"
 #include "mainwindow/ContactListQuery.h"
+#include "mainwindow/ContactPositionSample.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -214,6 +217,62 @@ private Q_SLOTS:
                 break;
             }
         }
+    }
+
+    // The position sample places every filtered contact where row_number()
+    // over the list's ascending order does: every sort column, with and
+    // without the filters, a spacing of one, a few and more than the list,
+    // and a few blobs among the texts (they sort after every text).
+    void positionSampleEqualsRowNumber_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("exclude");
+        QTest::addColumn<int>("spacing");
+        for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
+            for (bool exclude : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("column %1 exclude %2").arg(column).arg(exclude)))
+                    << column << QString() << exclude << (column % 3 == 0 ? 1 : column % 3 == 1 ? 7 : 64);
+        }
+        QTest::newRow("search") << 1 << QStringLiteral("k1") << false << 5;
+        QTest::newRow("search and exclude") << 11 << QStringLiteral("ü") << true << 3;
+        QTest::newRow("spacing beyond the list") << 4 << QString() << false << 5000;
+    }
+
+    void positionSampleEqualsRowNumber()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(bool, exclude);
+        QFETCH(int, spacing);
+        SQLite::Database& db = *App().db();
+        db.exec("INSERT INTO Contacts (Callsign, Band, Comment, THEIR_GRID, My_Call) VALUES "
+                "(x'00', x'ff01', x'', x'4b31', 'W1AW'), (x'4b31', x'', x'ff', NULL, 'W1AW')");
+        auto removeBlobs = qScopeGuard([&] { db.exec("DELETE FROM Contacts WHERE typeof(Callsign) = 'blob'"); });
+        const ContactListQuery::Filter f = ContactListQuery::BuildFilter(exclude, text);
+        const QString sort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], true);
+        const ContactPositionSample::Source source{ContactListQuery::SortColumn(sort), f.where, f.args};
+        ContactPositionSample sample(spacing);
+        sample.start(db, source);
+        while (!sample.step(db, 5))
+            QVERIFY(sample.reading());
+        QVERIFY(sample.holds(db, source));
+
+        SQLite::Statement places(db, ("SELECT PriKey, row_number() OVER (ORDER BY " + sort + ") - 1, "
+                                      + source.column + " FROM (SELECT *, My_Sig_Info AS Your_Park, Sig_Info AS "
+                                      "Their_Park, YOUR_GRID AS Your_Grid, THEIR_GRID AS Their_Grid FROM Contacts "
+                                      "NOT INDEXED " + f.where + ")")
+                                         .toStdString());
+        ContactListQuery::BindFilter(places, f.args);
+        qint64 rows = 0;
+        while (places.executeStep()) {
+            const qint64 key = places.getColumn(0).getInt64();
+            const qint64 place = sample.ascendingPlace(db, SortValue::read(places.getColumn(2)), key);
+            QVERIFY2(place == places.getColumn(1).getInt64(), qPrintable(QStringLiteral("key %1").arg(key)));
+            ++rows;
+        }
+        QCOMPARE(sample.total(), rows);
+        QCOMPARE(sample.points(), rows / spacing);
     }
 
     // Every sort reads its index: no page, count or position sorts the log.
