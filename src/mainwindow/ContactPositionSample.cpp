@@ -282,3 +282,45 @@ qint64 ContactPositionSample::ascendingPlace(SQLite::Database& db, const SortVal
            + CountParts(db, mSource, BetweenParts(mSource.column, point.value, value, same), {&point.value, point.key},
                         high);
 }
+
+int ContactPositionSample::PageRange::bind(SQLite::Statement& q, int index) const
+{
+    if (bindsValue)
+        value.bind(q, index++);
+    if (bindsKey)
+        q.bind(index++, int64_t(key));
+    return index;
+}
+
+std::vector<ContactPositionSample::PageRange> ContactPositionSample::pageRanges(SQLite::Database& db, qint64 first,
+                                                                                qint64 limit) const
+{
+    const auto above = std::upper_bound(mPoints.begin(), mPoints.end(), first,
+                                        [](qint64 place, const Point& p) { return place < p.place; });
+    if (above == mPoints.begin() || limit <= 0)
+        return {};
+    const Point& point = *(above - 1);
+    const qint64 offset = first - point.place;
+    const QString& column = mSource.column;
+    if (IsKey(column))
+        return {{QStringLiteral("PriKey >= ?"), false, true, point.value, point.key, limit, offset}};
+    // The point's own value from its key on, then every greater value.
+    PageRange same{column + (point.value.isNull() ? QStringLiteral(" IS NULL AND PriKey >= ?")
+                                                  : QStringLiteral(" = ? AND PriKey >= ?")),
+                   !point.value.isNull(), true, point.value, point.key, 0, offset};
+    PageRange greater{column + (point.value.isNull() ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" > ?")),
+                      !point.value.isNull(), false, point.value, point.key, limit, 0};
+    // How many rows the first run holds, as far as the page reaches.
+    SQLite::Statement q(db, ContactListQuery::CappedCountSql(mSource.where, same.condition).toStdString());
+    q.bind(same.bind(q, ContactListQuery::BindFilter(q, mSource.args)), int64_t(offset + limit));
+    const qint64 sameRows = q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    if (sameRows <= offset) {
+        greater.offset = offset - sameRows;
+        return {greater};
+    }
+    same.limit = qMin(limit, sameRows - offset);
+    greater.limit = limit - same.limit;
+    if (greater.limit == 0)
+        return {same};
+    return {same, greater};
+}

@@ -66,6 +66,28 @@ public:
     // `value` and key `key`, which the filter must keep; only while holds().
     qint64 ascendingPlace(SQLite::Database& db, const SortValue& value, qint64 key) const;
 
+    // One run of the ascending order read for a page: the rows at or after
+    // a sample point that `condition` keeps ("?" for the point's sort value
+    // if `bindsValue`, then for its key if `bindsKey`), `limit` of them
+    // after skipping `offset`.
+    struct PageRange {
+        QString condition;
+        bool bindsValue = false;
+        bool bindsKey = false;
+        SortValue value;
+        qint64 key = 0;
+        qint64 limit = 0;
+        qint64 offset = 0;
+
+        // Binds the point from `index` on; returns the next free index.
+        int bind(SQLite::Statement& q, int index) const;
+    };
+    // The ranges (in ascending order, at most two) that hold the `limit`
+    // contacts from ascending place `first` on, read from the nearest sample
+    // point below; none when no point lies at or below `first`. Only while
+    // holds().
+    std::vector<PageRange> pageRanges(SQLite::Database& db, qint64 first, qint64 limit) const;
+
     // The connection's state as far as it decides whether a sample holds.
     struct Stamp {
         quint64 generation = 0;

@@ -427,6 +427,11 @@ private:
     // The position of a filtered contact in the list's order, -1 when the
     // filter hides it.
     qint64 PositionOfContact(qint64 priKey);
+    // The ranges to read a page through the position sample with, or none
+    // when no sample holds or the page's OFFSET (`limit` rows after
+    // `offset`, counted from the far end when `reversed`) is short anyway.
+    std::vector<ContactPositionSample::PageRange> SampledPageRanges(const QString& where, const QStringList& args,
+                                                                    qint64 limit, qint64 offset, bool reversed);
     // Begins reading the position sample of the list's current order.
     void StartPositionSample(const ContactPositionSample::Source& source);
     void tmrPositionSample_Action();

@@ -188,6 +188,25 @@ qint64 Window1::PositionOfContact(qint64 priKey)
     return countSide(true, std::nullopt);
 }
 
+std::vector<ContactPositionSample::PageRange> Window1::SampledPageRanges(const QString& where, const QStringList& args,
+                                                                         qint64 limit, qint64 offset, bool reversed)
+{
+    if (offset <= mPositionSampleSpacing || mFilter.search || mCountPending || !mPositionSample || !App().db())
+        return {};
+    SQLite::Database& db = *App().db();
+    if (!mPositionSample->holds(db, {ContactListQuery::SortColumn(mSortExpr), where, args})
+        || mPositionSample->total() != mTotalRows)
+        return {};
+    // The rows read, as places of the ascending order.
+    const bool readAscending = ContactListQuery::SortAscending(mSortExpr) != reversed;
+    qint64 first = offset;
+    if (!readAscending) {
+        first = qMax<qint64>(0, mTotalRows - offset - limit);
+        limit = mTotalRows - offset - first;
+    }
+    return mPositionSample->pageRanges(db, first, limit);
+}
+
 void Window1::StartPositionSample(const ContactPositionSample::Source& source)
 {
     if (!mPositionSample)

@@ -219,6 +219,52 @@ private Q_SLOTS:
         }
     }
 
+    // Read through a position sample (points three rows apart), pages from
+    // any start and located contacts equal the plain scan, for every sort
+    // in both directions, with and without the exclude filter.
+    void pagesThroughThePositionSample_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("exclude");
+        for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
+            for (bool exclude : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("column %1 exclude %2").arg(column).arg(exclude)))
+                    << column << exclude;
+        }
+    }
+
+    void pagesThroughThePositionSample()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, exclude);
+        Window1& w = listtest::OpenWindow();
+        w.mPositionSampleFrom = 0;
+        w.mPositionSampleSpacing = 3;
+        SetExclude(w, exclude);
+        for (bool ascending : {true, false}) {
+            SetSort(w, column, ascending);
+            w.ReloadContacts();
+            const QList<qint64> expected = ReferenceKeys(exclude, QString(), w.mSortExpr);
+            const QString where = QStringLiteral("ascending %1").arg(ascending);
+            QVERIFY(w.LoadPageContainingPK(expected.constLast()));  // starts the sample
+            QTRY_VERIFY(!w.mPositionSample->reading());
+            QVERIFY(w.mPositionSample->holds(*App().db(), {ContactListQuery::SortColumn(w.mSortExpr),
+                                                           w.mWhereClause, w.mWhereArgs}));
+            for (qint64 start : {qint64(4), qint64(5), qint64(137), expected.size() / 2 - 1, expected.size() / 2 + 1,
+                                 expected.size() - 201, expected.size() - 150, expected.size() - 1}) {
+                w.LoadContactPagePreservingSelection(start);
+                QVERIFY2(listtest::HeldKeys(w) == expected.mid(start, w.mPageSize),
+                         qPrintable(where + QStringLiteral(" page at %1").arg(start)));
+            }
+            for (qsizetype i = 0; i < expected.size(); i += 29) {
+                w.ReloadContacts();
+                w.JumpToTopRow(w.mTotalRows - 1);
+                QVERIFY2(w.LoadPageContainingPK(expected[i]), qPrintable(where));
+                QVERIFY2(w.mHeldStart + w.lbContacts->selectedRowIndex() == i, qPrintable(where));
+            }
+        }
+    }
+
     // The position sample places every filtered contact where row_number()
     // over the list's ascending order does: every sort column, with and
     // without the filters, a spacing of one, a few and more than the list,
