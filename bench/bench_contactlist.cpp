@@ -37,8 +37,7 @@ void Line(const QString& name, double medianMs, double limitMs)
 }
 
 // The median of kRuns runs of work, each after its own untimed setup.
-void Measure(const QString& name, double limitMs, const std::function<void()>& setup,
-             const std::function<void()>& work)
+double MedianMs(const std::function<void()>& setup, const std::function<void()>& work)
 {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
@@ -50,7 +49,13 @@ void Measure(const QString& name, double limitMs, const std::function<void()>& s
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    Line(name, times[times.size() / 2], limitMs);
+    return times[times.size() / 2];
+}
+
+void Measure(const QString& name, double limitMs, const std::function<void()>& setup,
+             const std::function<void()>& work)
+{
+    Line(name, MedianMs(setup, work), limitMs);
 }
 
 void SetSort(Window1& w, int column, bool ascending)
@@ -200,6 +205,24 @@ int main(int argc, char** argv)
             [&] { keys = w.SelectedPriKeys(); });
     if (keys.size() != total)
         std::printf("# unexpected key count %lld\n", qlonglong(keys.size()));
+    {
+        // Where its time goes: SQLite walking the sort index alone, then
+        // handing each key out, against the whole select-all.
+        const std::string sql = ContactListQuery::KeysSql(w.mWhereClause, w.mSortExpr).toStdString();
+        const double walk = MedianMs({}, [&] {
+            SQLite::Statement q(*App().db(), "SELECT COUNT(*) FROM (" + sql + ")");
+            q.executeStep();
+        });
+        const double step = MedianMs({}, [&] {
+            SQLite::Statement q(*App().db(), sql);
+            qint64 sum = 0;
+            while (q.executeStep())
+                sum += q.getColumn(0).getInt64();
+            if (sum == 0)
+                std::printf("# no keys\n");
+        });
+        std::printf("# select-all: the index walked %.1f ms, its keys stepped out %.1f ms\n", walk, step);
+    }
 
     // The exclude filter: answered from the sort indexes' status letters.
     w.mIgnoreExcludeChange = true;

@@ -23,7 +23,7 @@ struct Part {
 };
 
 struct Bound {
-    const SortValue* value = nullptr;
+    const ContactSortValue* value = nullptr;
     qint64 key = 0;
 };
 
@@ -36,7 +36,7 @@ QString Order(const QString& column) { return IsKey(column) ? column : column + 
 // overlap and come in ascending order.
 
 // The rows after `low`.
-std::vector<Part> AfterParts(const QString& column, const SortValue& low)
+std::vector<Part> AfterParts(const QString& column, const ContactSortValue& low)
 {
     if (IsKey(column))
         return {{QStringLiteral("PriKey > ?"), {Bind::LowKey}}};
@@ -48,7 +48,7 @@ std::vector<Part> AfterParts(const QString& column, const SortValue& low)
 }
 
 // The rows before `high`, in any order: the exact count's own parts.
-std::vector<Part> BeforeParts(const QString& column, const SortValue& high)
+std::vector<Part> BeforeParts(const QString& column, const ContactSortValue& high)
 {
     std::vector<Part> parts;
     for (const auto& part : ContactListQuery::PositionParts(column, true, high.isNull())) {
@@ -63,7 +63,7 @@ std::vector<Part> BeforeParts(const QString& column, const SortValue& high)
 }
 
 // The rows after `low` and before `high`, `low` coming first.
-std::vector<Part> BetweenParts(const QString& column, const SortValue& low, const SortValue& high, bool sameValue)
+std::vector<Part> BetweenParts(const QString& column, const ContactSortValue& low, const ContactSortValue& high, bool sameValue)
 {
     if (IsKey(column))
         return {{QStringLiteral("PriKey > ? AND PriKey < ?"), {Bind::LowKey, Bind::HighKey}}};
@@ -136,9 +136,9 @@ int TypeRank(int type)
 
 } // namespace
 
-SortValue SortValue::read(const SQLite::Column& c)
+ContactSortValue ContactSortValue::read(const SQLite::Column& c)
 {
-    SortValue value;
+    ContactSortValue value;
     value.type = c.getType();
     if (value.type == SQLITE_INTEGER)
         value.integer = c.getInt64();
@@ -149,7 +149,7 @@ SortValue SortValue::read(const SQLite::Column& c)
     return value;
 }
 
-void SortValue::bind(SQLite::Statement& q, int index) const
+void ContactSortValue::bind(SQLite::Statement& q, int index) const
 {
     switch (type) {
     case SQLITE_INTEGER: q.bind(index, int64_t(integer)); break;
@@ -160,7 +160,7 @@ void SortValue::bind(SQLite::Statement& q, int index) const
     }
 }
 
-int CompareSortValues(const SortValue& a, const SortValue& b)
+int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& b)
 {
     const int ra = TypeRank(a.type);
     const int rb = TypeRank(b.type);
@@ -246,7 +246,7 @@ bool ContactPositionSample::readNextPoint(SQLite::Database& db)
                                     .toStdString());
         q.bind(BindPart(q, mSource.args, part, low, {}), int64_t(mSpacing - passed - 1));
         if (q.executeStep()) {
-            mPoints.push_back({SortValue::read(q.getColumn(0)), q.getColumn(1).getInt64(), lastPlace + mSpacing});
+            mPoints.push_back({ContactSortValue::read(q.getColumn(0)), q.getColumn(1).getInt64(), lastPlace + mSpacing});
             return true;
         }
         passed += CountParts(db, mSource, {part}, low, {});
@@ -263,12 +263,12 @@ bool ContactPositionSample::holds(SQLite::Database& db, const Source& source) co
     return now == mStamp && now.changes >= 0;
 }
 
-qint64 ContactPositionSample::ascendingPlace(SQLite::Database& db, const SortValue& value, qint64 key) const
+qint64 ContactPositionSample::ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const
 {
     // The last point at or below the contact.
     const auto above = std::upper_bound(mPoints.begin(), mPoints.end(), std::make_pair(&value, key),
-                                        [](const std::pair<const SortValue*, qint64>& c, const Point& p) {
-                                            const int order = CompareSortValues(*c.first, p.value);
+                                        [](const std::pair<const ContactSortValue*, qint64>& c, const Point& p) {
+                                            const int order = CompareContactSortValues(*c.first, p.value);
                                             return order < 0 || (order == 0 && c.second < p.key);
                                         });
     const Bound high{&value, key};
@@ -277,7 +277,7 @@ qint64 ContactPositionSample::ascendingPlace(SQLite::Database& db, const SortVal
     const Point& point = *(above - 1);
     if (point.key == key)
         return point.place;
-    const bool same = CompareSortValues(point.value, value) == 0;
+    const bool same = CompareContactSortValues(point.value, value) == 0;
     return point.place + 1
            + CountParts(db, mSource, BetweenParts(mSource.column, point.value, value, same), {&point.value, point.key},
                         high);

@@ -21,20 +21,20 @@ class Statement;
 }
 
 // A sort value as read, bound back with its own type.
-struct SortValue {
+struct ContactSortValue {
     int type = SQLITE_NULL;
     qint64 integer = 0;
     double real = 0;
     std::string bytes;
 
-    static SortValue read(const SQLite::Column& column);
+    static ContactSortValue read(const SQLite::Column& column);
     void bind(SQLite::Statement& q, int index) const;
     bool isNull() const { return type == SQLITE_NULL; }
 };
 
 // The order SQLite gives two values of a column with the default (binary)
 // collation: NULL, then numbers, then texts and blobs byte by byte.
-int CompareSortValues(const SortValue& a, const SortValue& b);
+int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& b);
 
 class ContactPositionSample {
 public:
@@ -64,7 +64,7 @@ public:
     qint64 points() const { return qint64(mPoints.size()); }
     // The place (from 0) in ascending order of the contact with sort value
     // `value` and key `key`, which the filter must keep; only while holds().
-    qint64 ascendingPlace(SQLite::Database& db, const SortValue& value, qint64 key) const;
+    qint64 ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const;
 
     // One run of the ascending order read for a page: the rows at or after
     // a sample point that `condition` keeps ("?" for the point's sort value
@@ -74,7 +74,7 @@ public:
         QString condition;
         bool bindsValue = false;
         bool bindsKey = false;
-        SortValue value;
+        ContactSortValue value;
         qint64 key = 0;
         qint64 limit = 0;
         qint64 offset = 0;
@@ -99,7 +99,7 @@ public:
 
 private:
     struct Point {
-        SortValue value;
+        ContactSortValue value;
         qint64 key = 0;
         qint64 place = 0;
     };

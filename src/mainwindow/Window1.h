@@ -303,9 +303,9 @@ public:
     qint64 mCountSoFar = 0;
     QTimer* tmrListCount = nullptr;
     // A sparse sample of the list's order, so that a located contact is
-    // placed without counting every row before it. Read between events once
-    // a locate found none that holds; lists shorter than
-    // mPositionSampleFrom are always counted exactly.
+    // placed, and a page far from both ends read, without passing every row
+    // before it. Read between events once a locate or a far page found none
+    // that holds; lists shorter than mPositionSampleFrom never have one.
     std::unique_ptr<ContactPositionSample> mPositionSample;
     QTimer* tmrPositionSample = nullptr;
     qint64 mPositionSampleSpacing = 2048;
@@ -428,8 +428,9 @@ private:
     // filter hides it.
     qint64 PositionOfContact(qint64 priKey);
     // The ranges to read a page through the position sample with, or none
-    // when no sample holds or the page's OFFSET (`limit` rows after
-    // `offset`, counted from the far end when `reversed`) is short anyway.
+    // when no sample holds (its reading then begins) or the page's OFFSET
+    // (`limit` rows after `offset`, counted from the far end when
+    // `reversed`) is short anyway.
     std::vector<ContactPositionSample::PageRange> SampledPageRanges(const QString& where, const QStringList& args,
                                                                     qint64 limit, qint64 offset, bool reversed);
     // Begins reading the position sample of the list's current order.

@@ -131,13 +131,13 @@ qint64 Window1::PositionOfContact(qint64 priKey)
     SQLite::Database& db = *App().db();
     const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
     const QString column = ContactListQuery::SortColumn(mSortExpr);
-    SortValue value;
+    ContactSortValue value;
     {
         SQLite::Statement q(db, ContactListQuery::SortValueSql(where, column).toStdString());
         q.bind(ContactListQuery::BindFilter(q, args), int64_t(priKey));
         if (!q.executeStep())
             return -1;  // the filter hides it
-        value = SortValue::read(q.getColumn(0));
+        value = ContactSortValue::read(q.getColumn(0));
     }
     const bool ascending = ContactListQuery::SortAscending(mSortExpr);
     // The sample is kept for the list's own order and filter; a search's
@@ -191,12 +191,16 @@ qint64 Window1::PositionOfContact(qint64 priKey)
 std::vector<ContactPositionSample::PageRange> Window1::SampledPageRanges(const QString& where, const QStringList& args,
                                                                          qint64 limit, qint64 offset, bool reversed)
 {
-    if (offset <= mPositionSampleSpacing || mFilter.search || mCountPending || !mPositionSample || !App().db())
+    if (offset <= mPositionSampleSpacing || mFilter.search || mCountPending || mTotalRows < mPositionSampleFrom
+        || !App().db())
         return {};
     SQLite::Database& db = *App().db();
-    if (!mPositionSample->holds(db, {ContactListQuery::SortColumn(mSortExpr), where, args})
-        || mPositionSample->total() != mTotalRows)
+    const ContactPositionSample::Source source{ContactListQuery::SortColumn(mSortExpr), where, args};
+    if (!mPositionSample || !mPositionSample->holds(db, source) || mPositionSample->total() != mTotalRows) {
+        // Read by OFFSET this time; the next far page comes through the sample.
+        StartPositionSample(source);
         return {};
+    }
     // The rows read, as places of the ascending order.
     const bool readAscending = ContactListQuery::SortAscending(mSortExpr) != reversed;
     qint64 first = offset;

@@ -313,7 +313,7 @@ private Q_SLOTS:
         qint64 rows = 0;
         while (places.executeStep()) {
             const qint64 key = places.getColumn(0).getInt64();
-            const qint64 place = sample.ascendingPlace(db, SortValue::read(places.getColumn(2)), key);
+            const qint64 place = sample.ascendingPlace(db, ContactSortValue::read(places.getColumn(2)), key);
             QVERIFY2(place == places.getColumn(1).getInt64(), qPrintable(QStringLiteral("key %1").arg(key)));
             ++rows;
         }
