@@ -105,6 +105,18 @@ ContactListQuery::PrefixLookup Terms(qint64 rowCap)
     return [rowCap](const QString& prefix) { return listindexes::TermsWithPrefix(*App().db(), prefix, rowCap); };
 }
 
+// A table row per list column, with and without the exclude filter.
+void EverySortColumnWithAndWithoutExclude()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("exclude");
+    for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
+        for (bool exclude : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("column %1 exclude %2").arg(column).arg(exclude)))
+                << column << exclude;
+    }
+}
+
 } // namespace
 
 class TestContactListIndexes : public QObject {
@@ -224,13 +236,7 @@ private Q_SLOTS:
     // in both directions, with and without the exclude filter.
     void pagesThroughThePositionSample_data()
     {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<bool>("exclude");
-        for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
-            for (bool exclude : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("column %1 exclude %2").arg(column).arg(exclude)))
-                    << column << exclude;
-        }
+        EverySortColumnWithAndWithoutExclude();
     }
 
     void pagesThroughThePositionSample()
@@ -324,13 +330,7 @@ private Q_SLOTS:
     // Every sort reads its index: no page, count or position sorts the log.
     void queriesReadTheSortIndexes_data()
     {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<bool>("exclude");
-        for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
-            for (bool exclude : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("column %1 exclude %2").arg(column).arg(exclude)))
-                    << column << exclude;
-        }
+        EverySortColumnWithAndWithoutExclude();
     }
 
     void queriesReadTheSortIndexes()
