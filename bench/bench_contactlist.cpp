@@ -196,6 +196,8 @@ int main(int argc, char** argv)
         std::printf("# a contact was not located\n");
 
     SetSort(w, 2, true);
+    // Ctrl+A itself marks every matching contact without reading a key.
+    Measure(QStringLiteral("select all (Ctrl+A)"), 50, [&] { w.ReloadContacts(); }, [&] { w.SelectAllGridRows(); });
     QList<qint64> keys;
     Measure(QStringLiteral("keys of a select-all"), 200,
             [&] {
