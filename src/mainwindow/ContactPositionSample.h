@@ -3,10 +3,11 @@
 // it: a sparse sample holds the sort value and key of every spacing-th
 // filtered contact in ascending order together with its place, so a contact
 // is placed by counting only the rows between it and the nearest sample
-// point below it. The sample is read in steps of bounded time (between
-// events) and holds only while the database is exactly as it was when the
-// reading began: any write, on this connection or another, makes it stale,
-// and callers then count exactly as before.
+// point below it, and a page is read from that point with a short OFFSET.
+// The sample is read in steps of bounded time (between events) and holds
+// only while the database is exactly as it was when the reading began: any
+// write, on this connection or another, makes it stale, and callers then
+// count and page exactly as before.
 #include <QString>
 #include <QStringList>
 #include <sqlite3.h>

@@ -6,14 +6,14 @@
 
 #include "core/App.h"
 #include "core/Errors.h"
-#include "core/modLog.h"
 #include "core/Ui.h"
+#include "core/modLog.h"
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
 
-#include <SQLiteCpp/Database.h>
 #include <QTimer>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <optional>
@@ -196,11 +196,13 @@ std::vector<ContactPositionSample::PageRange> Window1::SampledPageRanges(const Q
         return {};
     SQLite::Database& db = *App().db();
     const ContactPositionSample::Source source{ContactListQuery::SortColumn(mSortExpr), where, args};
-    if (!mPositionSample || !mPositionSample->holds(db, source) || mPositionSample->total() != mTotalRows) {
+    if (!mPositionSample || !mPositionSample->holds(db, source)) {
         // Read by OFFSET this time; the next far page comes through the sample.
         StartPositionSample(source);
         return {};
     }
+    if (mPositionSample->total() != mTotalRows)
+        return {};  // the list's count is older than the sample
     // The rows read, as places of the ascending order.
     const bool readAscending = ContactListQuery::SortAscending(mSortExpr) != reversed;
     qint64 first = offset;
