@@ -40,8 +40,7 @@ void Line(const QString& name, double medianMs, double limitMs)
 }
 
 // The median of kRuns runs of work, each after its own untimed setup.
-void Measure(const QString& name, double limitMs, const std::function<void()>& setup,
-             const std::function<void()>& work)
+double MedianMs(const std::function<void()>& setup, const std::function<void()>& work)
 {
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
@@ -53,7 +52,13 @@ void Measure(const QString& name, double limitMs, const std::function<void()>& s
         times.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    Line(name, times[times.size() / 2], limitMs);
+    return times[times.size() / 2];
+}
+
+void Measure(const QString& name, double limitMs, const std::function<void()>& setup,
+             const std::function<void()>& work)
+{
+    Line(name, MedianMs(setup, work), limitMs);
 }
 
 void SetSort(Window1& w, int column, bool ascending)
@@ -175,6 +180,24 @@ void MeasureIntake(Window1& w)
          bareMedian * 1.25);
 }
 
+// Reads the position sample between events as the program does, and tells
+// its whole time and its longest turn of the event loop.
+void ReadPositionSample(Window1& w)
+{
+    QElapsedTimer whole;
+    whole.start();
+    double longest = 0;
+    while (w.mPositionSample && w.mPositionSample->reading() && whole.elapsed() < 60000) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    }
+    if (w.mPositionSample && w.mPositionSample->points() > 0)
+        std::printf("# position sample of %lld points read in %.0f ms, at most %.1f ms per turn of the event loop\n",
+                    qlonglong(w.mPositionSample->points()), double(whole.elapsed()), longest);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -246,19 +269,27 @@ int main(int argc, char** argv)
             lastKey = q.getColumn(0).getInt64();
             middleKey = q.getColumn(1).getInt64();
         }
-        SetSort(w, 0, true);
-        Measure(QStringLiteral("locate the page holding the last contact"), 100, [&] { w.ReloadContacts(); },
-                [&] { found = w.LoadPageContainingPK(lastKey) && found; });
-        SetSort(w, 11, true);
-        Measure(QStringLiteral("locate the page holding a contact, Comment ASC"), 100, [&] { w.ReloadContacts(); },
-                [&] { found = w.LoadPageContainingPK(middleKey) && found; });
-        SetSort(w, 4, false);
-        Measure(QStringLiteral("locate the page holding a contact, Band DESC"), 100, [&] { w.ReloadContacts(); },
-                [&] { found = w.LoadPageContainingPK(middleKey) && found; });
+        // The first locate in an order counts exactly and starts the reading of
+        // the order's position sample; the timed ones place through the sample.
+        const auto locate = [&](const QString& name, int column, bool ascending, qint64 key) {
+            SetSort(w, column, ascending);
+            w.ReloadContacts();
+            QElapsedTimer first;
+            first.start();
+            found = w.LoadPageContainingPK(key) && found;
+            std::printf("# %s: first, by the exact count, %.2f ms\n", qPrintable(name), first.nsecsElapsed() / 1e6);
+            ReadPositionSample(w);
+            Measure(name, 100, [&] { w.ReloadContacts(); }, [&] { found = w.LoadPageContainingPK(key) && found; });
+        };
+        locate(QStringLiteral("locate the page holding the last contact"), 0, true, lastKey);
+        locate(QStringLiteral("locate the page holding a contact, Comment ASC"), 11, true, middleKey);
+        locate(QStringLiteral("locate the page holding a contact, Band DESC"), 4, false, middleKey);
         if (!found)
             std::printf("# a contact was not located\n");
 
         SetSort(w, 2, true);
+        // Ctrl+A itself marks every matching contact without reading a key.
+        Measure(QStringLiteral("select all (Ctrl+A)"), 50, [&] { w.ReloadContacts(); }, [&] { w.SelectAllGridRows(); });
         QList<qint64> keys;
         Measure(QStringLiteral("keys of a select-all"), 200,
                 [&] {
@@ -268,6 +299,24 @@ int main(int argc, char** argv)
                 [&] { keys = w.SelectedPriKeys(); });
         if (keys.size() != total)
             std::printf("# unexpected key count %lld\n", qlonglong(keys.size()));
+        {
+            // Where its time goes: SQLite walking the sort index alone, then
+            // handing each key out, against the whole select-all.
+            const std::string sql = ContactListQuery::KeysSql(w.mWhereClause, w.mSortExpr).toStdString();
+            const double walk = MedianMs({}, [&] {
+                SQLite::Statement q(*App().db(), "SELECT COUNT(*) FROM (" + sql + ")");
+                q.executeStep();
+            });
+            const double step = MedianMs({}, [&] {
+                SQLite::Statement q(*App().db(), sql);
+                qint64 sum = 0;
+                while (q.executeStep())
+                    sum += q.getColumn(0).getInt64();
+                if (sum == 0)
+                    std::printf("# no keys\n");
+            });
+            std::printf("# select-all: the index walked %.1f ms, its keys stepped out %.1f ms\n", walk, step);
+        }
 
         // The exclude filter: answered from the sort indexes' status letters.
         w.mIgnoreExcludeChange = true;

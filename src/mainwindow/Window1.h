@@ -4,6 +4,7 @@
 // folder, and its methods live in that folder's Window1_*.cpp files.
 #include "mainwindow/ContactKeySet.h"
 #include "mainwindow/ContactListQuery.h"
+#include "mainwindow/ContactPositionSample.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -305,6 +306,14 @@ public:
     qint64 mCountEnd = 0;
     qint64 mCountSoFar = 0;
     QTimer* tmrListCount = nullptr;
+    // A sparse sample of the list's order, so that a located contact is
+    // placed, and a page far from both ends read, without passing every row
+    // before it. Read between events once a locate or a far page found none
+    // that holds; lists shorter than mPositionSampleFrom never have one.
+    std::unique_ptr<ContactPositionSample> mPositionSample;
+    QTimer* tmrPositionSample = nullptr;
+    qint64 mPositionSampleSpacing = 2048;
+    qint64 mPositionSampleFrom = 50000;
     // A reload asked for by contact intake; one runs per burst. During a
     // flood it waits for the datagrams still queued, but no longer than
     // kQueuedReloadMaxDelayMs after it was asked for.
@@ -429,6 +438,15 @@ private:
     // The position of a filtered contact in the list's order, -1 when the
     // filter hides it.
     qint64 PositionOfContact(qint64 priKey);
+    // The ranges to read a page through the position sample with, or none
+    // when no sample holds (its reading then begins) or the page's OFFSET
+    // (`limit` rows after `offset`, counted from the far end when
+    // `reversed`) is short anyway.
+    std::vector<ContactPositionSample::PageRange> SampledPageRanges(const QString& where, const QStringList& args,
+                                                                    qint64 limit, qint64 offset, bool reversed);
+    // Begins reading the position sample of the list's current order.
+    void StartPositionSample(const ContactPositionSample::Source& source);
+    void tmrPositionSample_Action();
 
 public:
     // ---------------------------------------------------------------------

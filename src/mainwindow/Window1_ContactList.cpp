@@ -23,6 +23,9 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace ContactListGuard {
 
 void Report(const QString& action, const std::exception& error)
@@ -142,27 +145,49 @@ bool Window1::LoadNextPage()
             offset = mTotalRows - mPageOffset - limit;
         }
         const auto [where, args] = PlanFilter(mPageOffset + mPageSize);
-        SQLite::Statement q(*App().db(), ContactListQuery::PageSql(where, mSortExpr, reversed).toStdString());
-        const int next = ContactListQuery::BindFilter(q, args);
-        q.bind(next, int64_t(limit));
-        q.bind(next + 1, int64_t(offset));
+        // A page far from both ends is read from the nearest point of the
+        // position sample, when one holds: no large OFFSET either.
+        std::vector<ContactPositionSample::PageRange> ranges = SampledPageRanges(where, args, limit, offset, reversed);
+        std::vector<SQLite::Statement> reads;
+        if (ranges.empty()) {
+            reads.emplace_back(*App().db(), ContactListQuery::PageSql(where, mSortExpr, reversed).toStdString());
+            const int next = ContactListQuery::BindFilter(reads.back(), args);
+            reads.back().bind(next, int64_t(limit));
+            reads.back().bind(next + 1, int64_t(offset));
+        }
+        // The ranges come in ascending order; each is read ascending and
+        // returned in the list's order.
+        const bool ascending = ContactListQuery::SortAscending(mSortExpr);
+        if (!ascending)
+            std::reverse(ranges.begin(), ranges.end());
+        for (const auto& range : ranges) {
+            reads.emplace_back(*App().db(),
+                               ContactListQuery::PageSql(ContactListQuery::AndCondition(where, range.condition),
+                                                         mSortExpr, !ascending)
+                                   .toStdString());
+            const int next = range.bind(reads.back(), ContactListQuery::BindFilter(reads.back(), args));
+            reads.back().bind(next, int64_t(range.limit));
+            reads.back().bind(next + 1, int64_t(range.offset));
+        }
         // Past the counted contacts there is nothing to read (a search that
         // matches nothing would otherwise scan the whole log a second time).
-        while ((mCountPending || mPageOffset < mTotalRows) && q.executeStep()) {
-            const qint64 key = q.getColumn(cPriKey).getInt64();
-            const QByteArray keyText = QByteArray::number(key);
-            const QByteArray status =
-                QSOFlagToStatusText(QString::fromUtf8(columnText(q, cQSOFlags))).toUtf8();
-            const QByteArray sentTag = columnText(q, cQSL_Sent).trimmed().toByteArray().toUpper();
-            const QByteArray rcvdTag = columnText(q, cQSL_Rcvd).trimmed().toByteArray().toUpper();
-            rows.push_back(ContactListModel::Row::make(
-                key, {keyText, columnText(q, cCallsign), columnText(q, cContactDate),
-                      columnText(q, cContactTime), columnText(q, cBand), columnText(q, cMode), status,
-                      columnText(q, cRST_Sent), columnText(q, cRST_Rcvd), columnText(q, cFrequency),
-                      columnText(q, cPower), columnText(q, cComment), columnText(q, cYourPark),
-                      columnText(q, cTheirPark), columnText(q, cYourGrid), columnText(q, cTheirGrid),
-                      columnText(q, cLastCardSentFile), columnText(q, cLastCardSentTimestamp),
-                      columnText(q, cSatName), columnText(q, cQSOFlags), sentTag, rcvdTag}));
+        for (SQLite::Statement& q : reads) {
+            while ((mCountPending || mPageOffset < mTotalRows) && q.executeStep()) {
+                const qint64 key = q.getColumn(cPriKey).getInt64();
+                const QByteArray keyText = QByteArray::number(key);
+                const QByteArray status =
+                    QSOFlagToStatusText(QString::fromUtf8(columnText(q, cQSOFlags))).toUtf8();
+                const QByteArray sentTag = columnText(q, cQSL_Sent).trimmed().toByteArray().toUpper();
+                const QByteArray rcvdTag = columnText(q, cQSL_Rcvd).trimmed().toByteArray().toUpper();
+                rows.push_back(ContactListModel::Row::make(
+                    key, {keyText, columnText(q, cCallsign), columnText(q, cContactDate),
+                          columnText(q, cContactTime), columnText(q, cBand), columnText(q, cMode), status,
+                          columnText(q, cRST_Sent), columnText(q, cRST_Rcvd), columnText(q, cFrequency),
+                          columnText(q, cPower), columnText(q, cComment), columnText(q, cYourPark),
+                          columnText(q, cTheirPark), columnText(q, cYourGrid), columnText(q, cTheirGrid),
+                          columnText(q, cLastCardSentFile), columnText(q, cLastCardSentTimestamp),
+                          columnText(q, cSatName), columnText(q, cQSOFlags), sentTag, rcvdTag}));
+            }
         }
         const qint64 rowsRead = qint64(rows.size());
         keepRowsRead.dismiss();

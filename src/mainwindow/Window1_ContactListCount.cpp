@@ -17,9 +17,6 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
-
-#include <optional>
 
 namespace {
 
@@ -38,25 +35,6 @@ qint64 CountOf(SQLite::Database& db, const QString& sql, const QStringList& args
     ContactListQuery::BindFilter(q, args);
     return q.executeStep() ? q.getColumn(0).getInt64() : 0;
 }
-
-// A sort value as read, bound back with its own type.
-struct SortValue {
-    int type = SQLITE_NULL;
-    qint64 integer = 0;
-    double real = 0;
-    std::string bytes;
-
-    void bind(SQLite::Statement& q, int index) const
-    {
-        switch (type) {
-        case SQLITE_INTEGER: q.bind(index, int64_t(integer)); break;
-        case SQLITE_FLOAT: q.bind(index, real); break;
-        case SQLITE_BLOB: q.bind(index, bytes.data(), int(bytes.size())); break;
-        case SQLITE_TEXT: q.bind(index, bytes); break;
-        default: q.bind(index); break;
-        }
-    }
-};
 
 } // namespace
 
@@ -167,64 +145,6 @@ void Window1::tmrListCount_Action()
         SetScrollBarRange();
         UpdateProcessStatus();
     });
-}
-
-qint64 Window1::PositionOfContact(qint64 priKey)
-{
-    SQLite::Database& db = *App().db();
-    const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
-    const QString column = ContactListQuery::SortColumn(mSortExpr);
-    SortValue value;
-    {
-        SQLite::Statement q(db, ContactListQuery::SortValueSql(where, column).toStdString());
-        q.bind(ContactListQuery::BindFilter(q, args), int64_t(priKey));
-        if (!q.executeStep())
-            return -1;  // the filter hides it
-        const SQLite::Column c = q.getColumn(0);
-        value.type = c.getType();
-        if (value.type == SQLITE_INTEGER)
-            value.integer = c.getInt64();
-        else if (value.type == SQLITE_FLOAT)
-            value.real = c.getDouble();
-        else if (value.type != SQLITE_NULL)
-            value.bytes.assign(static_cast<const char*>(c.getBlob()), size_t(c.getBytes()));
-    }
-    // The rows on one side of the contact in the list's order, at most `cap`
-    // (none: all of them, counted without the cap's per-row cost).
-    const bool ascending = ContactListQuery::SortAscending(mSortExpr);
-    const auto countSide = [&](bool before, std::optional<qint64> cap) {
-        qint64 counted = 0;
-        const bool ascendingBefore = before == ascending;
-        for (const auto& part : ContactListQuery::PositionParts(column, ascendingBefore, value.type == SQLITE_NULL)) {
-            const QString sql = cap ? ContactListQuery::CappedCountSql(where, part.condition)
-                                    : ContactListQuery::CountSql(ContactListQuery::AndCondition(where, part.condition),
-                                                                 QStringLiteral("C"));
-            SQLite::Statement q(db, sql.toStdString());
-            int index = ContactListQuery::BindFilter(q, args);
-            if (part.bindsValue)
-                value.bind(q, index++);
-            if (part.bindsKey)
-                q.bind(index++, int64_t(priKey));
-            if (cap)
-                q.bind(index, int64_t(*cap - counted));
-            counted += q.executeStep() ? q.getColumn(0).getInt64() : 0;
-            if (cap && counted >= *cap)
-                break;
-        }
-        return counted;
-    };
-    // A contact near either end is placed at once; any other is counted
-    // from the start.
-    if (!mCountPending) {
-        constexpr qint64 kNearEnd = 1024;
-        const qint64 before = countSide(true, kNearEnd);
-        if (before < kNearEnd)
-            return before;
-        const qint64 after = countSide(false, kNearEnd);
-        if (after < kNearEnd)
-            return qMax<qint64>(0, mTotalRows - 1 - after);
-    }
-    return countSide(true, std::nullopt);
 }
 
 void Window1::QueueReloadContacts()

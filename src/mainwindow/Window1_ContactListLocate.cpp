@@ -1,16 +1,29 @@
-// Finding a contact in the list by its key, and the reload that keeps a
-// row selected after another window changed the table.
+// Finding a contact in the list by its key (its place counted through the
+// sort index, from the nearest point of the position sample when one
+// holds), and the reload that keeps a row selected after another window
+// changed the table.
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
+#include "core/modLog.h"
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
 
+#include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+
+#include <optional>
+
+namespace {
+
+// Time given to the position sample's reading per turn of the event loop.
+constexpr int kSampleStepMs = 8;
+
+} // namespace
 
 void Window1::SelectHeldRow(int row, bool scrollToIt)
 {
@@ -111,4 +124,123 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
         UpdateContactFromRow(lbContacts->selectedRowIndex());
     }
     UpdateProcessStatus();
+}
+
+qint64 Window1::PositionOfContact(qint64 priKey)
+{
+    SQLite::Database& db = *App().db();
+    const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
+    const QString column = ContactListQuery::SortColumn(mSortExpr);
+    ContactSortValue value;
+    {
+        SQLite::Statement q(db, ContactListQuery::SortValueSql(where, column).toStdString());
+        q.bind(ContactListQuery::BindFilter(q, args), int64_t(priKey));
+        if (!q.executeStep())
+            return -1;  // the filter hides it
+        value = ContactSortValue::read(q.getColumn(0));
+    }
+    const bool ascending = ContactListQuery::SortAscending(mSortExpr);
+    // The sample is kept for the list's own order and filter; a search's
+    // filter tests rows one by one, so reading a sample of it would cost
+    // as much as its slow count.
+    const bool sampled = !mFilter.search && !mCountPending && mTotalRows >= mPositionSampleFrom;
+    const ContactPositionSample::Source source{column, where, args};
+    if (sampled && mPositionSample && mPositionSample->holds(db, source)) {
+        const qint64 place = mPositionSample->ascendingPlace(db, value, priKey);
+        return ascending ? place : mPositionSample->total() - 1 - place;
+    }
+    if (sampled)
+        StartPositionSample(source);
+    // The rows on one side of the contact in the list's order, at most `cap`
+    // (none: all of them, counted without the cap's per-row cost).
+    const auto countSide = [&](bool before, std::optional<qint64> cap) {
+        qint64 counted = 0;
+        const bool ascendingBefore = before == ascending;
+        for (const auto& part : ContactListQuery::PositionParts(column, ascendingBefore, value.isNull())) {
+            const QString sql = cap ? ContactListQuery::CappedCountSql(where, part.condition)
+                                    : ContactListQuery::CountSql(ContactListQuery::AndCondition(where, part.condition),
+                                                                 QStringLiteral("C"));
+            SQLite::Statement q(db, sql.toStdString());
+            int index = ContactListQuery::BindFilter(q, args);
+            if (part.bindsValue)
+                value.bind(q, index++);
+            if (part.bindsKey)
+                q.bind(index++, int64_t(priKey));
+            if (cap)
+                q.bind(index, int64_t(*cap - counted));
+            counted += q.executeStep() ? q.getColumn(0).getInt64() : 0;
+            if (cap && counted >= *cap)
+                break;
+        }
+        return counted;
+    };
+    // A contact near either end is placed at once; any other is counted
+    // from the start.
+    if (!mCountPending) {
+        constexpr qint64 kNearEnd = 1024;
+        const qint64 before = countSide(true, kNearEnd);
+        if (before < kNearEnd)
+            return before;
+        const qint64 after = countSide(false, kNearEnd);
+        if (after < kNearEnd)
+            return qMax<qint64>(0, mTotalRows - 1 - after);
+    }
+    return countSide(true, std::nullopt);
+}
+
+std::vector<ContactPositionSample::PageRange> Window1::SampledPageRanges(const QString& where, const QStringList& args,
+                                                                         qint64 limit, qint64 offset, bool reversed)
+{
+    if (offset <= mPositionSampleSpacing || mFilter.search || mCountPending || mTotalRows < mPositionSampleFrom
+        || !App().db())
+        return {};
+    SQLite::Database& db = *App().db();
+    const ContactPositionSample::Source source{ContactListQuery::SortColumn(mSortExpr), where, args};
+    if (!mPositionSample || !mPositionSample->holds(db, source)) {
+        // Read by OFFSET this time; the next far page comes through the sample.
+        StartPositionSample(source);
+        return {};
+    }
+    if (mPositionSample->total() != mTotalRows)
+        return {};  // the list's count is older than the sample
+    // The rows read, as places of the ascending order.
+    const bool readAscending = ContactListQuery::SortAscending(mSortExpr) != reversed;
+    qint64 first = offset;
+    if (!readAscending) {
+        first = qMax<qint64>(0, mTotalRows - offset - limit);
+        limit = mTotalRows - offset - first;
+    }
+    return mPositionSample->pageRanges(db, first, limit);
+}
+
+void Window1::StartPositionSample(const ContactPositionSample::Source& source)
+{
+    if (!mPositionSample)
+        mPositionSample = std::make_unique<ContactPositionSample>(mPositionSampleSpacing);
+    if (mPositionSample->reading() && mPositionSample->source() == source)
+        return;
+    mPositionSample->start(*App().db(), source);
+    if (!tmrPositionSample) {
+        tmrPositionSample = new QTimer(this);
+        tmrPositionSample->setInterval(0);
+        connect(tmrPositionSample, &QTimer::timeout, this, [this] { tmrPositionSample_Action(); });
+    }
+    tmrPositionSample->start();
+}
+
+void Window1::tmrPositionSample_Action()
+{
+    if (!App().db() || !mPositionSample) {
+        tmrPositionSample->stop();
+        return;
+    }
+    try {
+        mPositionSample->step(*App().db(), kSampleStepMs);
+    } catch (const std::exception& e) {
+        // Without a sample a contact is still placed, by the exact count.
+        modLog::Write(QStringLiteral("Sampling the contact list failed: ") + errorText(e), true);
+        mPositionSample.reset();
+    }
+    if (!mPositionSample || !mPositionSample->reading())
+        tmrPositionSample->stop();
 }

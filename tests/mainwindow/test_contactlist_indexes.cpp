@@ -9,6 +9,9 @@
 
 #include "database/ListIndexes.h"
 #include "mainwindow/ContactListQuery.h"
+#include "mainwindow/ContactPositionSample.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -100,6 +103,18 @@ const QStringList kSearches = {"k1",  "K1ABC",  "k1abc",  "ä1ö",  "Ä1Ö",   "
 ContactListQuery::PrefixLookup Terms(qint64 rowCap)
 {
     return [rowCap](const QString& prefix) { return listindexes::TermsWithPrefix(*App().db(), prefix, rowCap); };
+}
+
+// A table row per list column, with and without the exclude filter.
+void EverySortColumnWithAndWithoutExclude()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("exclude");
+    for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
+        for (bool exclude : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("column %1 exclude %2").arg(column).arg(exclude)))
+                << column << exclude;
+    }
 }
 
 } // namespace
@@ -216,16 +231,106 @@ private Q_SLOTS:
         }
     }
 
-    // Every sort reads its index: no page, count or position sorts the log.
-    void queriesReadTheSortIndexes_data()
+    // Read through a position sample (points three rows apart), pages from
+    // any start and located contacts equal the plain scan, for every sort
+    // in both directions, with and without the exclude filter.
+    void pagesThroughThePositionSample_data()
+    {
+        EverySortColumnWithAndWithoutExclude();
+    }
+
+    void pagesThroughThePositionSample()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, exclude);
+        Window1& w = listtest::OpenWindow();
+        w.mPositionSampleFrom = 0;
+        w.mPositionSampleSpacing = 3;
+        SetExclude(w, exclude);
+        for (bool ascending : {true, false}) {
+            SetSort(w, column, ascending);
+            w.ReloadContacts();
+            const QList<qint64> expected = ReferenceKeys(exclude, QString(), w.mSortExpr);
+            const QString where = QStringLiteral("ascending %1").arg(ascending);
+            QVERIFY(w.LoadPageContainingPK(expected.constLast()));  // starts the sample
+            QTRY_VERIFY(!w.mPositionSample->reading());
+            QVERIFY(w.mPositionSample->holds(*App().db(), {ContactListQuery::SortColumn(w.mSortExpr),
+                                                           w.mWhereClause, w.mWhereArgs}));
+            for (qint64 start : {qint64(4), qint64(5), qint64(137), expected.size() / 2 - 1, expected.size() / 2 + 1,
+                                 expected.size() - 201, expected.size() - 150, expected.size() - 1}) {
+                w.LoadContactPagePreservingSelection(start);
+                QVERIFY2(listtest::HeldKeys(w) == expected.mid(start, w.mPageSize),
+                         qPrintable(where + QStringLiteral(" page at %1").arg(start)));
+            }
+            for (qsizetype i = 0; i < expected.size(); i += 29) {
+                w.ReloadContacts();
+                w.JumpToTopRow(w.mTotalRows - 1);
+                QVERIFY2(w.LoadPageContainingPK(expected[i]), qPrintable(where));
+                QVERIFY2(w.mHeldStart + w.lbContacts->selectedRowIndex() == i, qPrintable(where));
+            }
+        }
+    }
+
+    // The position sample places every filtered contact where row_number()
+    // over the list's ascending order does: every sort column, with and
+    // without the filters, a spacing of one, a few and more than the list,
+    // and a few blobs among the texts (they sort after every text).
+    void positionSampleEqualsRowNumber_data()
     {
         QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("exclude");
+        QTest::addColumn<int>("spacing");
         for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
             for (bool exclude : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("column %1 exclude %2").arg(column).arg(exclude)))
-                    << column << exclude;
+                    << column << QString() << exclude << (column % 3 == 0 ? 1 : column % 3 == 1 ? 7 : 64);
         }
+        QTest::newRow("search") << 1 << QStringLiteral("k1") << false << 5;
+        QTest::newRow("search and exclude") << 11 << QStringLiteral("ü") << true << 3;
+        QTest::newRow("spacing beyond the list") << 4 << QString() << false << 5000;
+    }
+
+    void positionSampleEqualsRowNumber()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(bool, exclude);
+        QFETCH(int, spacing);
+        SQLite::Database& db = *App().db();
+        db.exec("INSERT INTO Contacts (Callsign, Band, Comment, THEIR_GRID, My_Call) VALUES "
+                "(x'00', x'ff01', x'', x'4b31', 'W1AW'), (x'4b31', x'', x'ff', NULL, 'W1AW')");
+        auto removeBlobs = qScopeGuard([&] { db.exec("DELETE FROM Contacts WHERE typeof(Callsign) = 'blob'"); });
+        const ContactListQuery::Filter f = ContactListQuery::BuildFilter(exclude, text);
+        const QString sort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], true);
+        const ContactPositionSample::Source source{ContactListQuery::SortColumn(sort), f.where, f.args};
+        ContactPositionSample sample(spacing);
+        sample.start(db, source);
+        while (!sample.step(db, 5))
+            QVERIFY(sample.reading());
+        QVERIFY(sample.holds(db, source));
+
+        SQLite::Statement places(db, ("SELECT PriKey, row_number() OVER (ORDER BY " + sort + ") - 1, "
+                                      + source.column + " FROM (SELECT *, My_Sig_Info AS Your_Park, Sig_Info AS "
+                                      "Their_Park, YOUR_GRID AS Your_Grid, THEIR_GRID AS Their_Grid FROM Contacts "
+                                      "NOT INDEXED " + f.where + ")")
+                                         .toStdString());
+        ContactListQuery::BindFilter(places, f.args);
+        qint64 rows = 0;
+        while (places.executeStep()) {
+            const qint64 key = places.getColumn(0).getInt64();
+            const qint64 place = sample.ascendingPlace(db, ContactSortValue::read(places.getColumn(2)), key);
+            QVERIFY2(place == places.getColumn(1).getInt64(), qPrintable(QStringLiteral("key %1").arg(key)));
+            ++rows;
+        }
+        QCOMPARE(sample.total(), rows);
+        QCOMPARE(sample.points(), rows / spacing);
+    }
+
+    // Every sort reads its index: no page, count or position sorts the log.
+    void queriesReadTheSortIndexes_data()
+    {
+        EverySortColumnWithAndWithoutExclude();
     }
 
     void queriesReadTheSortIndexes()

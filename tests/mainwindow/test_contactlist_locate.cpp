@@ -7,8 +7,30 @@
 #include "mainwindow/ContactListQuery.h"
 
 #include <QSignalSpy>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 using namespace listtest;
+
+namespace {
+
+// The keys of the filtered contacts by row_number() over the list's order.
+QList<qint64> ExactOrder(const Window1& w)
+{
+    SQLite::Statement q(*App().db(),
+                        ("SELECT PriKey FROM (SELECT PriKey, row_number() OVER (ORDER BY " + w.mSortExpr
+                         + ") AS n FROM (SELECT *, My_Sig_Info AS Your_Park, Sig_Info AS Their_Park, "
+                           "YOUR_GRID AS Your_Grid, THEIR_GRID AS Their_Grid FROM Contacts NOT INDEXED "
+                         + w.mWhereClause + ")) ORDER BY n")
+                            .toStdString());
+    ContactListQuery::BindFilter(q, w.mWhereArgs);
+    QList<qint64> keys;
+    while (q.executeStep())
+        keys << q.getColumn(0).getInt64();
+    return keys;
+}
+
+} // namespace
 
 class TestContactListLocate : public QObject {
     Q_OBJECT
@@ -65,6 +87,121 @@ private Q_SLOTS:
         const int top = w.lbContacts->scrollPosition();
         QVERIFY(top == row || (top < row && pageStart + w.lbContacts->rowCount() == 1000));
         QCOMPARE(w.sbContacts->value(), int(qMin<qint64>(pageStart + top, w.sbContacts->maximum())));
+    }
+
+    // With a position sample a located contact lands where row_number()
+    // over the list's order puts it. A write (here, from another connection
+    // or inside a rolled-back savepoint) makes the sample stale: contacts are
+    // then placed by the exact count while a new sample is read.
+    void locateThroughThePositionSample_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<bool>("exclude");
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("otherConnection");
+        const QString insert = QStringLiteral(
+            "INSERT INTO Contacts (Callsign, ContactDate, Band, Comment, fldPower, THEIR_GRID, My_Call) "
+            "VALUES ('AA1A', '2020-01-01', '160M', 'aaa', NULL, 'AA00', 'W1AW'), "
+            "('ZZ9Z', '2030-01-01', '10M', 'zzz', '5', 'RR99', 'W1AW')");
+        const QString update = QStringLiteral("UPDATE Contacts SET Callsign = 'A', Band = '6M', Comment = 'c', "
+                                              "fldPower = NULL, ContactDate = '1999-01-01' WHERE PriKey % 5 = 0");
+        const QString hide = QStringLiteral("UPDATE Contacts SET QSOFlags = 'M' WHERE PriKey % 4 = 1");
+        const QString remove = QStringLiteral("DELETE FROM Contacts WHERE PriKey % 3 = 0");
+        const QString rolledBack =
+            QStringLiteral("SAVEPOINT s; ") + remove + QStringLiteral("; ROLLBACK TO s; RELEASE s");
+        QTest::newRow("key order, insert") << 0 << true << false << insert << false;
+        QTest::newRow("key order descending, delete") << 0 << false << false << remove << false;
+        QTest::newRow("call sign, update of the sort value") << 1 << true << false << update << false;
+        QTest::newRow("call sign descending, exclude, hiding") << 1 << false << true << hide << false;
+        QTest::newRow("date, exclude, insert") << 2 << true << true << insert << false;
+        QTest::newRow("band descending, other connection") << 4 << false << false << insert << true;
+        QTest::newRow("power (NULLs first), delete") << 10 << true << false << remove << false;
+        QTest::newRow("power descending, update") << 10 << false << false << update << false;
+        QTest::newRow("comment, other connection delete") << 11 << true << false << remove << true;
+        QTest::newRow("comment descending, exclude, rolled back") << 11 << false << true << rolledBack << false;
+        QTest::newRow("grid descending, exclude, update") << 15 << false << true << update << false;
+    }
+
+    void locateThroughThePositionSample()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(bool, exclude);
+        QFETCH(QString, write);
+        QFETCH(bool, otherConnection);
+        testsupport::OpenGeneratedDb(1000);
+        Window1& w = OpenWindow(12);
+        w.mPositionSampleFrom = 0;
+        w.mPositionSampleSpacing = 16;
+        w.mIgnoreExcludeChange = true;
+        w.chkExclude->setChecked(exclude);
+        w.mIgnoreExcludeChange = false;
+        w.mSortExpr = ContactListQuery::SortExpression(w.mColumnMap[column], ascending);
+        w.ReloadContacts();
+        const auto sampleHolds = [&] {
+            const ContactPositionSample::Source source{ContactListQuery::SortColumn(w.mSortExpr), w.mWhereClause,
+                                                       w.mWhereArgs};
+            return w.mPositionSample && w.mPositionSample->holds(*App().db(), source);
+        };
+        // Contacts at places spread over the list, each located from a page
+        // that does not hold it; true when each lands on its exact place.
+        const auto locateSpread = [&] {
+            const QList<qint64> order = ExactOrder(w);
+            for (qsizetype place = 0; place < order.size(); place += place < 40 ? 13 : 97) {
+                w.JumpToTopRow(place < order.size() / 2 ? w.mTotalRows - 1 : 0);
+                if (!w.LoadPageContainingPK(order[place]) || w.mHeldStart + w.lbContacts->selectedRowIndex() != place)
+                    return false;
+            }
+            w.JumpToTopRow(0);
+            return w.LoadPageContainingPK(order.constLast())
+                   && w.mHeldStart + w.lbContacts->selectedRowIndex() == order.size() - 1;
+        };
+
+        QVERIFY(locateSpread());  // counted exactly; the sample is read meanwhile
+        QTRY_VERIFY(w.mPositionSample && !w.mPositionSample->reading());
+        QVERIFY(sampleHolds());
+        QVERIFY(locateSpread());
+        QVERIFY(sampleHolds());  // reading the list leaves it holding
+
+        if (otherConnection) {
+            SQLite::Database other(App().db()->getFilename(), SQLite::OPEN_READWRITE);
+            other.exec(write.toStdString());
+        } else {
+            App().db()->exec(write.toStdString());
+        }
+        w.ReloadContacts();
+        QVERIFY(!sampleHolds());
+        QVERIFY(locateSpread());
+        QTRY_VERIFY(!w.mPositionSample->reading());
+        QVERIFY(sampleHolds());
+        QVERIFY(locateSpread());
+    }
+
+    // An open transaction may still be rolled back: no sample is read or
+    // trusted until it ends.
+    void noPositionSampleWithinATransaction()
+    {
+        testsupport::OpenGeneratedDb(300);
+        SQLite::Database& db = *App().db();
+        const ContactPositionSample::Source source{QStringLiteral("Comment"), QString(), {}};
+        ContactPositionSample sample(10);
+        db.exec("SAVEPOINT s");
+        sample.start(db, source);
+        QVERIFY(!sample.step(db, 50));
+        QVERIFY(!sample.reading());
+        QVERIFY(!sample.holds(db, source));
+        db.exec("RELEASE s");
+
+        sample.start(db, source);
+        while (!sample.step(db, 50))
+            QVERIFY(sample.reading());
+        QVERIFY(sample.holds(db, source));
+        db.exec("SAVEPOINT s");
+        QVERIFY(!sample.holds(db, source));
+        db.exec("RELEASE s");
+        QVERIFY(sample.holds(db, source));
+        QVERIFY(!sample.holds(db, {QStringLiteral("Band"), QString(), {}}));
     }
 
     void hiddenKeyIsNotFound()

@@ -1,0 +1,326 @@
+#include "mainwindow/ContactPositionSample.h"
+
+#include "core/App.h"
+#include "mainwindow/ContactListQuery.h"
+
+#include <QElapsedTimer>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// What a condition's "?" stand for, in order: the sort value and key of the
+// lower bound (a sample point) and of the upper bound (the contact placed).
+enum class Bind { LowValue, LowKey, HighValue, HighKey };
+
+struct Part {
+    QString condition;  // empty: every filtered row
+    std::vector<Bind> binds;
+};
+
+struct Bound {
+    const ContactSortValue* value = nullptr;
+    qint64 key = 0;
+};
+
+bool IsKey(const QString& column) { return column == QLatin1String("PriKey"); }
+
+QString Order(const QString& column) { return IsKey(column) ? column : column + QStringLiteral(", PriKey"); }
+
+// Each part is one plain range of the sort index, which SQLite counts (or
+// skips through) without testing row by row; the parts of one list do not
+// overlap and come in ascending order.
+
+// The rows after `low`.
+std::vector<Part> AfterParts(const QString& column, const ContactSortValue& low)
+{
+    if (IsKey(column))
+        return {{QStringLiteral("PriKey > ?"), {Bind::LowKey}}};
+    if (low.isNull())
+        return {{column + QStringLiteral(" IS NULL AND PriKey > ?"), {Bind::LowKey}},
+                {column + QStringLiteral(" IS NOT NULL"), {}}};
+    return {{column + QStringLiteral(" = ? AND PriKey > ?"), {Bind::LowValue, Bind::LowKey}},
+            {column + QStringLiteral(" > ?"), {Bind::LowValue}}};
+}
+
+// The rows before `high`, in any order: the exact count's own parts.
+std::vector<Part> BeforeParts(const QString& column, const ContactSortValue& high)
+{
+    std::vector<Part> parts;
+    for (const auto& part : ContactListQuery::PositionParts(column, true, high.isNull())) {
+        Part p{part.condition, {}};
+        if (part.bindsValue)
+            p.binds.push_back(Bind::HighValue);
+        if (part.bindsKey)
+            p.binds.push_back(Bind::HighKey);
+        parts.push_back(std::move(p));
+    }
+    return parts;
+}
+
+// The rows after `low` and before `high`, `low` coming first.
+std::vector<Part> BetweenParts(const QString& column, const ContactSortValue& low, const ContactSortValue& high, bool sameValue)
+{
+    if (IsKey(column))
+        return {{QStringLiteral("PriKey > ? AND PriKey < ?"), {Bind::LowKey, Bind::HighKey}}};
+    if (low.isNull() && high.isNull())
+        return {{column + QStringLiteral(" IS NULL AND PriKey > ? AND PriKey < ?"), {Bind::LowKey, Bind::HighKey}}};
+    if (sameValue)
+        return {{column + QStringLiteral(" = ? AND PriKey > ? AND PriKey < ?"),
+                 {Bind::HighValue, Bind::LowKey, Bind::HighKey}}};
+    const Part upTo{column + QStringLiteral(" = ? AND PriKey < ?"), {Bind::HighValue, Bind::HighKey}};
+    if (low.isNull())
+        return {{column + QStringLiteral(" IS NULL AND PriKey > ?"), {Bind::LowKey}},
+                {column + QStringLiteral(" < ?"), {Bind::HighValue}},
+                upTo};
+    return {{column + QStringLiteral(" = ? AND PriKey > ?"), {Bind::LowValue, Bind::LowKey}},
+            {column + QStringLiteral(" > ? AND ") + column + QStringLiteral(" < ?"), {Bind::LowValue, Bind::HighValue}},
+            upTo};
+}
+
+QString PartWhere(const QString& where, const Part& part)
+{
+    return part.condition.isEmpty() ? where : ContactListQuery::AndCondition(where, part.condition);
+}
+
+// Binds the filter's values and then the part's own.
+int BindPart(SQLite::Statement& q, const QStringList& args, const Part& part, const Bound& low, const Bound& high)
+{
+    int index = ContactListQuery::BindFilter(q, args);
+    for (const Bind bind : part.binds) {
+        switch (bind) {
+        case Bind::LowValue: low.value->bind(q, index++); break;
+        case Bind::LowKey: q.bind(index++, int64_t(low.key)); break;
+        case Bind::HighValue: high.value->bind(q, index++); break;
+        case Bind::HighKey: q.bind(index++, int64_t(high.key)); break;
+        }
+    }
+    return index;
+}
+
+qint64 CountParts(SQLite::Database& db, const ContactPositionSample::Source& source, const std::vector<Part>& parts,
+                  const Bound& low, const Bound& high)
+{
+    qint64 counted = 0;
+    for (const Part& part : parts) {
+        SQLite::Statement q(db, ContactListQuery::CountSql(PartWhere(source.where, part), QStringLiteral("C"))
+                                    .toStdString());
+        BindPart(q, source.args, part, low, high);
+        counted += q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    }
+    return counted;
+}
+
+int CompareBytes(const std::string& a, const std::string& b)
+{
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int TypeRank(int type)
+{
+    switch (type) {
+    case SQLITE_NULL: return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return 1;
+    case SQLITE_TEXT: return 2;
+    default: return 3;
+    }
+}
+
+} // namespace
+
+ContactSortValue ContactSortValue::read(const SQLite::Column& c)
+{
+    ContactSortValue value;
+    value.type = c.getType();
+    if (value.type == SQLITE_INTEGER)
+        value.integer = c.getInt64();
+    else if (value.type == SQLITE_FLOAT)
+        value.real = c.getDouble();
+    else if (value.type != SQLITE_NULL)
+        value.bytes.assign(static_cast<const char*>(c.getBlob()), size_t(c.getBytes()));
+    return value;
+}
+
+void ContactSortValue::bind(SQLite::Statement& q, int index) const
+{
+    switch (type) {
+    case SQLITE_INTEGER: q.bind(index, int64_t(integer)); break;
+    case SQLITE_FLOAT: q.bind(index, real); break;
+    case SQLITE_BLOB: q.bind(index, bytes.data(), int(bytes.size())); break;
+    case SQLITE_TEXT: q.bind(index, bytes); break;
+    default: q.bind(index); break;
+    }
+}
+
+int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& b)
+{
+    const int ra = TypeRank(a.type);
+    const int rb = TypeRank(b.type);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
+            return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+        // A long double holds every 64-bit integer exactly.
+        const long double x = a.type == SQLITE_INTEGER ? (long double)a.integer : (long double)a.real;
+        const long double y = b.type == SQLITE_INTEGER ? (long double)b.integer : (long double)b.real;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return CompareBytes(a.bytes, b.bytes);
+}
+
+ContactPositionSample::Stamp ContactPositionSample::StampOf(SQLite::Database& db)
+{
+    sqlite3* handle = db.getHandle();
+    Stamp stamp;
+    stamp.generation = App().dbGeneration();
+    // Writes inside an open transaction may still be rolled back without
+    // any count telling of it: no sample holds meanwhile.
+    stamp.changes = sqlite3_get_autocommit(handle) ? sqlite3_total_changes64(handle) : -1;
+    // Rises with every commit to the file, from this connection or another
+    // (noticed at this connection's next read).
+    sqlite3_file_control(handle, "main", SQLITE_FCNTL_DATA_VERSION, &stamp.dataVersion);
+    return stamp;
+}
+
+void ContactPositionSample::start(SQLite::Database& db, const Source& source)
+{
+    mSource = source;
+    mPoints.clear();
+    mTotal = 0;
+    mComplete = false;
+    mReading = true;
+    mRestarts = 0;
+    mStamp = StampOf(db);
+}
+
+bool ContactPositionSample::step(SQLite::Database& db, int budgetMs)
+{
+    if (!mReading)
+        return mComplete;
+    if (mStamp.changes < 0) {
+        mReading = false;  // read again once the transaction has ended
+        return false;
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool more = true;
+    while (more && elapsed.elapsed() < budgetMs)
+        more = readNextPoint(db);
+    if (StampOf(db) != mStamp) {
+        // Written meanwhile: read anew, unless writes keep coming.
+        const int restarts = mRestarts + 1;
+        start(db, mSource);
+        mRestarts = restarts;
+        mReading = restarts <= kMaxRestarts;
+        return false;
+    }
+    if (!more) {
+        mReading = false;
+        mComplete = true;
+    }
+    return mComplete;
+}
+
+bool ContactPositionSample::readNextPoint(SQLite::Database& db)
+{
+    const Point* last = mPoints.empty() ? nullptr : &mPoints.back();
+    const std::vector<Part> parts = last ? AfterParts(mSource.column, last->value) : std::vector<Part>{Part{}};
+    const Bound low{last ? &last->value : nullptr, last ? last->key : 0};
+    const qint64 lastPlace = last ? last->place : -1;
+    qint64 passed = 0;
+    for (const Part& part : parts) {
+        SQLite::Statement q(db, (QStringLiteral("SELECT ") + mSource.column + QStringLiteral(", PriKey FROM Contacts ")
+                                 + PartWhere(mSource.where, part) + QStringLiteral(" ORDER BY ") + Order(mSource.column)
+                                 + QStringLiteral(" LIMIT 1 OFFSET ?"))
+                                    .toStdString());
+        q.bind(BindPart(q, mSource.args, part, low, {}), int64_t(mSpacing - passed - 1));
+        if (q.executeStep()) {
+            mPoints.push_back({ContactSortValue::read(q.getColumn(0)), q.getColumn(1).getInt64(), lastPlace + mSpacing});
+            return true;
+        }
+        passed += CountParts(db, mSource, {part}, low, {});
+    }
+    mTotal = lastPlace + 1 + passed;
+    return false;
+}
+
+bool ContactPositionSample::holds(SQLite::Database& db, const Source& source) const
+{
+    if (!mComplete || !(source == mSource))
+        return false;
+    const Stamp now = StampOf(db);
+    return now == mStamp && now.changes >= 0;
+}
+
+qint64 ContactPositionSample::ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const
+{
+    // The last point at or below the contact.
+    const auto above = std::upper_bound(mPoints.begin(), mPoints.end(), std::make_pair(&value, key),
+                                        [](const std::pair<const ContactSortValue*, qint64>& c, const Point& p) {
+                                            const int order = CompareContactSortValues(*c.first, p.value);
+                                            return order < 0 || (order == 0 && c.second < p.key);
+                                        });
+    const Bound high{&value, key};
+    if (above == mPoints.begin())
+        return CountParts(db, mSource, BeforeParts(mSource.column, value), {}, high);
+    const Point& point = *(above - 1);
+    if (point.key == key)
+        return point.place;
+    const bool same = CompareContactSortValues(point.value, value) == 0;
+    return point.place + 1
+           + CountParts(db, mSource, BetweenParts(mSource.column, point.value, value, same), {&point.value, point.key},
+                        high);
+}
+
+int ContactPositionSample::PageRange::bind(SQLite::Statement& q, int index) const
+{
+    if (bindsValue)
+        value.bind(q, index++);
+    if (bindsKey)
+        q.bind(index++, int64_t(key));
+    return index;
+}
+
+std::vector<ContactPositionSample::PageRange> ContactPositionSample::pageRanges(SQLite::Database& db, qint64 first,
+                                                                                qint64 limit) const
+{
+    const auto above = std::upper_bound(mPoints.begin(), mPoints.end(), first,
+                                        [](qint64 place, const Point& p) { return place < p.place; });
+    if (above == mPoints.begin() || limit <= 0)
+        return {};
+    const Point& point = *(above - 1);
+    const qint64 offset = first - point.place;
+    const QString& column = mSource.column;
+    if (IsKey(column))
+        return {{QStringLiteral("PriKey >= ?"), false, true, point.value, point.key, limit, offset}};
+    // The point's own value from its key on, then every greater value.
+    PageRange same{column + (point.value.isNull() ? QStringLiteral(" IS NULL AND PriKey >= ?")
+                                                  : QStringLiteral(" = ? AND PriKey >= ?")),
+                   !point.value.isNull(), true, point.value, point.key, 0, offset};
+    PageRange greater{column + (point.value.isNull() ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" > ?")),
+                      !point.value.isNull(), false, point.value, point.key, limit, 0};
+    // How many rows the first run holds, as far as the page reaches.
+    SQLite::Statement q(db, ContactListQuery::CappedCountSql(mSource.where, same.condition).toStdString());
+    q.bind(same.bind(q, ContactListQuery::BindFilter(q, mSource.args)), int64_t(offset + limit));
+    const qint64 sameRows = q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    if (sameRows <= offset) {
+        greater.offset = offset - sameRows;
+        return {greater};
+    }
+    same.limit = qMin(limit, sameRows - offset);
+    greater.limit = limit - same.limit;
+    if (greater.limit == 0)
+        return {same};
+    return {same, greater};
+}

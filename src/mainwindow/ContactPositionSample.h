@@ -1,0 +1,118 @@
+#pragma once
+// Placing a contact in the list's order without counting every row before
+// it: a sparse sample holds the sort value and key of every spacing-th
+// filtered contact in ascending order together with its place, so a contact
+// is placed by counting only the rows between it and the nearest sample
+// point below it, and a page is read from that point with a short OFFSET.
+// The sample is read in steps of bounded time (between events) and holds
+// only while the database is exactly as it was when the reading began: any
+// write, on this connection or another, makes it stale, and callers then
+// count and page exactly as before.
+#include <QString>
+#include <QStringList>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace SQLite {
+class Column;
+class Database;
+class Statement;
+}
+
+// A sort value as read, bound back with its own type.
+struct ContactSortValue {
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;
+
+    static ContactSortValue read(const SQLite::Column& column);
+    void bind(SQLite::Statement& q, int index) const;
+    bool isNull() const { return type == SQLITE_NULL; }
+};
+
+// The order SQLite gives two values of a column with the default (binary)
+// collation: NULL, then numbers, then texts and blobs byte by byte.
+int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& b);
+
+class ContactPositionSample {
+public:
+    // What the sample is of: the first sort term's column (the key breaks
+    // ties) and the filter, as the list reads them.
+    struct Source {
+        QString column;
+        QString where;
+        QStringList args;
+        bool operator==(const Source& other) const = default;
+    };
+
+    explicit ContactPositionSample(qint64 spacing) : mSpacing(spacing > 0 ? spacing : 1) {}
+
+    // Begins reading the sample of `source` anew.
+    void start(SQLite::Database& db, const Source& source);
+    // Reads on for about `budgetMs`. A write since the start restarts the
+    // reading (a few times; then it stops); an open transaction stops it.
+    // Returns whether the sample is complete.
+    bool step(SQLite::Database& db, int budgetMs);
+    bool reading() const { return mReading; }
+    const Source& source() const { return mSource; }
+    // Whether a complete sample of `source` describes `db` as it is now.
+    bool holds(SQLite::Database& db, const Source& source) const;
+    // The number of contacts the sample was read over.
+    qint64 total() const { return mTotal; }
+    qint64 points() const { return qint64(mPoints.size()); }
+    // The place (from 0) in ascending order of the contact with sort value
+    // `value` and key `key`, which the filter must keep; only while holds().
+    qint64 ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const;
+
+    // One run of the ascending order read for a page: the rows at or after
+    // a sample point that `condition` keeps ("?" for the point's sort value
+    // if `bindsValue`, then for its key if `bindsKey`), `limit` of them
+    // after skipping `offset`.
+    struct PageRange {
+        QString condition;
+        bool bindsValue = false;
+        bool bindsKey = false;
+        ContactSortValue value;
+        qint64 key = 0;
+        qint64 limit = 0;
+        qint64 offset = 0;
+
+        // Binds the point from `index` on; returns the next free index.
+        int bind(SQLite::Statement& q, int index) const;
+    };
+    // The ranges (in ascending order, at most two) that hold the `limit`
+    // contacts from ascending place `first` on, read from the nearest sample
+    // point below; none when no point lies at or below `first`. Only while
+    // holds().
+    std::vector<PageRange> pageRanges(SQLite::Database& db, qint64 first, qint64 limit) const;
+
+    // The connection's state as far as it decides whether a sample holds.
+    struct Stamp {
+        quint64 generation = 0;
+        qint64 changes = -1;
+        unsigned dataVersion = 0;
+        bool operator==(const Stamp& other) const = default;
+    };
+    static Stamp StampOf(SQLite::Database& db);
+
+private:
+    struct Point {
+        ContactSortValue value;
+        qint64 key = 0;
+        qint64 place = 0;
+    };
+    bool readNextPoint(SQLite::Database& db);
+
+    qint64 mSpacing;
+    Source mSource;
+    Stamp mStamp;
+    std::vector<Point> mPoints;
+    qint64 mTotal = 0;
+    bool mReading = false;
+    bool mComplete = false;
+    int mRestarts = 0;
+    static constexpr int kMaxRestarts = 3;
+};
