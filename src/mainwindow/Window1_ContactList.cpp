@@ -6,6 +6,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/ListIndexes.h"
 #include "mainwindow/ContactListGuard.h"
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
@@ -58,6 +59,7 @@ void Window1::ConnectContactList()
         if (!mIsLoading && !mChangingSelectionPage)
             SyncExternalScrollBar();
     });
+    listindexes::StartIdleMerging(this);
 }
 
 void Window1::StartInitialLoad()
