@@ -300,6 +300,11 @@ public:
     qint64 mCountedThrough = 0;
     qint64 mCountEnd = 0;
     qint64 mCountSoFar = 0;
+    // The statement counting one key range (its bounds are the last two
+    // "?") and its values; whether it counts the search index's candidates.
+    QString mCountSql;
+    QStringList mCountArgs;
+    bool mCountingCandidates = false;
     QTimer* tmrListCount = nullptr;
     // A reload asked for by contact intake; one runs per burst.
     bool mReloadQueued = false;

@@ -207,7 +207,7 @@ void Window1::ResetAndLoadFirstPage()
         });
         mAllMatchingSelected = false;
         mSelectedContactPKs.clear();
-        BuildWhereClause();
+        // Builds the filter, then counts.
         RefreshContactsScrollBar();
         lbContacts->removeAllRows();
         mPageOffset = 0;
