@@ -10,6 +10,7 @@
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/PrivateFiles.h"
+#include "database/ListIndexes.h"
 #include "database/WriteScope.h"
 #include "mainwindow/ConRightPanel.h"
 
@@ -27,6 +28,8 @@ constexpr int kSliceMs = 30;
 constexpr int kRecordsPerSlice = 50;
 constexpr qint64 kBytesPerSlice = 1 << 20; // bounds the reading of one slice
 constexpr qint64 kCommitEvery = 2000;
+// Enough to keep up with what a slice adds to the search index.
+constexpr int kSearchMergePagesPerSlice = 48;
 
 QString countsText(qint64 processed, qint64 inserted, qint64 skipped, qint64 failed)
 {
@@ -159,6 +162,9 @@ void Window1::tmrImport_Action()
                 break;
             budget -= read;
         }
+        // The search index's merging, a little after every slice, inside the batch.
+        if (dbwrite::BatchOpen())
+            listindexes::MergeSearchIndexStep(*App().db(), kSearchMergePagesPerSlice);
         if (mImpProcessed % 25 == 0) {
             UpdateImportProgressUI();
             PumpUI();

@@ -138,6 +138,17 @@ inline std::string SearchTextView()
     return "CREATE VIEW ContactsSearchText AS SELECT PriKey" + columns + " FROM Contacts";
 }
 
+// The search index merges its segments only in small steps between writes
+// (kMergeSearchIndexStep: the file import after each slice, the window
+// when idle). Left to itself it merges inside whichever insert crosses its
+// threshold, a merge that can hold that insert for a tenth of a second.
+inline constexpr const char* kSearchAutomergeOff =
+    "INSERT INTO ContactsSearch(ContactsSearch, rank) VALUES ('automerge', 0)";
+inline constexpr const char* kSearchAutomergeSetting = "SELECT v FROM ContactsSearch_config WHERE k = 'automerge'";
+// Merges about "?" pages of the index's segments, if any level has enough of them.
+inline constexpr const char* kMergeSearchIndexStep =
+    "INSERT INTO ContactsSearch(ContactsSearch, rank) VALUES ('merge', ?)";
+
 // In the order they must run; together they are one step of the upgrade.
 inline std::vector<std::string> CreateSearchIndex()
 {
@@ -151,6 +162,7 @@ inline std::vector<std::string> CreateSearchIndex()
         "CREATE VIRTUAL TABLE ContactsSearch USING fts5(" + columns.substr(2)
             + ", content='ContactsSearchText', content_rowid='PriKey', "
               "tokenize='trigram case_sensitive 1', columnsize=0)",
+        kSearchAutomergeOff,
         "CREATE VIRTUAL TABLE ContactsSearchTerms USING fts5vocab(ContactsSearch, row)",
         "CREATE TRIGGER ContactsSearch_insert AFTER INSERT ON Contacts BEGIN " + insertNew + " END",
         "CREATE TRIGGER ContactsSearch_delete AFTER DELETE ON Contacts BEGIN " + deleteOld + " END",

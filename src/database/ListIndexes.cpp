@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Savepoint.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,11 @@ namespace {
 
 // Contacts per step of the search index's filling: about a second of work.
 constexpr qint64 kSearchFillStep = 50000;
+// The idle merging of the search index: pages per step (a few ms), the
+// pause before the next step while segments are left, and between checks.
+constexpr int kIdleMergePages = 32;
+constexpr int kMergeAgainMs = 50;
+constexpr int kIdleCheckMs = 1000;
 // Below this many contacts the whole build takes well under a second and
 // shows no window.
 constexpr qint64 kRowsWorthAWindow = 20000;
@@ -104,6 +111,25 @@ PrefixTerms TermsWithPrefix(SQLite::Database& db, const QString& prefix, qint64 
     return out;
 }
 
+bool SearchMergesInSteps(SQLite::Database& db)
+{
+    SQLite::Statement q(db, ContactsSchema::kSearchAutomergeSetting);
+    return q.executeStep() && q.getColumn(0).getType() == SQLITE_INTEGER && q.getColumn(0).getInt64() == 0;
+}
+
+bool MergeSearchIndexStep(SQLite::Database& db, int pages)
+{
+    if (!SchemaHas(db, "table", ContactsSchema::kSearchTable))
+        return false;
+    // The command itself counts as one change; every row the merge writes
+    // counts too.
+    const int before = db.getTotalChanges();
+    SQLite::Statement merge(db, ContactsSchema::kMergeSearchIndexStep);
+    merge.bind(1, pages);
+    merge.exec();
+    return db.getTotalChanges() - before > 1;
+}
+
 bool HasFlagCounts(SQLite::Database& db)
 {
     return SchemaHas(db, "table", ContactsSchema::kFlagCountsTable)
@@ -119,6 +145,13 @@ void Ensure(SQLite::Database& db, const Progress& progress)
     const auto sortIndexes = MissingSortIndexes(db);
     const bool search = !HasSearchIndex(db);
     const bool flagCounts = !HasFlagCounts(db);
+    // A setting of the table: it changes no stored row.
+    try {
+        if (!search && !SearchMergesInSteps(db))
+            db.exec(ContactsSchema::kSearchAutomergeOff);
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Could not set how the search index merges"), e);
+    }
     if (sortIndexes.empty() && !search && !flagCounts)
         return;
     const KeyRange keys = search ? Keys(db) : KeyRange{};
@@ -184,6 +217,38 @@ void Ensure(SQLite::Database& db, const Progress& progress)
     } catch (const std::exception& e) {
         Log(QStringLiteral("Could not create the search index"), e);
     }
+}
+
+bool MergeSearchIndexWhileIdle()
+{
+    SQLite::Database* db = App().db();
+    if (!db)
+        return false;
+    sqlite3* handle = db->getHandle();
+    // An open transaction's owner (the file import) merges in its own steps,
+    // and a statement still being read must not see the index change.
+    if (!sqlite3_get_autocommit(handle))
+        return false;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s)) {
+        if (sqlite3_stmt_busy(s))
+            return false;
+    }
+    try {
+        return MergeSearchIndexStep(*db, kIdleMergePages);
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Could not merge the search index"), e);
+        return false;
+    }
+}
+
+void StartIdleMerging(QObject* owner)
+{
+    auto* timer = new QTimer(owner);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer] {
+        timer->start(MergeSearchIndexWhileIdle() ? kMergeAgainMs : kIdleCheckMs);
+    });
+    timer->start(kIdleCheckMs);
 }
 
 void EnsureWithProgressWindow()

@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+class QObject;
+
 namespace SQLite {
 class Database;
 }
@@ -33,6 +35,19 @@ struct PrefixTerms {
     bool dense = false;
 };
 PrefixTerms TermsWithPrefix(SQLite::Database& db, const QString& prefix, qint64 rowCap);
+
+// Whether the search index leaves its merging to MergeSearchIndexStep
+// (which the upgrade sets on an index made before).
+bool SearchMergesInSteps(SQLite::Database& db);
+
+// One bounded step of the search index's merging: about `pages` pages
+// written, none when no level holds enough segments. True when it merged
+// something (more may be left); false also without a search index.
+bool MergeSearchIndexStep(SQLite::Database& db, int pages);
+
+// Merges the search index of App().db() in steps while the program is idle
+// (no transaction open, no statement being read), for as long as `owner` lives.
+void StartIdleMerging(QObject* owner);
 
 // Whether the per-status contact counts and their triggers are in place.
 bool HasFlagCounts(SQLite::Database& db);

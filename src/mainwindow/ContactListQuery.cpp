@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -24,6 +25,9 @@ using ContactsSchema::kSearchColumns;
 // The search index's matches, as a condition on the key.
 const char* const kIndexCandidates =
     "PriKey IN (SELECT rowid FROM ContactsSearch WHERE ContactsSearch MATCH ?)";
+
+// The same candidates once their keys are read: a JSON array of them.
+const char* const kKeyCandidates = "PriKey IN (SELECT value FROM json_each(?))";
 
 QString Where(const QStringList& conditions)
 {
@@ -210,6 +214,49 @@ IndexQuery SearchIndexQuery(const QString& searchText, const PrefixLookup& prefi
 }
 
 QString CandidateCountSql() { return QStringLiteral("SELECT COUNT(*) FROM ContactsSearch WHERE ContactsSearch MATCH ?"); }
+
+QString WalkCountSql(const QString& where, const QString& sortExpr, qint64 rows, qint64 cap)
+{
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM (SELECT PriKey AS WalkKey") + AliasColumnsFor(sortExpr)
+           + QStringLiteral(" FROM Contacts ORDER BY ") + sortExpr + QStringLiteral(" LIMIT %1) AS walk ").arg(rows)
+           + QStringLiteral("JOIN Contacts ON Contacts.PriKey = walk.WalkKey ") + where
+           + QStringLiteral(" LIMIT %1)").arg(cap);
+}
+
+QString CandidateKeysSql()
+{
+    return QStringLiteral("SELECT rowid FROM ContactsSearch WHERE ContactsSearch MATCH ? LIMIT ?");
+}
+
+void UseCandidateKeys(Filter& filter, const QList<qint64>& keys)
+{
+    QString array = QStringLiteral("[");
+    for (qint64 key : keys) {
+        if (array.size() > 1)
+            array += u',';
+        array += QString::number(key);
+    }
+    array += u']';
+    // The index's query is the first value bound to the indexed form.
+    filter.indexedWhere.replace(QLatin1String(kIndexCandidates), QLatin1String(kKeyCandidates));
+    filter.indexedArgs[0] = array;
+}
+
+QString CandidateRangeCountSql()
+{
+    return CandidateCountSql() + QStringLiteral(" AND rowid > ? AND rowid <= ?");
+}
+
+qint64 DenseCandidates(qint64 tableRows, qint64 rowsNeeded)
+{
+    qint64 c = qint64(std::sqrt(double(qMax<qint64>(rowsNeeded, 0)) * double(qMax<qint64>(tableRows, 0)) / 2.0));
+    // The square root may land one off either way.
+    while (c > 0 && !PreferSearchIndex(c - 1, tableRows, rowsNeeded))
+        --c;
+    while (PreferSearchIndex(c, tableRows, rowsNeeded))
+        ++c;
+    return c;
+}
 
 bool PreferSearchIndex(qint64 candidates, qint64 tableRows, qint64 rowsNeeded)
 {

@@ -69,6 +69,20 @@ struct IndexQuery {
 IndexQuery SearchIndexQuery(const QString& searchText, const PrefixLookup& prefixTerms = {});
 // Counts the search index's matches of the "?".
 QString CandidateCountSql();
+// Their keys, at most the second "?" of them.
+QString CandidateKeysSql();
+// The filter's indexed form reading these keys instead of the search index
+// (which then runs once, not once per statement).
+void UseCandidateKeys(Filter& filter, const QList<qint64>& keys);
+// Counts them in one key range: the second and third "?" are its bounds,
+// (lower, upper].
+QString CandidateRangeCountSql();
+// The fewest candidates for which PreferSearchIndex declines: counting
+// them up to this many tells which way a page is read.
+qint64 DenseCandidates(qint64 tableRows, qint64 rowsNeeded);
+// Counts the filtered contacts among the first `rows` of the list's order,
+// at most `cap` of them.
+QString WalkCountSql(const QString& where, const QString& sortExpr, qint64 rows, qint64 cap);
 // Whether reading `rowsNeeded` filtered rows through the search index's
 // `candidates` is cheaper than walking the list's order over `tableRows`.
 bool PreferSearchIndex(qint64 candidates, qint64 tableRows, qint64 rowsNeeded);

@@ -305,6 +305,11 @@ public:
     qint64 mCountedThrough = 0;
     qint64 mCountEnd = 0;
     qint64 mCountSoFar = 0;
+    // The statement counting one key range (its bounds are the last two
+    // "?") and its values; whether it counts the search index's candidates.
+    QString mCountSql;
+    QStringList mCountArgs;
+    bool mCountingCandidates = false;
     QTimer* tmrListCount = nullptr;
     // A sparse sample of the list's order, so that a located contact is
     // placed, and a page far from both ends read, without passing every row

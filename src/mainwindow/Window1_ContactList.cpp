@@ -6,6 +6,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/ListIndexes.h"
 #include "mainwindow/ContactListGuard.h"
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
@@ -61,6 +62,7 @@ void Window1::ConnectContactList()
         if (!mIsLoading && !mChangingSelectionPage)
             SyncExternalScrollBar();
     });
+    listindexes::StartIdleMerging(this);
 }
 
 void Window1::StartInitialLoad()
@@ -232,7 +234,7 @@ void Window1::ResetAndLoadFirstPage()
         });
         mAllMatchingSelected = false;
         mSelectedContactPKs.clear();
-        BuildWhereClause();
+        // Builds the filter, then counts.
         RefreshContactsScrollBar();
         lbContacts->removeAllRows();
         mPageOffset = 0;

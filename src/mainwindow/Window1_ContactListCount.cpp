@@ -28,6 +28,10 @@ constexpr qint64 kCountSlice = 20000;
 // is left out of the search index's query: reading them would take longer
 // than the list's order needs to find a page of its matches.
 constexpr qint64 kShortRunRowCap = 50000;
+// The search index's matches read first to tell a rare text from a common one.
+constexpr qint64 kFirstCandidates = 256;
+// The rows of the list's order walked to find a first page of a common text.
+constexpr qint64 kWalkRows = 2000;
 
 qint64 CountOf(SQLite::Database& db, const QString& sql, const QStringList& args)
 {
@@ -78,13 +82,45 @@ void Window1::CountFilteredContacts()
     // along the list's order, and the count follows in slices.
     const bool denseShortText = mFilter.shortRunRows >= 0
                                 && !ContactListQuery::PreferSearchIndex(mFilter.shortRunRows, mTableRows, mPageSize);
+    // Any text that many contacts hold likewise: the index's candidates
+    // are counted on a large log only as far as it takes to tell (counting
+    // them all takes as long as there are).
+    bool denseText = false;
     if (!mFilter.indexedWhere.isEmpty() && !denseShortText) {
-        mSearchCandidates = CountOf(db, ContactListQuery::CandidateCountSql(), {mFilter.match});
-        if (mFilter.exact && !mFilter.exclude) {
+        if (mTableRows <= kCountAtOnce) {
+            mSearchCandidates = CountOf(db, ContactListQuery::CandidateCountSql(), {mFilter.match});
+        } else {
+            const qint64 dense = ContactListQuery::DenseCandidates(mTableRows, mPageSize);
+            QList<qint64> keys;
+            SQLite::Statement candidates(db, ContactListQuery::CandidateKeysSql().toStdString());
+            candidates.bind(1, mFilter.match.toStdString());
+            candidates.bind(2, int64_t(dense));
+            const auto readKeys = [&](qint64 upTo) {
+                while (keys.size() < upTo && candidates.executeStep())
+                    keys << candidates.getColumn(0).getInt64();
+            };
+            // The first few matches: a text that few contacts hold ends here.
+            readKeys(kFirstCandidates);
+            if (keys.size() >= kFirstCandidates) {
+                // Matches close together in the log: a first page along the
+                // list's order is likely near, and a short walk shows it.
+                const double span = double(keys.constLast() - keys.constFirst() + 1);
+                denseText = double(keys.size()) / span >= double(mPageSize) / double(kWalkRows)
+                            && CountOf(db, ContactListQuery::WalkCountSql(mWhereClause, mSortExpr, kWalkRows, mPageSize),
+                                       mWhereArgs) >= mPageSize;
+                if (!denseText)
+                    readKeys(dense);
+            }
+            denseText = denseText || keys.size() >= dense;
+            mSearchCandidates = denseText ? -1 : keys.size();
+            if (!denseText)
+                ContactListQuery::UseCandidateKeys(mFilter, keys);
+        }
+        if (!denseText && mFilter.exact && !mFilter.exclude) {
             mTotalRows = mSearchCandidates;
             return;
         }
-        if (mSearchCandidates <= kCountAtOnce) {
+        if (!denseText && mSearchCandidates <= kCountAtOnce) {
             mTotalRows = CountOf(db, ContactListQuery::CountSql(mFilter.indexedWhere, QStringLiteral("C")),
                                  mFilter.indexedArgs);
             return;
@@ -94,6 +130,12 @@ void Window1::CountFilteredContacts()
         mTotalRows = CountOf(db, ContactListQuery::CountSql(mWhereClause, QStringLiteral("C")), mWhereArgs);
         return;
     }
+    // Counted in slices: an exact text's candidates through the index (each
+    // slice reads only its own part of the matches), any other filter row by row.
+    mCountingCandidates = denseText && mFilter.exact && !mFilter.exclude;
+    mCountSql = mCountingCandidates ? ContactListQuery::CandidateRangeCountSql()
+                                    : ContactListQuery::RangeCountSql(mWhereClause);
+    mCountArgs = mCountingCandidates ? QStringList{mFilter.match} : mWhereArgs;
     const auto keys = listindexes::KeyBounds(db);
     mCountedThrough = keys ? keys->first - 1 : 0;
     mCountEnd = keys ? keys->second : 0;
@@ -125,8 +167,8 @@ void Window1::tmrListCount_Action()
         if (mIsLoading)
             return;
         const qint64 upper = qMin(mCountedThrough + kCountSlice, mCountEnd);
-        SQLite::Statement q(*App().db(), ContactListQuery::RangeCountSql(mWhereClause).toStdString());
-        const int next = ContactListQuery::BindFilter(q, mWhereArgs);
+        SQLite::Statement q(*App().db(), mCountSql.toStdString());
+        const int next = ContactListQuery::BindFilter(q, mCountArgs);
         q.bind(next, int64_t(mCountedThrough));
         q.bind(next + 1, int64_t(upper));
         // A failing slice ends the count with what it has.
@@ -138,6 +180,8 @@ void Window1::tmrListCount_Action()
         if (mCountedThrough >= mCountEnd) {
             StopDeferredCount();
             mTotalRows = mCountSoFar;
+            if (mCountingCandidates)
+                mSearchCandidates = mTotalRows;
             mHasMore = held < mTotalRows;
         } else {
             mTotalRows = qMax(mCountSoFar, held);

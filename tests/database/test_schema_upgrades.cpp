@@ -232,6 +232,65 @@ private Q_SLOTS:
         db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
     }
 
+    // Inserts leave the search index's merging to the bounded steps: an index
+    // made before is switched over by the upgrade, the steps end once merged,
+    // the window's idle merging gets there too, and every search still
+    // finds what LIKE finds.
+    void searchIndexMergesInBoundedSteps()
+    {
+        const QString file = path("merging.sqlite");
+        {
+            auto db = fixture::Open(file);
+            db->exec(ContactsSchema::kCreateTable);
+            for (const std::string& statement : ContactsSchema::CreateSearchIndex())
+                db->exec(statement);
+            db->exec("INSERT INTO ContactsSearch(ContactsSearch, rank) VALUES ('automerge', 4)");
+        }
+        fixture::ConnectApp(file);
+        SQLite::Database& db = *App().db();
+        QVERIFY(!listindexes::SearchMergesInSteps(db));
+        runUpgrades();
+        QVERIFY(listindexes::SearchMergesInSteps(db));
+
+        const auto addContacts = [&](int from) {
+            for (int i = from; i < from + 60; ++i) {
+                SQLite::Statement add(db, "INSERT INTO Contacts (Callsign, Comment, My_Call) VALUES (?, ?, 'N0CALL')");
+                add.bind(1, QStringLiteral("K%1ABC").arg(i).toStdString());
+                add.bind(2, QStringLiteral("grüße %1").arg(i * 7).toStdString());
+                add.exec();
+            }
+        };
+        // Whether a step would merge anything, without keeping its work.
+        const auto mergeLeft = [&] {
+            db.exec("SAVEPOINT probe");
+            const bool left = listindexes::MergeSearchIndexStep(db, 1);
+            db.exec("ROLLBACK TO probe");
+            db.exec("RELEASE probe");
+            return left;
+        };
+        addContacts(0);
+        QVERIFY(mergeLeft());
+        int steps = 0;
+        while (listindexes::MergeSearchIndexStep(db, 1) && steps < 10000)
+            ++steps;
+        QVERIFY(steps >= 1);
+        QVERIFY(!mergeLeft());
+
+        addContacts(60);
+        QVERIFY(mergeLeft());
+        {
+            QObject owner;
+            listindexes::StartIdleMerging(&owner);
+            QTRY_VERIFY_WITH_TIMEOUT(!mergeLeft(), 30000);
+        }
+        for (const char* text : {"K1ABC", "K59", "grüße 42", "ÜSSE", "zzz"}) {
+            const auto keys = found(db, text);
+            QCOMPARE(keys.second, keys.first);
+        }
+        db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
+        QVERIFY(!listindexes::MergeSearchIndexStep(db, 1));
+    }
+
     // The database a first start copies has them from the start.
     void templateDatabaseHasTheListIndexes()
     {
@@ -240,6 +299,7 @@ private Q_SLOTS:
         SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
         QVERIFY(listindexes::HasSearchIndex(db));
         QVERIFY(listindexes::HasFlagCounts(db));
+        QVERIFY(listindexes::SearchMergesInSteps(db));
         QCOMPARE(listSchema(db).filter(QStringLiteral("index ix_list_")).size(),
                  int(std::size(ContactsSchema::kListIndexes)));
     }

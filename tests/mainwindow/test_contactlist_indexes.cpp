@@ -13,6 +13,8 @@
 
 #include <QScopeGuard>
 
+#include <QScopeGuard>
+
 namespace {
 
 using testsupport::ContactValues;
@@ -367,29 +369,66 @@ private Q_SLOTS:
         }
     }
 
-    // A short text over a large log: the first page comes at once, the count
-    // follows in slices and ends exact.
-    void shortSearchCountsLater()
+    // A text that many contacts hold, over a large log: the first page comes
+    // at once along the list's order, the count follows in slices and ends
+    // exact. A text that few hold is counted at once. Either way the pages
+    // are the plain scan's.
+    void searchOverALargeLog_data()
     {
-        testsupport::GenerateLog(QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite"), 40000);
-        App().openDb(QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite"));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("exclude");
+        QTest::addColumn<bool>("countsLater");
+        QTest::newRow("short run") << QStringLiteral("1B") << false << true;
+        QTest::newRow("common text") << QStringLiteral("FT8") << false << true;
+        QTest::newRow("common text, exclude") << QStringLiteral("ft8") << true << true;
+        QTest::newRow("comment word") << QStringLiteral("MüNCHEN") << false << true;
+        QTest::newRow("wildcard") << QStringLiteral("tnx_fer%1") << false << true;
+        QTest::newRow("wildcard, few of its candidates match") << QStringLiteral("tnx_fer%12") << false << false;
+        QTest::newRow("just above the dense mark") << QStringLiteral("us-") << false << true;
+        QTest::newRow("just below the dense mark") << QStringLiteral("us-1") << false << false;
+        QTest::newRow("rare text") << QStringLiteral("qso 12") << false << false;
+    }
+
+    void searchOverALargeLog()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, exclude);
+        QFETCH(bool, countsLater);
+        const QString file = QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite");
+        if (!QFileInfo::exists(file))
+            testsupport::GenerateLog(file, 40000);
+        App().openDb(file);
+        auto restore = qScopeGuard([] {
+            App().setDb(nullptr);
+            Window1::destroyInstance();
+            testsupport::OpenContactsDb(MixedLog(700));
+            listindexes::Ensure(*App().db());
+        });
         Window1& w = listtest::OpenWindow();
-        SetSort(w, 11, true);
-        w.ApplySearchFilter(QStringLiteral("1B"));
-        const QList<qint64> expected = ReferenceKeys(false, QStringLiteral("1B"), w.mSortExpr);
-        QVERIFY(expected.size() > 400);
-        QVERIFY(w.mCountPending);
-        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, 200));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
-        QCOMPARE(w.mTotalRows, expected.size());
-        QVERIFY(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())));
-        w.JumpToTopRow(w.mTotalRows - 1);
-        QCOMPARE(listtest::HeldKeys(w).constLast(), expected.constLast());
-        // The same search through the window again, now exact from the start.
-        App().setDb(nullptr);
-        Window1::destroyInstance();
-        testsupport::OpenContactsDb(MixedLog(700));
-        listindexes::Ensure(*App().db());
+        SetExclude(w, exclude);
+        for (const auto& [column, ascending] : QList<std::pair<int, bool>>{{11, true}, {0, false}, {4, true}}) {
+            SetSort(w, column, ascending);
+            const QString where = QStringLiteral("sort %1 %2").arg(column).arg(ascending);
+            w.ApplySearchFilter(text);
+            const QList<qint64> expected = ReferenceKeys(exclude, text, w.mSortExpr);
+            QVERIFY2(!expected.isEmpty(), qPrintable(where));
+            QVERIFY2(w.mCountPending == countsLater, qPrintable(where));
+            QVERIFY2(listtest::HeldKeys(w) == expected.mid(0, w.mPageSize), qPrintable(where));
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
+            QVERIFY2(w.mTotalRows == expected.size(), qPrintable(where));
+            QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())),
+                     qPrintable(where));
+            w.JumpToTopRow(w.mTotalRows - 1);
+            QVERIFY2(listtest::HeldKeys(w).constLast() == expected.constLast(), qPrintable(where));
+            if (expected.size() > w.mPageSize) {
+                w.LoadContactPagePreservingSelection(w.mPageSize);
+                QVERIFY2(listtest::HeldKeys(w) == expected.mid(w.mPageSize, w.mPageSize), qPrintable(where));
+            }
+            // The place of a contact far down the list.
+            w.ReloadContacts();
+            QVERIFY2(w.LoadPageContainingPK(expected[expected.size() * 2 / 3]), qPrintable(where));
+            QVERIFY2(w.mHeldStart + w.lbContacts->selectedRowIndex() == expected.size() * 2 / 3, qPrintable(where));
+        }
     }
 };
 

@@ -144,6 +144,28 @@ private Q_SLOTS:
         QCOMPARE(ContactListQuery::KeyFromText(text), key);
     }
 
+    // The mark where a page is read along the list's order instead of
+    // through the search index: below it the index, from it on the order.
+    void denseCandidatesMark_data()
+    {
+        QTest::addColumn<qint64>("tableRows");
+        QTest::addColumn<qint64>("rowsNeeded");
+        QTest::newRow("a large log, first page") << qint64(1000000) << qint64(200);
+        QTest::newRow("a log just over the count at once") << qint64(30001) << qint64(200);
+        QTest::newRow("a deep page") << qint64(1000000) << qint64(500000);
+        QTest::newRow("on an exact square") << qint64(900) << qint64(2);
+        QTest::newRow("nothing needed") << qint64(1000) << qint64(0);
+    }
+
+    void denseCandidatesMark()
+    {
+        QFETCH(qint64, tableRows);
+        QFETCH(qint64, rowsNeeded);
+        const qint64 mark = ContactListQuery::DenseCandidates(tableRows, rowsNeeded);
+        QVERIFY(!ContactListQuery::PreferSearchIndex(mark, tableRows, rowsNeeded));
+        QVERIFY(mark == 0 || ContactListQuery::PreferSearchIndex(mark - 1, tableRows, rowsNeeded));
+    }
+
     void modelCellsAndTags()
     {
         ContactListModel model;
