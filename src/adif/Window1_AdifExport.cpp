@@ -144,7 +144,7 @@ void Window1::RunExportADIFSelectedRecords()
 {
     if (refuseWithoutDatabase())
         return;
-    if (SelectedPriKeys().isEmpty()) {
+    if (SelectedContactCount() == 0) {
         ui::Message(QStringLiteral("No records are selected."));
         return;
     }
@@ -184,7 +184,7 @@ void Window1::ExportADIF()
     if (file.isEmpty())
         return;
     guardedExport([&] {
-        if (!SelectedPriKeys().isEmpty())
+        if (SelectedContactCount() > 0)
             ExportSelectedRowsToADIF(file);
         else
             ExportAllRowsToADIF(file);

@@ -31,7 +31,7 @@ void Window1::btnSendEmail_Pressed()
     }
     if (mIsSending)
         return;
-    if (SelectedPriKeys().size() >= 2)
+    if (SelectedContactCount() >= 2)
         StartBatchEmailSend();
     else
         HandleSendEmailAction();

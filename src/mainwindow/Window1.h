@@ -379,6 +379,7 @@ public:
     // Every selected key: in select-all mode every filtered contact in list
     // order, else the keys kept across pages in the order they were selected.
     QList<qint64> SelectedPriKeys();
+    qint64 SelectedContactCount();
     // The key of the list's selected row, or -1 when none is selected.
     qint64 SelectedPriKey();
     // The row tag of the first selected row, or 0.

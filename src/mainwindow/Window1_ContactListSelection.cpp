@@ -123,6 +123,17 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
 
 QList<qint64> Window1::SelectedPriKeys() { return SelectedKeysChecked().value_or(QList<qint64>()); }
 
+// How many contacts are selected, without reading a select-all's keys: that
+// selection holds every matching contact, and at least the rows loaded.
+qint64 Window1::SelectedContactCount()
+{
+    if (!mAllMatchingSelected) {
+        CaptureVisibleContactSelection();
+        return mSelectedContactPKs.size();
+    }
+    return qMax<qint64>(mTotalRows, lbContacts->rowCount());
+}
+
 qint64 Window1::SelectedPriKey()
 {
     const int row = lbContacts->selectedRowIndex();

@@ -141,6 +141,7 @@ private Q_SLOTS:
         w.SelectAllGridRows();
         QCOMPARE(w.mTotalRows, qint64(286));
         QCOMPARE(w.SelectedPriKeys(), listOrder);
+        QCOMPARE(w.SelectedContactCount(), qint64(listOrder.size()));
         QCOMPARE(StatusLine(w), QStringLiteral("Records: 286   Selected: 286"));
     }
 
@@ -177,6 +178,7 @@ private Q_SLOTS:
         w.lbContacts->setSelectedRowIndex(-1);
         w.mSelectedContactPKs.clear();
         QCOMPARE(w.SelectedPriKeys(), QList<qint64>());
+        QCOMPARE(w.SelectedContactCount(), qint64(0));
         QCOMPARE(w.SelectedPriKey(), qint64(-1));
         QCOMPARE(w.GetSelectedPriKey(), qint64(0));
         QCOMPARE(w.SelectedCallsign(), QString());
