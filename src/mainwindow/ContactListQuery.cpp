@@ -61,6 +61,17 @@ QString AliasColumnsFor(const QString& sortExpr)
     return columns;
 }
 
+QString KeyArray(const QList<qint64>& keys)
+{
+    QString array = QStringLiteral("[");
+    for (qint64 key : keys) {
+        if (array.size() > 1)
+            array += u',';
+        array += QString::number(key);
+    }
+    array += u']';
+    return array;
+}
 
 } // namespace
 
@@ -230,16 +241,15 @@ QString CandidateKeysSql()
 
 void UseCandidateKeys(Filter& filter, const QList<qint64>& keys)
 {
-    QString array = QStringLiteral("[");
-    for (qint64 key : keys) {
-        if (array.size() > 1)
-            array += u',';
-        array += QString::number(key);
-    }
-    array += u']';
     // The index's query is the first value bound to the indexed form.
     filter.indexedWhere.replace(QLatin1String(kIndexCandidates), QLatin1String(kKeyCandidates));
-    filter.indexedArgs[0] = array;
+    filter.indexedArgs[0] = KeyArray(keys);
+}
+
+void UseMatchingKeys(Filter& filter, const QList<qint64>& keys)
+{
+    filter.indexedWhere = Where({QLatin1String(kKeyCandidates)});
+    filter.indexedArgs = {KeyArray(keys)};
 }
 
 QString CandidateRangeCountSql()

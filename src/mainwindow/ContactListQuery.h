@@ -74,6 +74,9 @@ QString CandidateKeysSql();
 // The filter's indexed form reading these keys instead of the search index
 // (which then runs once, not once per statement).
 void UseCandidateKeys(Filter& filter, const QList<qint64>& keys);
+// The filter's indexed form reading only these keys: the contacts already
+// found to pass the whole filter.
+void UseMatchingKeys(Filter& filter, const QList<qint64>& keys);
 // Counts them in one key range: the second and third "?" are its bounds,
 // (lower, upper].
 QString CandidateRangeCountSql();

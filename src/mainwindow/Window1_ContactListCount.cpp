@@ -115,6 +115,20 @@ void Window1::CountFilteredContacts()
             mSearchCandidates = denseText ? -1 : keys.size();
             if (!denseText)
                 ContactListQuery::UseCandidateKeys(mFilter, keys);
+            if (!denseText && !(mFilter.exact && !mFilter.exclude)) {
+                // The candidates are tested once here; the count and every
+                // page then read only the keys that passed.
+                keys.clear();
+                SQLite::Statement matching(
+                    db, (QStringLiteral("SELECT PriKey FROM Contacts ") + mFilter.indexedWhere).toStdString());
+                ContactListQuery::BindFilter(matching, mFilter.indexedArgs);
+                while (matching.executeStep())
+                    keys << matching.getColumn(0).getInt64();
+                ContactListQuery::UseMatchingKeys(mFilter, keys);
+                mSearchCandidates = keys.size();
+                mTotalRows = keys.size();
+                return;
+            }
         }
         if (!denseText && mFilter.exact && !mFilter.exclude) {
             mTotalRows = mSearchCandidates;

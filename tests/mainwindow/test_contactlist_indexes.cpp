@@ -384,8 +384,11 @@ private Q_SLOTS:
         QTest::newRow("comment word") << QStringLiteral("MüNCHEN") << false << true;
         QTest::newRow("wildcard") << QStringLiteral("tnx_fer%1") << false << true;
         QTest::newRow("wildcard, few of its candidates match") << QStringLiteral("tnx_fer%12") << false << false;
+        QTest::newRow("wildcard, few of its candidates match, exclude") << QStringLiteral("tnx_fer%12") << true << false;
+        QTest::newRow("wildcard, all of its candidates match") << QStringLiteral("us-12%") << false << false;
         QTest::newRow("just above the dense mark") << QStringLiteral("us-") << false << true;
         QTest::newRow("just below the dense mark") << QStringLiteral("us-1") << false << false;
+        QTest::newRow("just below the dense mark, exclude") << QStringLiteral("us-1") << true << false;
         QTest::newRow("rare text") << QStringLiteral("qso 12") << false << false;
     }
 
