@@ -9,6 +9,7 @@
 
 #include "core/modSettings.h"
 #include "lookup/QRZClient.h"
+#include "lookup/QRZReplyReader.h"
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
@@ -34,7 +35,8 @@ QByteArray bigReply()
     testsupport::qrz::Fields fields = testsupport::qrz::stationFields();
     for (const modQRZ::QRZField& f : modQRZ::kQRZFields)
         fields = testsupport::qrz::with(fields, f.element, QByteArray(f.element) + "-value");
-    fields = testsupport::qrz::with(fields, "bio", QByteArray(1800, 'b'));
+    // The longest value a reply may hold (the service's are a line at most).
+    fields = testsupport::qrz::with(fields, "bio", QByteArray(qrzreply::kMaxValueChars, 'b'));
     return testsupport::qrz::callsignReply(fields);
 }
 
@@ -54,7 +56,9 @@ int main(int argc, char** argv)
         t.start();
         for (int i = 0; i < n; ++i)
             QRZClient::ParseQRZCallsignRecord(reply, error);
-        Check("ParseQRZCallsignRecord, 3 KB reply", t.nsecsElapsed() / 1e6 / n, 0.2);
+        Check("ParseQRZCallsignRecord, every field filled", t.nsecsElapsed() / 1e6 / n, 0.2);
+        if (!error.isEmpty())
+            std::printf("  (the reply was refused: %s)\n", qPrintable(error));
     }
 
     // The completion's success path.
