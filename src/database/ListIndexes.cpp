@@ -6,6 +6,7 @@
 #include "database/ContactsSchema.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QProgressDialog>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
@@ -117,17 +118,33 @@ bool SearchMergesInSteps(SQLite::Database& db)
     return q.executeStep() && q.getColumn(0).getType() == SQLITE_INTEGER && q.getColumn(0).getInt64() == 0;
 }
 
+namespace {
+// The changes made by merge steps, per connection.
+QHash<sqlite3*, qint64>& MergeChanges()
+{
+    static QHash<sqlite3*, qint64> changes;
+    return changes;
+}
+} // namespace
+
 bool MergeSearchIndexStep(SQLite::Database& db, int pages)
 {
     if (!SchemaHas(db, "table", ContactsSchema::kSearchTable))
         return false;
     // The command itself counts as one change; every row the merge writes
     // counts too.
-    const int before = db.getTotalChanges();
+    const qint64 before = sqlite3_total_changes64(db.getHandle());
     SQLite::Statement merge(db, ContactsSchema::kMergeSearchIndexStep);
     merge.bind(1, pages);
     merge.exec();
-    return db.getTotalChanges() - before > 1;
+    const qint64 made = sqlite3_total_changes64(db.getHandle()) - before;
+    MergeChanges()[db.getHandle()] += made;
+    return made > 1;
+}
+
+qint64 ContentChanges(SQLite::Database& db)
+{
+    return sqlite3_total_changes64(db.getHandle()) - MergeChanges().value(db.getHandle());
 }
 
 bool HasFlagCounts(SQLite::Database& db)

@@ -45,6 +45,10 @@ bool SearchMergesInSteps(SQLite::Database& db);
 // something (more may be left); false also without a search index.
 bool MergeSearchIndexStep(SQLite::Database& db, int pages);
 
+// The connection's total_changes() less the changes its merge steps made:
+// what tells whether contacts were written (a merge changes none of them).
+qint64 ContentChanges(SQLite::Database& db);
+
 // Merges the search index of App().db() in steps while the program is idle
 // (no transaction open, no statement being read), for as long as `owner` lives.
 void StartIdleMerging(QObject* owner);

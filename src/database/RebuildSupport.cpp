@@ -1,6 +1,7 @@
 #include "database/RebuildSupport.h"
 
 #include "core/App.h"
+#include "database/ListIndexes.h"
 #include "core/Ui.h"
 #include "database/DbFiles.h"
 #include "mainwindow/ConRightPanel.h"
@@ -51,7 +52,7 @@ void ShowProgress(Window1& w, const QString& text)
 bool RefuseIfLiveChanged(Window1& w)
 {
     SQLite::Database* live = App().db();
-    if (!live || live->getTotalChanges() == w.mRebuildStartChanges)
+    if (!live || listindexes::ContentChanges(*live) == w.mRebuildStartChanges)
         return false;
     DropCopy(w);
     QString removeFailure;

@@ -4,6 +4,7 @@
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
+#include "database/ListIndexes.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
@@ -64,7 +65,7 @@ void Window1::StartRebuildCompactPriKeys()
         mRebuildSrc.reset(new SQLite::Statement(*App().db(), kCompactionSource));
         mRebuildSrc->executeStep();
         mRebuildProcessed = 0;
-        mRebuildStartChanges = App().db()->getTotalChanges();
+        mRebuildStartChanges = listindexes::ContentChanges(*App().db());
         mRebuildNewDB->exec("BEGIN TRANSACTION");
         mRebuildInProgress = true;
     } catch (const DbError& e) {

@@ -4,6 +4,7 @@
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
+#include "database/ListIndexes.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
@@ -158,7 +159,7 @@ void Window1::StartRebuildDatabase()
             return refuse(QStringLiteral("Could not open source records.\n") + errorText(e));
         }
 
-        mRebuildStartChanges = App().db()->getTotalChanges();
+        mRebuildStartChanges = listindexes::ContentChanges(*App().db());
         mRebuildInProgress = true;
         mRebuildNewDB->exec("BEGIN TRANSACTION");
     } catch (const std::exception& e) {

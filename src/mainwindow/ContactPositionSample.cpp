@@ -1,4 +1,5 @@
 #include "mainwindow/ContactPositionSample.h"
+#include "database/ListIndexes.h"
 
 #include "core/App.h"
 #include "mainwindow/ContactListQuery.h"
@@ -186,10 +187,13 @@ ContactPositionSample::Stamp ContactPositionSample::StampOf(SQLite::Database& db
     stamp.generation = App().dbGeneration();
     // Writes inside an open transaction may still be rolled back without
     // any count telling of it: no sample holds meanwhile.
-    stamp.changes = sqlite3_get_autocommit(handle) ? sqlite3_total_changes64(handle) : -1;
-    // Rises with every commit to the file, from this connection or another
-    // (noticed at this connection's next read).
-    sqlite3_file_control(handle, "main", SQLITE_FCNTL_DATA_VERSION, &stamp.dataVersion);
+    // The search index's merge steps write no contact and keep the sample.
+    stamp.changes = sqlite3_get_autocommit(handle) ? listindexes::ContentChanges(db) : -1;
+    // Rises with every commit to the file from another connection (this
+    // connection's own writes are counted above).
+    SQLite::Statement version(db, "PRAGMA data_version");
+    if (version.executeStep())
+        stamp.dataVersion = static_cast<unsigned>(version.getColumn(0).getInt64());
     return stamp;
 }
 

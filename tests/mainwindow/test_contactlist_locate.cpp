@@ -4,6 +4,7 @@
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
+#include "database/ListIndexes.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <QSignalSpy>
@@ -202,6 +203,30 @@ private Q_SLOTS:
         db.exec("RELEASE s");
         QVERIFY(sample.holds(db, source));
         QVERIFY(!sample.holds(db, {QStringLiteral("Band"), QString(), {}}));
+    }
+
+    // The search index's merge steps (the window runs them while idle) write
+    // no contact: the sample keeps holding until a contact is written.
+    void searchIndexMergingKeepsTheSample()
+    {
+        testsupport::OpenGeneratedDb(300);
+        SQLite::Database& db = *App().db();
+        listindexes::Ensure(db, {});
+        for (int i = 0; i < 20; ++i) // a segment each, for the merge to work on
+            db.exec("INSERT INTO Contacts (Callsign, Comment, My_Call) VALUES ('MG" + std::to_string(i) + "', 'merge me', 'W1AW')");
+        const ContactPositionSample::Source source{QStringLiteral("Comment"), QString(), {}};
+        ContactPositionSample sample(10);
+        sample.start(db, source);
+        while (!sample.step(db, 50))
+            QVERIFY(sample.reading());
+        QVERIFY(sample.holds(db, source));
+        // Steps with work to do and the step that finds none.
+        QVERIFY(listindexes::MergeSearchIndexStep(db, 64));
+        while (listindexes::MergeSearchIndexStep(db, 64)) {
+        }
+        QVERIFY(sample.holds(db, source));
+        db.exec("UPDATE Contacts SET Comment = 'moved' WHERE PriKey = 1");
+        QVERIFY(!sample.holds(db, source));
     }
 
     void hiddenKeyIsNotFound()
