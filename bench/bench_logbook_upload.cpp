@@ -39,9 +39,12 @@ int main(int argc, char** argv)
     });
     double longestGap = 0;
     QElapsedTimer tick;
+    QElapsedTimer total;
     QTimer timer;
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (tick.isValid() && tick.nsecsElapsed() / 1e6 > 30)
+            std::printf("  event-loop gap of %.1f ms, %.1f ms after the start\n", tick.nsecsElapsed() / 1e6, total.nsecsElapsed() / 1e6);
         if (tick.isValid())
             longestGap = std::max(longestGap, tick.nsecsElapsed() / 1e6);
         tick.start();
@@ -50,16 +53,19 @@ int main(int argc, char** argv)
     QList<qint64> keys;
     for (qint64 k = 1; k <= n; ++k)
         keys << k;
-    QElapsedTimer total;
     total.start();
     timer.start();
+    QElapsedTimer start;
+    start.start();
     w.UploadQRZRecords(keys);
+    const double startMs = start.nsecsElapsed() / 1e6;
     // Waits as the program's own loop does (with a time limit the loop would
     // never block, so it would spin and never report a busy stretch).
     while (session.seam.messages.isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     timer.stop();
     std::printf("%s\nwall time %.1f s for %d contacts\n", qPrintable(session.seam.messages.first()), bench::Seconds(total), n);
+    std::printf("the upload's start (before the event loop runs): %.1f ms\n", startMs);
     std::sort(busy.begin(), busy.end());
     const double p95 = busy.isEmpty() ? 0 : busy.at(int(busy.size() * 0.95));
     bool ok = bench::Report("UI-thread busy stretch, 95th percentile", p95, 10, "ms");

@@ -8,10 +8,12 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/modDBTools.h"
 #include "logbooks/ContactMarks.h"
 #include "logbooks/LogbookText.h"
 #include "mainwindow/Window1.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -40,16 +42,21 @@ void wndQRZLogbook::UploadQRZRecords(const QList<qint64>& keys)
     mQRZUploadedCount = mQRZAlreadyCount = mQRZOutOfRangeCount = mQRZFailedCount = 0;
     mPendingQRZPriKey = 0;
     try {
-        SQLite::Statement query(*db, "SELECT QSOFlags FROM Contacts WHERE PriKey = ?");
+        // One statement for the whole selection: a lookup per key would hold
+        // the window for tens of milliseconds on a large one.
+        SQLite::Statement query(*db, "SELECT PriKey, instr(upper(QSOFlags), 'Q') > 0 FROM Contacts "
+                                     "WHERE PriKey IN (SELECT value FROM json_each(?))");
+        const QByteArray array = modDBTools::KeysAsJsonArray(keys);
+        query.bind(1, array.constData(), int(array.size()));
+        QHash<qint64, bool> uploaded;
+        uploaded.reserve(keys.size());
+        while (query.executeStep())
+            uploaded.insert(query.getColumn(0).getInt64(), query.getColumn(1).getInt() != 0);
         for (qint64 key : keys) {
-            query.reset();
-            query.bind(1, static_cast<int64_t>(key));
-            if (!query.executeStep()) {
+            const auto found = uploaded.constFind(key);
+            if (found == uploaded.cend())
                 ++mQRZFailedCount;
-                continue;
-            }
-            const QString flags = QString::fromStdString(query.getColumn(0).getString()).trimmed().toUpper();
-            if (flags.contains(QLatin1Char('Q')))
+            else if (*found)
                 ++mQRZAlreadyCount;
             else
                 mQRZQueue << key;
