@@ -252,6 +252,11 @@ int main(int argc, char** argv)
         search(QStringLiteral("without a match"), QStringLiteral("QQ9QQQ"));
         search(QStringLiteral("for two characters"), QStringLiteral("K1"));
         search(QStringLiteral("for one character"), QStringLiteral("Q"));
+        // Outside the key's order every match is found and sorted first.
+        SetSort(w, 1, true);
+        search(QStringLiteral("with a wildcard, Callsign order"), QStringLiteral("tnx_fer%12"));
+        search(QStringLiteral("for a comment word, Callsign order"), QStringLiteral("münchen"));
+        SetSort(w, 0, true);
         w.ApplySearchFilter(QString());
         RunUntilIdle(w);
 

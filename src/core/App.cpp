@@ -43,6 +43,15 @@ void Application::setDb(std::unique_ptr<SQLite::Database> db)
     mDb = std::move(db);
 }
 
+void Application::useLivePageCache(SQLite::Database& db)
+{
+    // SQLite's default page cache (2 MB) holds too little of a large log:
+    // a search's candidates, read once to test and once for the page,
+    // would be read from the file twice. The cache fills only as pages are
+    // read, so a small log costs nothing more.
+    db.exec("PRAGMA cache_size=-16384");
+}
+
 std::unique_ptr<SQLite::Database> Application::takeDb()
 {
     // Nothing may read the file through a connection of its own while it is
@@ -74,6 +83,7 @@ void Application::openDb(const QString& path, bool create)
     auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags, 5000);
     // Opening is lazy: reading the schema proves the file is a database.
     db->exec("SELECT count(*) FROM sqlite_master");
+    useLivePageCache(*db);
     setDb(std::move(db));
 }
 

@@ -28,6 +28,9 @@ public:
     SQLite::Database* db() const { return mDb.get(); }
     // Installs a connection; the one it replaces is closed (closeDb).
     void setDb(std::unique_ptr<SQLite::Database> db);
+    // The page cache of the log's live connection. It reads the file, so a
+    // connection being put back untouched after a failed swap goes without.
+    static void useLivePageCache(SQLite::Database& db);
     // Removes the connection and hands it over (after dbReleasing).
     std::unique_ptr<SQLite::Database> takeDb();
     // Closes a connection that is no longer installed. A connection that

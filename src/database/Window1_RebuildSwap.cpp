@@ -84,6 +84,7 @@ bool Window1::FinishRebuildSwapSafe()
         if (dbfiles::CountContacts(*installed) != mRebuildTotal)
             throw SwapCheckFailed();
 
+        Application::useLivePageCache(*installed);
         App().setDb(std::move(installed));
         mRebuildOldFile = liveFile;
         mRebuildBakFile = backupFile;

@@ -84,6 +84,7 @@ bool connectSwapped(Window1& w, const QString& file, const QString& failurePrefi
     }
     try {
         db->exec("PRAGMA journal_mode=WAL;");
+        Application::useLivePageCache(*db);
     } catch (const DbError& e) {
         modLog::Write(QStringLiteral("Could not re-enable WAL after rebuild: ") + errorText(e));
     }

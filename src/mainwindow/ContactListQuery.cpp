@@ -22,9 +22,22 @@ const std::pair<const char*, const char*> kAliases[] = {{"My_Sig_Info", "Your_Pa
 // The columns the search looks into; any one containing the text suffices.
 using ContactsSchema::kSearchColumns;
 
+// The columns of a page's rows, read from "c" once the page's keys are known.
+const char* const kPageColumns =
+    "c.PriKey, c.Callsign, c.ContactDate, c.ContactTime, c.Band, c.Mode, c.QSOFlags, c.QSL_Sent, c.QSL_Rcvd, "
+    "c.RST_Sent, c.RST_Rcvd, c.fldFrequency, c.fldPower, c.Comment, c.My_Sig_Info AS Your_Park, "
+    "c.Sig_Info AS Their_Park, c.YOUR_GRID AS Your_Grid, c.THEIR_GRID AS Their_Grid, c.LastCardSentFile, "
+    "c.LastCardSentTimestamp, c.SAT_NAME";
+
 // The search index's matches, as a condition on the key.
 const char* const kIndexCandidates =
     "PriKey IN (SELECT rowid FROM ContactsSearch WHERE ContactsSearch MATCH ?)";
+
+// The search index's matches joined to their contacts. Ordered by
+// SearchKey (not PriKey) the join follows the index's own key order, and a
+// range on SearchKey narrows the index's read.
+const char* const kStreamedSource = "(SELECT rowid AS SearchKey FROM ContactsSearch WHERE ContactsSearch MATCH ?) "
+                                    "AS found JOIN Contacts ON Contacts.PriKey = found.SearchKey ";
 
 // The same candidates once their keys are read: a JSON array of them.
 const char* const kKeyCandidates = "PriKey IN (SELECT value FROM json_each(?))";
@@ -344,17 +357,28 @@ QString PageSql(const QString& where, const QString& sortExpr, bool reversed)
     // The page's keys are found first, with only what the order needs beside
     // them (so the list's sort index answers alone), and the page's rows
     // are read afterwards.
-    return QStringLiteral(
-               "SELECT c.PriKey, c.Callsign, c.ContactDate, c.ContactTime, c.Band, c.Mode, "
-               "c.QSOFlags, c.QSL_Sent, c.QSL_Rcvd, c.RST_Sent, c.RST_Rcvd, c.fldFrequency, "
-               "c.fldPower, c.Comment, c.My_Sig_Info AS Your_Park, c.Sig_Info AS Their_Park, "
-               "c.YOUR_GRID AS Your_Grid, c.THEIR_GRID AS Their_Grid, c.LastCardSentFile, "
-               "c.LastCardSentTimestamp, c.SAT_NAME FROM (SELECT PriKey AS PageKey")
+    return QStringLiteral("SELECT ") + QLatin1String(kPageColumns) + QStringLiteral(" FROM (SELECT PriKey AS PageKey")
            + AliasColumnsFor(sortExpr) + QStringLiteral(" FROM Contacts ") + where
            + QStringLiteral(" ORDER BY ") + (reversed ? ReversedSort(sortExpr) : sortExpr)
            + QStringLiteral(" LIMIT ? OFFSET ?) AS page JOIN Contacts AS c ON c.PriKey = page.PageKey "
                             "ORDER BY ")
            + sortExpr;
+}
+
+QString StreamedPageSql(const QString& where, const QString& sortExpr, bool reversed)
+{
+    const bool ascending = SortAscending(sortExpr) != reversed;
+    return QStringLiteral("SELECT ") + QLatin1String(kPageColumns) + QStringLiteral(" FROM (SELECT SearchKey AS PageKey FROM ")
+           + QLatin1String(kStreamedSource) + where + QStringLiteral(" ORDER BY SearchKey ")
+           + (ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"))
+           + QStringLiteral(" LIMIT ? OFFSET ?) AS page JOIN Contacts AS c ON c.PriKey = page.PageKey ORDER BY ")
+           + sortExpr;
+}
+
+QString StreamedRangeCountSql(const QString& where)
+{
+    return QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kStreamedSource)
+           + And(where, QStringLiteral("SearchKey > ? AND SearchKey <= ?"));
 }
 
 QString SortValueSql(const QString& where, const QString& column)

@@ -116,6 +116,16 @@ QString SortColumn(const QString& sortExpr);
 // there) and still returns its rows in the list's order.
 QString PageSql(const QString& where, const QString& sortExpr, bool reversed = false);
 
+// A search in the key's order read along the search index, which hands
+// out its matches in key order: a page stops at its last row instead of
+// reading every candidate first. The search index's query is bound first,
+// then the filter's values (`where` as BuildFilter made it), then LIMIT and
+// OFFSET; `reversed` as for PageSql.
+QString StreamedPageSql(const QString& where, const QString& sortExpr, bool reversed = false);
+// Counts those matches in one key range: the two "?" after the filter's
+// are its bounds, (lower, upper].
+QString StreamedRangeCountSql(const QString& where);
+
 // The sort value of one filtered contact: the key is the "?" after the
 // filter's. No row when the filter hides it.
 QString SortValueSql(const QString& where, const QString& column);

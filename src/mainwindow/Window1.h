@@ -299,6 +299,12 @@ public:
     ContactListQuery::Filter mFilter;
     qint64 mSearchCandidates = -1;
     qint64 mTableRows = 0;
+    // Pages of the search are read along the search index in the key's
+    // order (StreamedPageSql), the count following in slices.
+    bool mStreamedSearch = false;
+    // The search's many matches lie far down the list's order: pages read
+    // them through the search index and sort them, the count following.
+    bool mSortFarFromMatches = false;
     // A count too slow to wait for runs in slices once the first page is
     // shown; meanwhile mTotalRows holds what is known so far.
     bool mCountPending = false;
@@ -436,6 +442,7 @@ private:
     // Counts the filtered contacts into mTotalRows, or starts the count in
     // slices when it would hold the window up.
     void CountFilteredContacts();
+    void StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates);
     void StopDeferredCount();
     void tmrListCount_Action();
     // The filter's form to read `rowsNeeded` rows with: through the search

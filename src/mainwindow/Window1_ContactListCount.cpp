@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <optional>
 
 namespace {
 
@@ -57,7 +58,8 @@ void Window1::BuildWhereClause()
 std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded) const
 {
     if (!mFilter.indexedWhere.isEmpty()
-        && ContactListQuery::PreferSearchIndex(mSearchCandidates, mTableRows, rowsNeeded))
+        && (mStreamedSearch || mSortFarFromMatches
+            || ContactListQuery::PreferSearchIndex(mSearchCandidates, mTableRows, rowsNeeded)))
         return {mFilter.indexedWhere, mFilter.indexedArgs};
     return {mWhereClause, mWhereArgs};
 }
@@ -66,6 +68,8 @@ void Window1::CountFilteredContacts()
 {
     StopDeferredCount();
     mSearchCandidates = -1;
+    mStreamedSearch = false;
+    mSortFarFromMatches = false;
     SQLite::Database& db = *App().db();
     const bool flagCounts = listindexes::HasFlagCounts(db);
     mTableRows = CountOf(db, ContactListQuery::TableCountSql(flagCounts), {});
@@ -82,6 +86,17 @@ void Window1::CountFilteredContacts()
     // along the list's order, and the count follows in slices.
     const bool denseShortText = mFilter.shortRunRows >= 0
                                 && !ContactListQuery::PreferSearchIndex(mFilter.shortRunRows, mTableRows, mPageSize);
+    // In the key's order, a text whose matches must be tested row by row is
+    // read along the search index, which hands its matches out in that
+    // order: a page stops at its last row instead of testing every
+    // candidate first, and the count follows in slices.
+    if (mTableRows > kCountAtOnce && !mFilter.indexedWhere.isEmpty() && !denseShortText
+        && !(mFilter.exact && !mFilter.exclude) && ContactListQuery::SortColumn(mSortExpr) == QLatin1String("PriKey")) {
+        mStreamedSearch = true;
+        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mWhereClause), QStringList{mFilter.match} + mWhereArgs,
+                           false);
+        return;
+    }
     // Any text that many contacts hold likewise: the index's candidates
     // are counted on a large log only as far as it takes to tell (counting
     // them all takes as long as there are).
@@ -99,19 +114,43 @@ void Window1::CountFilteredContacts()
                 while (keys.size() < upTo && candidates.executeStep())
                     keys << candidates.getColumn(0).getInt64();
             };
+            // Whether a first page lies near the start of the list's order:
+            // a short walk along it shows.
+            std::optional<bool> walkFindsPage;
+            const auto pageIsNear = [&] {
+                if (!walkFindsPage)
+                    walkFindsPage = CountOf(db, ContactListQuery::WalkCountSql(mWhereClause, mSortExpr, kWalkRows, mPageSize),
+                                            mWhereArgs)
+                                    >= mPageSize;
+                return *walkFindsPage;
+            };
             // The first few matches: a text that few contacts hold ends here.
             readKeys(kFirstCandidates);
             if (keys.size() >= kFirstCandidates) {
                 // Matches close together in the log: a first page along the
-                // list's order is likely near, and a short walk shows it.
+                // list's order is likely near.
                 const double span = double(keys.constLast() - keys.constFirst() + 1);
-                denseText = double(keys.size()) / span >= double(mPageSize) / double(kWalkRows)
-                            && CountOf(db, ContactListQuery::WalkCountSql(mWhereClause, mSortExpr, kWalkRows, mPageSize),
-                                       mWhereArgs) >= mPageSize;
+                denseText = double(keys.size()) / span >= double(mPageSize) / double(kWalkRows) && pageIsNear();
                 if (!denseText)
                     readKeys(dense);
             }
-            denseText = denseText || keys.size() >= dense;
+            if (!denseText && keys.size() >= dense) {
+                // Many matches, but the list's order holds them only further
+                // down (all of them may sit at its far end): walking to them
+                // could pass most of the log. Every page reads the index's
+                // matches and sorts them instead, and the count follows.
+                if (!pageIsNear()) {
+                    mSortFarFromMatches = true;
+                    const bool exactCandidates = mFilter.exact && !mFilter.exclude;
+                    if (exactCandidates)
+                        StartDeferredCount(ContactListQuery::CandidateRangeCountSql(), {mFilter.match}, true);
+                    else
+                        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mWhereClause),
+                                           QStringList{mFilter.match} + mWhereArgs, false);
+                    return;
+                }
+                denseText = true;
+            }
             mSearchCandidates = denseText ? -1 : keys.size();
             if (!denseText)
                 ContactListQuery::UseCandidateKeys(mFilter, keys);
@@ -146,10 +185,19 @@ void Window1::CountFilteredContacts()
     }
     // Counted in slices: an exact text's candidates through the index (each
     // slice reads only its own part of the matches), any other filter row by row.
-    mCountingCandidates = denseText && mFilter.exact && !mFilter.exclude;
-    mCountSql = mCountingCandidates ? ContactListQuery::CandidateRangeCountSql()
-                                    : ContactListQuery::RangeCountSql(mWhereClause);
-    mCountArgs = mCountingCandidates ? QStringList{mFilter.match} : mWhereArgs;
+    const bool candidates = denseText && mFilter.exact && !mFilter.exclude;
+    if (candidates)
+        StartDeferredCount(ContactListQuery::CandidateRangeCountSql(), {mFilter.match}, true);
+    else
+        StartDeferredCount(ContactListQuery::RangeCountSql(mWhereClause), mWhereArgs, false);
+}
+
+void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates)
+{
+    SQLite::Database& db = *App().db();
+    mCountingCandidates = countingCandidates;
+    mCountSql = sql;
+    mCountArgs = args;
     const auto keys = listindexes::KeyBounds(db);
     mCountedThrough = keys ? keys->first - 1 : 0;
     mCountEnd = keys ? keys->second : 0;

@@ -371,8 +371,9 @@ private Q_SLOTS:
 
     // A text that many contacts hold, over a large log: the first page comes
     // at once along the list's order, the count follows in slices and ends
-    // exact. A text that few hold is counted at once. Either way the pages
-    // are the plain scan's.
+    // exact. A text that few hold is counted at once, unless the list is in
+    // the key's order and the text needs its matches tested. Either way the
+    // pages are the plain scan's.
     void searchOverALargeLog_data()
     {
         QTest::addColumn<QString>("text");
@@ -409,13 +410,17 @@ private Q_SLOTS:
         });
         Window1& w = listtest::OpenWindow();
         SetExclude(w, exclude);
-        for (const auto& [column, ascending] : QList<std::pair<int, bool>>{{11, true}, {0, false}, {4, true}}) {
+        for (const auto& [column, ascending] :
+             QList<std::pair<int, bool>>{{11, true}, {0, false}, {4, true}, {0, true}}) {
             SetSort(w, column, ascending);
             const QString where = QStringLiteral("sort %1 %2").arg(column).arg(ascending);
             w.ApplySearchFilter(text);
             const QList<qint64> expected = ReferenceKeys(exclude, text, w.mSortExpr);
             QVERIFY2(!expected.isEmpty(), qPrintable(where));
-            QVERIFY2(w.mCountPending == countsLater, qPrintable(where));
+            // In the key's order a text its index matches must confirm is
+            // read along the index, and its count always follows.
+            const bool confirmed = exclude || text.contains(u'%') || text.contains(u'_');
+            QVERIFY2(w.mCountPending == (countsLater || (column == 0 && confirmed)), qPrintable(where));
             QVERIFY2(listtest::HeldKeys(w) == expected.mid(0, w.mPageSize), qPrintable(where));
             QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
             QVERIFY2(w.mTotalRows == expected.size(), qPrintable(where));
@@ -432,6 +437,53 @@ private Q_SLOTS:
             QVERIFY2(w.LoadPageContainingPK(expected[expected.size() * 2 / 3]), qPrintable(where));
             QVERIFY2(w.mHeldStart + w.lbContacts->selectedRowIndex() == expected.size() * 2 / 3, qPrintable(where));
         }
+    }
+
+    // Many matches that the list's order holds only at its far end (every
+    // "München" contact's call sign starts with the last letter used): the
+    // pages come from the search index's matches, never from a walk past
+    // most of the log, and equal the plain scan's.
+    void searchFarDownTheOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("exclude");
+        QTest::newRow("exact text") << QStringLiteral("MüNCHEN") << false;
+        QTest::newRow("exact text, exclude") << QStringLiteral("münchen") << true;
+        QTest::newRow("wildcard") << QStringLiteral("m_nchen") << false;
+    }
+
+    void searchFarDownTheOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, exclude);
+        const QString file = QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite");
+        if (!QFileInfo::exists(file))
+            testsupport::GenerateLog(file, 40000);
+        App().openDb(file);
+        auto restore = qScopeGuard([] {
+            App().setDb(nullptr);
+            Window1::destroyInstance();
+            testsupport::OpenContactsDb(MixedLog(700));
+            listindexes::Ensure(*App().db());
+        });
+        Window1& w = listtest::OpenWindow();
+        SetExclude(w, exclude);
+        SetSort(w, 1, true);
+        w.ApplySearchFilter(text);
+        const QList<qint64> expected = ReferenceKeys(exclude, text, w.mSortExpr);
+        QVERIFY(expected.size() > w.mPageSize);
+        QVERIFY(w.mSortFarFromMatches);
+        QVERIFY(w.mCountPending);
+        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
+        QCOMPARE(w.mTotalRows, expected.size());
+        w.LoadContactPagePreservingSelection(w.mPageSize);
+        QCOMPARE(listtest::HeldKeys(w), expected.mid(w.mPageSize, w.mPageSize));
+        w.JumpToTopRow(w.mTotalRows - 1);
+        QCOMPARE(listtest::HeldKeys(w).constLast(), expected.constLast());
+        w.ReloadContacts();
+        QVERIFY(w.LoadPageContainingPK(expected[expected.size() / 2]));
+        QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), expected.size() / 2);
     }
 };
 
