@@ -304,6 +304,14 @@ int main(int argc, char** argv)
                 [&] { keys = w.SelectedPriKeys(); });
         if (keys.size() != total)
             std::printf("# unexpected key count %lld\n", qlonglong(keys.size()));
+        SetSort(w, 0, true);
+        Measure(QStringLiteral("keys of a select-all, key order"), 200,
+                [&] {
+                    w.ReloadContacts();
+                    w.SelectAllGridRows();
+                },
+                [&] { keys = w.SelectedPriKeys(); });
+        SetSort(w, 2, true);
         {
             // Where its time goes: SQLite walking the sort index alone, then
             // handing each key out, against the whole select-all.

@@ -160,8 +160,11 @@ int main(int argc, char** argv)
     std::printf("# cold start: window after %.0f ms, backup done after %.0f ms\n", cold.windowMs, cold.backupMs);
 
     QList<Run> unchanged, changed;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         unchanged << runOnce(database, false);
+        // Growing from run to run would show memory kept after a close.
+        std::printf("# warm start %d: resident %.1f MB\n", i + 1, unchanged.constLast().residentMb);
+    }
     for (int i = 0; i < 3; ++i)
         changed << runOnce(database, true);
 

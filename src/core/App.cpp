@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <SQLiteCpp/Database.h>
+#include <cstring>
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <sqlite3.h>
@@ -49,7 +50,7 @@ void Application::useLivePageCache(SQLite::Database& db)
     // a search's candidates, read once to test and once for the page,
     // would be read from the file twice. The cache fills only as pages are
     // read, so a small log costs nothing more.
-    db.exec("PRAGMA cache_size=-16384");
+    db.exec("PRAGMA cache_size=-8192");
 }
 
 std::unique_ptr<SQLite::Database> Application::takeDb()
@@ -63,11 +64,28 @@ std::unique_ptr<SQLite::Database> Application::takeDb()
     return std::move(mDb);
 }
 
+namespace {
+
+// Whether a statement the program prepared is still alive. The search
+// index's module keeps statements of its own (they name the schema in
+// quotes, as SQLite's modules do); closing the connection ends those.
+bool programStatementsOpen(sqlite3* handle)
+{
+    for (sqlite3_stmt* st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st)) {
+        const char* sql = sqlite3_sql(st);
+        if (!sql || !std::strstr(sql, "'main'."))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void Application::closeDb(std::unique_ptr<SQLite::Database> db)
 {
     if (!db)
         return;
-    if (sqlite3_next_stmt(db->getHandle(), nullptr)) {
+    if (programStatementsOpen(db->getHandle())) {
         modLog::TryWrite(QStringLiteral("A database connection still had prepared statements; it was "
                                         "left open."),
                          true);

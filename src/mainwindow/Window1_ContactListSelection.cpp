@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 void Window1::CaptureVisibleContactSelection()
 {
@@ -95,6 +96,33 @@ void Window1::SelectAllGridRows()
     UpdateProcessStatus();
 }
 
+namespace {
+
+// Appends the key of every row of `sql` (its "?" bound to `args`). Read
+// through SQLite's own calls: a column object per row would cost about a
+// third of the time of a million keys.
+void ReadKeys(SQLite::Database& db, const QString& sql, const QStringList& args, QList<qint64>& keys)
+{
+    sqlite3* const handle = db.getHandle();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+        throw DbError(handle);
+    const auto finalize = qScopeGuard([&] { sqlite3_finalize(stmt); });
+    for (int i = 0; i < args.size(); ++i) {
+        const QByteArray value = args[i].toUtf8();
+        if (sqlite3_bind_text(stmt, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            throw DbError(handle);
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        keys.append(sqlite3_column_int64(stmt, 0));
+    if (rc != SQLITE_DONE)
+        throw DbError(handle);
+}
+
+} // namespace
+
 std::optional<QList<qint64>> Window1::SelectedKeysChecked()
 {
     if (!mAllMatchingSelected) {
@@ -106,11 +134,8 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         return keys;
     try {
         const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
-        SQLite::Statement q(*App().db(), ContactListQuery::KeysSql(where, mSortExpr).toStdString());
-        ContactListQuery::BindFilter(q, args);
         keys.reserve(qMax<qint64>(mTotalRows, 0));
-        while (q.executeStep())
-            keys.append(q.getColumn(0).getInt64());
+        ReadKeys(*App().db(), ContactListQuery::KeysSql(where, mSortExpr), args, keys);
     } catch (const DbError& e) {
         // Part of a selection must never be acted on as if it were all of it.
         const QString text = QStringLiteral("Could not build full selection: ") + errorText(e);
