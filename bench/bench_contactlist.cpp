@@ -341,6 +341,10 @@ int main(int argc, char** argv)
         });
         Measure(QStringLiteral("exclude, jump to the last page"), 100, [&] { w.ReloadContacts(); },
                 [&] { w.JumpToTopRow(w.mTotalRows - 1); });
+        SetSort(w, 0, true);
+        search(QStringLiteral("for a common text, exclude"), QStringLiteral("FT8"));
+        w.ApplySearchFilter(QString());
+        RunUntilIdle(w);
         w.mIgnoreExcludeChange = true;
         w.chkExclude->setChecked(false);
         w.mIgnoreExcludeChange = false;

@@ -169,6 +169,9 @@ Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex, co
     f.shortRunRows = query.shortRunRows;
     // A text without wildcards is found by the index exactly as LIKE finds it.
     f.exact = query.complete && !searchText.contains(u'%') && !searchText.contains(u'_');
+    // Joined to the index's matches, an exact text needs no LIKE test.
+    f.streamedWhere = f.exact ? Where(conditions) : f.where;
+    f.streamedArgs = f.exact ? QStringList() : f.args;
     conditions << QLatin1String(kIndexCandidates);
     f.indexedArgs << f.match;
     if (!f.exact) {

@@ -152,11 +152,12 @@ bool Window1::LoadNextPage()
         std::vector<ContactPositionSample::PageRange> ranges = SampledPageRanges(where, args, limit, offset, reversed);
         std::vector<SQLite::Statement> reads;
         if (ranges.empty()) {
-            const QString sql = mStreamedSearch ? ContactListQuery::StreamedPageSql(mWhereClause, mSortExpr, reversed)
-                                                : ContactListQuery::PageSql(where, mSortExpr, reversed);
+            const QString sql = mStreamedSearch
+                                    ? ContactListQuery::StreamedPageSql(mFilter.streamedWhere, mSortExpr, reversed)
+                                    : ContactListQuery::PageSql(where, mSortExpr, reversed);
             reads.emplace_back(*App().db(), sql.toStdString());
             const int next = ContactListQuery::BindFilter(
-                reads.back(), mStreamedSearch ? QStringList{mFilter.match} + mWhereArgs : args);
+                reads.back(), mStreamedSearch ? QStringList{mFilter.match} + mFilter.streamedArgs : args);
             reads.back().bind(next, int64_t(limit));
             reads.back().bind(next + 1, int64_t(offset));
         }

@@ -93,7 +93,8 @@ void Window1::CountFilteredContacts()
     if (mTableRows > kCountAtOnce && !mFilter.indexedWhere.isEmpty() && !denseShortText
         && !(mFilter.exact && !mFilter.exclude) && ContactListQuery::SortColumn(mSortExpr) == QLatin1String("PriKey")) {
         mStreamedSearch = true;
-        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mWhereClause), QStringList{mFilter.match} + mWhereArgs,
+        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mFilter.streamedWhere),
+                           QStringList{mFilter.match} + mFilter.streamedArgs,
                            false);
         return;
     }
@@ -145,8 +146,8 @@ void Window1::CountFilteredContacts()
                     if (exactCandidates)
                         StartDeferredCount(ContactListQuery::CandidateRangeCountSql(), {mFilter.match}, true);
                     else
-                        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mWhereClause),
-                                           QStringList{mFilter.match} + mWhereArgs, false);
+                        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mFilter.streamedWhere),
+                                           QStringList{mFilter.match} + mFilter.streamedArgs, false);
                     return;
                 }
                 denseText = true;
