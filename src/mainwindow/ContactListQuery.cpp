@@ -171,7 +171,7 @@ Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex, co
     f.exact = query.complete && !searchText.contains(u'%') && !searchText.contains(u'_');
     // Joined to the index's matches, an exact text needs no LIKE test.
     f.streamedWhere = f.exact ? Where(conditions) : f.where;
-    f.streamedArgs = f.exact ? QStringList() : f.args;
+    f.streamedArgs = QStringList{f.match} + (f.exact ? QStringList() : f.args);
     conditions << QLatin1String(kIndexCandidates);
     f.indexedArgs << f.match;
     if (!f.exact) {
@@ -371,8 +371,9 @@ QString PageSql(const QString& where, const QString& sortExpr, bool reversed)
 QString StreamedPageSql(const QString& where, const QString& sortExpr, bool reversed)
 {
     const bool ascending = SortAscending(sortExpr) != reversed;
-    return QStringLiteral("SELECT ") + QLatin1String(kPageColumns) + QStringLiteral(" FROM (SELECT SearchKey AS PageKey FROM ")
-           + QLatin1String(kStreamedSource) + where + QStringLiteral(" ORDER BY SearchKey ")
+    return QStringLiteral("SELECT ") + QLatin1String(kPageColumns)
+           + QStringLiteral(" FROM (SELECT SearchKey AS PageKey FROM ") + QLatin1String(kStreamedSource) + where
+           + QStringLiteral(" ORDER BY SearchKey ")
            + (ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"))
            + QStringLiteral(" LIMIT ? OFFSET ?) AS page JOIN Contacts AS c ON c.PriKey = page.PageKey ORDER BY ")
            + sortExpr;

@@ -37,7 +37,8 @@ struct Filter {
     QStringList indexedArgs;
     QString match;       // the search index's query
     // The filter of the contacts joined to the index's matches
-    // (StreamedPageSql, StreamedRangeCountSql).
+    // (StreamedPageSql, StreamedRangeCountSql) and its values, the index's
+    // query first.
     QString streamedWhere;
     QStringList streamedArgs;
     bool exact = false;  // the index's matches are exactly the LIKE matches
@@ -122,9 +123,8 @@ QString PageSql(const QString& where, const QString& sortExpr, bool reversed = f
 
 // A search in the key's order read along the search index, which hands
 // out its matches in key order: a page stops at its last row instead of
-// reading every candidate first. The search index's query is bound first,
-// then the filter's values (`where` is the filter's streamedWhere), then
-// LIMIT and OFFSET; `reversed` as for PageSql.
+// reading every candidate first. `where` is the filter's streamedWhere,
+// bound to its streamedArgs, then LIMIT and OFFSET; `reversed` as for PageSql.
 QString StreamedPageSql(const QString& where, const QString& sortExpr, bool reversed = false);
 // Counts those matches in one key range: the two "?" after the filter's
 // are its bounds, (lower, upper].

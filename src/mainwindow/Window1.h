@@ -443,6 +443,8 @@ private:
     // slices when it would hold the window up.
     void CountFilteredContacts();
     void StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates);
+    // Counts the search index's matches that pass the filter, in slices.
+    void CountMatchesInSlices();
     void StopDeferredCount();
     void tmrListCount_Action();
     // The filter's form to read `rowsNeeded` rows with: through the search

@@ -157,7 +157,7 @@ bool Window1::LoadNextPage()
                                     : ContactListQuery::PageSql(where, mSortExpr, reversed);
             reads.emplace_back(*App().db(), sql.toStdString());
             const int next = ContactListQuery::BindFilter(
-                reads.back(), mStreamedSearch ? QStringList{mFilter.match} + mFilter.streamedArgs : args);
+                reads.back(), mStreamedSearch ? mFilter.streamedArgs : args);
             reads.back().bind(next, int64_t(limit));
             reads.back().bind(next + 1, int64_t(offset));
         }

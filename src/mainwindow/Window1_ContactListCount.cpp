@@ -93,9 +93,7 @@ void Window1::CountFilteredContacts()
     if (mTableRows > kCountAtOnce && !mFilter.indexedWhere.isEmpty() && !denseShortText
         && !(mFilter.exact && !mFilter.exclude) && ContactListQuery::SortColumn(mSortExpr) == QLatin1String("PriKey")) {
         mStreamedSearch = true;
-        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mFilter.streamedWhere),
-                           QStringList{mFilter.match} + mFilter.streamedArgs,
-                           false);
+        CountMatchesInSlices();
         return;
     }
     // Any text that many contacts hold likewise: the index's candidates
@@ -142,12 +140,7 @@ void Window1::CountFilteredContacts()
                 // matches and sorts them instead, and the count follows.
                 if (!pageIsNear()) {
                     mSortFarFromMatches = true;
-                    const bool exactCandidates = mFilter.exact && !mFilter.exclude;
-                    if (exactCandidates)
-                        StartDeferredCount(ContactListQuery::CandidateRangeCountSql(), {mFilter.match}, true);
-                    else
-                        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mFilter.streamedWhere),
-                                           QStringList{mFilter.match} + mFilter.streamedArgs, false);
+                    CountMatchesInSlices();
                     return;
                 }
                 denseText = true;
@@ -186,11 +179,21 @@ void Window1::CountFilteredContacts()
     }
     // Counted in slices: an exact text's candidates through the index (each
     // slice reads only its own part of the matches), any other filter row by row.
-    const bool candidates = denseText && mFilter.exact && !mFilter.exclude;
-    if (candidates)
-        StartDeferredCount(ContactListQuery::CandidateRangeCountSql(), {mFilter.match}, true);
+    if (denseText && mFilter.exact && !mFilter.exclude)
+        CountMatchesInSlices();
     else
         StartDeferredCount(ContactListQuery::RangeCountSql(mWhereClause), mWhereArgs, false);
+}
+
+void Window1::CountMatchesInSlices()
+{
+    // An exact text's matches are the index's own, counted from the index
+    // alone; any other filter's are the index's matches that pass it.
+    if (mFilter.exact && !mFilter.exclude)
+        StartDeferredCount(ContactListQuery::CandidateRangeCountSql(), {mFilter.match}, true);
+    else
+        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mFilter.streamedWhere), mFilter.streamedArgs,
+                           false);
 }
 
 void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates)

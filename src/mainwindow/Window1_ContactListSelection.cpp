@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/RawStatement.h"
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
@@ -16,7 +17,6 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 
 void Window1::CaptureVisibleContactSelection()
 {
@@ -96,33 +96,6 @@ void Window1::SelectAllGridRows()
     UpdateProcessStatus();
 }
 
-namespace {
-
-// Appends the key of every row of `sql` (its "?" bound to `args`). Read
-// through SQLite's own calls: a column object per row would cost about a
-// third of the time of a million keys.
-void ReadKeys(SQLite::Database& db, const QString& sql, const QStringList& args, QList<qint64>& keys)
-{
-    sqlite3* const handle = db.getHandle();
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-        throw DbError(handle);
-    const auto finalize = qScopeGuard([&] { sqlite3_finalize(stmt); });
-    for (int i = 0; i < args.size(); ++i) {
-        const QByteArray value = args[i].toUtf8();
-        if (sqlite3_bind_text(stmt, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-            throw DbError(handle);
-    }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        keys.append(sqlite3_column_int64(stmt, 0));
-    if (rc != SQLITE_DONE)
-        throw DbError(handle);
-}
-
-} // namespace
-
 std::optional<QList<qint64>> Window1::SelectedKeysChecked()
 {
     if (!mAllMatchingSelected) {
@@ -135,7 +108,13 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
     try {
         const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
         keys.reserve(qMax<qint64>(mTotalRows, 0));
-        ReadKeys(*App().db(), ContactListQuery::KeysSql(where, mSortExpr), args, keys);
+        // A select-all may hand out a million keys: read without a column
+        // object per key.
+        dbraw::Statement q(*App().db(), ContactListQuery::KeysSql(where, mSortExpr).toUtf8().constData());
+        for (int i = 0; i < args.size(); ++i)
+            q.bind(i + 1, args[i].toUtf8());
+        while (q.step())
+            keys.append(q.int64(0));
     } catch (const DbError& e) {
         // Part of a selection must never be acted on as if it were all of it.
         const QString text = QStringLiteral("Could not build full selection: ") + errorText(e);

@@ -1,6 +1,7 @@
 #include "pota/PendingRows.h"
 
 #include "core/Errors.h"
+#include "database/RawStatement.h"
 #include "pota/PotaReportSql.h"
 
 #include <SQLiteCpp/Database.h>
@@ -55,46 +56,9 @@ T take(const char*& at)
 
 namespace pota {
 
-// A statement read through SQLite's own calls: the wrapper's way costs a
-// shared-pointer copy per value, and the report reads near a million.
-class PendingRows::Query {
-public:
-    Query(SQLite::Database& db, const char* sql) : mDb(db.getHandle())
-    {
-        if (const int rc = sqlite3_prepare_v2(mDb, sql, -1, &mStatement, nullptr); rc != SQLITE_OK)
-            throw DbError(mDb, rc);
-    }
-    ~Query() { sqlite3_finalize(mStatement); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    void bind(int index, int64_t value) { sqlite3_bind_int64(mStatement, index, value); }
-    bool step()
-    {
-        const int rc = sqlite3_step(mStatement);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throw DbError(mDb, rc);
-    }
-    int64_t key() const { return sqlite3_column_int64(mStatement, Key); }
-    int type(int column) const { return sqlite3_column_type(mStatement, column); }
-    QByteArrayView text(int column) const
-    {
-        // The text first: reading it may convert the value, which sets its length.
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(mStatement, column));
-        return text ? QByteArrayView(text, sqlite3_column_bytes(mStatement, column)) : QByteArrayView();
-    }
-
-private:
-    sqlite3* mDb;
-    sqlite3_stmt* mStatement = nullptr;
-};
-
-void PendingRows::append(Query& query)
+void PendingRows::append(dbraw::Statement& query)
 {
-    const int64_t key = query.key();
+    const int64_t key = query.int64(Key);
     const auto dateType = uint8_t(query.type(Date)); // before the value is read as text
     QByteArrayView texts[ColumnCount];
     size_t bytes = sizeof key + sizeof dateType;
@@ -129,7 +93,7 @@ PendingRows::Row PendingRows::row(size_t i) const
 
 void PendingRows::readInKeyOrder(SQLite::Database& db)
 {
-    Query query(db, kPendingInKeyOrderSql);
+    dbraw::Statement query(db, kPendingInKeyOrderSql);
     while (query.step()) {
         mStarts.push_back(mBuffer.size());
         append(query);
@@ -146,9 +110,9 @@ PendingRows PendingRows::Read(SQLite::Database& db, Fetch fetch)
     }
     std::vector<int64_t> order;
     {
-        Query keys(db, kPendingKeysInKeyOrderSql);
+        dbraw::Statement keys(db, kPendingKeysInKeyOrderSql);
         while (keys.step())
-            order.push_back(keys.key());
+            order.push_back(keys.int64(Key));
     }
     if (order.empty())
         return rows;
@@ -163,11 +127,11 @@ PendingRows PendingRows::Read(SQLite::Database& db, Fetch fetch)
     // and put them in key order after.
     std::vector<size_t> byKey(size_t(hi - lo) + 1, SIZE_MAX); // key - lo -> where its row begins
     rows.mBuffer.reserve(order.size() * 96);
-    Query query(db, kPendingInKeyRangeSql);
+    dbraw::Statement query(db, kPendingInKeyRangeSql);
     query.bind(1, lo);
     query.bind(2, hi);
     while (query.step()) {
-        byKey[size_t(query.key() - lo)] = rows.mBuffer.size();
+        byKey[size_t(query.int64(Key) - lo)] = rows.mBuffer.size();
         rows.append(query);
     }
     rows.mStarts.reserve(order.size());

@@ -10,6 +10,9 @@
 namespace SQLite {
 class Database;
 }
+namespace dbraw {
+class Statement;
+}
 
 namespace pota {
 
@@ -38,8 +41,7 @@ public:
     Row row(size_t i) const;
 
 private:
-    class Query;
-    void append(Query& query);
+    void append(dbraw::Statement& query);
     void readInKeyOrder(SQLite::Database& db);
 
     std::string mBuffer; // per row: key, date type, then length and text of each value

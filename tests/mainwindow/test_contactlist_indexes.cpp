@@ -13,8 +13,6 @@
 
 #include <QScopeGuard>
 
-#include <QScopeGuard>
-
 namespace {
 
 using testsupport::ContactValues;
@@ -105,6 +103,22 @@ const QStringList kSearches = {"k1",  "K1ABC",  "k1abc",  "ä1ö",  "Ä1Ö",   "
 ContactListQuery::PrefixLookup Terms(qint64 rowCap)
 {
     return [rowCap](const QString& prefix) { return listindexes::TermsWithPrefix(*App().db(), prefix, rowCap); };
+}
+
+// Opens a generated log of 40,000 contacts (made once per run) as the
+// program's database; the returned guard puts the mixed log back.
+[[nodiscard]] auto UseLargeLog()
+{
+    const QString file = QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite");
+    if (!QFileInfo::exists(file))
+        testsupport::GenerateLog(file, 40000);
+    App().openDb(file);
+    return qScopeGuard([] {
+        App().setDb(nullptr);
+        Window1::destroyInstance();
+        testsupport::OpenContactsDb(MixedLog(700));
+        listindexes::Ensure(*App().db());
+    });
 }
 
 // A table row per list column, with and without the exclude filter.
@@ -398,16 +412,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, exclude);
         QFETCH(bool, countsLater);
-        const QString file = QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite");
-        if (!QFileInfo::exists(file))
-            testsupport::GenerateLog(file, 40000);
-        App().openDb(file);
-        auto restore = qScopeGuard([] {
-            App().setDb(nullptr);
-            Window1::destroyInstance();
-            testsupport::OpenContactsDb(MixedLog(700));
-            listindexes::Ensure(*App().db());
-        });
+        auto restore = UseLargeLog();
         Window1& w = listtest::OpenWindow();
         SetExclude(w, exclude);
         for (const auto& [column, ascending] :
@@ -456,16 +461,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, exclude);
-        const QString file = QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite");
-        if (!QFileInfo::exists(file))
-            testsupport::GenerateLog(file, 40000);
-        App().openDb(file);
-        auto restore = qScopeGuard([] {
-            App().setDb(nullptr);
-            Window1::destroyInstance();
-            testsupport::OpenContactsDb(MixedLog(700));
-            listindexes::Ensure(*App().db());
-        });
+        auto restore = UseLargeLog();
         Window1& w = listtest::OpenWindow();
         SetExclude(w, exclude);
         SetSort(w, 1, true);
