@@ -1,6 +1,7 @@
 #include "mainwindow/ContactListQuery.h"
 
 #include "database/ContactsSchema.h"
+#include "database/MatchSet.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -260,6 +261,13 @@ void UseCandidateKeys(Filter& filter, const QList<qint64>& keys)
     // The index's query is the first value bound to the indexed form.
     filter.indexedWhere.replace(QLatin1String(kIndexCandidates), QLatin1String(kKeyCandidates));
     filter.indexedArgs[0] = KeyArray(keys);
+}
+
+void UseMatchSet(Filter& filter)
+{
+    // The index's query is the first value bound to the indexed form.
+    filter.indexedWhere.replace(QLatin1String(kIndexCandidates), QLatin1String(matchset::kCondition));
+    filter.indexedArgs.removeFirst();
 }
 
 void UseMatchingKeys(Filter& filter, const QList<qint64>& keys)

@@ -302,9 +302,9 @@ public:
     // Pages of the search are read along the search index in the key's
     // order (StreamedPageSql), the count following in slices.
     bool mStreamedSearch = false;
-    // The search's many matches lie far down the list's order: pages read
-    // them through the search index and sort them, the count following.
-    bool mSortFarFromMatches = false;
+    // The search's many matches lie far down the list's order: their keys
+    // are held (matchset::Current()) and pages walk the sort index to them.
+    bool mWalkToFarMatches = false;
     // A count too slow to wait for runs in slices once the first page is
     // shown; meanwhile mTotalRows holds what is known so far.
     bool mCountPending = false;

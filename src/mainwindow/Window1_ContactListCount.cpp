@@ -9,6 +9,8 @@
 #include "core/Errors.h"
 #include "core/modLog.h"
 #include "database/ListIndexes.h"
+#include "database/MatchSet.h"
+#include "database/RawStatement.h"
 #include "mainwindow/ContactListGuard.h"
 #include "mainwindow/ContactListView.h"
 
@@ -17,7 +19,9 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -57,8 +61,10 @@ void Window1::BuildWhereClause()
 
 std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded) const
 {
+    if (mWalkToFarMatches)
+        matchset::Install(*App().db());
     if (!mFilter.indexedWhere.isEmpty()
-        && (mStreamedSearch || mSortFarFromMatches
+        && (mStreamedSearch || mWalkToFarMatches
             || ContactListQuery::PreferSearchIndex(mSearchCandidates, mTableRows, rowsNeeded)))
         return {mFilter.indexedWhere, mFilter.indexedArgs};
     return {mWhereClause, mWhereArgs};
@@ -69,7 +75,7 @@ void Window1::CountFilteredContacts()
     StopDeferredCount();
     mSearchCandidates = -1;
     mStreamedSearch = false;
-    mSortFarFromMatches = false;
+    mWalkToFarMatches = false;
     SQLite::Database& db = *App().db();
     const bool flagCounts = listindexes::HasFlagCounts(db);
     mTableRows = CountOf(db, ContactListQuery::TableCountSql(flagCounts), {});
@@ -106,12 +112,13 @@ void Window1::CountFilteredContacts()
         } else {
             const qint64 dense = ContactListQuery::DenseCandidates(mTableRows, mPageSize);
             QList<qint64> keys;
-            SQLite::Statement candidates(db, ContactListQuery::CandidateKeysSql().toStdString());
-            candidates.bind(1, mFilter.match.toStdString());
-            candidates.bind(2, int64_t(dense));
+            // Read as far as needed: the far order below reads them all.
+            dbraw::Statement candidates(db, ContactListQuery::CandidateKeysSql().toUtf8().constData());
+            candidates.bind(1, mFilter.match.toUtf8());
+            candidates.bind(2, int64_t(-1));
             const auto readKeys = [&](qint64 upTo) {
-                while (keys.size() < upTo && candidates.executeStep())
-                    keys << candidates.getColumn(0).getInt64();
+                while (keys.size() < upTo && candidates.step())
+                    keys << candidates.int64(0);
             };
             // Whether a first page lies near the start of the list's order:
             // a short walk along it shows.
@@ -135,11 +142,20 @@ void Window1::CountFilteredContacts()
             }
             if (!denseText && keys.size() >= dense) {
                 // Many matches, but the list's order holds them only further
-                // down (all of them may sit at its far end): walking to them
-                // could pass most of the log. Every page reads the index's
-                // matches and sorts them instead, and the count follows.
+                // down (all of them may sit at its far end). Their keys are
+                // held in memory: a page walks the list's sort index and
+                // tests each contact it passes against them, which costs
+                // less than looking up every match to sort it.
                 if (!pageIsNear()) {
-                    mSortFarFromMatches = true;
+                    readKeys(std::numeric_limits<qint64>::max());
+                    matchset::SetCurrent(matchset::KeySet(std::vector<qint64>(keys.cbegin(), keys.cend())));
+                    matchset::Install(db);
+                    ContactListQuery::UseMatchSet(mFilter);
+                    mWalkToFarMatches = true;
+                    if (mFilter.exact && !mFilter.exclude) {
+                        mTotalRows = matchset::Current().size();
+                        return;
+                    }
                     CountMatchesInSlices();
                     return;
                 }

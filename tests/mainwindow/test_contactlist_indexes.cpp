@@ -425,7 +425,9 @@ private Q_SLOTS:
             // In the key's order a text its index matches must confirm is
             // read along the index, and its count always follows.
             const bool confirmed = exclude || text.contains(u'%') || text.contains(u'_');
-            QVERIFY2(w.mCountPending == (countsLater || (column == 0 && confirmed)), qPrintable(where));
+            // Matches held in memory for a far walk are counted with them.
+            const bool later = w.mWalkToFarMatches ? confirmed : (countsLater || (column == 0 && confirmed));
+            QVERIFY2(w.mCountPending == later, qPrintable(where));
             QVERIFY2(listtest::HeldKeys(w) == expected.mid(0, w.mPageSize), qPrintable(where));
             QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
             QVERIFY2(w.mTotalRows == expected.size(), qPrintable(where));
@@ -445,22 +447,25 @@ private Q_SLOTS:
     }
 
     // Many matches that the list's order holds only at its far end (every
-    // "München" contact's call sign starts with the last letter used): the
-    // pages come from the search index's matches, never from a walk past
-    // most of the log, and equal the plain scan's.
+    // "München" contact's call sign starts with the last letter used): their
+    // keys are held, the pages walk the sort index to them and equal the
+    // plain scan's. An exact text's count is the number held; one that
+    // still needs testing follows in slices.
     void searchFarDownTheOrder_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("exclude");
-        QTest::newRow("exact text") << QStringLiteral("MüNCHEN") << false;
-        QTest::newRow("exact text, exclude") << QStringLiteral("münchen") << true;
-        QTest::newRow("wildcard") << QStringLiteral("m_nchen") << false;
+        QTest::addColumn<bool>("countsLater");
+        QTest::newRow("exact text") << QStringLiteral("MüNCHEN") << false << false;
+        QTest::newRow("exact text, exclude") << QStringLiteral("münchen") << true << true;
+        QTest::newRow("wildcard") << QStringLiteral("m_nchen") << false << true;
     }
 
     void searchFarDownTheOrder()
     {
         QFETCH(QString, text);
         QFETCH(bool, exclude);
+        QFETCH(bool, countsLater);
         auto restore = UseLargeLog();
         Window1& w = listtest::OpenWindow();
         SetExclude(w, exclude);
@@ -468,8 +473,8 @@ private Q_SLOTS:
         w.ApplySearchFilter(text);
         const QList<qint64> expected = ReferenceKeys(exclude, text, w.mSortExpr);
         QVERIFY(expected.size() > w.mPageSize);
-        QVERIFY(w.mSortFarFromMatches);
-        QVERIFY(w.mCountPending);
+        QVERIFY(w.mWalkToFarMatches);
+        QCOMPARE(w.mCountPending, countsLater);
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
         QCOMPARE(w.mTotalRows, expected.size());

@@ -1,0 +1,81 @@
+#include "database/MatchSet.h"
+
+#include "core/Errors.h"
+
+#include <SQLiteCpp/Database.h>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace matchset {
+namespace {
+
+// 64 million keys as bits take 8 MB.
+constexpr qint64 kMaxBitmapSpan = qint64(1) << 26;
+
+KeySet& Held()
+{
+    static KeySet set;
+    return set;
+}
+
+void InMatchSet(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const bool found = sqlite3_value_type(values[0]) == SQLITE_INTEGER && Held().contains(sqlite3_value_int64(values[0]));
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
+} // namespace
+
+KeySet::KeySet(std::vector<qint64> keys)
+{
+    // The search index hands its keys out in order.
+    if (!std::is_sorted(keys.begin(), keys.end()))
+        std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    mSize = qint64(keys.size());
+    if (keys.empty())
+        return;
+    // The span is computed unsigned: keys may lie at both ends of 64 bits.
+    const uint64_t span = uint64_t(keys.back()) - uint64_t(keys.front());
+    if (span >= uint64_t(kMaxBitmapSpan)) {
+        mSorted = std::move(keys);
+        return;
+    }
+    mFirst = keys.front();
+    mBits.assign(size_t(span / 64 + 1), 0);
+    for (const qint64 key : keys) {
+        const uint64_t bit = uint64_t(key) - uint64_t(mFirst);
+        mBits[size_t(bit / 64)] |= uint64_t(1) << (bit % 64);
+    }
+}
+
+bool KeySet::contains(qint64 key) const
+{
+    if (!mBits.empty()) {
+        if (key < mFirst)
+            return false;
+        const uint64_t bit = uint64_t(key) - uint64_t(mFirst);
+        return bit / 64 < mBits.size() && (mBits[size_t(bit / 64)] >> (bit % 64) & 1) != 0;
+    }
+    return std::binary_search(mSorted.begin(), mSorted.end(), key);
+}
+
+void SetCurrent(KeySet set) { Held() = std::move(set); }
+
+const KeySet& Current() { return Held(); }
+
+void Install(SQLite::Database& db)
+{
+    sqlite3* handle = db.getHandle();
+    sqlite3_stmt* probe = nullptr;
+    const int found = sqlite3_prepare_v2(handle, "SELECT InMatchSet(0)", -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (found == SQLITE_OK)
+        return;
+    const int rc = sqlite3_create_function_v2(handle, "InMatchSet", 1, SQLITE_UTF8, nullptr,
+                                              InMatchSet, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(handle, rc);
+}
+
+} // namespace matchset

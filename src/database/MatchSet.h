@@ -1,0 +1,44 @@
+#pragma once
+// The keys a search matched, held in memory and tested in SQL as
+// InMatchSet(PriKey). A page walked along the list's sort index then tests
+// each contact it passes from the index alone, without reading the search
+// index or the contact again: when a common text's matches lie far down the
+// list's order, walking to them costs less than sorting them all.
+#include <QtGlobal>
+#include <cstdint>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace matchset {
+
+class KeySet {
+public:
+    KeySet() = default;
+    // The keys in any order.
+    explicit KeySet(std::vector<qint64> keys);
+    bool contains(qint64 key) const;
+    qint64 size() const { return mSize; }
+
+private:
+    // Keys within a span of kMaxBitmapSpan are held as bits, others sorted.
+    qint64 mFirst = 0;
+    std::vector<uint64_t> mBits;
+    std::vector<qint64> mSorted;
+    qint64 mSize = 0;
+};
+
+// The condition on a contact that InMatchSet tests.
+inline constexpr const char* kCondition = "InMatchSet(PriKey)";
+
+// The set every connection's InMatchSet tests: the list shows one search
+// at a time, and only the UI thread's connection reads it.
+void SetCurrent(KeySet set);
+const KeySet& Current();
+
+// Makes InMatchSet known to the connection; does nothing when it is.
+void Install(SQLite::Database& db);
+
+} // namespace matchset

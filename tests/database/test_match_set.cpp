@@ -1,0 +1,74 @@
+// The held set of a search's matches and its SQL test: keys close together
+// are held as bits, keys spread over a wide span sorted; either way a key
+// is found exactly when it was given, at both ends of the 64-bit range.
+#include "TestMain.h"
+
+#include "database/MatchSet.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <limits>
+
+class TestMatchSet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void containsExactlyItsKeys_data()
+    {
+        QTest::addColumn<QList<qint64>>("keys");
+        QTest::addColumn<QList<qint64>>("absent");
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        QTest::newRow("close together, unsorted, repeated")
+            << QList<qint64>{70, 5, 64, 63, 5, 128} << QList<qint64>{4, 6, 62, 65, 127, 129, 0, -1, kMax};
+        QTest::newRow("one key") << QList<qint64>{42} << QList<qint64>{41, 43};
+        QTest::newRow("negative keys") << QList<qint64>{-3, -1, 2} << QList<qint64>{-2, 0, 1, 3};
+        QTest::newRow("wide span") << QList<qint64>{1, qint64(1) << 40, kMax}
+                                   << QList<qint64>{0, 2, (qint64(1) << 40) + 1, kMax - 1};
+        QTest::newRow("both ends") << QList<qint64>{kMin, kMax} << QList<qint64>{kMin + 1, 0, kMax - 1};
+        QTest::newRow("empty") << QList<qint64>{} << QList<qint64>{0, 1, kMax};
+    }
+
+    void containsExactlyItsKeys()
+    {
+        QFETCH(QList<qint64>, keys);
+        QFETCH(QList<qint64>, absent);
+        const matchset::KeySet set(std::vector<qint64>(keys.cbegin(), keys.cend()));
+        QCOMPARE(set.size(), qint64(QSet<qint64>(keys.cbegin(), keys.cend()).size()));
+        for (qint64 key : keys)
+            QVERIFY2(set.contains(key), qPrintable(QString::number(key)));
+        for (qint64 key : absent)
+            QVERIFY2(!set.contains(key), qPrintable(QString::number(key)));
+    }
+
+    // Installed on any connection, once or again, the SQL test reads the
+    // set held now; a value that is not an integer key is never in it.
+    void sqlTestReadsTheHeldSet()
+    {
+        SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE t (k INTEGER PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3), (4)");
+        const auto held = [&db] {
+            QList<qint64> keys;
+            SQLite::Statement q(db, std::string("SELECT k FROM t WHERE ") + "InMatchSet(k) ORDER BY k");
+            while (q.executeStep())
+                keys << q.getColumn(0).getInt64();
+            return keys;
+        };
+        matchset::Install(db);
+        matchset::Install(db);
+        matchset::SetCurrent(matchset::KeySet({2, 4}));
+        QCOMPARE(held(), (QList<qint64>{2, 4}));
+        matchset::SetCurrent(matchset::KeySet({1}));
+        QCOMPARE(held(), (QList<qint64>{1}));
+        SQLite::Statement odd(db, "SELECT InMatchSet('1'), InMatchSet(1.0), InMatchSet(NULL), InMatchSet(1)");
+        QVERIFY(odd.executeStep());
+        QCOMPARE(odd.getColumn(0).getInt(), 0);
+        QCOMPARE(odd.getColumn(1).getInt(), 0);
+        QCOMPARE(odd.getColumn(2).getInt(), 0);
+        QCOMPARE(odd.getColumn(3).getInt(), 1);
+        matchset::SetCurrent(matchset::KeySet());
+    }
+};
+
+ORV_TEST_MAIN(TestMatchSet)
+#include "test_match_set.moc"
