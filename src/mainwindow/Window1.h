@@ -20,6 +20,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "lookup/modQRZ.h"
 #include "maps/MapQSORecord.h"
@@ -305,6 +306,9 @@ public:
     // The search's many matches lie far down the list's order: their keys
     // are held (matchset::Current()) and pages walk the sort index to them.
     bool mWalkToFarMatches = false;
+    // Where those matches lie in the list's order (fractions of it, for
+    // matches spread evenly over them): a page is walked to from the nearer end.
+    std::vector<double> mFarMatchPlaces;
     // A count too slow to wait for runs in slices once the first page is
     // shown; meanwhile mTotalRows holds what is known so far.
     bool mCountPending = false;

@@ -139,7 +139,13 @@ bool Window1::LoadNextPage()
         // Rows read before an error stay in the list.
         auto keepRowsRead = qScopeGuard([&] { lbContacts->contactModel()->appendRows(std::move(rows)); });
         // A page in the far half is read from the far end: no large OFFSET.
-        const bool reversed = !mCountPending && mPageOffset > mTotalRows / 2 && mPageOffset < mTotalRows;
+        // Walked to along the sort index, the far half is that of the
+        // list's order, not of the matches.
+        bool reversed = !mCountPending && mPageOffset > mTotalRows / 2 && mPageOffset < mTotalRows;
+        if (mWalkToFarMatches && !mFarMatchPlaces.empty() && !mCountPending && mPageOffset < mTotalRows) {
+            const size_t sample = size_t(mPageOffset * qint64(mFarMatchPlaces.size()) / mTotalRows);
+            reversed = mFarMatchPlaces[qMin(sample, mFarMatchPlaces.size() - 1)] > 0.5;
+        }
         qint64 limit = mPageSize;
         qint64 offset = mPageOffset;
         if (reversed) {

@@ -475,6 +475,9 @@ private Q_SLOTS:
         QVERIFY(expected.size() > w.mPageSize);
         QVERIFY(w.mWalkToFarMatches);
         QCOMPARE(w.mCountPending, countsLater);
+        // They lie in the order's far half: a page whose count is known is
+        // walked to from the far end.
+        QVERIFY(!w.mFarMatchPlaces.empty() && w.mFarMatchPlaces.front() > 0.5);
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
         QCOMPARE(w.mTotalRows, expected.size());
