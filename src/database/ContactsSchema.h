@@ -76,10 +76,13 @@ struct ListIndex {
     const char* name;
     const char* column;
 };
+// The status letters' index: the key's runs of one status text each are
+// the shortest read of every key.
+inline constexpr const char* kStatusListIndex = "ix_list_flags";
 inline constexpr ListIndex kListIndexes[] = {
     {"ix_list_callsign", "Callsign"},     {"ix_list_date", "ContactDate"},
     {"ix_list_time", "ContactTime"},      {"ix_list_band", "Band"},
-    {"ix_list_mode", "Mode"},             {"ix_list_flags", "QSOFlags"},
+    {"ix_list_mode", "Mode"},             {kStatusListIndex, "QSOFlags"},
     {"ix_list_rst_sent", "RST_Sent"},     {"ix_list_rst_rcvd", "RST_Rcvd"},
     {"ix_list_frequency", "fldFrequency"}, {"ix_list_power", "fldPower"},
     {"ix_list_comment", "Comment"},       {"ix_list_my_park", "My_Sig_Info"},

@@ -147,6 +147,8 @@ qint64 ContentChanges(SQLite::Database& db)
     return sqlite3_total_changes64(db.getHandle()) - MergeChanges().value(db.getHandle());
 }
 
+bool HasListIndex(SQLite::Database& db, const char* name) { return SchemaHas(db, "index", name); }
+
 bool HasFlagCounts(SQLite::Database& db)
 {
     return SchemaHas(db, "table", ContactsSchema::kFlagCountsTable)

@@ -23,6 +23,9 @@ using Progress = std::function<void(int done, int total)>;
 // The smallest and the largest key of the Contacts table; none when empty.
 std::optional<std::pair<qint64, qint64>> KeyBounds(SQLite::Database& db);
 
+// Whether the list's sort index of that name is in place.
+bool HasListIndex(SQLite::Database& db, const char* name);
+
 // Whether the search index (of the current form) and its triggers are in place.
 bool HasSearchIndex(SQLite::Database& db);
 

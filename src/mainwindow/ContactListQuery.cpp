@@ -440,6 +440,12 @@ QString KeysSql(const QString& where, const QString& sortExpr)
            + where + QStringLiteral(" ORDER BY ") + sortExpr;
 }
 
+QString KeysByStatusSql(const QString& where)
+{
+    return QStringLiteral("SELECT PriKey FROM Contacts INDEXED BY ") + QLatin1String(ContactsSchema::kStatusListIndex)
+           + QLatin1Char(' ') + where;
+}
+
 int BindFilter(SQLite::Statement& statement, const QStringList& args)
 {
     int index = 1;

@@ -152,6 +152,10 @@ QString AndCondition(const QString& where, const QString& condition);
 QString CountSql(const QString& where, const QString& alias);
 // The keys of every filtered contact in the list's order.
 QString KeysSql(const QString& where, const QString& sortExpr);
+// The same keys (of a filter without a search text) read from the status
+// index: in runs of ascending keys, one per status text, for the caller to
+// merge into the key's order.
+QString KeysByStatusSql(const QString& where);
 
 // Binds the filter's values from parameter 1; returns the next free index.
 int BindFilter(SQLite::Statement& statement, const QStringList& args);

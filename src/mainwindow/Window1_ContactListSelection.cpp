@@ -6,6 +6,8 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/ContactsSchema.h"
+#include "database/ListIndexes.h"
 #include "database/RawStatement.h"
 #include "mainwindow/ConRightPanel.h"
 #include "mainwindow/ContactListModel.h"
@@ -17,6 +19,33 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Ascending runs of keys merged into one ascending list, run pairs at a time.
+void MergeAscendingRuns(QList<qint64>& keys)
+{
+    std::vector<qsizetype> starts{0};
+    for (qsizetype i = 1; i < keys.size(); ++i) {
+        if (keys[i] < keys[i - 1])
+            starts.push_back(i);
+    }
+    while (starts.size() > 1) {
+        std::vector<qsizetype> merged;
+        for (size_t r = 0; r < starts.size(); r += 2) {
+            merged.push_back(starts[r]);
+            if (r + 1 < starts.size()) {
+                const qsizetype end = r + 2 < starts.size() ? starts[r + 2] : keys.size();
+                std::inplace_merge(keys.begin() + starts[r], keys.begin() + starts[r + 1], keys.begin() + end);
+            }
+        }
+        starts = std::move(merged);
+    }
+}
+
+} // namespace
 
 void Window1::CaptureVisibleContactSelection()
 {
@@ -108,13 +137,23 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
     try {
         const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
         keys.reserve(qMax<qint64>(mTotalRows, 0));
+        // In the key's order the status index holds every key in a few
+        // sorted runs, and is far shorter to read than the contacts.
+        const bool byStatus = !mFilter.search && ContactListQuery::SortColumn(mSortExpr) == QLatin1String("PriKey")
+                              && listindexes::HasListIndex(*App().db(), ContactsSchema::kStatusListIndex);
         // A select-all may hand out a million keys: read without a column
         // object per key.
-        dbraw::Statement q(*App().db(), ContactListQuery::KeysSql(where, mSortExpr).toUtf8().constData());
+        const QString sql = byStatus ? ContactListQuery::KeysByStatusSql(where) : ContactListQuery::KeysSql(where, mSortExpr);
+        dbraw::Statement q(*App().db(), sql.toUtf8().constData());
         for (int i = 0; i < args.size(); ++i)
             q.bind(i + 1, args[i].toUtf8());
         while (q.step())
             keys.append(q.int64(0));
+        if (byStatus) {
+            MergeAscendingRuns(keys);
+            if (!ContactListQuery::SortAscending(mSortExpr))
+                std::reverse(keys.begin(), keys.end());
+        }
     } catch (const DbError& e) {
         // Part of a selection must never be acted on as if it were all of it.
         const QString text = QStringLiteral("Could not build full selection: ") + errorText(e);
