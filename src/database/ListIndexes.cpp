@@ -27,6 +27,8 @@ constexpr qint64 kSearchFillStep = 50000;
 constexpr int kIdleMergePages = 32;
 constexpr int kMergeAgainMs = 50;
 constexpr int kIdleCheckMs = 1000;
+// Pages per merge step while the index is built (under the progress window).
+constexpr int kBuildMergePages = 256;
 // Below this many contacts the whole build takes well under a second and
 // shows no window.
 constexpr qint64 kRowsWorthAWindow = 20000;
@@ -174,7 +176,9 @@ void Ensure(SQLite::Database& db, const Progress& progress)
     if (sortIndexes.empty() && !search && !flagCounts)
         return;
     const KeyRange keys = search ? Keys(db) : KeyRange{};
-    const int total = int(sortIndexes.size()) + (flagCounts ? 1 : 0) + (search ? 1 + FillSteps(keys) : 0);
+    // The search index: its creation, each slice of its filling and about
+    // as many merge steps.
+    const int total = int(sortIndexes.size()) + (flagCounts ? 1 : 0) + (search ? 1 + 2 * FillSteps(keys) : 0);
     int done = 0;
     const auto step = [&] {
         ++done;
@@ -232,6 +236,21 @@ void Ensure(SQLite::Database& db, const Progress& progress)
             fill.reset();
             step();
         }
+        // Merged whole before it is used. Left to the idle merging, a large
+        // new index would take several sessions' idle time, and every start
+        // until then would find the log's file changed and copy it.
+        const int mergeSteps = FillSteps(keys);
+        int merged = 0;
+        while (MergeSearchIndexStep(db, kBuildMergePages)) {
+            if (merged < mergeSteps) {
+                ++merged;
+                step();
+            } else if (progress) {
+                progress(done, total);
+            }
+        }
+        for (; merged < mergeSteps; ++merged)
+            step();
         savepoint.release();
     } catch (const std::exception& e) {
         Log(QStringLiteral("Could not create the search index"), e);

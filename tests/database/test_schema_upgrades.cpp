@@ -91,6 +91,16 @@ QPair<QStringList, QStringList> found(SQLite::Database& db, const QString& text)
     return keys;
 }
 
+// Whether a merge step would merge anything, without keeping its work.
+bool MergeLeft(SQLite::Database& db)
+{
+    db.exec("SAVEPOINT probe");
+    const bool left = listindexes::MergeSearchIndexStep(db, 1);
+    db.exec("ROLLBACK TO probe");
+    db.exec("RELEASE probe");
+    return left;
+}
+
 } // namespace
 
 class TestSchemaUpgrades : public QObject {
@@ -260,28 +270,20 @@ private Q_SLOTS:
                 add.exec();
             }
         };
-        // Whether a step would merge anything, without keeping its work.
-        const auto mergeLeft = [&] {
-            db.exec("SAVEPOINT probe");
-            const bool left = listindexes::MergeSearchIndexStep(db, 1);
-            db.exec("ROLLBACK TO probe");
-            db.exec("RELEASE probe");
-            return left;
-        };
         addContacts(0);
-        QVERIFY(mergeLeft());
+        QVERIFY(MergeLeft(db));
         int steps = 0;
         while (listindexes::MergeSearchIndexStep(db, 1) && steps < 10000)
             ++steps;
         QVERIFY(steps >= 1);
-        QVERIFY(!mergeLeft());
+        QVERIFY(!MergeLeft(db));
 
         addContacts(60);
-        QVERIFY(mergeLeft());
+        QVERIFY(MergeLeft(db));
         {
             QObject owner;
             listindexes::StartIdleMerging(&owner);
-            QTRY_VERIFY_WITH_TIMEOUT(!mergeLeft(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!MergeLeft(db), 30000);
         }
         for (const char* text : {"K1ABC", "K59", "grüße 42", "ÜSSE", "zzz"}) {
             const auto keys = found(db, text);
@@ -289,6 +291,40 @@ private Q_SLOTS:
         }
         db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
         QVERIFY(!listindexes::MergeSearchIndexStep(db, 1));
+    }
+
+    // A search index built over a log is merged before it is used: nothing
+    // is left for the idle merging to change in the file. The progress
+    // ends at its total.
+    void newSearchIndexIsBuiltMerged()
+    {
+        const QString file = path("spread.sqlite");
+        {
+            auto db = fixture::Open(file);
+            db->exec(ContactsSchema::kCreateTable);
+            // Keys spread over ten slices of the filling: a segment each.
+            for (int slice = 0; slice < 10; ++slice) {
+                for (int i = 1; i <= 5; ++i) {
+                    SQLite::Statement add(*db, "INSERT INTO Contacts (PriKey, Callsign, Comment, My_Call) "
+                                               "VALUES (?, ?, 'spread out', 'N0CALL')");
+                    add.bind(1, int64_t(slice) * 50000 + i);
+                    add.bind(2, QStringLiteral("K%1AB%2").arg(slice).arg(i).toStdString());
+                    add.exec();
+                }
+            }
+        }
+        fixture::ConnectApp(file);
+        SQLite::Database& db = *App().db();
+        QList<std::pair<int, int>> progress;
+        listindexes::Ensure(db, [&](int done, int total) { progress << std::pair{done, total}; });
+        QVERIFY(listindexes::HasSearchIndex(db));
+        QVERIFY(!MergeLeft(db));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.constLast().first, progress.constLast().second);
+        for (const char* text : {"K3AB2", "AB5", "spread", "K9AB"}) {
+            const auto keys = found(db, text);
+            QCOMPARE(keys.second, keys.first);
+        }
     }
 
     // The database a first start copies has them from the start.
