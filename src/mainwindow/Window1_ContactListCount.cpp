@@ -11,13 +11,12 @@
 #include "database/ListIndexes.h"
 #include "database/MatchSet.h"
 #include "database/RawStatement.h"
-#include "database/modDBTools.h"
 #include "mainwindow/ContactListGuard.h"
 #include "mainwindow/ContactListView.h"
+#include "mainwindow/ContactPlaceEstimate.h"
 
 #include <QCheckBox>
 #include <QScopeGuard>
-#include <QSet>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -45,52 +44,6 @@ qint64 CountOf(SQLite::Database& db, const QString& sql, const QStringList& args
     SQLite::Statement q(db, sql.toStdString());
     ContactListQuery::BindFilter(q, args);
     return q.executeStep() ? q.getColumn(0).getInt64() : 0;
-}
-
-// Where a search's matches lie in the list's order, as fractions of it
-// from its start: for matches taken evenly from `keys`, in that order. Each
-// is placed among contacts taken evenly from the whole log, SQLite sorting
-// both together by the list's own order.
-std::vector<double> EstimateMatchPlaces(SQLite::Database& db, const QList<qint64>& keys, const QString& sortExpr)
-{
-    constexpr qsizetype kSamples = 64;
-    const auto bounds = listindexes::KeyBounds(db);
-    if (keys.isEmpty() || !bounds)
-        return {};
-    QSet<qint64> matches;
-    for (qsizetype i = 0; i < kSamples; ++i)
-        matches.insert(keys[i * keys.size() / kSamples]);
-    QSet<qint64> others;
-    {
-        SQLite::Statement next(db, "SELECT PriKey FROM Contacts WHERE PriKey >= ? ORDER BY PriKey LIMIT 1");
-        const double span = double(bounds->second) - double(bounds->first);
-        for (qsizetype i = 0; i < kSamples; ++i) {
-            next.reset();
-            next.bind(1, int64_t(double(bounds->first) + span * double(i) / double(kSamples)));
-            if (next.executeStep())
-                others.insert(next.getColumn(0).getInt64());
-        }
-    }
-    if (others.isEmpty())
-        return {};
-    QList<qint64> both(matches.cbegin(), matches.cend());
-    both += QList<qint64>(others.cbegin(), others.cend());
-    SQLite::Statement sorted(db, ContactListQuery::PageSql(QStringLiteral("WHERE PriKey IN (SELECT value FROM json_each(?))"),
-                                                           sortExpr)
-                                     .toStdString());
-    sorted.bind(1, modDBTools::KeysAsJsonArray(both).toStdString());
-    sorted.bind(2, int64_t(-1));
-    sorted.bind(3, int64_t(0));
-    std::vector<double> places;
-    qint64 othersBefore = 0;
-    while (sorted.executeStep()) {
-        const qint64 key = sorted.getColumn(0).getInt64();
-        if (matches.contains(key))
-            places.push_back(double(othersBefore) / double(others.size()));
-        if (others.contains(key))
-            ++othersBefore;
-    }
-    return places;
 }
 
 } // namespace
@@ -201,7 +154,7 @@ void Window1::CountFilteredContacts()
                     matchset::Install(db);
                     ContactListQuery::UseMatchSet(mFilter);
                     mWalkToFarMatches = true;
-                    mFarMatchPlaces = EstimateMatchPlaces(db, keys, mSortExpr);
+                    mFarMatchPlaces = contactplace::Estimate(db, keys, mSortExpr);
                     if (mFilter.exact && !mFilter.exclude) {
                         mTotalRows = matchset::Current().size();
                         return;

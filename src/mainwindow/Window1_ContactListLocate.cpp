@@ -11,6 +11,7 @@
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
+#include "mainwindow/ContactPlaceEstimate.h"
 
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
@@ -175,7 +176,7 @@ qint64 Window1::PositionOfContact(qint64 priKey)
         return counted;
     };
     // A contact near either end is placed at once; any other is counted
-    // from the start.
+    // from the end it is estimated to be nearer.
     if (!mCountPending) {
         constexpr qint64 kNearEnd = 1024;
         const qint64 before = countSide(true, kNearEnd);
@@ -184,6 +185,9 @@ qint64 Window1::PositionOfContact(qint64 priKey)
         const qint64 after = countSide(false, kNearEnd);
         if (after < kNearEnd)
             return qMax<qint64>(0, mTotalRows - 1 - after);
+        const std::vector<double> place = contactplace::Estimate(db, {priKey}, mSortExpr);
+        if (!place.empty() && place.front() > 0.5)
+            return qMax<qint64>(0, mTotalRows - 1 - countSide(false, std::nullopt));
     }
     return countSide(true, std::nullopt);
 }

@@ -12,6 +12,7 @@
 #include "mainwindow/ContactPositionSample.h"
 
 #include <QScopeGuard>
+#include <limits>
 
 namespace {
 
@@ -443,6 +444,41 @@ private Q_SLOTS:
             w.ReloadContacts();
             QVERIFY2(w.LoadPageContainingPK(expected[expected.size() * 2 / 3]), qPrintable(where));
             QVERIFY2(w.mHeldStart + w.lbContacts->selectedRowIndex() == expected.size() * 2 / 3, qPrintable(where));
+        }
+    }
+
+    // Without a position sample a contact far from both ends is counted
+    // from the end it is estimated to lie nearer: either way its place is
+    // the plain scan's.
+    void locateCountsFromEitherEnd_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<bool>("exclude");
+        QTest::newRow("key, descending") << 0 << false << false;
+        QTest::newRow("Callsign") << 1 << true << false;
+        QTest::newRow("Band, descending, exclude") << 4 << false << true;
+        QTest::newRow("Comment") << 11 << true << false;
+    }
+
+    void locateCountsFromEitherEnd()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(bool, exclude);
+        auto restore = UseLargeLog();
+        Window1& w = listtest::OpenWindow();
+        w.mPositionSampleFrom = std::numeric_limits<qint64>::max();
+        SetExclude(w, exclude);
+        SetSort(w, column, ascending);
+        w.ReloadContacts();
+        QVERIFY(!w.mCountPending);
+        const QList<qint64> expected = ReferenceKeys(exclude, QString(), w.mSortExpr);
+        for (const double fraction : {0.1, 0.4, 0.6, 0.9}) {
+            const qsizetype place = qsizetype(double(expected.size()) * fraction);
+            w.ReloadContacts();
+            QVERIFY(w.LoadPageContainingPK(expected[place]));
+            QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), place);
         }
     }
 
