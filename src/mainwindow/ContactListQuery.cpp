@@ -263,6 +263,8 @@ void UseCandidateKeys(Filter& filter, const QList<qint64>& keys)
     filter.indexedArgs[0] = KeyArray(keys);
 }
 
+QString KeyArrayWhere() { return Where({QLatin1String(kKeyCandidates)}); }
+
 void UseMatchSet(Filter& filter)
 {
     // The index's query is the first value bound to the indexed form.
@@ -272,7 +274,7 @@ void UseMatchSet(Filter& filter)
 
 void UseMatchingKeys(Filter& filter, const QList<qint64>& keys)
 {
-    filter.indexedWhere = Where({QLatin1String(kKeyCandidates)});
+    filter.indexedWhere = KeyArrayWhere();
     filter.indexedArgs = {KeyArray(keys)};
 }
 

@@ -82,6 +82,8 @@ void UseCandidateKeys(Filter& filter, const QList<qint64>& keys);
 // The filter's indexed form reading only these keys: the contacts already
 // found to pass the whole filter.
 void UseMatchingKeys(Filter& filter, const QList<qint64>& keys);
+// A filter holding exactly the keys of the JSON array bound to its "?".
+QString KeyArrayWhere();
 // The filter's indexed form testing each contact against the keys held by
 // matchset::Current() (the search index's matches) instead of the index.
 void UseMatchSet(Filter& filter);

@@ -33,7 +33,7 @@ std::vector<double> Estimate(SQLite::Database& db, const QList<qint64>& keys, co
     QList<qint64> both(placed.cbegin(), placed.cend());
     both += QList<qint64>(others.cbegin(), others.cend());
     SQLite::Statement sorted(
-        db, ContactListQuery::PageSql(QStringLiteral("WHERE PriKey IN (SELECT value FROM json_each(?))"), sortExpr)
+        db, ContactListQuery::PageSql(ContactListQuery::KeyArrayWhere(), sortExpr)
                 .toStdString());
     sorted.bind(1, modDBTools::KeysAsJsonArray(both).toStdString());
     sorted.bind(2, int64_t(-1));

@@ -150,8 +150,8 @@ void Window1::CountFilteredContacts()
                 // less than looking up every match to sort it.
                 if (!pageIsNear()) {
                     readKeys(std::numeric_limits<qint64>::max());
+                    // Installed on the connection by PlanFilter, before any page reads it.
                     matchset::SetCurrent(matchset::KeySet(std::vector<qint64>(keys.cbegin(), keys.cend())));
-                    matchset::Install(db);
                     ContactListQuery::UseMatchSet(mFilter);
                     mWalkToFarMatches = true;
                     mFarMatchPlaces = contactplace::Estimate(db, keys, mSortExpr);

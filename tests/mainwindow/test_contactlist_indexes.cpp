@@ -122,6 +122,21 @@ ContactListQuery::PrefixLookup Terms(qint64 rowCap)
     });
 }
 
+// The page after the first, the last page and the place of the contact at
+// `place` equal the plain scan's `expected` (once the count is done).
+void ExpectPagesAndPlace(Window1& w, const QList<qint64>& expected, qsizetype place, const QString& where)
+{
+    w.JumpToTopRow(w.mTotalRows - 1);
+    QVERIFY2(listtest::HeldKeys(w).constLast() == expected.constLast(), qPrintable(where));
+    if (expected.size() > w.mPageSize) {
+        w.LoadContactPagePreservingSelection(w.mPageSize);
+        QVERIFY2(listtest::HeldKeys(w) == expected.mid(w.mPageSize, w.mPageSize), qPrintable(where));
+    }
+    w.ReloadContacts();
+    QVERIFY2(w.LoadPageContainingPK(expected[place]), qPrintable(where));
+    QVERIFY2(w.mHeldStart + w.lbContacts->selectedRowIndex() == place, qPrintable(where));
+}
+
 // A table row per list column, with and without the exclude filter.
 void EverySortColumnWithAndWithoutExclude()
 {
@@ -434,16 +449,10 @@ private Q_SLOTS:
             QVERIFY2(w.mTotalRows == expected.size(), qPrintable(where));
             QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())),
                      qPrintable(where));
-            w.JumpToTopRow(w.mTotalRows - 1);
-            QVERIFY2(listtest::HeldKeys(w).constLast() == expected.constLast(), qPrintable(where));
-            if (expected.size() > w.mPageSize) {
-                w.LoadContactPagePreservingSelection(w.mPageSize);
-                QVERIFY2(listtest::HeldKeys(w) == expected.mid(w.mPageSize, w.mPageSize), qPrintable(where));
-            }
             // The place of a contact far down the list.
-            w.ReloadContacts();
-            QVERIFY2(w.LoadPageContainingPK(expected[expected.size() * 2 / 3]), qPrintable(where));
-            QVERIFY2(w.mHeldStart + w.lbContacts->selectedRowIndex() == expected.size() * 2 / 3, qPrintable(where));
+            ExpectPagesAndPlace(w, expected, expected.size() * 2 / 3, where);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
@@ -517,13 +526,7 @@ private Q_SLOTS:
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
         QCOMPARE(w.mTotalRows, expected.size());
-        w.LoadContactPagePreservingSelection(w.mPageSize);
-        QCOMPARE(listtest::HeldKeys(w), expected.mid(w.mPageSize, w.mPageSize));
-        w.JumpToTopRow(w.mTotalRows - 1);
-        QCOMPARE(listtest::HeldKeys(w).constLast(), expected.constLast());
-        w.ReloadContacts();
-        QVERIFY(w.LoadPageContainingPK(expected[expected.size() / 2]));
-        QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), expected.size() / 2);
+        ExpectPagesAndPlace(w, expected, expected.size() / 2, text);
     }
 };
 
