@@ -2,11 +2,13 @@
 
 #include "database/ContactsSchema.h"
 #include "database/MatchSet.h"
+#include "database/modDBTools.h"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace ContactListQuery {
@@ -75,17 +77,7 @@ QString AliasColumnsFor(const QString& sortExpr)
     return columns;
 }
 
-QString KeyArray(const QList<qint64>& keys)
-{
-    QString array = QStringLiteral("[");
-    for (qint64 key : keys) {
-        if (array.size() > 1)
-            array += u',';
-        array += QString::number(key);
-    }
-    array += u']';
-    return array;
-}
+QString KeyArray(const QList<qint64>& keys) { return QString::fromLatin1(modDBTools::KeysAsJsonArray(keys)); }
 
 } // namespace
 
@@ -140,6 +132,7 @@ Filter BuildFilter(bool exclude, const QString& searchText, bool searchIndex, co
 {
     Filter f;
     f.exclude = exclude;
+    f.text = searchText;
     f.search = !searchText.isEmpty();
     QStringList conditions;
     if (exclude)
@@ -245,8 +238,11 @@ QString CandidateCountSql() { return QStringLiteral("SELECT COUNT(*) FROM Contac
 
 QString WalkCountSql(const QString& where, const QString& sortExpr, qint64 rows, qint64 cap)
 {
-    return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM (SELECT PriKey AS WalkKey") + AliasColumnsFor(sortExpr)
-           + QStringLiteral(" FROM Contacts ORDER BY ") + sortExpr + QStringLiteral(" LIMIT %1) AS walk ").arg(rows)
+    // The walk hands out its keys alone: a sort alias beside them (Your_Grid
+    // for YOUR_GRID) would make the filter's own column names ambiguous.
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM (SELECT WalkKey FROM (SELECT PriKey AS WalkKey")
+           + AliasColumnsFor(sortExpr) + QStringLiteral(" FROM Contacts ORDER BY ") + sortExpr
+           + QStringLiteral(" LIMIT %1)) AS walk ").arg(rows)
            + QStringLiteral("JOIN Contacts ON Contacts.PriKey = walk.WalkKey ") + where
            + QStringLiteral(" LIMIT %1)").arg(cap);
 }
@@ -256,26 +252,42 @@ QString CandidateKeysSql()
     return QStringLiteral("SELECT rowid FROM ContactsSearch WHERE ContactsSearch MATCH ? LIMIT ?");
 }
 
-void UseCandidateKeys(Filter& filter, const QList<qint64>& keys)
+namespace {
+
+// The indexed form with the search index's condition replaced, and its
+// query (the first value bound to that form) replaced or dropped. A form
+// already derived, or one without the index's query, stays as it is.
+Filter ReplacingIndexQuery(const Filter& filter, const char* condition, const std::optional<QString>& value)
 {
-    // The index's query is the first value bound to the indexed form.
-    filter.indexedWhere.replace(QLatin1String(kIndexCandidates), QLatin1String(kKeyCandidates));
-    filter.indexedArgs[0] = KeyArray(keys);
+    if (!filter.indexedWhere.contains(QLatin1String(kIndexCandidates)) || filter.indexedArgs.isEmpty()
+        || filter.indexedArgs.constFirst() != filter.match)
+        return filter;
+    Filter derived = filter;
+    derived.indexedWhere.replace(QLatin1String(kIndexCandidates), QLatin1String(condition));
+    if (value)
+        derived.indexedArgs[0] = *value;
+    else
+        derived.indexedArgs.removeFirst();
+    return derived;
+}
+
+} // namespace
+
+Filter WithCandidateKeys(const Filter& filter, const QList<qint64>& keys)
+{
+    return ReplacingIndexQuery(filter, kKeyCandidates, KeyArray(keys));
 }
 
 QString KeyArrayWhere() { return Where({QLatin1String(kKeyCandidates)}); }
 
-void UseMatchSet(Filter& filter)
-{
-    // The index's query is the first value bound to the indexed form.
-    filter.indexedWhere.replace(QLatin1String(kIndexCandidates), QLatin1String(matchset::kCondition));
-    filter.indexedArgs.removeFirst();
-}
+Filter WithMatchSet(const Filter& filter) { return ReplacingIndexQuery(filter, matchset::kCondition, std::nullopt); }
 
-void UseMatchingKeys(Filter& filter, const QList<qint64>& keys)
+Filter WithMatchingKeys(const Filter& filter, const QList<qint64>& keys)
 {
-    filter.indexedWhere = KeyArrayWhere();
-    filter.indexedArgs = {KeyArray(keys)};
+    Filter derived = filter;
+    derived.indexedWhere = KeyArrayWhere();
+    derived.indexedArgs = {KeyArray(keys)};
+    return derived;
 }
 
 QString CandidateRangeCountSql()

@@ -46,7 +46,9 @@ struct Filter {
     // For a text made of one run of one or two characters: how many
     // contacts its terms hold at most (-1 otherwise).
     qint64 shortRunRows = -1;
+    // What the filter was built from: the exclude box and the search text.
     bool exclude = false;
+    QString text;
     bool search = false;
 };
 
@@ -76,17 +78,19 @@ IndexQuery SearchIndexQuery(const QString& searchText, const PrefixLookup& prefi
 QString CandidateCountSql();
 // Their keys, at most the second "?" of them.
 QString CandidateKeysSql();
-// The filter's indexed form reading these keys instead of the search index
-// (which then runs once, not once per statement).
-void UseCandidateKeys(Filter& filter, const QList<qint64>& keys);
-// The filter's indexed form reading only these keys: the contacts already
-// found to pass the whole filter.
-void UseMatchingKeys(Filter& filter, const QList<qint64>& keys);
+// The forms below are derived from a filter as built and leave it as it is:
+// a filter is rebuilt, never rewritten, when the log changes.
+// Its indexed form reading these keys instead of the search index (which
+// then runs once, not once per statement).
+Filter WithCandidateKeys(const Filter& filter, const QList<qint64>& keys);
+// Its indexed form reading only these keys: the contacts already found to
+// pass the whole filter.
+Filter WithMatchingKeys(const Filter& filter, const QList<qint64>& keys);
 // A filter holding exactly the keys of the JSON array bound to its "?".
 QString KeyArrayWhere();
-// The filter's indexed form testing each contact against the keys held by
+// Its indexed form testing each contact against the keys held by
 // matchset::Current() (the search index's matches) instead of the index.
-void UseMatchSet(Filter& filter);
+Filter WithMatchSet(const Filter& filter);
 // Counts them in one key range: the second and third "?" are its bounds,
 // (lower, upper].
 QString CandidateRangeCountSql();

@@ -1,5 +1,5 @@
 #include "mainwindow/ContactPositionSample.h"
-#include "database/ListIndexes.h"
+#include "database/WriteStamp.h"
 
 #include "core/App.h"
 #include "mainwindow/ContactListQuery.h"
@@ -180,23 +180,6 @@ int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& 
     return CompareBytes(a.bytes, b.bytes);
 }
 
-ContactPositionSample::Stamp ContactPositionSample::StampOf(SQLite::Database& db)
-{
-    sqlite3* handle = db.getHandle();
-    Stamp stamp;
-    stamp.generation = App().dbGeneration();
-    // Writes inside an open transaction may still be rolled back without
-    // any count telling of it: no sample holds meanwhile.
-    // The search index's merge steps write no contact and keep the sample.
-    stamp.changes = sqlite3_get_autocommit(handle) ? listindexes::ContentChanges(db) : -1;
-    // Rises with every commit to the file from another connection (this
-    // connection's own writes are counted above).
-    SQLite::Statement version(db, "PRAGMA data_version");
-    if (version.executeStep())
-        stamp.dataVersion = static_cast<unsigned>(version.getColumn(0).getInt64());
-    return stamp;
-}
-
 void ContactPositionSample::start(SQLite::Database& db, const Source& source)
 {
     mSource = source;
@@ -205,15 +188,17 @@ void ContactPositionSample::start(SQLite::Database& db, const Source& source)
     mComplete = false;
     mReading = true;
     mRestarts = 0;
-    mStamp = StampOf(db);
+    mStamp = dbstamp::Of(db);
 }
 
 bool ContactPositionSample::step(SQLite::Database& db, int budgetMs)
 {
     if (!mReading)
         return mComplete;
-    if (mStamp.changes < 0) {
-        mReading = false;  // read again once the transaction has ended
+    // Writes inside an open transaction may still be rolled back: no
+    // sample is read meanwhile (read again once the transaction has ended).
+    if (mStamp.inTransaction) {
+        mReading = false;
         return false;
     }
     QElapsedTimer elapsed;
@@ -221,7 +206,7 @@ bool ContactPositionSample::step(SQLite::Database& db, int budgetMs)
     bool more = true;
     while (more && elapsed.elapsed() < budgetMs)
         more = readNextPoint(db);
-    if (StampOf(db) != mStamp) {
+    if (dbstamp::Of(db) != mStamp) {
         // Written meanwhile: read anew, unless writes keep coming.
         const int restarts = mRestarts + 1;
         start(db, mSource);
@@ -263,8 +248,7 @@ bool ContactPositionSample::holds(SQLite::Database& db, const Source& source) co
 {
     if (!mComplete || !(source == mSource))
         return false;
-    const Stamp now = StampOf(db);
-    return now == mStamp && now.changes >= 0;
+    return !mStamp.inTransaction && dbstamp::Of(db) == mStamp;
 }
 
 qint64 ContactPositionSample::ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const

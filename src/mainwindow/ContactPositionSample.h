@@ -8,6 +8,8 @@
 // only while the database is exactly as it was when the reading began: any
 // write, on this connection or another, makes it stale, and callers then
 // count and page exactly as before.
+#include "database/WriteStamp.h"
+
 #include <QString>
 #include <QStringList>
 #include <sqlite3.h>
@@ -89,15 +91,6 @@ public:
     // holds().
     std::vector<PageRange> pageRanges(SQLite::Database& db, qint64 first, qint64 limit) const;
 
-    // The connection's state as far as it decides whether a sample holds.
-    struct Stamp {
-        quint64 generation = 0;
-        qint64 changes = -1;
-        unsigned dataVersion = 0;
-        bool operator==(const Stamp& other) const = default;
-    };
-    static Stamp StampOf(SQLite::Database& db);
-
 private:
     struct Point {
         ContactSortValue value;
@@ -108,7 +101,7 @@ private:
 
     qint64 mSpacing;
     Source mSource;
-    Stamp mStamp;
+    dbstamp::WriteStamp mStamp;
     std::vector<Point> mPoints;
     qint64 mTotal = 0;
     bool mReading = false;

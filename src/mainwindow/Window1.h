@@ -2,6 +2,7 @@
 // The program's one main window. One class whose members are defined in the
 // folder of the subsystem they belong to: each section below names its
 // folder, and its methods live in that folder's Window1_*.cpp files.
+#include "database/WriteStamp.h"
 #include "mainwindow/ContactKeySet.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactPositionSample.h"
@@ -295,9 +296,18 @@ public:
     // bound to them in order.
     QString mWhereClause;
     QStringList mWhereArgs;
-    // The filter with its search-index form; the number of the index's
-    // candidates (-1 when not counted) and of all contacts, counted with it.
+    // The filter as built from the exclude box and the search text (its
+    // search-index terms read from the log at mListStamp); no read or count
+    // changes it.
+    ContactListQuery::Filter mBuiltFilter;
+    // The form the reads use, derived from mBuiltFilter by the count (the
+    // keys it read may stand in for the search index); the number of the
+    // index's candidates (-1 when not counted) and of all contacts, counted
+    // with it.
     ContactListQuery::Filter mFilter;
+    // The log as the filter, the count and the way of reading were made
+    // from: once it has changed, the next read makes them anew.
+    dbstamp::WriteStamp mListStamp;
     qint64 mSearchCandidates = -1;
     qint64 mTableRows = 0;
     // Pages of the search are read along the search index in the key's
@@ -443,9 +453,15 @@ private:
     // The selected keys, or nothing after a database error (already shown).
     std::optional<QList<qint64>> SelectedKeysChecked();
     void SetScrollBarRange();
+    // Builds mBuiltFilter (and mWhereClause) from these, at the log's stamp now.
+    void BuildFilterOf(bool exclude, const QString& searchText);
     // Counts the filtered contacts into mTotalRows, or starts the count in
-    // slices when it would hold the window up.
+    // slices when it would hold the window up; the filter is built anew
+    // first when the log changed since it was.
     void CountFilteredContacts();
+    // Counts anew (and sizes the scroll bar) when the log changed since the
+    // count: every read of the list calls it first.
+    void RecountIfLogChanged();
     void StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates);
     // Counts the search index's matches that pass the filter, in slices.
     void CountMatchesInSlices();

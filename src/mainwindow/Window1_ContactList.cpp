@@ -134,6 +134,8 @@ bool Window1::LoadNextPage()
     bool read = false;
     QString failure;
     try {
+        // Counted before the log changed, the far end and the plan are off.
+        RecountIfLogChanged();
         std::vector<ContactListModel::Row> rows;
         rows.reserve(size_t(mPageSize));
         // Rows read before an error stay in the list.

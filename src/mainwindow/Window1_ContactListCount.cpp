@@ -48,16 +48,19 @@ qint64 CountOf(SQLite::Database& db, const QString& sql, const QStringList& args
 
 } // namespace
 
-void Window1::BuildWhereClause()
+void Window1::BuildWhereClause() { BuildFilterOf(chkExclude->isChecked(), mSearchText); }
+
+void Window1::BuildFilterOf(bool exclude, const QString& searchText)
 {
     SQLite::Database* db = App().db();
-    const bool searchIndex = db && !mSearchText.isEmpty() && listindexes::HasSearchIndex(*db);
-    mFilter = ContactListQuery::BuildFilter(chkExclude->isChecked(), mSearchText, searchIndex,
-                                            [db](const QString& prefix) {
-                                                return listindexes::TermsWithPrefix(*db, prefix, kShortRunRowCap);
-                                            });
-    mWhereClause = mFilter.where;
-    mWhereArgs = mFilter.args;
+    const bool searchIndex = db && !searchText.isEmpty() && listindexes::HasSearchIndex(*db);
+    mBuiltFilter = ContactListQuery::BuildFilter(exclude, searchText, searchIndex, [db](const QString& prefix) {
+        return listindexes::TermsWithPrefix(*db, prefix, kShortRunRowCap);
+    });
+    mListStamp = db ? dbstamp::Of(*db) : dbstamp::WriteStamp();
+    mFilter = mBuiltFilter;
+    mWhereClause = mBuiltFilter.where;
+    mWhereArgs = mBuiltFilter.args;
 }
 
 std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded) const
@@ -79,6 +82,11 @@ void Window1::CountFilteredContacts()
     mWalkToFarMatches = false;
     mFarMatchPlaces.clear();
     SQLite::Database& db = *App().db();
+    // The search index's terms of a short text are those the log held when
+    // the filter was built: a contact written since may hold new ones.
+    if (dbstamp::Of(db) != mListStamp)
+        BuildFilterOf(mBuiltFilter.exclude, mBuiltFilter.text);
+    mFilter = mBuiltFilter;
     const bool flagCounts = listindexes::HasFlagCounts(db);
     mTableRows = CountOf(db, ContactListQuery::TableCountSql(flagCounts), {});
     if (!mFilter.search) {
@@ -152,7 +160,7 @@ void Window1::CountFilteredContacts()
                     readKeys(std::numeric_limits<qint64>::max());
                     // Installed on the connection by PlanFilter, before any page reads it.
                     matchset::SetCurrent(matchset::KeySet(std::vector<qint64>(keys.cbegin(), keys.cend())));
-                    ContactListQuery::UseMatchSet(mFilter);
+                    mFilter = ContactListQuery::WithMatchSet(mBuiltFilter);
                     mWalkToFarMatches = true;
                     mFarMatchPlaces = contactplace::Estimate(db, keys, mSortExpr);
                     if (mFilter.exact && !mFilter.exclude) {
@@ -166,7 +174,7 @@ void Window1::CountFilteredContacts()
             }
             mSearchCandidates = denseText ? -1 : keys.size();
             if (!denseText)
-                ContactListQuery::UseCandidateKeys(mFilter, keys);
+                mFilter = ContactListQuery::WithCandidateKeys(mBuiltFilter, keys);
             if (!denseText && !(mFilter.exact && !mFilter.exclude)) {
                 // The candidates are tested once here; the count and every
                 // page then read only the keys that passed.
@@ -176,7 +184,7 @@ void Window1::CountFilteredContacts()
                 ContactListQuery::BindFilter(matching, mFilter.indexedArgs);
                 while (matching.executeStep())
                     keys << matching.getColumn(0).getInt64();
-                ContactListQuery::UseMatchingKeys(mFilter, keys);
+                mFilter = ContactListQuery::WithMatchingKeys(mFilter, keys);
                 mSearchCandidates = keys.size();
                 mTotalRows = keys.size();
                 return;
@@ -202,6 +210,15 @@ void Window1::CountFilteredContacts()
         CountMatchesInSlices();
     else
         StartDeferredCount(ContactListQuery::RangeCountSql(mWhereClause), mWhereArgs, false);
+}
+
+void Window1::RecountIfLogChanged()
+{
+    if (!App().db() || dbstamp::Of(*App().db()) == mListStamp)
+        return;
+    CountFilteredContacts();
+    SetScrollBarRange();
+    UpdateProcessStatus();
 }
 
 void Window1::CountMatchesInSlices()
@@ -251,6 +268,11 @@ void Window1::tmrListCount_Action()
         }
         if (mIsLoading)
             return;
+        // Written meanwhile: what was counted may have changed.
+        if (dbstamp::Of(*App().db()) != mListStamp) {
+            RecountIfLogChanged();
+            return;
+        }
         const qint64 upper = qMin(mCountedThrough + kCountSlice, mCountEnd);
         SQLite::Statement q(*App().db(), mCountSql.toStdString());
         const int next = ContactListQuery::BindFilter(q, mCountArgs);

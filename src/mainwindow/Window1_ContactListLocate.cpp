@@ -129,6 +129,8 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
 
 qint64 Window1::PositionOfContact(qint64 priKey)
 {
+    // A place counted from the far end needs the count of the log as it is.
+    RecountIfLogChanged();
     SQLite::Database& db = *App().db();
     const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
     const QString column = ContactListQuery::SortColumn(mSortExpr);

@@ -82,6 +82,7 @@ void Window1::sbContacts_ValueChanged()
     Guarded(QStringLiteral("Scrolling"), [&] {
         if (mSuppressScrollSync || mIsLoading)
             return;
+        RecountIfLogChanged();
         const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
         const qint64 v = std::clamp<qint64>(sbContacts->value(), 0, maxTop);
         // A position among the rows held only scrolls the list; any other
@@ -101,6 +102,8 @@ void Window1::JumpToTopRow(qint64 row)
 {
     if (mIsLoading)
         return;
+    // The last row is that of the log as it is now.
+    RecountIfLogChanged();
     const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
     row = std::clamp<qint64>(row, 0, maxTop);
     if (row < mHeldStart || row >= mHeldStart + lbContacts->rowCount())
@@ -130,6 +133,7 @@ bool Window1::lbContacts_MouseWheel(int, int, int, int deltaY)
             consumed = true;
             return;
         }
+        RecountIfLogChanged();
         // A sideways wheel or swipe scrolls the columns, never the pages.
         const int rows = lbContacts->rowCount();
         if (rows == 0 || deltaY == 0)

@@ -10,6 +10,7 @@
 #include "database/ListIndexes.h"
 #include "database/RawStatement.h"
 #include "mainwindow/ConRightPanel.h"
+#include "mainwindow/ContactListGuard.h"
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
@@ -135,6 +136,8 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
     if (!App().db())
         return keys;
     try {
+        // Every contact the filter keeps now, written after select-all or not.
+        RecountIfLogChanged();
         const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
         keys.reserve(qMax<qint64>(mTotalRows, 0));
         // In the key's order the status index holds every key in a few
@@ -174,6 +177,7 @@ qint64 Window1::SelectedContactCount()
         CaptureVisibleContactSelection();
         return mSelectedContactPKs.size();
     }
+    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { RecountIfLogChanged(); });
     return qMax<qint64>(mTotalRows, lbContacts->rowCount());
 }
 

@@ -5,6 +5,7 @@
 // "_", quotes, empty texts and NULLs), with and without the exclude filter.
 #include "ContactListFixture.h"
 #include "GeneratedLog.h"
+#include "ListScan.h"
 #include "TestMain.h"
 
 #include "database/ListIndexes.h"
@@ -16,54 +17,10 @@
 
 namespace {
 
-using testsupport::ContactValues;
-
-// Values that LIKE and the search index could tell apart if they differed.
-const QStringList kTexts = {"K1ABC",   "k1abc",      "K1AbC",    "Ä1ÖÜ",  "ä1öü",       "50%",
-                            "a_b",     "a%b",        "",         "Grüße", "GRÜSSE",     "straße",
-                            "DL/K1ABC/P", "tnx 100% ok", "x\"y",   "Bob's", "  spaced  ", "14.074",
-                            "7.074",   "M",          "1B",       "BE",    "ab",    "CW",  "59",
-                            "Q",       "ü",          "ß",        "s\x01p", "K"};
-
-QVariant Pick(int i, int prime)
-{
-    const int n = kTexts.size() + 1;
-    const int k = (i * prime + prime / 3) % n;
-    return k == kTexts.size() ? QVariant() : QVariant(kTexts[k]);  // one in n is NULL
-}
-
-QList<ContactValues> MixedLog(int count)
-{
-    QList<ContactValues> rows;
-    const QStringList columns = testsupport::ContactColumns();
-    for (int i = 0; i < count; ++i) {
-        ContactValues c;
-        int prime = 3;
-        for (const QString& column : columns) {
-            prime = prime * 7 % 97 + 2;
-            c[column] = Pick(i, prime);
-        }
-        c["My_Call"] = "W1AW";
-        rows << c;
-    }
-    return rows;
-}
-
-// The plain reference: LIKE over the nine columns, in the list's order.
-QList<qint64> ReferenceKeys(bool exclude, const QString& text, const QString& sortExpr)
-{
-    const ContactListQuery::Filter f = ContactListQuery::BuildFilter(exclude, text);
-    SQLite::Statement q(*App().db(),
-                        ("SELECT PriKey FROM (SELECT *, My_Sig_Info AS Your_Park, Sig_Info AS Their_Park, "
-                         "YOUR_GRID AS Your_Grid, THEIR_GRID AS Their_Grid FROM Contacts NOT INDEXED "
-                         + f.where + ") ORDER BY " + sortExpr)
-                            .toStdString());
-    ContactListQuery::BindFilter(q, f.args);
-    QList<qint64> keys;
-    while (q.executeStep())
-        keys << q.getColumn(0).getInt64();
-    return keys;
-}
+using listscan::MixedLog;
+using listscan::ReferenceKeys;
+using listscan::SetExclude;
+using listscan::SetSort;
 
 QList<qint64> KeysOf(const QString& where, const QStringList& args, const QString& sortExpr)
 {
@@ -75,20 +32,6 @@ QList<qint64> KeysOf(const QString& where, const QStringList& args, const QStrin
     return keys;
 }
 
-void SetSort(Window1& w, int column, bool ascending)
-{
-    w.mSortCol = column;
-    w.mSortAsc = ascending;
-    w.mSortExpr = ContactListQuery::SortExpression(w.mColumnMap[column], ascending);
-}
-
-void SetExclude(Window1& w, bool exclude)
-{
-    w.mIgnoreExcludeChange = true;
-    w.chkExclude->setChecked(exclude);
-    w.mIgnoreExcludeChange = false;
-}
-
 const QStringList kSearches = {"k1",  "K1ABC",  "k1abc",  "ä1ö",  "Ä1Ö",   "grüße",    "GRÜSSE", "%",
                                "_",   "50%",    "a_b",    "a%b",  "%%",    "1",        "tnx 100", "x\"y",
                                "'",   "aße",    "14.0_4", "qq9",  "b's",   "k1%/p",    "  ",
@@ -97,7 +40,9 @@ const QStringList kSearches = {"k1",  "K1ABC",  "k1abc",  "ä1ö",  "Ä1Ö",   "
                                "ß",   "zz",     "w",      "\"",   "s\x01", "\x01",
                                // wildcards between short runs
                                "c_",  "_w",     "k%c",    "5_",   "%9",    "ü%",       "1%b",    "q_q",
-                               "%c%w%", "b_",   "m%"};
+                               "%c%w%", "b_",   "m%",
+                               // characters outside the 16-bit range count as one
+                               "a😀",  "😀b",  "😀",   "a😀b",  "😀%"};
 
 // The search index's terms as the window reads them, with a cap on the
 // contacts a short run may hold before it is left out.
@@ -213,7 +158,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("exclude");
-        const QStringList shortTexts = {"q", "cw", "59", "ü", "zz", "c_", "5%9"};
+        const QStringList shortTexts = {"q", "cw", "59", "ü", "zz", "c_", "5%9", "a😀"};
         for (const QString& text : kSearches.mid(0, 14) + shortTexts + QStringList{QString()}) {
             for (bool exclude : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("[%1] exclude %2").arg(text).arg(exclude)))
