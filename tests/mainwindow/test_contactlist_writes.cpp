@@ -17,6 +17,7 @@
 #include "mainwindow/ContactListQuery.h"
 
 #include <QScopeGuard>
+#include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <memory>
@@ -68,8 +69,10 @@ struct Scenario {
     Write write;
     SQLite::Database& writer;
     int written = 0;
+    // The plain scan of the log as it is now, read again after each write.
+    QList<qint64> scan = ReferenceKeys(path.exclude, path.text, w.mSortExpr);
 
-    QList<qint64> expected() const { return ReferenceKeys(path.exclude, path.text, w.mSortExpr); }
+    const QList<qint64>& expected() const { return scan; }
 
     void exec(const QString& sql, const QVariantList& values = {})
     {
@@ -86,11 +89,7 @@ struct Scenario {
     }
 
     // A contact the list shows now, a different one for each write.
-    qint64 shown(int salt) const
-    {
-        const QList<qint64> keys = expected();
-        return keys.isEmpty() ? 0 : keys[(written * 131 + salt) % keys.size()];
-    }
+    qint64 shown(int salt) const { return scan.isEmpty() ? 0 : scan[(written * 131 + salt) % scan.size()]; }
 
     // Writes once more: each time another contact.
     void writeOnce()
@@ -106,7 +105,7 @@ struct Scenario {
         case Write::EditSearchedColumn: {
             // A contact the search does not find gets the text in one of
             // the searched columns (each write another column).
-            const QList<qint64> shownKeys = expected();
+            const QSet<qint64> shownKeys(scan.cbegin(), scan.cend());
             QList<qint64> others;
             for (qint64 key : AllKeys(writer)) {
                 if (!shownKeys.contains(key))
@@ -147,6 +146,7 @@ struct Scenario {
             break;
         }
         ++written;
+        scan = ReferenceKeys(path.exclude, path.text, w.mSortExpr);
     }
 
     // A key moved past the last one, or down into the gap an earlier move
@@ -188,6 +188,15 @@ Way WayOf(const Window1& w)
     return Way::Any;
 }
 
+// The contact at `place` is located: its own page is read (a page before
+// it would have the following rows appended and still show it).
+void ExpectLocated(Window1& w, const QList<qint64>& expected, qsizetype place)
+{
+    QVERIFY2(w.LoadPageContainingPK(expected[place]), qPrintable(QStringLiteral("place %1").arg(place)));
+    QCOMPARE(w.mHeldStart, place / w.mPageSize * w.mPageSize);
+    QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), place);
+}
+
 // The list scrolled past its last row.
 void HoldNoRows(Window1& w)
 {
@@ -211,8 +220,9 @@ void CheckReadsAfterWrites(Scenario& s)
         if (i >= places.size())
             break;
         const qsizetype place = places[i];
-        QVERIFY2(w.LoadPageContainingPK(expected[place]), qPrintable(QStringLiteral("place %1").arg(place)));
-        QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), place);
+        ExpectLocated(w, expected, place);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // The keys of a select-all begun before the write (on a list that
@@ -253,8 +263,9 @@ void CheckReadsAfterWrites(Scenario& s)
         HoldNoRows(w);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(w.LoadPageContainingPK(expected[place]), qPrintable(QStringLiteral("place %1").arg(place)));
-        QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), place);
+        ExpectLocated(w, expected, place);
+        if (QTest::currentTestFailed())
+            return;
     }
     for (qint64 start = 0; start < expected.size(); start += qMax<qint64>(w.mPageSize, expected.size() / 5)) {
         w.LoadContactPagePreservingSelection(start);
@@ -299,6 +310,7 @@ void RunPath(const QList<Path>& paths, const QString& file)
         other->setBusyTimeout(10000);
     }
     Scenario s{w, p, kWrites[write].first, other ? *other : *App().db()};
+    QVERIFY(!s.scan.isEmpty() || p.text.startsWith(u'~'));
     CheckReadsAfterWrites(s);
 }
 

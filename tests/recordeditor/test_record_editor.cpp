@@ -2,9 +2,10 @@
 // insert, refusals), unsaved-changes questions, navigation, search, delete,
 // park expansion and the field input rules.
 #include "EditorFixture.h"
+#include "GeneratedLog.h"
+#include "ListScan.h"
 #include "ParkList.h"
 #include "TestMain.h"
-
 
 #include <QPushButton>
 
@@ -353,6 +354,69 @@ private Q_SLOTS:
         QCOMPARE(seam->questions.size(), 3);
         QVERIFY(!ed->mIsDirty);
         QCOMPARE(ed->txtComments->toPlainText(), QString());
+    }
+
+    // The editor saved and closed while the list shows a search of a large
+    // log (its matches held for a walk far down the order, read as candidate
+    // keys, or walked to along the list's order): the list it reloads is the
+    // plain scan's, and so is the one a second reload gives.
+    void closeDuringASearchOnALargeLog_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("exclude");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("held matches") << QStringLiteral("MüNCHEN") << false << 1 << true;
+        QTest::newRow("held matches, exclude") << QStringLiteral("münchen") << true << 1 << true;
+        QTest::newRow("held matches, wildcard") << QStringLiteral("m_nchen") << false << 1 << true;
+        QTest::newRow("candidate keys") << QStringLiteral("tnx_fer%12") << false << 11 << true;
+        QTest::newRow("common text, Your_Grid") << QStringLiteral("FT8") << false << 14 << false;
+    }
+    void closeDuringASearchOnALargeLog()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, exclude);
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        const QDir folder(modPaths::GetAppDataFolder());
+        const QString pristine = folder.filePath(QStringLiteral("big-pristine.sqlite"));
+        if (!QFileInfo::exists(pristine))
+            testsupport::GenerateLog(pristine, 40000);
+        App().setDb(nullptr);
+        const QString file = folder.filePath(QStringLiteral("big.sqlite"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(pristine, file));
+        App().openDb(file);
+        Window1& w = OpenMain();
+        listscan::SetExclude(w, exclude);
+        listscan::SetSort(w, column, ascending);
+        w.ApplySearchFilter(text);
+        const auto expected = [&] { return listscan::ReferenceKeys(exclude, text, w.mSortExpr); };
+        const auto heldKeys = [&] {
+            QList<qint64> keys;
+            for (int r = 0; r < w.lbContacts->rowCount(); ++r)
+                keys << w.lbContacts->rowTag(r);
+            return keys;
+        };
+        const qint64 key = expected().value(expected().size() / 2);
+        QVERIFY(key > 0);
+        ed = OpenEditor(key);
+        ed->txtComments->setPlainText(ed->txtComments->toPlainText() + QStringLiteral(" edited"));
+        seam->answers << 0;  // save
+        QPointer<wndADIFDBEditor> guard(ed);
+        ed->btnClose_Pressed();
+        QCOMPARE(w.mADIFEditorOpen, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(guard.isNull());
+        ed = nullptr;
+        for (int reload = 0; reload < 2; ++reload) {
+            if (reload == 1)
+                w.RefreshContactsAndSelect(key);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 60000);
+            QCOMPARE(w.mTotalRows, expected().size());
+            QCOMPARE(heldKeys(), expected().mid(w.mHeldStart, w.mPageSize));
+        }
+        QVERIFY(seam->messages.isEmpty());
     }
 
     // Closing with unsaved edits.
