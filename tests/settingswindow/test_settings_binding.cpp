@@ -1,6 +1,7 @@
 // Which field shows which setting and how an entry is stored: prompts and
 // default values, trimming, upper-casing, the two number readings, ports.
 #include "RecordingSeam.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include "core/modPaths.h"
@@ -234,9 +235,18 @@ private Q_SLOTS:
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         Dialog d; // no settings file yet
+        QCOMPARE(d.txtWeatherURL->text(), modSettings::DefaultWeatherURL());
+        QCOMPARE(d.txtRadarURL->text(), modSettings::DefaultRadarURL());
+        QCOMPARE(d.txtBandPlanURL->text(), QString("US"));
         d.txtCallsign->setText("k1new");
         d.cmdSave_Pressed();
         QVERIFY(d.WasSaved);
+        // The file itself, not a load that would fill blanks in again.
+        const QStringList lines = testsupport::readLines(modSettings::GetSettingsFile());
+        QVERIFY(!modSettings::DefaultWeatherURL().isEmpty() && !modSettings::DefaultRadarURL().isEmpty());
+        QVERIFY(lines.contains("WEATHER_URL=" + modSettings::DefaultWeatherURL()));
+        QVERIFY(lines.contains("RADAR_URL=" + modSettings::DefaultRadarURL()));
+        QVERIFY(lines.contains("BAND_PLAN_URL=US"));
         modSettings::LoadSettings(); // what the file now holds
         namespace s = modSettings;
         QCOMPARE(s::UserCallsign, QString("K1NEW"));
