@@ -148,15 +148,6 @@ QString SuggestedSampleName(const QString& imageField)
            + QStringLiteral(".jpg");
 }
 
-QString PictureNameForLayout(const QString& layoutFileName)
-{
-    QString name = layoutFileName;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.remove(QLatin1Char('.') + name.mid(dot + 1), Qt::CaseInsensitive);
-    return name + QStringLiteral(".jpg");
-}
-
 SavedPictureName PictureNameWithoutFile(const QString& imageField, const QString& layoutReference,
                                         bool layoutRead, const QString& targetFolder)
 {

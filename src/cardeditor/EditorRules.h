@@ -35,9 +35,6 @@ QString SuggestedLayoutName(const QString& imageField);
 // Save Sample's suggested name: "Sample_" + the base as above
 // ("SampleCard" when blank) + ".jpg".
 QString SuggestedSampleName(const QString& imageField);
-// The picture name Load ICF shows for a layout file: the file name without
-// every ".<last part>", then ".jpg" (Card.icf gives Card.jpg).
-QString PictureNameForLayout(const QString& layoutFileName);
 
 // What saving a layout into targetFolder does with the picture in use.
 enum class PictureCopy {

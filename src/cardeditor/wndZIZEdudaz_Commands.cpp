@@ -44,9 +44,10 @@ void wndZIZEdudaz::btnLoadICF_Pressed()
     if (file.isEmpty())
         return;
     try {
+        // The image field keeps what the reader put there: the picture the
+        // layout names, which a save names again.
         LoadICFFile(file);
         CurrentICFPath = cardsupport::NativePath(QFileInfo(file).absoluteFilePath());
-        txtImageFile->setText(editorrules::PictureNameForLayout(QFileInfo(file).fileName()));
         DoRefresh();
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("LoadICF failed: ") + errorText(e), this);

@@ -413,7 +413,10 @@ void LoadSettings()
 
     const QString path = GetSettingsFile();
     if (!QFileInfo::exists(path)) {
+        // A first start has the same defaults as a file that names nothing:
+        // the dialog shows them and the first save keeps them.
         gLastLoadFailed = false;
+        applyPostReadRules();
         return;
     }
     QList<const Key*> keyringSecrets;

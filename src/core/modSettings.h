@@ -87,8 +87,10 @@ inline QString BandPlanURL;
 inline bool UseFLRig = false;
 
 // Resets the settings (all but the window bounds and the POTA activation
-// profile) and reads "Orvandel.ovd" when it exists. Shows its own read
-// failures; throws only when the application-data folder is missing.
+// profile), reads "Orvandel.ovd" when it exists and fills in the defaults of
+// blank ports, addresses and web pages, also when there is no file yet.
+// Shows its own read failures; throws only when the application-data folder
+// is missing.
 void LoadSettings();
 // Rewrites the whole file; returns false (after showing the message) when
 // the write failed or was refused. It is refused while the last load could

@@ -7,6 +7,7 @@
 
 #include "card/CardPrimitives.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 
@@ -43,6 +44,23 @@ QFontMetricsF metricsFor(const QString& family, qint64 layoutSize, bool bold = f
     probe.setDotsPerMeterY(2835);
     return QFontMetricsF(carddraw::MakeFont(family, Window1::LayoutPointsToDrawPoints(double(layoutSize)), bold, false),
                          &probe);
+}
+
+// The card's background with one text drawn on it alone, in the given face,
+// the way the renderer draws a text.
+QImage drawnAlone(const QImage& background, const QString& text, const QString& face, qint64 size, qint64 x,
+                  qint64 y)
+{
+    QImage card = background.convertToFormat(QImage::Format_RGB32);
+    card.setDotsPerMeterX(2835);
+    card.setDotsPerMeterY(2835);
+    QPainter g(&card);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    g.setFont(carddraw::MakeFont(face, Window1::LayoutPointsToDrawPoints(double(size)), false, false));
+    g.setPen(Qt::white);
+    Window1::DrawText(g, text, x, y);
+    return card;
 }
 
 } // namespace
@@ -293,6 +311,81 @@ private Q_SLOTS:
         QVERIFY(w->mRenderedCard == first);
         QVERIFY(w->mRenderedCard.cacheKey() != first.cacheKey());
         QVERIFY(!inkBox(first, QRect(200, 1035, 200, 40)).isEmpty());
+    }
+
+    // The information fields are drawn in the information font and each free
+    // text line in its own, compared pixel for pixel with the text drawn
+    // alone in the face it should have.
+    void eachTextIsDrawnInItsOwnFace_data()
+    {
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QStringList>("lines");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        const QString serif = QStringLiteral("DejaVu Serif");
+        const QString carlito = QStringLiteral("Carlito");
+        QTest::newRow("lines serif, info sans") << sans << QStringList{serif, serif, serif};
+        QTest::newRow("lines sans, info serif") << serif << QStringList{sans, sans, sans};
+        QTest::newRow("neighbouring lines differ") << carlito << QStringList{sans, serif, sans};
+    }
+    void eachTextIsDrawnInItsOwnFace()
+    {
+        QFETCH(QString, info);
+        QFETCH(QStringList, lines);
+        constexpr qint64 size = 8;
+        for (const QString& face : QStringList{info} + lines) {
+            const QFont font = carddraw::MakeFont(face, Window1::LayoutPointsToDrawPoints(size), false, false);
+            QVERIFY2(QFontInfo(font).family() == face,
+                     qPrintable(face + QStringLiteral(" resolves to ") + QFontInfo(font).family()
+                                + QStringLiteral(": install the fonts of scripts/install-deps.sh")));
+        }
+        using namespace GlobalVariables;
+        const QString text = QStringLiteral("Hamburg 73");
+        INFOFONT = info;
+        INFOFONTSIZE = size;
+        Callsign = text; // an information field drawn before the free text lines
+        CALLSIGN_X = 20;
+        CALLSIGN_Y = 20;
+        ContactTHEIR_GRID = text; // and one drawn after them
+        THEIR_GRID_X = 20;
+        THEIR_GRID_Y = 320;
+        struct Line {
+            QString& text;
+            qint64 &x, &y;
+            QString& font;
+            qint64& size;
+        } fst[] = {{FST1, FST1_X, FST1_Y, FST1FONT, FST1FONTSIZE},
+                   {FST2, FST2_X, FST2_Y, FST2FONT, FST2FONTSIZE},
+                   {FST3, FST3_X, FST3_Y, FST3FONT, FST3FONTSIZE}};
+        struct Expected {
+            const char* what;
+            qint64 y;
+            QString face;
+        };
+        QList<Expected> expected{{"call sign", 20, info}, {"grid", 320, info}};
+        for (int i = 0; i < 3; ++i) {
+            fst[i].text = text;
+            fst[i].x = 20;
+            fst[i].y = 95 + 75 * i;
+            fst[i].font = lines[i];
+            fst[i].size = size;
+            expected.append({"free text line", fst[i].y, lines[i]});
+        }
+        w->RefreshCard();
+        const QImage card = w->mRenderedCard;
+
+        for (const Expected& e : expected) {
+            const QRect strip(0, int(e.y) - 4, card.width(), 70);
+            const QImage own = drawnAlone(w->mBaseCard, text, e.face, size, 20, e.y).copy(strip);
+            QVERIFY2(card.copy(strip) == own, qPrintable(QStringLiteral("%1 at Y %2 is not drawn in %3")
+                                                             .arg(QLatin1String(e.what))
+                                                             .arg(e.y)
+                                                             .arg(e.face)));
+            // The faces the row mixes draw this text differently.
+            for (const QString& other : QStringList{info} + lines) {
+                if (other != e.face)
+                    QVERIFY(drawnAlone(w->mBaseCard, text, other, size, 20, e.y).copy(strip) != own);
+            }
+        }
     }
 
     void badColoursAreReportedAndDrawnBlack()

@@ -146,7 +146,7 @@ private Q_SLOTS:
             testsupport::writeFile(layout, "IMAGEFILE:" + start.toUtf8() + "\nCALLSIGN_X:5\n");
             seam.fileAnswers << layout;
             e->btnLoadICF_Pressed();
-            QCOMPARE(fieldOf(*e, "txtImageFile")->text(), QStringLiteral("FullPath.jpg"));
+            QCOMPARE(fieldOf(*e, "txtImageFile")->text(), start);
         }
         if (typed != QLatin1String("-"))
             fieldOf(*e, "txtImageFile")->setText(typed);
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(seam.fileSuggestions, (QStringList{root.filePath(QStringLiteral("card.icf")), "card.icf"}));
     }
 
-    void loadICFShowsThePictureNameOfTheDesign()
+    void loadICFTakesTheLayoutAndItsPath()
     {
         QTemporaryDir root;
         auto e = newEditor();
@@ -271,7 +271,7 @@ private Q_SLOTS:
         testsupport::writeFile(layout, "CALLSIGN_X:44\n");
         seam.fileAnswers << layout;
         e->btnLoadICF_Pressed();
-        QCOMPARE(fieldOf(*e, "txtImageFile")->text(), QStringLiteral("Card.jpg"));
+        QCOMPARE(fieldOf(*e, "txtImageFile")->text(), QString()); // it names no picture
         QCOMPARE(e->CurrentICFPath, cardsupport::NativePath(layout));
         QCOMPARE(fieldOf(*e, "txtCALLSIGN_X")->text(), QStringLiteral("44"));
 
@@ -279,6 +279,57 @@ private Q_SLOTS:
         e->btnLoadICF_Pressed();
         QCOMPARE(seam.lastMessage(), QStringLiteral("LoadICF failed: ICF file not found."));
         QCOMPARE(e->CurrentICFPath, cardsupport::NativePath(layout));
+    }
+
+    // After Load ICF the image field shows the picture the layout names, and
+    // a save back into its folder names that picture again. A picture
+    // "Card.jpg" beside the layout "Card.icf" is there in every case: only
+    // the layout that names it gets it.
+    void loadICFShowsThePictureTheLayoutNames_data()
+    {
+        QTest::addColumn<QString>("reference"); // the layout's IMAGEFILE; @ELSEWHERE@ is another folder
+        QTest::addColumn<QString>("inUse");     // the picture file the editor uses, "" for none
+        QTest::addColumn<bool>("outside");      // the picture lies outside the layout's folder
+        QTest::newRow("named like the layout") << "Card.jpg" << "Card.jpg" << false;
+        QTest::newRow("another picture beside") << "bg.png" << "bg.png" << false;
+        QTest::newRow("full path to another folder") << "@ELSEWHERE@/photo.png" << "" << true;
+        QTest::newRow("relative path to another folder") << "../pics/photo.png" << "" << true;
+        QTest::newRow("no picture") << "" << "" << false;
+    }
+    void loadICFShowsThePictureTheLayoutNames()
+    {
+        QFETCH(QString, reference);
+        QFETCH(QString, inUse);
+        QFETCH(bool, outside);
+        QTemporaryDir root;
+        const QString cards = root.filePath(QStringLiteral("cards"));
+        const QString pics = root.filePath(QStringLiteral("pics"));
+        QVERIFY(QDir().mkpath(cards) && QDir().mkpath(pics));
+        reference.replace(QStringLiteral("@ELSEWHERE@"), pics);
+        savePicture(QDir(pics).filePath(QStringLiteral("photo.png")), 50, 40, Qt::red);
+        savePicture(QDir(cards).filePath(QStringLiteral("Card.jpg")), 70, 50, Qt::blue, "JPEG");
+        savePicture(QDir(cards).filePath(QStringLiteral("bg.png")), 60, 40, Qt::green);
+        const QString layout = QDir(cards).filePath(QStringLiteral("Card.icf"));
+        testsupport::writeFile(layout, (reference.isEmpty() ? QString() : "IMAGEFILE:" + reference + "\n").toUtf8()
+                                           + "CALLSIGN_X:44\n");
+
+        auto e = newEditor();
+        seam.fileAnswers << layout;
+        e->btnLoadICF_Pressed();
+        QCOMPARE(fieldOf(*e, "txtImageFile")->text(), reference);
+        QCOMPARE(QFileInfo(e->mCurrentImageFile).fileName(), inUse);
+        QCOMPARE(seam.messages, outside ? QStringList{"Image lies outside the ICF's folder: " + reference}
+                                        : QStringList());
+
+        seam.messages.clear();
+        const QString saved = QDir(cards).filePath(QStringLiteral("saved.icf"));
+        seam.fileAnswers << saved;
+        e->btnSaveICF_Pressed();
+        QCOMPARE(seam.messages, QStringList());
+        QCOMPARE(testsupport::readLines(saved).value(0), QStringLiteral("IMAGEFILE:") + reference);
+        QStringList files = QDir(cards).entryList(QDir::Files);
+        files.sort();
+        QCOMPARE(files, (QStringList{"Card.icf", "Card.jpg", "bg.png", "saved.icf"})); // no picture written
     }
 
     void loadImageRejectsWhatIsNoPicture()

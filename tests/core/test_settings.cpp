@@ -247,26 +247,37 @@ private Q_SLOTS:
         TestMode = false;
     }
 
-    void noFileKeepsResetValues()
+    void noFileGivesTheDefaults()
     {
         testsupport::FreshUserFolders folders;
         WeatherURL = "x";
+        RadarURL = "y";
+        BandPlanURL.clear();
         SortColumn = -1;
         LoadSettings();
-        QCOMPARE(WeatherURL, QString());
+        QCOMPARE(WeatherURL, DefaultWeatherURL());
+        QCOMPARE(RadarURL, DefaultRadarURL());
+        QVERIFY(!WeatherURL.isEmpty() && !RadarURL.isEmpty());
         QCOMPARE(BandPlanURL, QString("US"));
         QCOMPARE(SortColumn, qint64(0));
         QCOMPARE(WSJTPort, qint64(2237));
         QVERIFY(OptOutHtml.contains("<b>VIDIDUR</b> or <b>NOEQSL</b>"));
     }
 
-    // Every key of a file holding only "SetupVersion=1" takes its reset
-    // value (the post-read rules applied); the window bounds and the POTA
-    // profile keep what an earlier load gave them. Each row: the file key,
-    // the setting as text, the value after the reset, and a value that an
-    // earlier load sets first so that a reset left out shows.
+    // Every key of a file holding only "SetupVersion=1", or of no file at
+    // all, takes its reset value (the post-read rules applied); the window
+    // bounds and the POTA profile keep what an earlier load gave them. Each
+    // row: the file key, the setting as text, the value after the reset, and
+    // a value that an earlier load sets first so that a reset left out shows.
+    void onlySetupVersionGivesEveryResetValue_data()
+    {
+        QTest::addColumn<bool>("fileLeft");
+        QTest::newRow("only SetupVersion") << true;
+        QTest::newRow("no file") << false;
+    }
     void onlySetupVersionGivesEveryResetValue()
     {
+        QFETCH(bool, fileLeft);
         struct Row {
             const char* key;
             std::function<QString()> value;
@@ -365,7 +376,10 @@ private Q_SLOTS:
             earlier += QByteArray(row.key) + '=' + row.earlier + '\n';
         testsupport::writeFile(GetSettingsFile(), earlier);
         LoadSettings();
-        testsupport::writeFile(GetSettingsFile(), "SetupVersion=1\n");
+        if (fileLeft)
+            testsupport::writeFile(GetSettingsFile(), "SetupVersion=1\n");
+        else
+            QVERIFY(QFile::remove(GetSettingsFile()));
         LoadSettings();
 
         // The values the implementer chooses: a real paragraph with one link,

@@ -1,6 +1,8 @@
-// Which field shows which setting and how an entry is stored: prompts and
-// default values, trimming, upper-casing, the two number readings, ports.
+// Which control shows which setting (one table, every control there and
+// round-tripped) and how an entry is stored: prompts and default values,
+// trimming, upper-casing, the two number readings, ports.
 #include "RecordingSeam.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include "core/modPaths.h"
@@ -9,82 +11,172 @@
 #include "settingswindow/SettingsBinding.h"
 #include "settingswindow/wndSettingsWindow.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <functional>
-#include <map>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <variant>
+#include <vector>
 
 namespace {
 
 using Dialog = wndSettingsWindow;
 
-// Types a text into the named control.
-void type(Dialog& d, const QString& control, const QString& text)
-{
-    static const std::map<QString, QLineEdit* Dialog::*> fields = {
-        {"txtCallsign", &Dialog::txtCallsign},
-        {"txtQRZUsername", &Dialog::txtQRZUsername},
-        {"txtQRZPassword", &Dialog::txtQRZPassword},
-        {"txtEMailUsername", &Dialog::txtEMailUsername},
-        {"txtEmailPassword", &Dialog::txtEmailPassword},
-        {"txtEMailSMTPServer", &Dialog::txtEMailSMTPServer},
-        {"txtSMTPPort", &Dialog::txtSMTPPort},
-        {"txtFromEmailAddress", &Dialog::txtFromEmailAddress},
-        {"txtDefaultEmailSubject", &Dialog::txtDefaultEmailSubject},
-        {"txtDefaultEmailBody", &Dialog::txtDefaultEmailBody},
-        {"txtDefaultCardComment", &Dialog::txtDefaultCardComment},
-        {"txtEmailTestMode", &Dialog::txtEmailTestMode},
-        {"txtOptOutHtml", &Dialog::txtOptOutHtml},
-        {"txtHomeGrid", &Dialog::txtHomeGrid},
-        {"txtCardImage", &Dialog::txtCardImage},
-        {"txtUDPAddress", &Dialog::txtUDPAddress},
-        {"txtUDPPort", &Dialog::txtUDPPort},
-        {"txtUDPAddressFwd", &Dialog::txtUDPAddressFwd},
-        {"txtUDPPortFwd", &Dialog::txtUDPPortFwd},
-        {"txtResendDays", &Dialog::txtResendDays},
-        {"txtCardsBeforeDelay", &Dialog::txtCardsBeforeDelay},
-        {"txtDelayInSeconds", &Dialog::txtDelayInSeconds},
-        {"txtWeatherURL", &Dialog::txtWeatherURL},
-    };
-    if (control == "cmbSMTPSecurity")
-        d.cmbSMTPSecurity->setCurrentText(text);
-    else
-        (d.*fields.at(control))->setText(text);
-}
+// Every control of the dialog that holds a value, with the setting it shows.
+using Control = std::variant<QLineEdit* Dialog::*, QCheckBox* Dialog::*, QComboBox* Dialog::*>;
+using Setting = std::variant<QString*, qint64*, bool*>;
+struct Binding {
+    const char* name;
+    Control control;
+    Setting setting;
+};
 
-// The setting's value as text.
-QString stored(const QString& setting)
+const std::vector<Binding>& bindings()
 {
     namespace s = modSettings;
-    static const std::map<QString, std::function<QString()>> settings = {
-        {"UserCallsign", [] { return s::UserCallsign; }},
-        {"QRZUser", [] { return s::QRZUser; }},
-        {"QRZPassword", [] { return s::QRZPassword; }},
-        {"EmailUsername", [] { return s::EmailUsername; }},
-        {"EmailPassword", [] { return s::EmailPassword; }},
-        {"EmailSMTPServer", [] { return s::EmailSMTPServer; }},
-        {"EmailSMTPPort", [] { return QString::number(s::EmailSMTPPort); }},
-        {"EmailSMTPSecurity", [] { return s::EmailSMTPSecurity; }},
-        {"FromEmail", [] { return s::FromEmail; }},
-        {"DefaultEmailSubject", [] { return s::DefaultEmailSubject; }},
-        {"DefaultEmailBody", [] { return s::DefaultEmailBody; }},
-        {"DefaultCardComment", [] { return s::DefaultCardComment; }},
-        {"TestModeEmail", [] { return s::TestModeEmail; }},
-        {"OptOutHtml", [] { return s::OptOutHtml; }},
-        {"UserGrid", [] { return s::UserGrid; }},
-        {"CardImageICF", [] { return s::CardImageICF; }},
-        {"WSJTAddress", [] { return s::WSJTAddress; }},
-        {"WSJTPort", [] { return QString::number(s::WSJTPort); }},
-        {"WSJTForwardAddress", [] { return s::WSJTForwardAddress; }},
-        {"WSJTForwardPort", [] { return QString::number(s::WSJTForwardPort); }},
-        {"ResendHoldoffDays", [] { return QString::number(s::ResendHoldoffDays); }},
-        {"CardsBeforeDelay", [] { return QString::number(s::CardsBeforeDelay); }},
-        {"DelaySeconds", [] { return QString::number(s::DelaySeconds); }},
-        {"WeatherURL", [] { return s::WeatherURL; }},
+    static const std::vector<Binding> table = {
+        {"txtCallsign", &Dialog::txtCallsign, &s::UserCallsign},
+        {"txtQRZUsername", &Dialog::txtQRZUsername, &s::QRZUser},
+        {"txtQRZPassword", &Dialog::txtQRZPassword, &s::QRZPassword},
+        {"txtEMailUsername", &Dialog::txtEMailUsername, &s::EmailUsername},
+        {"txtEmailPassword", &Dialog::txtEmailPassword, &s::EmailPassword},
+        {"txtEMailSMTPServer", &Dialog::txtEMailSMTPServer, &s::EmailSMTPServer},
+        {"txtSMTPPort", &Dialog::txtSMTPPort, &s::EmailSMTPPort},
+        {"cmbSMTPSecurity", &Dialog::cmbSMTPSecurity, &s::EmailSMTPSecurity},
+        {"txtFromEmailAddress", &Dialog::txtFromEmailAddress, &s::FromEmail},
+        {"txtDefaultEmailSubject", &Dialog::txtDefaultEmailSubject, &s::DefaultEmailSubject},
+        {"txtDefaultEmailBody", &Dialog::txtDefaultEmailBody, &s::DefaultEmailBody},
+        {"txtDefaultCardComment", &Dialog::txtDefaultCardComment, &s::DefaultCardComment},
+        {"txtEmailTestMode", &Dialog::txtEmailTestMode, &s::TestModeEmail},
+        {"txtOptOutHtml", &Dialog::txtOptOutHtml, &s::OptOutHtml},
+        {"chkIncludeOptOut", &Dialog::chkIncludeOptOut, &s::IncludeOptOut},
+        {"txtHomeGrid", &Dialog::txtHomeGrid, &s::UserGrid},
+        {"chkUseFLRig", &Dialog::chkUseFLRig, &s::UseFLRig},
+        {"txtCardImage", &Dialog::txtCardImage, &s::CardImageICF},
+        {"txtDefaultInputFolder", &Dialog::txtDefaultInputFolder, &s::DefaultInputFolder},
+        {"txtDefaultBackupLocation", &Dialog::txtDefaultBackupLocation, &s::DefaultBULoc},
+        {"WSJT_ENABLE", &Dialog::WSJT_ENABLE, &s::WSJTEnable},
+        {"txtUDPAddress", &Dialog::txtUDPAddress, &s::WSJTAddress},
+        {"txtUDPPort", &Dialog::txtUDPPort, &s::WSJTPort},
+        {"WSJT_ENABLEFwd", &Dialog::WSJT_ENABLEFwd, &s::WSJTForwardEnabled},
+        {"txtUDPAddressFwd", &Dialog::txtUDPAddressFwd, &s::WSJTForwardAddress},
+        {"txtUDPPortFwd", &Dialog::txtUDPPortFwd, &s::WSJTForwardPort},
+        {"txtResendDays", &Dialog::txtResendDays, &s::ResendHoldoffDays},
+        {"cbResendBand", &Dialog::cbResendBand, &s::ResendMatchBand},
+        {"cbResendMode", &Dialog::cbResendMode, &s::ResendMatchMode},
+        {"txtCardsBeforeDelay", &Dialog::txtCardsBeforeDelay, &s::CardsBeforeDelay},
+        {"txtDelayInSeconds", &Dialog::txtDelayInSeconds, &s::DelaySeconds},
+        {"chkContactData", &Dialog::chkContactData, &s::IncludeContactData},
+        {"chkCredits", &Dialog::chkCredits, &s::SendCredits},
+        {"chkKeepCards", &Dialog::chkKeepCards, &s::KeepCards},
+        {"chkKeepHistory", &Dialog::chkKeepHistory, &s::KeepHistory},
+        {"chkTestmode", &Dialog::chkTestmode, &s::TestMode},
+        {"txtWeatherURL", &Dialog::txtWeatherURL, &s::WeatherURL},
+        {"txtRadarURL", &Dialog::txtRadarURL, &s::RadarURL},
+        {"txtBandPlanURL", &Dialog::txtBandPlanURL, &s::BandPlanURL},
     };
-    return settings.at(setting)();
+    return table;
 }
+
+QWidget* widgetOf(Dialog& d, const Binding& b)
+{
+    return std::visit([&d](auto member) -> QWidget* { return d.*member; }, b.control);
+}
+
+// Whether a widget holds a value the operator sets. The parts of a combo
+// box (its line edit, its list) belong to the combo box.
+bool holdsAValue(QWidget* w)
+{
+    for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<QComboBox*>(up))
+            return false;
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->isCheckable();
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+           || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSlider*>(w);
+}
+
+// The value a row takes in one pass, as the control shows it and the setting
+// holds it. Texts and numbers differ from row to row and from pass to pass;
+// each check box gets one bit of its number (pass / 2), inverted in odd
+// passes, so any two boxes differ in some pass and each is seen both ways.
+QString valueFor(Dialog& d, const Binding& b, int row, int box, int pass)
+{
+    if (std::holds_alternative<bool*>(b.setting))
+        return ((box >> (pass / 2)) & 1) != (pass % 2) ? QStringLiteral("1") : QStringLiteral("0");
+    if (std::holds_alternative<qint64*>(b.setting))
+        return QString::number(1000 + 100 * pass + row);
+    if (std::holds_alternative<QComboBox* Dialog::*>(b.control)) {
+        const QComboBox* combo = d.*std::get<QComboBox* Dialog::*>(b.control);
+        return combo->itemText((pass + 1) % combo->count());
+    }
+    return QStringLiteral("V%1-R%2").arg(pass).arg(row); // unchanged by trimming and capitals
+}
+
+void setControl(Dialog& d, const Binding& b, const QString& value)
+{
+    std::visit(
+        [&](auto member) {
+            auto* control = d.*member;
+            using C = std::remove_pointer_t<decltype(control)>;
+            if constexpr (std::is_same_v<C, QCheckBox>)
+                control->setChecked(value == QLatin1String("1"));
+            else if constexpr (std::is_same_v<C, QComboBox>)
+                control->setCurrentText(value);
+            else
+                control->setText(value);
+        },
+        b.control);
+}
+
+QString controlText(Dialog& d, const Binding& b)
+{
+    return std::visit(
+        [&](auto member) -> QString {
+            auto* control = d.*member;
+            using C = std::remove_pointer_t<decltype(control)>;
+            if constexpr (std::is_same_v<C, QCheckBox>)
+                return control->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+            else if constexpr (std::is_same_v<C, QComboBox>)
+                return control->currentText();
+            else
+                return control->text();
+        },
+        b.control);
+}
+
+QString settingText(const Binding& b)
+{
+    return std::visit(
+        [](auto* setting) -> QString {
+            using T = std::remove_pointer_t<decltype(setting)>;
+            if constexpr (std::is_same_v<T, bool>)
+                return *setting ? QStringLiteral("1") : QStringLiteral("0");
+            else if constexpr (std::is_same_v<T, qint64>)
+                return QString::number(*setting);
+            else
+                return *setting;
+        },
+        b.setting);
+}
+
+const Binding& bindingOf(const QString& control)
+{
+    for (const Binding& b : bindings())
+        if (control == QLatin1String(b.name))
+            return b;
+    qFatal("no control %s", qPrintable(control));
+}
+
+// Types a text into the named control.
+void type(Dialog& d, const QString& control, const QString& text) { setControl(d, bindingOf(control), text); }
+
+// The setting of the named control, as text.
+QString stored(const QString& control) { return settingText(bindingOf(control)); }
 
 } // namespace
 
@@ -99,59 +191,52 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("expected");
-        auto row = [](const char* name, const char* control, const QString& typed, const char* setting,
-                      const QString& expected) {
-            QTest::newRow(name) << QString(control) << typed << QString(setting) << expected;
+        QTest::addColumn<QString>("expected"); // the control's setting
+        auto row = [](const char* name, const char* control, const QString& typed, const QString& expected) {
+            QTest::newRow(name) << QString(control) << typed << expected;
         };
-        row("call sign trimmed, capitals", "txtCallsign", " k1abc ", "UserCallsign", "K1ABC");
-        row("prompt with blanks stored empty", "txtQRZUsername", " your qrz username ", "QRZUser", "");
-        row("prompt plus a word kept", "txtQRZUsername", "Your QRZ username x ", "QRZUser", "Your QRZ username x");
-        row("user name trimmed", "txtEMailUsername", "  op@example.org ", "EmailUsername", "op@example.org");
-        row("password as typed", "txtQRZPassword", " s3cret ", "QRZPassword", " s3cret ");
-        row("password prompt exactly", "txtEmailPassword", settingsbinding::kEmailPasswordPrompt,
-            "EmailPassword", "");
-        row("password like the prompt kept", "txtQRZPassword", "your qrz password", "QRZPassword",
-            "your qrz password");
-        row("SMTP server prompt", "txtEMailSMTPServer", settingsbinding::kSMTPServerPrompt.toUpper(),
-            "EmailSMTPServer", "");
-        row("From prompt", "txtFromEmailAddress", " Your email address", "FromEmail", "");
-        row("test address prompt", "txtEmailTestMode", settingsbinding::kTestModeEmailPrompt, "TestModeEmail", "");
-        row("subject trimmed", "txtDefaultEmailSubject", "  Hi <MYCALL> ", "DefaultEmailSubject", "Hi <MYCALL>");
-        row("subject cleared", "txtDefaultEmailSubject", "", "DefaultEmailSubject", "");
-        row("body as typed", "txtDefaultEmailBody", "  body  ", "DefaultEmailBody", "  body  ");
-        row("comment trimmed", "txtDefaultCardComment", " 73 ", "DefaultCardComment", "73");
-        row("opt-out as typed", "txtOptOutHtml", " <p>x</p> ", "OptOutHtml", " <p>x</p> ");
-        row("grid trimmed, capitals", "txtHomeGrid", "fn31 ", "UserGrid", "FN31");
-        row("layout path trimmed", "txtCardImage", " /cards/a.icf ", "CardImageICF", "/cards/a.icf");
-        row("SMTP port with blanks", "txtSMTPPort", " 465 ", "EmailSMTPPort", "465");
-        row("SMTP port zero kept", "txtSMTPPort", "0", "EmailSMTPPort", "0");
-        row("SMTP port negative kept", "txtSMTPPort", "-5", "EmailSMTPPort", "-5");
-        row("SMTP port leading number", "txtSMTPPort", "587.9x", "EmailSMTPPort", "587");
-        row("security trimmed, capitals", "cmbSMTPSecurity", " ssltls ", "EmailSMTPSecurity", "SSLTLS");
-        row("security of any text", "cmbSMTPSecurity", "foo", "EmailSMTPSecurity", "FOO");
-        row("listen address blank", "txtUDPAddress", "   ", "WSJTAddress", "127.0.0.1");
-        row("listen port zero", "txtUDPPort", "0", "WSJTPort", "2237");
-        row("listen port negative", "txtUDPPort", "-5", "WSJTPort", "2237");
-        row("listen port empty", "txtUDPPort", "", "WSJTPort", "2237");
-        row("listen port with blanks", "txtUDPPort", " 2238 ", "WSJTPort", "2238");
-        row("forward address blank stays empty", "txtUDPAddressFwd", "  ", "WSJTForwardAddress", "");
-        row("forward port blank", "txtUDPPortFwd", "", "WSJTForwardPort", "0");
-        row("forward port leading number", "txtUDPPortFwd", "2240x", "WSJTForwardPort", "2240");
-        row("resend days negative", "txtResendDays", "-3", "ResendHoldoffDays", "0");
-        row("resend days fraction", "txtResendDays", "2.9", "ResendHoldoffDays", "2");
-        row("cards before delay unbounded", "txtCardsBeforeDelay", "-2", "CardsBeforeDelay", "-2");
-        row("cards before delay empty", "txtCardsBeforeDelay", "", "CardsBeforeDelay", "0");
-        row("delay with blanks", "txtDelayInSeconds", " 30 ", "DelaySeconds", "30");
-        row("web address trimmed", "txtWeatherURL", " https://w.example.org ", "WeatherURL",
-            "https://w.example.org");
+        row("call sign trimmed, capitals", "txtCallsign", " k1abc ", "K1ABC");
+        row("prompt with blanks stored empty", "txtQRZUsername", " your qrz username ", "");
+        row("prompt plus a word kept", "txtQRZUsername", "Your QRZ username x ", "Your QRZ username x");
+        row("user name trimmed", "txtEMailUsername", "  op@example.org ", "op@example.org");
+        row("password as typed", "txtQRZPassword", " s3cret ", " s3cret ");
+        row("password prompt exactly", "txtEmailPassword", settingsbinding::kEmailPasswordPrompt, "");
+        row("password like the prompt kept", "txtQRZPassword", "your qrz password", "your qrz password");
+        row("SMTP server prompt", "txtEMailSMTPServer", settingsbinding::kSMTPServerPrompt.toUpper(), "");
+        row("From prompt", "txtFromEmailAddress", " Your email address", "");
+        row("test address prompt", "txtEmailTestMode", settingsbinding::kTestModeEmailPrompt, "");
+        row("subject trimmed", "txtDefaultEmailSubject", "  Hi <MYCALL> ", "Hi <MYCALL>");
+        row("subject cleared", "txtDefaultEmailSubject", "", "");
+        row("body as typed", "txtDefaultEmailBody", "  body  ", "  body  ");
+        row("comment trimmed", "txtDefaultCardComment", " 73 ", "73");
+        row("opt-out as typed", "txtOptOutHtml", " <p>x</p> ", " <p>x</p> ");
+        row("grid trimmed, capitals", "txtHomeGrid", "fn31 ", "FN31");
+        row("layout path trimmed", "txtCardImage", " /cards/a.icf ", "/cards/a.icf");
+        row("SMTP port with blanks", "txtSMTPPort", " 465 ", "465");
+        row("SMTP port zero kept", "txtSMTPPort", "0", "0");
+        row("SMTP port negative kept", "txtSMTPPort", "-5", "-5");
+        row("SMTP port leading number", "txtSMTPPort", "587.9x", "587");
+        row("security trimmed, capitals", "cmbSMTPSecurity", " ssltls ", "SSLTLS");
+        row("security of any text", "cmbSMTPSecurity", "foo", "FOO");
+        row("listen address blank", "txtUDPAddress", "   ", "127.0.0.1");
+        row("listen port zero", "txtUDPPort", "0", "2237");
+        row("listen port negative", "txtUDPPort", "-5", "2237");
+        row("listen port empty", "txtUDPPort", "", "2237");
+        row("listen port with blanks", "txtUDPPort", " 2238 ", "2238");
+        row("forward address blank stays empty", "txtUDPAddressFwd", "  ", "");
+        row("forward port blank", "txtUDPPortFwd", "", "0");
+        row("forward port leading number", "txtUDPPortFwd", "2240x", "2240");
+        row("resend days negative", "txtResendDays", "-3", "0");
+        row("resend days fraction", "txtResendDays", "2.9", "2");
+        row("cards before delay unbounded", "txtCardsBeforeDelay", "-2", "-2");
+        row("cards before delay empty", "txtCardsBeforeDelay", "", "0");
+        row("delay with blanks", "txtDelayInSeconds", " 30 ", "30");
+        row("web address trimmed", "txtWeatherURL", " https://w.example.org ", "https://w.example.org");
     }
     void entriesAreStoredByTheirFieldsRule()
     {
         QFETCH(QString, control);
         QFETCH(QString, typed);
-        QFETCH(QString, setting);
         QFETCH(QString, expected);
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
@@ -159,8 +244,66 @@ private Q_SLOTS:
         d.txtCallsign->setText("K1ABC");
         type(d, control, typed);
         QVERIFY(d.PopulateGlobals());
-        QCOMPARE(stored(setting), expected);
+        QCOMPARE(stored(control), expected);
         QVERIFY(seam.messages.isEmpty());
+    }
+
+    // Every control set to a value of its own goes into its own setting, and
+    // every setting comes back into its own control.
+    void everyControlRoundTrips()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        {
+            Dialog d;
+            QSet<QWidget*> listed;
+            for (const Binding& b : bindings())
+                listed << widgetOf(d, b);
+            QCOMPARE(listed.size(), qsizetype(bindings().size()));
+            for (QWidget* w : d.findChildren<QWidget*>()) {
+                if (holdsAValue(w) && !listed.contains(w))
+                    QFAIL(qPrintable(QStringLiteral("%1 at (%2, %3) on tab \"%4\" is not in the table")
+                                         .arg(w->metaObject()->className())
+                                         .arg(w->x())
+                                         .arg(w->y())
+                                         .arg(d.tpSettings->tabText(d.tpSettings->indexOf(w->parentWidget())))));
+            }
+        }
+        int boxes = 0;
+        for (const Binding& b : bindings())
+            boxes += std::holds_alternative<bool*>(b.setting) ? 1 : 0;
+        int bits = 1;
+        while ((1 << bits) < boxes)
+            ++bits;
+
+        for (int pass = 0; pass < 2 * bits; ++pass) {
+            QStringList expected;
+            Dialog typedInto;
+            int box = 0;
+            for (int row = 0; row < int(bindings().size()); ++row) {
+                const Binding& b = bindings()[row];
+                const QString value = valueFor(typedInto, b, row, box, pass);
+                box += std::holds_alternative<bool*>(b.setting) ? 1 : 0;
+                setControl(typedInto, b, value);
+                expected << QString::fromLatin1(b.name) + QLatin1Char('=') + value;
+            }
+            QVERIFY(typedInto.PopulateGlobals());
+            QStringList stored;
+            for (const Binding& b : bindings())
+                stored << QString::fromLatin1(b.name) + QLatin1Char('=') + settingText(b);
+            QCOMPARE(stored, expected);
+
+            const modSettings::Snapshot taken = modSettings::TakeSnapshot();
+            Dialog shown; // opens from the file; then the settings taken above
+            modSettings::RestoreSnapshot(taken);
+            shown.PopulateFields();
+            QStringList showing;
+            for (const Binding& b : bindings())
+                showing << QString::fromLatin1(b.name) + QLatin1Char('=') + controlText(shown, b);
+            QCOMPARE(showing, expected);
+        }
+        QVERIFY(seam.messages.isEmpty());
+        modSettings::TestMode = false;
     }
 
     void refusedEntriesChangeNoSetting_data()
@@ -234,9 +377,18 @@ private Q_SLOTS:
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         Dialog d; // no settings file yet
+        QCOMPARE(d.txtWeatherURL->text(), modSettings::DefaultWeatherURL());
+        QCOMPARE(d.txtRadarURL->text(), modSettings::DefaultRadarURL());
+        QCOMPARE(d.txtBandPlanURL->text(), QString("US"));
         d.txtCallsign->setText("k1new");
         d.cmdSave_Pressed();
         QVERIFY(d.WasSaved);
+        // The file itself, not a load that would fill blanks in again.
+        const QStringList lines = testsupport::readLines(modSettings::GetSettingsFile());
+        QVERIFY(!modSettings::DefaultWeatherURL().isEmpty() && !modSettings::DefaultRadarURL().isEmpty());
+        QVERIFY(lines.contains("WEATHER_URL=" + modSettings::DefaultWeatherURL()));
+        QVERIFY(lines.contains("RADAR_URL=" + modSettings::DefaultRadarURL()));
+        QVERIFY(lines.contains("BAND_PLAN_URL=US"));
         modSettings::LoadSettings(); // what the file now holds
         namespace s = modSettings;
         QCOMPARE(s::UserCallsign, QString("K1NEW"));
