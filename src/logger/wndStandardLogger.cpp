@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "logger/DroppedEntry.h"
 #include "lookup/QRZClient.h"
 #include "logger/LoggerEntry.h"
 #include "logger/RigAndLookup.h"
@@ -167,12 +168,29 @@ void wndStandardLogger::Event_Closing()
     }
 }
 
+// What the operator typed into the entry besides the call sign. The park
+// and the comments hold nothing but what was typed; the reports count once
+// edited (the program puts the mode's report there). Frequency, power, band
+// and mode never count: the rig read-out and the defaults fill them, and
+// they stay from one saved contact to the next.
+QList<logger::TypedField> wndStandardLogger::TypedEntryFields() const
+{
+    QList<logger::TypedField> typed;
+    logger::AddIfEdited(typed, QStringLiteral("RST Send"), *txtRSTSent);
+    logger::AddIfEdited(typed, QStringLiteral("RST Rcvd"), *txtRSTRcvd);
+    logger::AddTyped(typed, QStringLiteral("Their Park"), txtTheirPark->text());
+    logger::AddTyped(typed, QStringLiteral("Comments"), txtComments->toPlainText());
+    return typed;
+}
+
 void wndStandardLogger::closeEvent(QCloseEvent* event)
 {
-    if (App().mQuitting && !txtCallsign->text().trimmed().isEmpty())
-        modLog::Write(QStringLiteral("Quit signal: the Standard Logger's unsaved entry for ")
-                          + txtCallsign->text().trimmed() + QStringLiteral(" was dropped."),
-                      true);
+    if (App().mQuitting) {
+        const QString dropped =
+            logger::DroppedEntryLine(QStringLiteral("Standard Logger"), txtCallsign->text(), TypedEntryFields());
+        if (!dropped.isEmpty())
+            modLog::Write(dropped, true);
+    }
     Event_Closing();
     event->accept();
 }
