@@ -1,5 +1,8 @@
 #include "logger/DroppedEntry.h"
 
+#include "core/App.h"
+#include "core/modLog.h"
+
 #include <QLineEdit>
 #include <QStringList>
 
@@ -32,6 +35,15 @@ QString DroppedEntryLine(const QString& windowName, const QString& callsign, con
     if (!parts.isEmpty())
         line += u' ' + parts.join(QStringLiteral("; "));
     return line;
+}
+
+void LogEntryDroppedByQuit(const QString& windowName, const QString& callsign, const QList<TypedField>& others)
+{
+    if (!App().mQuitting)
+        return;
+    const QString line = DroppedEntryLine(windowName, callsign, others);
+    if (!line.isEmpty())
+        modLog::Write(line, true);
 }
 
 } // namespace logger

@@ -24,5 +24,7 @@ void AddIfEdited(QList<TypedField>& fields, const QString& label, const QLineEdi
 // what else was typed, each field as "label: text" on the one line; empty
 // when neither a call sign nor any other field was typed.
 QString DroppedEntryLine(const QString& windowName, const QString& callsign, const QList<TypedField>& others);
+// While a quit signal closes the window: writes that line (forced), if any.
+void LogEntryDroppedByQuit(const QString& windowName, const QString& callsign, const QList<TypedField>& others);
 
 } // namespace logger

@@ -1,8 +1,6 @@
 // The standard logger's form, opening and closing, and the report defaults.
 #include "logger/wndStandardLogger.h"
 
-#include "core/App.h"
-#include "core/modLog.h"
 #include "core/modSettings.h"
 #include "logger/DroppedEntry.h"
 #include "lookup/QRZClient.h"
@@ -185,12 +183,7 @@ QList<logger::TypedField> wndStandardLogger::TypedEntryFields() const
 
 void wndStandardLogger::closeEvent(QCloseEvent* event)
 {
-    if (App().mQuitting) {
-        const QString dropped =
-            logger::DroppedEntryLine(QStringLiteral("Standard Logger"), txtCallsign->text(), TypedEntryFields());
-        if (!dropped.isEmpty())
-            modLog::Write(dropped, true);
-    }
+    logger::LogEntryDroppedByQuit(QStringLiteral("Standard Logger"), txtCallsign->text(), TypedEntryFields());
     Event_Closing();
     event->accept();
 }

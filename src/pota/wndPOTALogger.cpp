@@ -1,8 +1,6 @@
 // The POTA logger's form, its opening and closing, and the Return key.
 #include "pota/wndPOTALogger.h"
 
-#include "core/App.h"
-#include "core/modLog.h"
 #include "core/modSettings.h"
 #include "logger/DroppedEntry.h"
 #include "logger/LoggerEntry.h"
@@ -248,12 +246,7 @@ QList<logger::TypedField> wndPOTALogger::TypedEntryFields() const
 
 void wndPOTALogger::closeEvent(QCloseEvent* event)
 {
-    if (App().mQuitting) {
-        const QString dropped =
-            logger::DroppedEntryLine(QStringLiteral("POTA Logger"), txtCallsign->text(), TypedEntryFields());
-        if (!dropped.isEmpty())
-            modLog::Write(dropped, true);
-    }
+    logger::LogEntryDroppedByQuit(QStringLiteral("POTA Logger"), txtCallsign->text(), TypedEntryFields());
     Event_Closing();
     event->accept();
 }
