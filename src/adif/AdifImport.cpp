@@ -371,8 +371,10 @@ std::optional<RecordStream::Record> RecordStream::takeRecord()
     // record of more bytes than the limit needs its characters counted.
     if (mDiscarding || (bytes > kMaxRecordChars && utf16Length(start, bytes) > kMaxRecordChars)) {
         if (!mDiscarding)
-            dropOversized();
+            dropOversized(start, bytes);
         record.oversized = true;
+        record.head = std::move(mDroppedHead);
+        mDroppedHead.clear();
     } else {
         record.text = QString::fromUtf8(start, bytes);
     }
@@ -383,8 +385,9 @@ std::optional<RecordStream::Record> RecordStream::takeRecord()
 
 bool RecordStream::hasRecord() { return nextMarker() >= 0; }
 
-void RecordStream::dropOversized()
+void RecordStream::dropOversized(const char* start, qsizetype bytes)
 {
+    mDroppedHead = QString::fromUtf8(start, qMin(bytes, kOversizedHeadBytes));
     modLog::Write(QStringLiteral("ADIF import: a record grew past %1 characters "
                                  "without <EOR>; it is dropped.")
                       .arg(kMaxRecordChars),
@@ -437,7 +440,7 @@ bool RecordStream::readMore(qint64* bytesRead)
     if (mBuf.size() > kMaxRecordChars && nextMarker() < 0
         && utf16Length(mBuf.constData(), mBuf.size()) > kMaxRecordChars) {
         if (!mDiscarding)
-            dropOversized();
+            dropOversized(mBuf.constData(), mBuf.size());
         mDiscarding = true;
         // Only the last four bytes stay: a marker may straddle the next block.
         std::memmove(mBuf.data(), mBuf.constData() + mBuf.size() - 4, 4);

@@ -84,9 +84,14 @@ public:
     static constexpr qsizetype kMaxRecordChars = 4 * 1024 * 1024;
     static constexpr qint64 kPieceBytes = 256 * 1024;
 
+    // What an oversized record keeps of itself: its first characters,
+    // enough to name the contact in the import log.
+    static constexpr qsizetype kOversizedHeadBytes = 64 * 1024;
+
     struct Record {
         QString text;
         bool oversized = false; // dropped for its size; text is empty
+        QString head;           // oversized: the start of its text
     };
 
     // Opens the file once: counts its records and finds its header's end
@@ -117,7 +122,8 @@ private:
     // Position of the next "<EOR>" in the buffer, or -1 (remembers how far
     // it looked, so a record that arrives block by block is scanned once).
     qsizetype nextMarker();
-    void dropOversized();
+    // Logs the drop of the record that starts at `start` and keeps its head.
+    void dropOversized(const char* start, qsizetype bytes);
     void useWholeFile(qsizetype bytes);
 
     QFile mFile;
@@ -127,6 +133,7 @@ private:
     qsizetype mScan = 0; // no "<EOR>" starts before this position
     qsizetype mBlock = 0; // bytes read at a time
     bool mDiscarding = false;
+    QString mDroppedHead; // of the record being discarded
     bool mShortRead = false; // the last block ended the file
 };
 

@@ -58,16 +58,21 @@ void AppendField(QString& record, QStringView name, QStringView value)
     record += v;
 }
 
+QString StationCall(const QString& storedCall, const QString& userCall)
+{
+    const QString call = storedCall.trimmed().toUpper();
+    if (call.isEmpty() || call == u"UNKNOWN")
+        return userCall.trimmed().toUpper();
+    return call;
+}
+
 QString BuildRecord(const ExportRow& row, RecordForm form, const QString& userCall)
 {
     QString r;
     r.reserve(320);
     AppendField(r, u"CALL", row.callsign);
 
-    QString station = row.hasMyCall ? row.myCall.trimmed().toUpper() : QString();
-    if (station.isEmpty())
-        station = userCall.trimmed().toUpper();
-    AppendField(r, u"STATION_CALLSIGN", station);
+    AppendField(r, u"STATION_CALLSIGN", StationCall(row.hasMyCall ? row.myCall : QString(), userCall));
 
     QString date = row.contactDate.trimmed();
     date.remove(u'-');

@@ -32,12 +32,19 @@ struct ExportRow {
     bool hasSatName = false;
 };
 
+// The station call a record carries: the stored one, trimmed and upper-cased,
+// or the operator's call sign where it is empty or "UNKNOWN" (what a contact
+// gets that was logged or imported while no call sign was set: exported as
+// it stands, it would name a station that does not exist). Empty when both
+// are empty.
+QString StationCall(const QString& storedCall, const QString& userCall);
+
 // The file form (with the other logger's QSL fields) or the upload form
 // (FT8/FT4 as modes of their own, no other-logger fields).
 enum class RecordForm { File, Upload };
 
 // The record text of one contact, ending in "<EOR>", without a line end.
-// `userCall` stands in for an empty or absent station call.
+// The station call is `StationCall` of the row's My_Call (when selected) and `userCall`.
 QString BuildRecord(const ExportRow& row, RecordForm form, const QString& userCall);
 
 // True when the statement has a column of that name (trimmed, case ignored).

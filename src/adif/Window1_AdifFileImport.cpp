@@ -127,7 +127,7 @@ void Window1::tmrImport_Action()
                 return; // another writer holds the connection: the next tick goes on
             if (auto record = mImpStream->takeRecord()) {
                 const ImportOutcome outcome = record->oversized
-                                                  ? ImportOutcome::Skipped
+                                                  ? SkipOversizedADIFRecord(record->head)
                                                   : ImportOneADIFRecord(record->text, false,
                                                                         false, QString());
                 // Counted per record: the change counter also counts what

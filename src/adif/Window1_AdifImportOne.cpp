@@ -139,3 +139,13 @@ Window1::ImportOutcome Window1::ImportOneADIFRecord(const QString& recordText, b
     UpdateProcessStatus();
     return ImportOutcome::Duplicate;
 }
+
+Window1::ImportOutcome Window1::SkipOversizedADIFRecord(const QString& head)
+{
+    // A field that runs past the kept start is cut or missing there.
+    adif::ContactValues c = adif::MapRecord(head, QString(), adif::ImportProfile{});
+    adif::DropControlCharacters(c);
+    WriteImportLog(QStringLiteral("Record too large"), c.callsign, c.date, c.time, c.band, c.mode,
+                   QStringLiteral("More than %1 characters").arg(adif::RecordStream::kMaxRecordChars));
+    return ImportOutcome::Skipped;
+}

@@ -60,6 +60,22 @@ void clearFailedFirstCopy(const QString& databaseFile)
     }
 }
 
+// An empty log file after an earlier run means the operator's log is lost:
+// the start goes on with a new one, and says so once, with where to find
+// the newest good backup.
+void reportEmptyLogReplaced(const QString& databaseFile, const QString& source, const QString& templateFile,
+                            const QString& backupAdvice)
+{
+    const QString what = source == templateFile
+                             ? QStringLiteral("a new, empty log was started.")
+                             : QStringLiteral("the log was started again from ") + QDir::toNativeSeparators(source)
+                                   + u'.';
+    const QString text = QStringLiteral("The log file ") + QDir::toNativeSeparators(databaseFile)
+                         + QStringLiteral(" was empty; ") + what + QStringLiteral("\n\n") + backupAdvice;
+    modLog::Write(text.split(u'\n', Qt::SkipEmptyParts).join(u' '), true);
+    ui::Message(text);
+}
+
 struct Stage {
     const char* text;
     std::function<void()> run;
@@ -84,6 +100,7 @@ bool Application::Event_Opening()
 
     QString appFolder, databaseFolder, databaseFile, templateFile, previousDatabase;
     bool activeDatabaseFound = false;
+    bool emptyDatabaseFile = false;
 
     const std::vector<Stage> stages = {
         {"locating the application data folder",
@@ -187,6 +204,8 @@ bool Application::Event_Opening()
         {"locating the active database",
          [&] {
              databaseFile = QDir(databaseFolder).filePath(kDatabaseName);
+             const QFileInfo live(databaseFile);
+             emptyDatabaseFile = live.isFile() && live.size() == 0;
              activeDatabaseFound = !swaprecovery::IsMissing(databaseFile);
              if (activeDatabaseFound) {
                  swaprecovery::ForgetUnfinishedSecondName(databaseFolder, kDatabaseName);
@@ -214,9 +233,8 @@ bool Application::Event_Opening()
          [&] { return activeDatabaseFound; }},
         {"copying the database into the database folder",
          [&] {
+             const QString source = QFileInfo(previousDatabase).isFile() ? previousDatabase : templateFile;
              try {
-                 const QString source = QFileInfo(previousDatabase).isFile() ? previousDatabase
-                                                                            : templateFile;
                  clearFailedFirstCopy(databaseFile);
                  fileops::CopyFile(source, databaseFile);
              } catch (const FileError& e) {
@@ -225,6 +243,9 @@ bool Application::Event_Opening()
              }
              if (!QFileInfo::exists(databaseFile))
                  throw StageQuit{QStringLiteral("Database file was not created: Orvandel.sqlite")};
+             // A first start cut short leaves an empty file too, but no settings.
+             if (emptyDatabaseFile && modSettings::EarlierRunRecorded())
+                 reportEmptyLogReplaced(databaseFile, source, templateFile, BackupAdvice());
          },
          [&] { return activeDatabaseFound; }},
         {"connecting to the database",

@@ -403,6 +403,22 @@ QString GetSettingsFile()
 
 bool LastLoadFailed() { return gLastLoadFailed; }
 
+bool EarlierRunRecorded()
+{
+    QFile file(GetSettingsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString line;
+    while (readCappedLine(file, line)) {
+        QString text = line.trimmed();
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        if (text.startsWith(QLatin1String("SetupVersion="), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 void LoadSettings()
 {
     if (TestMode)

@@ -101,6 +101,10 @@ bool SaveSettings();
 QString GetSettingsFile();
 // True while the last load failed to read an existing settings file.
 bool LastLoadFailed();
+// True when the settings file was written by an earlier run: every save
+// writes "SetupVersion" first, and a first start saves only as it closes.
+// False when there is no file or it can't be read.
+bool EarlierRunRecorded();
 
 // The number reading of stored values: the decimal number at the start of
 // the text ("465.9" gives 465.9, "12abc" 12), 0 when there is none.

@@ -1,9 +1,8 @@
 // The standard logger's form, opening and closing, and the report defaults.
 #include "logger/wndStandardLogger.h"
 
-#include "core/App.h"
-#include "core/modLog.h"
 #include "core/modSettings.h"
+#include "logger/DroppedEntry.h"
 #include "lookup/QRZClient.h"
 #include "logger/LoggerEntry.h"
 #include "logger/RigAndLookup.h"
@@ -167,12 +166,24 @@ void wndStandardLogger::Event_Closing()
     }
 }
 
+// What the operator typed into the entry besides the call sign. The park
+// and the comments hold nothing but what was typed; the reports count once
+// edited (the program puts the mode's report there). Frequency, power, band
+// and mode never count: the rig read-out and the defaults fill them, and
+// they stay from one saved contact to the next.
+QList<logger::TypedField> wndStandardLogger::TypedEntryFields() const
+{
+    QList<logger::TypedField> typed;
+    logger::AddIfEdited(typed, QStringLiteral("RST Send"), *txtRSTSent);
+    logger::AddIfEdited(typed, QStringLiteral("RST Rcvd"), *txtRSTRcvd);
+    logger::AddTyped(typed, QStringLiteral("Their Park"), txtTheirPark->text());
+    logger::AddTyped(typed, QStringLiteral("Comments"), txtComments->toPlainText());
+    return typed;
+}
+
 void wndStandardLogger::closeEvent(QCloseEvent* event)
 {
-    if (App().mQuitting && !txtCallsign->text().trimmed().isEmpty())
-        modLog::Write(QStringLiteral("Quit signal: the Standard Logger's unsaved entry for ")
-                          + txtCallsign->text().trimmed() + QStringLiteral(" was dropped."),
-                      true);
+    logger::LogEntryDroppedByQuit(QStringLiteral("Standard Logger"), txtCallsign->text(), TypedEntryFields());
     Event_Closing();
     event->accept();
 }

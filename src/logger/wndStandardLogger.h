@@ -17,6 +17,9 @@ class QRZClient;
 namespace modQRZ {
 struct QRZRecord;
 }
+namespace logger {
+struct TypedField;
+}
 
 class wndStandardLogger : public QDialog {
     Q_OBJECT
@@ -87,6 +90,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QList<logger::TypedField> TypedEntryFields() const;
     void BuildForm();
     void DropLookupClient();
 };

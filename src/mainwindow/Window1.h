@@ -505,6 +505,9 @@ public:
     ImportOutcome ImportOneADIFRecord(const QString& recordText, bool refreshOnAdd,
                                       bool fillParkFromSpots,
                                       const QString& stationCallOverride);
+    // A record the file reader dropped for its size: skipped, with its line
+    // in the import log named from the start the reader kept of it.
+    ImportOutcome SkipOversizedADIFRecord(const QString& head);
     // The connection's total_changes(); throws when there is no connection.
     static qint64 SQLiteTotalChanges();
     // One line of the open import log; nothing when no log is open.

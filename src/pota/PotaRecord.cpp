@@ -23,16 +23,19 @@ QString upperTrimmed(const SQLite::Statement& row, const char* name)
 
 bool isPlaceholderCall(const QString& call)
 {
-    return call.isEmpty() || call == QLatin1String("YOUR CALLSIGN") || call == QLatin1String("YOUR CALLSIN");
+    return call == QLatin1String("YOUR CALLSIGN") || call == QLatin1String("YOUR CALLSIN");
 }
 
 } // namespace
 
 QString Window1::BuildPOTAADIFRecord(const SQLite::Statement& row)
 {
+    // Placeholder texts, like an empty or "UNKNOWN" call, give way to the
+    // operator's call sign.
     QString station = upperTrimmed(row, "My_Call");
     if (isPlaceholderCall(station))
-        station = modSettings::UserCallsign.trimmed().toUpper();
+        station.clear();
+    station = adif::StationCall(station, modSettings::UserCallsign);
     const QString date = column(row, "ContactDate").trimmed().remove(QLatin1Char('-'));
     QString time = column(row, "ContactTime").trimmed().remove(QLatin1Char(':'));
     if (time.size() >= 6)

@@ -1,9 +1,8 @@
 // The POTA logger's form, its opening and closing, and the Return key.
 #include "pota/wndPOTALogger.h"
 
-#include "core/App.h"
-#include "core/modLog.h"
 #include "core/modSettings.h"
+#include "logger/DroppedEntry.h"
 #include "logger/LoggerEntry.h"
 #include "logger/RigAndLookup.h"
 #include "lookup/QRZClient.h"
@@ -229,12 +228,25 @@ void wndPOTALogger::Event_Closing()
     tmrFLRig->stop();
 }
 
+// What the operator typed into the contact besides the call sign. The
+// other station's park and the comment hold nothing but what was typed; the
+// reports count once edited (the program puts the mode's report there, and
+// "59" after each save). The activation profile (own park, call and grid,
+// frequency, power, band, mode: kept in the settings), the clock and the rig
+// read-out belong to no one contact and never count.
+QList<logger::TypedField> wndPOTALogger::TypedEntryFields() const
+{
+    QList<logger::TypedField> typed;
+    logger::AddIfEdited(typed, QStringLiteral("RST/S"), *txtRSTS);
+    logger::AddIfEdited(typed, QStringLiteral("RST/R"), *txtRSTR);
+    logger::AddTyped(typed, QStringLiteral("Their Park"), txtTheirPark->text());
+    logger::AddTyped(typed, QStringLiteral("Comment"), txtComment->text());
+    return typed;
+}
+
 void wndPOTALogger::closeEvent(QCloseEvent* event)
 {
-    if (App().mQuitting && !txtCallsign->text().trimmed().isEmpty())
-        modLog::Write(QStringLiteral("Quit signal: the POTA Logger's unsaved entry for ")
-                          + txtCallsign->text().trimmed() + QStringLiteral(" was dropped."),
-                      true);
+    logger::LogEntryDroppedByQuit(QStringLiteral("POTA Logger"), txtCallsign->text(), TypedEntryFields());
     Event_Closing();
     event->accept();
 }

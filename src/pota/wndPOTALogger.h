@@ -21,6 +21,9 @@ class QRZClient;
 namespace modQRZ {
 struct QRZRecord;
 }
+namespace logger {
+struct TypedField;
+}
 
 class wndPOTALogger : public QWidget {
     Q_OBJECT
@@ -137,6 +140,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QList<logger::TypedField> TypedEntryFields() const;
     void BuildForm();
     void DropLookupClient();
     void ShowGridReminder(const QString& grid);

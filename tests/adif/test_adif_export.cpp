@@ -195,6 +195,53 @@ private Q_SLOTS:
         QCOMPARE(readFile(kept), QByteArray("old"));
     }
 
+    void stationCallOfEveryExport_data()
+    {
+        // (My_Call is NOT NULL in the table; a NULL is read by the writer's test.)
+        QTest::addColumn<QString>("myCall");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("written"); // empty: no STATION_CALLSIGN field
+        QTest::newRow("own call kept") << "K1ABC" << "W1AW" << "K1ABC";
+        QTest::newRow("UNKNOWN gives way") << "UNKNOWN" << "W1AW" << "W1AW";
+        QTest::newRow("unknown in any case") << " unknown " << "w1aw" << "W1AW";
+        QTest::newRow("empty") << "" << "W1AW" << "W1AW";
+        QTest::newRow("UNKNOWN, no setting") << "UNKNOWN" << "" << "";
+        QTest::newRow("empty, no setting") << "" << "" << "";
+    }
+
+    // Whole log, selection and key range all write the same station call.
+    void stationCallOfEveryExport()
+    {
+        QFETCH(QString, myCall);
+        QFETCH(QString, setting);
+        QFETCH(QString, written);
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        insertSimple(t.db(), "K9XYZ", "2024-01-01", "12:00");
+        SQLite::Statement set(t.db(), "UPDATE Contacts SET My_Call = ?");
+        set.bind(1, myCall.toStdString());
+        set.exec();
+        modSettings::UserCallsign = setting;
+        w.ReloadContacts();
+        w.SelectAllGridRows();
+
+        const QString whole = t.dir.filePath(QStringLiteral("whole.adi"));
+        const QString selected = t.dir.filePath(QStringLiteral("selected.adi"));
+        const QString range = t.dir.filePath(QStringLiteral("range.adi"));
+        w.ExportAllRowsToADIF(whole);
+        w.ExportSelectedRowsToADIF(selected);
+        w.ExportRecToRecToADIF(range, 1, 1);
+        for (const QString& path : {whole, selected, range}) {
+            const QList<QByteArray> lines = readFile(path).split('\n');
+            QCOMPARE(lines.size(), 6); // header, one record, the final line end
+            const QString record = QString::fromUtf8(lines[4]);
+            QVERIFY2(record.startsWith(QStringLiteral("<CALL:5>K9XYZ")), qPrintable(path));
+            QCOMPARE(adif::TagValue(record, u"STATION_CALLSIGN"), written);
+            QCOMPARE(record.contains(QStringLiteral("<STATION_CALLSIGN:")), !written.isEmpty());
+        }
+    }
+
     void rangeDialog_data()
     {
         QTest::addColumn<QString>("from");

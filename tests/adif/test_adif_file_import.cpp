@@ -6,6 +6,7 @@
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
+#include "adif/AdifImport.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
 #include "mainwindow/ConRightPanel.h"
@@ -398,6 +399,37 @@ private Q_SLOTS:
         QCOMPARE(seam.messages, QStringList{summary(2, 1, 0, 1)});
         QCOMPARE(t.count(), 1);
         QVERIFY(readAppFile(QStringLiteral("DebugLog.txt")).contains(QStringLiteral("without <EOR>")));
+        // Nothing before the huge field names the contact.
+        QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")),
+                 kLogHeader + "\"Record too large\",\"\",\"\",\"\",\"\",\"\",\"More than 4194304 characters\"\r\n");
+    }
+
+    void oversizedRecordHasItsLogLine_data()
+    {
+        QTest::addColumn<qsizetype>("commentChars");
+        // Dropped while it is read, and dropped once its end is found.
+        QTest::newRow("far past the limit") << qsizetype(5 * 1024 * 1024);
+        QTest::newRow("just past the limit") << adif::RecordStream::kMaxRecordChars + 10;
+    }
+
+    void oversizedRecordHasItsLogLine()
+    {
+        QFETCH(qsizetype, commentChars);
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        const QByteArray big = "<CALL:5>k0big<QSO_DATE:8>20240102<TIME_ON:4>1300<BAND:3>40M<MODE:2>CW<COMMENT:"
+                               + QByteArray::number(commentChars) + ">" + QByteArray(commentChars, 'x');
+        w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("big.adi"),
+                                              "<EOH>\n" + records(1, 2, 1, "\n") + big + "<EOR>\n"
+                                                  + records(3, 4, 1, "\n")));
+        runSlices(w);
+        QCOMPARE(seam.messages, QStringList{summary(5, 4, 0, 1)});
+        QCOMPARE(t.count(), 4);
+        QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")),
+                 kLogHeader
+                     + "\"Record too large\",\"K0BIG\",\"2024-01-02\",\"13:00\",\"40m\",\"CW\","
+                       "\"More than 4194304 characters\"\r\n");
     }
 
     void realWorldExports_data()

@@ -139,6 +139,11 @@ private Q_SLOTS:
         QTest::newRow("My_Call and SAT_NAME columns")
             << own << "W1AW" << "<STATION_CALLSIGN:6>N0CALL<SAT_NAME:5>AO-91<EOR>"
             << "<STATION_CALLSIGN:6>N0CALL<SAT_NAME:5>AO-91<EOR>";
+        ExportRow unknown = rowWith({{&ExportRow::myCall, "Unknown"}});
+        unknown.hasMyCall = true;
+        QTest::newRow("My_Call UNKNOWN: user's call")
+            << unknown << " w1aw " << "<STATION_CALLSIGN:4>W1AW<EOR>" << "<STATION_CALLSIGN:4>W1AW<EOR>";
+        QTest::newRow("My_Call UNKNOWN, no user's call") << unknown << "" << "<EOR>" << "<EOR>";
         ExportRow full = rowWith({{&ExportRow::callsign, "K1ABC"},
                                   {&ExportRow::contactDate, "2024-01-31"},
                                   {&ExportRow::contactTime, "12:34"},
@@ -207,6 +212,12 @@ private Q_SLOTS:
                                         "<MODE:3>FT4<SAT_NAME:5>AO-91"
                                         "<APP_ORVANDEL_QSOFLAGS:2>MR<EOR>"));
         QCOMPARE(Window1::BuildClubLogADIFRecord(with), upload);
+
+        // A NULL station call reads as none: the user's call stands in.
+        SQLite::Statement null(t.db(), "SELECT " + columns + ", NULL AS My_Call FROM Contacts");
+        QVERIFY(null.executeStep());
+        QCOMPARE(adif::TagValue(Window1::BuildADIFRecord(null), u"STATION_CALLSIGN"),
+                 QStringLiteral("W1AW"));
 
         SQLite::Statement missing(t.db(), "SELECT Callsign FROM Contacts");
         QVERIFY(missing.executeStep());

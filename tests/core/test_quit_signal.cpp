@@ -175,6 +175,102 @@ private Q_SLOTS:
         Window1::destroyInstance();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // A quit drops a logger's unsaved entry: the debug log names it whenever
+    // the operator typed into any field of it, and stays quiet about what the
+    // program filled in itself or what was saved.
+    void droppedEntryIsLogged_data()
+    {
+        QTest::addColumn<QString>("logger");
+        QTest::addColumn<QString>("field"); // typed into; empty: nothing typed
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("line"); // empty: no line
+
+        const QString standard = QStringLiteral("Quit signal: the Standard Logger's unsaved entry");
+        QTest::newRow("standard: call") << "standard" << "call" << "W1TYP" << false
+                                        << standard + " for W1TYP was dropped.";
+        QTest::newRow("standard: comments") << "standard" << "comment" << "tnx\nsee you" << false
+                                            << standard + " was dropped. Comments: tnx see you";
+        QTest::newRow("standard: park") << "standard" << "park" << "K-1234" << false
+                                        << standard + " was dropped. Their Park: K-1234";
+        QTest::newRow("standard: report") << "standard" << "report" << "57" << false
+                                          << standard + " was dropped. RST Rcvd: 57";
+        QTest::newRow("standard: nothing typed") << "standard" << "" << "" << false << "";
+        QTest::newRow("standard: saved") << "standard" << "comment" << "tnx" << true << "";
+
+        const QString pota = QStringLiteral("Quit signal: the POTA Logger's unsaved entry");
+        QTest::newRow("POTA: call") << "POTA" << "call" << "W2TYP" << false << pota + " for W2TYP was dropped.";
+        QTest::newRow("POTA: comment") << "POTA" << "comment" << "73" << false
+                                       << pota + " was dropped. Comment: 73";
+        QTest::newRow("POTA: park") << "POTA" << "park" << "k-0001" << false
+                                    << pota + " was dropped. Their Park: K-0001";
+        QTest::newRow("POTA: report") << "POTA" << "report" << "44" << false << pota + " was dropped. RST/R: 44";
+        QTest::newRow("POTA: nothing typed") << "POTA" << "" << "" << false << "";
+        QTest::newRow("POTA: saved") << "POTA" << "comment" << "73" << true << "";
+    }
+    void droppedEntryIsLogged()
+    {
+        QFETCH(QString, logger);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        QFETCH(QString, line);
+        testsupport::FreshUserFolders folders;
+        adiftest::TestDb db;
+        testsupport::RecordingSeam seam;
+        App().mQuitting = false;
+        Window1::destroyInstance();
+        Window1& w = Window1::instance();
+
+        // The entry's fields by role, and what the program fills in itself:
+        // the rig read-out and, for the POTA logger, the activation profile.
+        QLineEdit *call, *park, *report, *frequency, *power;
+        QWidget* comment;
+        QPushButton* save;
+        if (logger == "standard") {
+            w.btnEditRecord_Pressed();
+            auto* l = qobject_cast<wndStandardLogger*>(w.mStandardLogger.data());
+            call = l->txtCallsign, park = l->txtTheirPark, report = l->txtRSTRcvd, comment = l->txtComments;
+            frequency = l->txtFrequency, power = l->txtPower, save = l->btnSave;
+        } else {
+            w.btnPOTA->click();
+            wndPOTALogger* l = modPOTA::CurrentLogger;
+            call = l->txtCallsign, park = l->txtTheirPark, report = l->txtRSTR, comment = l->txtComment;
+            frequency = l->txtFrequency, power = l->txtPower, save = l->btnSave;
+            l->txtMyPark->setText(QStringLiteral("K-0002"));
+        }
+        frequency->setText(QStringLiteral("14.250"));
+        power->setText(QStringLiteral("100"));
+
+        const QMap<QString, QWidget*> fields{{"call", call}, {"park", park}, {"report", report}, {"comment", comment}};
+        if (QWidget* target = fields.value(field)) {
+            if (auto* edit = qobject_cast<QLineEdit*>(target))
+                edit->selectAll(); // the report's default is typed over
+            const QStringList lines = typed.split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    QTest::keyClick(target, Qt::Key_Return);
+                QTest::keyClicks(target, lines[i]);
+            }
+        }
+        if (saved) {
+            QTest::keyClicks(call, QStringLiteral("K9SAV"));
+            save->click();
+            QCOMPARE(db.count("WHERE Callsign = 'K9SAV'"), qint64(1));
+        }
+
+        App().QuitOnSignal();
+        const QString log = logText();
+        if (line.isEmpty())
+            QVERIFY2(!log.contains("unsaved entry"), qPrintable(log));
+        else
+            QVERIFY2(log.contains(line + '\n'), qPrintable(log));
+
+        App().mQuitting = false;
+        Window1::destroyInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 ORV_TEST_MAIN(TestQuitSignal)

@@ -275,6 +275,34 @@ private Q_SLOTS:
         QCOMPARE(contactCount(), 2);
     }
 
+    // Another program's journal in the way (a folder under the journal's
+    // name): WAL can't be switched on. One forced log line, no message, and
+    // the start-up goes on.
+    void walThatCannotBeEnabledIsLoggedAndPassedOver()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        const QString dbFile = folders.appData() + "/database/Orvandel.sqlite";
+        makeDatabase(dbFile, {"W1AW"});
+        QList<int> ran;
+        App().stageHook = [&](int n, const QString&) {
+            ran << n;
+            if (n == 18)
+                QDir().mkpath(dbFile + "-journal/held");
+            if (n == 19)
+                QDir(dbFile + "-journal").removeRecursively();
+        };
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(seam.messages, QStringList());
+        QCOMPARE(ran.mid(ran.indexOf(18)), (QList<int>{18, 19, 20, 21}));
+        const QStringList lines = testsupport::logEntries(folders.appData()).filter("WAL");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("Could not enable WAL mode: ") && lines[0].size() > 27, qPrintable(lines[0]));
+        QCOMPARE(QString::fromStdString(App().db()->execAndGet("PRAGMA journal_mode").getString()),
+                 QString("delete"));
+        QCOMPARE(contactCount(), 1);
+    }
+
     void bannerFollowsTheSettingsInTestMode()
     {
         testsupport::FreshUserFolders folders;

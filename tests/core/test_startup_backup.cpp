@@ -191,6 +191,32 @@ private Q_SLOTS:
         QVERIFY(remaining[0].startsWith("StartupBackup_Orvandel_"));
     }
 
+    // An old backup that can't be deleted (a folder under a backup's name)
+    // is logged and passed over; the older ones still go.
+    void pruneGoesOnPastABackupItCannotDelete()
+    {
+        testsupport::FreshUserFolders folders;
+        QTemporaryDir backupRoot;
+        LiveDatabase live(3);
+        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
+        const QDir folder(backupRoot.filePath("OrvandelBackup/Database"));
+        QVERIFY(QDir().mkpath(folder.path()));
+        for (int d = 1; d <= 7; ++d)
+            testsupport::writeFile(folder.filePath(QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d)), {});
+        const QString stuck = "StartupBackup_Orvandel_20240102_000000.sqlite";
+        QVERIFY(QFile::remove(folder.filePath(stuck)));
+        QVERIFY(folder.mkpath(stuck + "/inside"));
+
+        QVERIFY(backUp());
+
+        QVERIFY(folder.exists(stuck + "/inside"));
+        for (int d : {1, 3})
+            QVERIFY(!folder.exists(QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 5); // the new one and the four newest
+        QCOMPARE(testsupport::logEntries(folders.appData()).filter("Prune: "),
+                 QStringList{"Prune: delete failed for " + stuck + " error: " + testsupport::systemErrorText(EISDIR)});
+    }
+
     void failedCopyReopensAndPrunesNothing()
     {
         testsupport::FreshUserFolders folders;

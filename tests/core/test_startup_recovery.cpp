@@ -171,6 +171,76 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(previous));
     }
 
+    // An empty log file after an earlier run (the settings file shows one):
+    // the start goes on with a new log, and says so once, naming the file
+    // and the newest good startup backup. A first start says nothing.
+    void emptyLogAfterAnEarlierRunIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("settings"); // empty: no settings file
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<bool>("previous"); // the older version's database is there
+        QTest::addColumn<QString>("told");  // "": no message
+        const QString emptyNew = "The log file %1 was empty; a new, empty log was started.\n\n";
+        QTest::newRow("earlier run, good backup") << QByteArray("SetupVersion=1\n") << true << false
+                                                  << emptyNew + "Startup backups are kept in:\n%2\n"
+                                                                "The newest backup that passes its check is:\n"
+                                                                "StartupBackup_Orvandel_20240102_000000.sqlite";
+        QTest::newRow("earlier run, no backup location")
+            << QByteArray("SetupVersion=1\nUserCallsign=K1ABC\n") << false << false
+            << emptyNew + "No backup location is set, so there are no startup backups.";
+        QTest::newRow("earlier run, older version's database")
+            << QByteArray("SetupVersion=1\n") << false << true
+            << "The log file %1 was empty; the log was started again from %3.\n\n"
+               "No backup location is set, so there are no startup backups.";
+        QTest::newRow("first start") << QByteArray() << true << false << "";
+        QTest::newRow("settings never saved by the program") << QByteArray("UserCallsign=K1ABC\n") << true
+                                                             << false << "";
+    }
+    void emptyLogAfterAnEarlierRunIsReported()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, backup);
+        QFETCH(bool, previous);
+        QFETCH(QString, told);
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        QTemporaryDir backupRoot;
+        const QString backups = backupRoot.filePath("OrvandelBackup/Database");
+        if (backup) {
+            makeDatabase(backups + "/StartupBackup_Orvandel_20240101_000000.sqlite", "O", 2);
+            makeDatabase(backups + "/StartupBackup_Orvandel_20240102_000000.sqlite", "O", 3);
+            testsupport::writeFile(backups + "/StartupBackup_Orvandel_20240103_000000.sqlite", QByteArray(4096, 'x'));
+            settings += "DefaultBULoc=" + backupRoot.filePath("OrvandelBackup").toUtf8() + "\n";
+        }
+        if (!settings.isEmpty())
+            testsupport::writeFile(folders.appData() + "/Orvandel.ovd", settings);
+        const QString previousFile = folders.appData() + "/ZIZEdudaz/Orvandel.sqlite";
+        if (previous)
+            makeDatabase(previousFile, "P", 4);
+        const QString live = folders.appData() + "/database/Orvandel.sqlite";
+        testsupport::writeFile(live, {});
+
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(liveContents(), previous ? QString("Px4") : QString("x0"));
+        if (told.isEmpty()) {
+            QCOMPARE(seam.messages, QStringList());
+            QVERIFY(testsupport::logEntries(folders.appData()).filter(" was empty; ").isEmpty());
+            return;
+        }
+        told.replace("%1", QDir::toNativeSeparators(live))
+            .replace("%2", QDir::toNativeSeparators(backups))
+            .replace("%3", QDir::toNativeSeparators(previousFile));
+        QCOMPARE(seam.messages, QStringList{told});
+        QCOMPARE(testsupport::logEntries(folders.appData()).filter(" was empty; "),
+                 QStringList{told.split(u'\n', Qt::SkipEmptyParts).join(u' ')});
+
+        // Once: the next start finds the new log.
+        cleanup();
+        seam.messages.clear();
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(seam.messages, QStringList());
+    }
+
     // A live database that can't be opened: the message says where the
     // startup backups are and which is the newest good one.
     void unreadableDatabaseNamesTheNewestGoodBackup()

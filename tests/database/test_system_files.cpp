@@ -140,6 +140,23 @@ private Q_SLOTS:
         QCOMPARE(save(seam), lines.join('\n') + "\n\nBacked up to: " + QDir::toNativeSeparators(root()));
     }
 
+    // No application-data folder can be had (a file stands in its place):
+    // the system step fails alone, and the other steps run.
+    void systemStepFailsAloneWithoutAppDataFolder()
+    {
+        testsupport::FreshUserFolders folders;
+        QVERIFY(QDir().mkpath(QFileInfo(folders.appData()).path()));
+        fixture::WriteFile(folders.appData(), "not a folder");
+        QVERIFY(QFileInfo(folders.appData()).isFile());
+        ChooserSeam seam;
+        QCOMPARE(save(seam), "Failed back up of system files.\n" + kDatabaseOk
+                                 + "\nCard source folder not found.\n\nBacked up to: "
+                                 + QDir::toNativeSeparators(root()));
+        QCOMPARE(modSettings::DefaultBULoc, QDir::toNativeSeparators(root()));
+        QVERIFY(filesIn(root() + "/System").isEmpty());
+        QCOMPARE(filesIn(root() + "/Database"), QStringList{"Orvandel.sqlite"});
+    }
+
     void cancelChangesNothing()
     {
         modSettings::DefaultBULoc = QStringLiteral("/somewhere/OrvandelBackup");

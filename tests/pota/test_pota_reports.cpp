@@ -168,6 +168,12 @@ private Q_SLOTS:
         QTest::newRow("second placeholder") << QVariantMap{{"My_Call", "YOUR CALLSIN"}} << "n0call"
                                             << QStringList{"<STATION_CALLSIGN:6>N0CALL<OPERATOR:6>N0CALL"}
                                             << QStringList{};
+        QTest::newRow("UNKNOWN gives way") << QVariantMap{{"My_Call", "UNKNOWN"}} << "n0call"
+                                           << QStringList{"<STATION_CALLSIGN:6>N0CALL<OPERATOR:6>N0CALL"}
+                                           << QStringList{};
+        QTest::newRow("UNKNOWN, no user call") << QVariantMap{{"My_Call", "unknown"}} << ""
+                                               << QStringList{"<CALL:5>K1ABC"}
+                                               << QStringList{"STATION_CALLSIGN", "OPERATOR"};
         QTest::newRow("no station call at all") << QVariantMap{{"My_Call", " "}} << ""
                                                 << QStringList{"<CALL:5>K1ABC"}
                                                 << QStringList{"STATION_CALLSIGN", "OPERATOR"};
