@@ -33,8 +33,9 @@ public:
     QStringList fileCaptions;      // captions of the choosers shown
     QStringList fileSuggestions;   // the starting folder or suggested name of each chooser
     QList<QColor> colorAnswers;
-    QList<QUrl> openedUrls;
-    bool openUrlResult = true;
+    QList<QUrl> openedUrls;        // what the desktop was asked to open; nothing is started
+    bool openUrlResult = true;     // false: the desktop answers with openUrlFailure
+    QString openUrlFailure = QStringLiteral("No program on this desktop is set to open it.");
     // Runs a modal dialog; by default the dialog is rejected at once.
     std::function<int(QDialog&)> onDialog;
     QStringList dialogTitles;
@@ -97,10 +98,10 @@ public:
         warn("dialog", dialog.windowTitle());
         return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
     }
-    bool openUrl(const QUrl& url) override
+    void openUrl(const QUrl& url, std::function<void(const QString&)> done) override
     {
         openedUrls << url;
-        return openUrlResult;
+        done(openUrlResult ? QString() : openUrlFailure);
     }
 
     QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }
