@@ -21,18 +21,6 @@ namespace {
 const QString kMissing = QString::fromUtf16(lookuptext::kMissingAccount);
 const QString kBox = kMissing + QStringLiteral("\n\nProcessing stopped. No No-Email status was assigned for this failure.");
 
-// A seam that lets the test act while a box is open.
-class SeamWithOpenBox : public RecordingSeam {
-public:
-    std::function<void()> whileOpen;
-    void message(QWidget* parent, const QString& text) override
-    {
-        RecordingSeam::message(parent, text);
-        if (auto act = std::exchange(whileOpen, nullptr))
-            act();
-    }
-};
-
 QString wsjtContact(int n)
 {
     const QString call = QStringLiteral("W%1WS").arg(n);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QUrl>
 #include <functional>
+#include <utility>
 
 namespace testsupport {
 
@@ -120,6 +121,19 @@ private:
         fileCaptions << caption;
         warn("file chooser", caption);
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+};
+
+// A recording seam that lets a test act while a message box is open (the
+// desktop's box runs an event loop of its own meanwhile).
+class SeamWithOpenBox : public RecordingSeam {
+public:
+    std::function<void()> whileOpen; // runs inside the next box, once
+    void message(QWidget* parent, const QString& text) override
+    {
+        RecordingSeam::message(parent, text);
+        if (auto act = std::exchange(whileOpen, nullptr))
+            act();
     }
 };
 
