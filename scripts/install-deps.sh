@@ -12,6 +12,8 @@ packages=(
   qt6-webengine-dev
   # the map page's Leaflet (copied beside the program by the build)
   libjs-leaflet
+  # xdg-open: opens the manual, the logs and web addresses in the desktop's programs
+  xdg-utils
   # "Calibri" is drawn with its metric stand-in; DejaVu for the tests' fixed renders
   fonts-crosextra-carlito fonts-dejavu-core
   # test peers and tools

@@ -63,11 +63,16 @@ QByteArray privateFontConfig(const QString& fontFolder, const QString& cacheFold
 
 qreal pointsToPixels(qreal points) { return points * kDpi / 72.0; }
 
+// Text is laid out letter by letter, without ligatures: a "fi" drawn as one
+// glyph is extracted as one character, and a search for "file" misses it.
+constexpr QFont::StyleStrategy kLetterByLetter = QFont::PreferNoShaping;
+
 // The body face at a size.
 QTextCharFormat face(qreal points, bool bold = false)
 {
     QTextCharFormat format;
     format.setFontFamilies({kBody});
+    format.setFontStyleStrategy(kLetterByLetter);
     format.setFontPointSize(points);
     if (bold)
         format.setFontWeight(QFont::Bold);
@@ -324,6 +329,7 @@ int main(int argc, char** argv)
         doc.documentLayout()->setPaintDevice(&writer);
         QFont body(kBody);
         body.setPointSizeF(kBodyPt);
+        body.setStyleStrategy(kLetterByLetter);
         doc.setDefaultFont(body);
         doc.setDocumentMargin(0);
         doc.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
@@ -342,6 +348,7 @@ int main(int argc, char** argv)
         QPainter painter(&writer);
         QFont footFont(kBody);
         footFont.setPointSizeF(8.5);
+        footFont.setStyleStrategy(kLetterByLetter);
         const int pages = doc.pageCount();
         for (int i = 0; i < pages; ++i) {
             if (i > 0)

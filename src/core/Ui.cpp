@@ -1,12 +1,14 @@
 #include "core/Ui.h"
 
+#include "core/DesktopOpener.h"
+
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ui {
@@ -69,7 +71,11 @@ public:
 
     int exec(QDialog& dialog) override { return dialog.exec(); }
 
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    // Not QDesktopServices: it reports success as soon as xdg-open starts.
+    void openUrl(const QUrl& url, std::function<void(const QString& failure)> done) override
+    {
+        RunOpener(url, std::move(done));
+    }
 
 private:
     static int showBox(QWidget* parent, const QString& title, Icon icon, const QString& text,
@@ -129,22 +135,36 @@ int Ask(const QString& text, const QString& explanation, const QStringList& butt
     return seam().ask(parent, text, explanation, buttons, defaultButton, escapeButton);
 }
 
-bool OpenPath(const QString& localPath, QWidget* parent)
+namespace {
+
+// Opens url; a failure is told as `what`, then the reason.
+void openTelling(const QUrl& url, const QString& what, QWidget* parent)
 {
-    if (seam().openUrl(QUrl::fromLocalFile(localPath)))
-        return true;
-    Message(QStringLiteral("Could not open the file:\n") + QDir::toNativeSeparators(localPath), parent);
-    return false;
+    QPointer<QWidget> window(parent); // it may be gone by the time the desktop answers
+    seam().openUrl(url, [what, window](const QString& failure) {
+        if (!failure.isEmpty())
+            Message(what + QLatin1Char('\n') + failure, window);
+    });
 }
 
-bool OpenUrl(const QUrl& url, QWidget* parent)
+QString couldNotOpenFile(const QString& localPath)
 {
-    if (seam().openUrl(url))
-        return true;
-    Message(url.isLocalFile() ? QStringLiteral("Could not open the file:\n") + QDir::toNativeSeparators(url.toLocalFile())
-                              : QStringLiteral("Could not open the address:\n") + url.toDisplayString(),
-            parent);
-    return false;
+    return QStringLiteral("Could not open the file:\n") + QDir::toNativeSeparators(localPath);
+}
+
+} // namespace
+
+void OpenPath(const QString& localPath, QWidget* parent)
+{
+    openTelling(QUrl::fromLocalFile(localPath), couldNotOpenFile(localPath), parent);
+}
+
+void OpenUrl(const QUrl& url, QWidget* parent)
+{
+    openTelling(url,
+                url.isLocalFile() ? couldNotOpenFile(url.toLocalFile())
+                                  : QStringLiteral("Could not open the address:\n") + url.toDisplayString(),
+                parent);
 }
 
 } // namespace ui

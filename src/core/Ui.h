@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 class QDialog;
 class QWidget;
@@ -50,8 +51,10 @@ public:
     virtual QColor chooseColor(QWidget* parent, const QColor& initial, const QString& title) = 0;
     // Runs a modal dialog and returns its result code (QDialog::DialogCode).
     virtual int exec(QDialog& dialog) = 0;
-    // Opens a file or an address in the desktop's program for it (never a shell string).
-    virtual bool openUrl(const QUrl& url) = 0;
+    // Opens a file or an address in the desktop's program for it (never a
+    // shell string) and returns at once. done runs once, when the desktop
+    // has answered: with "" when it opens it, else with the reason.
+    virtual void openUrl(const QUrl& url, std::function<void(const QString& failure)> done) = 0;
 };
 
 // The seam in use; the desktop seam unless a test installed another.
@@ -70,10 +73,10 @@ QString BoxText(const QString& text);
 void Message(const QString& text, QWidget* parent = nullptr);
 int Ask(const QString& text, const QString& explanation, const QStringList& buttons,
         int defaultButton, int escapeButton, QWidget* parent = nullptr);
-// The desktop opener for a file or a web address. When the desktop can't
-// open it, the user is told which file or address could not be opened;
-// false then.
-bool OpenPath(const QString& localPath, QWidget* parent = nullptr);
-bool OpenUrl(const QUrl& url, QWidget* parent = nullptr);
+// The desktop opener for a file or a web address; returns at once. When the
+// desktop can't open it, the user is told, once it has answered, which file
+// or address could not be opened and why.
+void OpenPath(const QString& localPath, QWidget* parent = nullptr);
+void OpenUrl(const QUrl& url, QWidget* parent = nullptr);
 
 } // namespace ui

@@ -3,7 +3,6 @@
 #include "card/Placeholders.h"
 #include "core/NetworkTrust.h"
 #include "core/ReplyBody.h"
-#include "core/Ui.h"
 #include "core/modLog.h"
 #include "lookup/QRZReplyReader.h"
 
@@ -227,8 +226,6 @@ void QRZClient::LookupContentReceived(int status, const QString& body)
     }
     QString error;
     const modQRZ::QRZRecord record = ParseQRZCallsignRecord(body, error);
-    if (mDisposed) // dropped while the parse error was on screen
-        return;
     if (error.isEmpty()) {
         mRetriedWithFreshKey = false;
         finish(true, record, QString());
@@ -276,7 +273,6 @@ modQRZ::QRZRecord QRZClient::ParseQRZCallsignRecord(const QString& reply, QStrin
     const qrzreply::Result read = qrzreply::Read(reply);
     if (!read.wellFormed) {
         error = QStringLiteral("XML parse error: ") + read.parseMessage;
-        ui::Message(error);
         return record;
     }
     if (read.hasError) {

@@ -47,9 +47,10 @@ public:
 
     // Reply parsing; none of these uses a client's state.
     // The record of the first "Callsign" element, or an empty record and the
-    // reason in error ("" on success). A reply that is not XML, or one the
-    // reader refuses (nested too deeply, a document type), also shows
-    // "XML parse error: ..." in a message box. One pass, any reply.
+    // reason in error ("" on success); a reply that is not XML, or one the
+    // reader refuses (nested too deeply, a document type), gives "XML parse
+    // error: ...". Nothing is shown: whoever asked decides that. One pass,
+    // any reply.
     static modQRZ::QRZRecord ParseQRZCallsignRecord(const QString& reply, QString& error);
     // The text of the first direct child element named name (any case), or "".
     static QString NodeText(const QDomNode& parent, const QString& name);

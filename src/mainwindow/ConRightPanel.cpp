@@ -74,6 +74,7 @@ void ConRightPanel::createControls()
     lbQRZResults->setFont(systemFont());
     lblMaxComment = label(QStringLiteral("Max Comment Length:"), {85, 670, 146, 20});
     lblProcessStatus = label(QStringLiteral("Records:0     Selected: 0"), {0, -1, 300, 20});
+    lblProcessStatus->setWordWrap(true); // a long message takes a second line, never loses its ends
     lblCheckpoint = label(QStringLiteral("Newest QSO: none"), {93, 650, 135, 20});
     lblFlashStatus = label(QString(), {1244, 20, 306, 20});
     lblCall = label(QStringLiteral("Callsign"), {0, 230, 296, 41}, 24);
@@ -124,6 +125,15 @@ void ConRightPanel::paintEvent(QPaintEvent*)
 }
 
 void ConRightPanel::resizeEvent(QResizeEvent*) { Event_Resized(); }
+
+bool ConRightPanel::event(QEvent* event)
+{
+    // A label's new text or font asks its parent for a layout: the status
+    // line may now need more lines, or fewer.
+    if (event->type() == QEvent::LayoutRequest)
+        FitStatusLine();
+    return QWidget::event(event);
+}
 
 void ConRightPanel::Event_Opening()
 {
@@ -220,7 +230,17 @@ void ConRightPanel::SetOfflineMode(bool value)
 
 void ConRightPanel::ShowUpdateAvailable() { lblUpdateAvailable->show(); }
 
-void ConRightPanel::SetProcessStatus(const QString& text) { lblProcessStatus->setText(text); }
+void ConRightPanel::SetProcessStatus(const QString& text)
+{
+    lblProcessStatus->setText(text);
+    FitStatusLine(); // at once, also while the window is hidden
+}
+
+void ConRightPanel::FitStatusLine()
+{
+    if (lblProcessStatus->height() != StatusLineHeight())
+        ApplyPanelLayout();
+}
 
 void ConRightPanel::btnQRZData_Pressed()
 {

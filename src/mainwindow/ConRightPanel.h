@@ -29,8 +29,8 @@ public:
     QPushButton* btnQRZData = nullptr;
     QListWidget* lbQRZResults = nullptr;
     QLabel* lblMaxComment = nullptr;
-    // The one-line process-status label: the record-count line and the
-    // progress lines of long jobs.
+    // The process-status label: the record-count line, the progress lines
+    // of long jobs and lookup messages; one line, more when its text needs.
     QLabel* lblProcessStatus = nullptr;
     QLabel* lblCheckpoint = nullptr;
     // Never written or placed: the main window's own label carries the flash.
@@ -64,6 +64,10 @@ public:
     void ClearQRZPhoto();
     // Places every control for the panel's current size.
     void ApplyPanelLayout();
+    // The status line's height at the panel's width for its text and font,
+    // and the layout pass when the line has another height.
+    int StatusLineHeight() const;
+    void FitStatusLine();
     void ApplyScaledFonts(double scale);
 
     // Handlers.
@@ -78,6 +82,7 @@ public:
     void Event_Paint(QPainter& g);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,6 +14,7 @@ namespace {
 constexpr qint64 kSideMargin = 10;
 constexpr qint64 kBottomReserve = 24;
 constexpr qint64 kHiddenTop = -1000;
+constexpr int kStatusLineHeight = 20; // one line
 
 void setTop(QWidget* w, qint64 top) { w->move(w->x(), int(top)); }
 
@@ -35,6 +36,11 @@ QSizeF measure(const QLabel* label)
 
 void ConRightPanel::LayoutPanel() { ApplyPanelLayout(); }
 
+int ConRightPanel::StatusLineHeight() const
+{
+    return std::max(kStatusLineHeight, lblProcessStatus->heightForWidth(int(width() - 2 * kSideMargin)));
+}
+
 void ConRightPanel::ApplyPanelLayout()
 {
     const qint64 W = width();
@@ -53,7 +59,7 @@ void ConRightPanel::ApplyPanelLayout()
     auto below = [](const QWidget* w, qint64 gap) { return qint64(w->y()) + w->height() + gap; };
     auto hasText = [](const QLabel* l) { return !l->isHidden() && !l->text().trimmed().isEmpty(); };
 
-    lblProcessStatus->setGeometry(int(kSideMargin), 10, int(inner), lblProcessStatus->height());
+    lblProcessStatus->setGeometry(int(kSideMargin), 10, int(inner), StatusLineHeight());
     qint64 y = below(lblProcessStatus, smallGap);
 
     const qint64 maxW = W >= 280 ? 270 : 183;

@@ -28,6 +28,9 @@ namespace {
 QImage gAboutIcon;
 constexpr int kContentWidth = 433;
 constexpr int kContentHeight = 291;
+constexpr int kDescTop = 96;
+constexpr int kDescHeight = 45; // two lines of the face the box was drawn for
+constexpr int kBelowClose = 12; // the least room kept under the Close button
 
 QLabel* boldLabel(QWidget* parent, const QString& text, const QRect& bounds, int points)
 {
@@ -89,7 +92,7 @@ wndAbout::wndAbout(QWidget* parent) : QDialog(parent)
     lblAuthor = boldLabel(c, QStringLiteral("\u00A9 %1 the Orvandel developers").arg(QDate::currentDate().year()),
                           {145, 64, 248, 20}, 13);
     lblDesc = boldLabel(c, QStringLiteral("Create and send QSL confirmation cards\r\ndirectly from ADIF log files."),
-                        {145, 96, 268, 45}, 13);
+                        {145, kDescTop, 268, kDescHeight}, 13);
     lblDesc->setWordWrap(true); // the description may need a third line in a wider face
     lblDesc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString grid = QStringLiteral(ORVANDEL_MAKER_GRID);
@@ -121,12 +124,26 @@ wndAbout::wndAbout(QWidget* parent) : QDialog(parent)
 
 void wndAbout::Event_Opening()
 {
-    adjustSize(); // the bar's height joins the content's
-    dialogs::FixSizeAndCentre(*this);
     lblVersion->setText(QStringLiteral("Version ") + UpdateCheck::ProgramVersion());
+    FitText();
+    Canvas1->repaint();
+}
+
+void wndAbout::FitText()
+{
     for (QLabel* label : {lblProductName, lblVersion, lblAuthor, lblDesc, lblGrid, lblCounty, lblWebsite})
         fitToText(label);
-    Canvas1->repaint();
+    // The description takes the height its wrapped lines need; what that is
+    // beyond its two designed lines moves the lines below it down, and the
+    // box grows only once the room under the Close button runs short.
+    const int extra = std::max(0, lblDesc->heightForWidth(lblDesc->width()) - kDescHeight);
+    lblDesc->setGeometry(lblDesc->x(), kDescTop, lblDesc->width(), kDescHeight + extra);
+    for (const auto& [control, top] : {std::pair<QWidget*, int>{lblGrid, 145}, {lblCounty, 167}, {lblWebsite, 199},
+                                       {btnClose, 240}})
+        control->move(control->x(), top + extra);
+    Content->setFixedSize(kContentWidth, std::max(kContentHeight, btnClose->geometry().bottom() + 1 + kBelowClose));
+    adjustSize(); // the bar's height joins the content's
+    dialogs::FixSizeAndCentre(*this);
 }
 
 void wndAbout::btnClose_Pressed() { close(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The About box: product name, version, description, the maker's lines and
 // the program's picture, with a Close button. It carries the program's menu
-// bar like the main window; its 433 x 291 content lies below the bar.
+// bar like the main window; its content (433 x 291, taller only when the
+// description's face needs more lines than there is room for) lies below the bar.
 #include <QDialog>
 #include <QImage>
 
@@ -38,6 +39,9 @@ public:
     void Canvas1_Paint(QPainter& g);
     // Opens the maker's web address; the press is reported as not handled.
     bool lblWebsite_MouseDown();
+    // Sizes the labels for their texts in their fonts (the description with
+    // all its wrapped lines) and the box around them.
+    void FitText();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -57,7 +57,10 @@ public:
         return mOuter->chooseColor(parent, initial, title);
     }
     int exec(QDialog& dialog) override { return mOuter->exec(dialog); }
-    bool openUrl(const QUrl& url) override { return mOuter->openUrl(url); }
+    void openUrl(const QUrl& url, std::function<void(const QString&)> done) override
+    {
+        mOuter->openUrl(url, std::move(done));
+    }
 
 private:
     ui::Seam* mOuter;

@@ -1,15 +1,17 @@
 // The missing-account box belongs to a selection the user makes: a row the
 // program selects again (a reload after a save, an import or a WSJT-X
-// contact) shows the text in the panel only, and never more than one such
-// box is open at a time.
+// contact) shows the text in the panel only, whole, and never more than one
+// such box is open at a time.
 #include "../mainwindow/ContactListFixture.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
 #include "core/modSettings.h"
 #include "lookup/LookupText.h"
+#include "mainwindow/ConRightPanel.h"
 #include "recordeditor/wndADIFDBEditor.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -21,18 +23,6 @@ namespace {
 const QString kMissing = QString::fromUtf16(lookuptext::kMissingAccount);
 const QString kBox = kMissing + QStringLiteral("\n\nProcessing stopped. No No-Email status was assigned for this failure.");
 
-// A seam that lets the test act while a box is open.
-class SeamWithOpenBox : public RecordingSeam {
-public:
-    std::function<void()> whileOpen;
-    void message(QWidget* parent, const QString& text) override
-    {
-        RecordingSeam::message(parent, text);
-        if (auto act = std::exchange(whileOpen, nullptr))
-            act();
-    }
-};
-
 QString wsjtContact(int n)
 {
     const QString call = QStringLiteral("W%1WS").arg(n);
@@ -40,6 +30,14 @@ QString wsjtContact(int n)
         .arg(call.size())
         .arg(call)
         .arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// Whether a label's whole text, wrapped as the label wraps it, fits inside it.
+bool showsWholeText(const QLabel* label)
+{
+    const QRect room = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    return room.contains(label->fontMetrics().boundingRect(room, flags, label->text()));
 }
 
 } // namespace
@@ -130,6 +128,39 @@ private Q_SLOTS:
         }
         QCOMPARE(mSeam->messages, QStringList());
         QCOMPARE(w.mQRZLookupPK, qint64(0));
+    }
+
+    // The panel's text is wider than the panel: it wraps and shows whole, at
+    // the window's own size and in larger fonts, the photo below it; the
+    // record-count line that follows gives the room back.
+    void panelShowsTheWholeText_data()
+    {
+        QTest::addColumn<double>("fontScale"); // 0: as the window sets it
+        QTest::newRow("the window's font") << 0.0;
+        QTest::newRow("larger font") << 1.6;
+        QTest::newRow("twice the font") << 2.0;
+    }
+    void panelShowsTheWholeText()
+    {
+        QFETCH(double, fontScale);
+        Window1& w = open();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(settledOpening(w));
+        ConRightPanel* panel = w.ConRightPanel1;
+        QLabel* status = panel->lblProcessStatus;
+        if (fontScale > 0)
+            panel->ApplyScaledFonts(fontScale);
+        QCOMPARE(status->text(), QStringLiteral("Enter QRZ username/password in Settings."));
+        QVERIFY(status->isVisible());
+        QTRY_VERIFY(showsWholeText(status));
+        QVERIFY(panel->rect().contains(status->geometry()));
+        QVERIFY(panel->QRZPic->y() > status->geometry().bottom());
+
+        w.UpdateProcessStatus();
+        QVERIFY(status->text().startsWith(QStringLiteral("Records: ")));
+        QTRY_COMPARE(status->height(), std::max(20, status->heightForWidth(status->width())));
+        QVERIFY(showsWholeText(status));
     }
 
     // A row the user selects, by mouse or by key, gets the box.

@@ -58,7 +58,7 @@ class TestLookupWindow : public QObject {
 
     LocalHttpsServer mServer;
     std::unique_ptr<FreshUserFolders> mFolders;
-    std::unique_ptr<RecordingSeam> mSeam;
+    std::unique_ptr<SeamWithOpenBox> mSeam;
 
     Window1& open()
     {
@@ -104,7 +104,7 @@ private Q_SLOTS:
     void init()
     {
         mFolders = std::make_unique<FreshUserFolders>();
-        mSeam = std::make_unique<RecordingSeam>();
+        mSeam = std::make_unique<SeamWithOpenBox>();
         mServer.trust();
         mServer.status = 500;
         QRZClient::SetServerForTesting(mServer.baseUrl());
@@ -242,6 +242,48 @@ private Q_SLOTS:
         QCOMPARE(LeakedSecret(mSeam->messages.join('\n')), QString());
         QCOMPARE(LeakedSecret(listtest::StatusLine(w)), QString());
         QCOMPARE(LeakedSecret(ReadLog()), QString());
+    }
+
+    // A reply that is not XML fails the lookup with one box, the
+    // completion's: the reply's reading shows none of its own, and a failure
+    // while that box is open (a row the program selects meanwhile) adds none.
+    void unreadableReplyShowsOneBox_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the user's click") << "click";
+        QTest::newRow("the program's selection") << "program";
+        QTest::newRow("the program's selection while a box is open") << "during box";
+    }
+    void unreadableReplyShowsOneBox()
+    {
+        QFETCH(QString, how);
+        Window1& w = open();
+        const auto queueUnreadable = [&] {
+            mServer.enqueue(ScriptedReply::ok(qrz::keyReply(kKey)));
+            mServer.enqueue(ScriptedReply::ok(qrz::wrap("<Callsign><call>Q2XYZ</call></callsign>")));
+        };
+        const auto lookUp = [&](int row, bool byUser) {
+            if (byUser)
+                listtest::Click(w, row);
+            else
+                w.lbContacts->setSelectedRowIndex(row);
+            w.tmrLookupTimer->stop();
+            w.StartLookupForCurrentSelection();
+        };
+        queueUnreadable();
+        if (how == "during box") {
+            queueUnreadable();
+            mSeam->whileOpen = [&] {
+                lookUp(4, false);
+                QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && !w.mQRZ->IsBusy(), 10000);
+            };
+        }
+        lookUp(3, how != "program");
+        QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && !w.mQRZ->IsBusy(), 10000);
+        QVERIFY(!mSeam->whileOpen);
+        QCOMPARE(mSeam->messages,
+                 QStringList{QStringLiteral("XML parse error: Opening and ending tag mismatch.") + kStopped});
+        QCOMPARE(listtest::StatusLine(w), QStringLiteral("Processing stopped: QRZ lookup failed."));
     }
 
     // Reports that no longer belong to the selected contact change nothing,

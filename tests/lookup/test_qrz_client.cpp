@@ -280,7 +280,8 @@ private Q_SLOTS:
     }
 
     // A reply nested 30,000 levels deep (within the size cap) is refused
-    // as malformed: the lookup fails with the reason, which is also shown.
+    // as malformed: the lookup fails with the reason, which the client
+    // itself does not show.
     void hostileReplyFailsTheLookup()
     {
         RecordingSeam seam;
@@ -292,7 +293,7 @@ private Q_SLOTS:
         const QString expected = QStringLiteral("XML parse error: The reply has too many elements.");
         QCOMPARE(mResults[0].message, expected);
         QVERIFY(!mResults[0].ok && mResults[0].record == modQRZ::QRZRecord());
-        QCOMPARE(seam.messages, QStringList{expected});
+        QCOMPARE(seam.messages, QStringList());
         QVERIFY(!mClient->IsBusy());
     }
 

@@ -76,14 +76,15 @@ private Q_SLOTS:
             QVERIFY(rec == modQRZ::QRZRecord());
     }
 
-    void notXmlShowsTheParseError()
+    // The parse error is returned, never shown: the lookup's owner decides.
+    void notXmlGivesTheParseError()
     {
         RecordingSeam seam;
         QString error;
         const modQRZ::QRZRecord rec = QRZClient::ParseQRZCallsignRecord(QStringLiteral("<html><body>oops"), error);
         QVERIFY2(error.startsWith(QStringLiteral("XML parse error: ")), qPrintable(error));
         QVERIFY(error.size() > QStringLiteral("XML parse error: ").size());
-        QCOMPARE(seam.messages, QStringList{error});
+        QCOMPARE(seam.messages, QStringList());
         QVERIFY(rec == modQRZ::QRZRecord());
     }
 
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QString got;
         const modQRZ::QRZRecord rec = QRZClient::ParseQRZCallsignRecord(reply, got);
         QCOMPARE(got, error);
-        QCOMPARE(seam.messages, QStringList{error});
+        QCOMPARE(seam.messages, QStringList());
         QVERIFY(rec == modQRZ::QRZRecord());
     }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -169,9 +170,14 @@ private Q_SLOTS:
         pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), manual, QStringLiteral("-")});
         QVERIFY2(pdftotext.waitForFinished(60000), "pdftotext (poppler-utils) did not run");
         QCOMPARE(pdftotext.exitCode(), 0);
-        // Line breaks inside a title become blanks; ligatures ("ﬁ") letters.
-        const QString text =
-            QString::fromUtf8(pdftotext.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
+        // Line breaks inside a title become blanks.
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+        // Set letter by letter: a text search finds words with "fi", "fl" or
+        // "ff" in them, and no ligature character stands in for two letters.
+        for (const char* word : {"first", "file", "fields", "profile", "flag"})
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(word)))), word);
+        static const QRegularExpression ligature(QStringLiteral("[\\x{FB00}-\\x{FB06}]"));
+        QVERIFY2(!text.contains(ligature), qPrintable(ligature.match(text).captured()));
         QVERIFY(text.contains(QStringLiteral("User's Manual")));
         QVERIFY(text.contains(QStringLiteral("Contents")));
         for (const QString& chapter : chapters)

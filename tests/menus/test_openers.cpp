@@ -74,7 +74,8 @@ private Q_SLOTS:
         const QString named = target.isLocalFile()
                                   ? QStringLiteral("Could not open the file:\n") + QDir::toNativeSeparators(target.toLocalFile())
                                   : QStringLiteral("Could not open the address:\n") + target.toDisplayString();
-        QCOMPARE(seam.messages, desktopOpens ? QStringList() : QStringList{named});
+        QCOMPARE(seam.messages,
+                 desktopOpens ? QStringList() : QStringList{named + QLatin1Char('\n') + seam.openUrlFailure});
     }
 };
 

@@ -185,6 +185,44 @@ private Q_SLOTS:
         QCOMPARE(v.lbLegend->visualItemRect(v.lbLegend->topLevelItem(0)).height(), 18);
     }
 
+    // The description shows all its wrapped lines, in the face at hand and
+    // in a larger one; the lines below it make way, Close keeps its room
+    // below it, and the box grows only when that room runs short.
+    void aboutDescriptionShowsWhole_data()
+    {
+        QTest::addColumn<int>("pixels"); // 0: as the box sets it
+        QTest::newRow("designed size") << 0;
+        QTest::newRow("larger") << 18;
+        QTest::newRow("much larger") << 26;
+    }
+    void aboutDescriptionShowsWhole()
+    {
+        QFETCH(int, pixels);
+        mainWindowAt({0, 0, 1200, 900});
+        wndAbout about;
+        QLabel* desc = about.lblDesc;
+        if (pixels > 0) {
+            QFont font = desc->font();
+            font.setPixelSize(pixels);
+            desc->setFont(font);
+            about.FitText();
+        }
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY2(desc->heightForWidth(desc->width()) <= desc->height(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(desc->heightForWidth(desc->width())).arg(desc->height())));
+        const QList<QWidget*> below{about.lblGrid, about.lblCounty, about.lblWebsite, about.btnClose};
+        int bottom = desc->geometry().bottom();
+        for (QWidget* control : below) {
+            QVERIFY(control->y() > bottom);
+            bottom = control->geometry().bottom();
+        }
+        QCOMPARE(about.Content->width(), 433);
+        QVERIFY(about.Content->height() >= 291);
+        QVERIFY(about.Content->height() - 1 - about.btnClose->geometry().bottom() >= 12);
+        QCOMPARE(about.height(), about.Content->geometry().bottom() + 1); // the box holds it all
+    }
+
     void aboutBox()
     {
         QTemporaryDir program;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QUrl>
 #include <functional>
+#include <utility>
 
 namespace testsupport {
 
@@ -33,8 +34,9 @@ public:
     QStringList fileCaptions;      // captions of the choosers shown
     QStringList fileSuggestions;   // the starting folder or suggested name of each chooser
     QList<QColor> colorAnswers;
-    QList<QUrl> openedUrls;
-    bool openUrlResult = true;
+    QList<QUrl> openedUrls;        // what the desktop was asked to open; nothing is started
+    bool openUrlResult = true;     // false: the desktop answers with openUrlFailure
+    QString openUrlFailure = QStringLiteral("No program on this desktop is set to open it.");
     // Runs a modal dialog; by default the dialog is rejected at once.
     std::function<int(QDialog&)> onDialog;
     QStringList dialogTitles;
@@ -97,10 +99,10 @@ public:
         warn("dialog", dialog.windowTitle());
         return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
     }
-    bool openUrl(const QUrl& url) override
+    void openUrl(const QUrl& url, std::function<void(const QString&)> done) override
     {
         openedUrls << url;
-        return openUrlResult;
+        done(openUrlResult ? QString() : openUrlFailure);
     }
 
     QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }
@@ -119,6 +121,19 @@ private:
         fileCaptions << caption;
         warn("file chooser", caption);
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+};
+
+// A recording seam that lets a test act while a message box is open (the
+// desktop's box runs an event loop of its own meanwhile).
+class SeamWithOpenBox : public RecordingSeam {
+public:
+    std::function<void()> whileOpen; // runs inside the next box, once
+    void message(QWidget* parent, const QString& text) override
+    {
+        RecordingSeam::message(parent, text);
+        if (auto act = std::exchange(whileOpen, nullptr))
+            act();
     }
 };
 
