@@ -53,18 +53,14 @@ public:
         const QString script = QString(testsupport::SmtpPeer::script()).replace("smtp_peer.py", "callsign_fake.py");
         mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mProcess.start("/usr/bin/python3", {script, "--cert", certs.serverCert(), "--key", certs.serverKey()});
-        mProcess.waitForStarted(10000);
-        while (mProcess.state() == QProcess::Running && !mProcess.canReadLine())
-            mProcess.waitForReadyRead(200);
-        const QByteArray line = mProcess.readLine().trimmed();
+        const QByteArray line = testsupport::LineWithin(mProcess, "callsign_fake.py");
         if (line.startsWith("PORT "))
             mPort = line.mid(5).toInt();
     }
     ~CallsignFake()
     {
         mProcess.closeWriteChannel();
-        if (!mProcess.waitForFinished(5000))
-            mProcess.kill();
+        testsupport::FinishWithin(mProcess, "callsign_fake.py", 5000);
     }
     int port() const { return mPort; }
 

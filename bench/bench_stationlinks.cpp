@@ -109,7 +109,7 @@ void BenchRigReads()
     }
     if (QStandardPaths::findExecutable("flrig").isEmpty() || QStandardPaths::findExecutable("xvfb-run").isEmpty()) {
         std::printf("ReadRigProfile, flrig: flrig or xvfb-run missing, skipped\n");
-    } else if (modFLRig::ReadRigProfile(f, b, m, p)) {
+    } else if (testsupport::FlrigPortLock portLock; !portLock.held() || modFLRig::ReadRigProfile(f, b, m, p)) {
         std::printf("ReadRigProfile, flrig: port 12345 already answers, skipped\n");
     } else {
         testsupport::RealFlrig flrig;

@@ -4,6 +4,7 @@
 #include "AdifTestSupport.h"
 #include "database/ListIndexes.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "adif/AdifImport.h"
@@ -173,7 +174,7 @@ private Q_SLOTS:
             adiftest::writeFile(t.dir, QStringLiteral("timed.adi"), "<EOH>\n" + records(1, 120, 2, "\n")));
         QElapsedTimer elapsed;
         elapsed.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mImpInProgress, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mImpInProgress, testsupport::kPeerWaitMs);
         QVERIFY(elapsed.elapsed() >= 2 * 30); // three slices of at most 50 records
         QCOMPARE(seam.messages, QStringList{summary(120, 120, 0, 0)});
         QVERIFY(!w.tmrImport->isActive());

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include "core/modSettings.h"
+#include "database/WriteScope.h"
 #include "mainwindow/Window1.h"
 
 #include <QRegularExpression>
@@ -36,15 +37,17 @@ qint64 shownNumber(const QString& summary, const QString& label)
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
-// Turns the n-th commit on the connection into a rollback, as a commit that
-// meets a full disk does.
+// Turns the import's n-th batch commit into a rollback, as a commit that
+// meets a full disk does. Only the batch's commits are counted: the search
+// index's idle merging may commit between two batches or not, as the
+// machine's speed has it.
 struct FailingCommit {
     int failAt;
     int seen = 0;
     static int hook(void* self)
     {
         auto* f = static_cast<FailingCommit*>(self);
-        return ++f->seen == f->failAt ? 1 : 0;
+        return dbwrite::BatchOpen() && ++f->seen == f->failAt ? 1 : 0;
     }
 };
 

@@ -2,6 +2,7 @@
 // a real print to a PDF file checked as pixels.
 #include "CardTestSupport.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "card/CardGeometry.h"
@@ -111,7 +112,7 @@ private Q_SLOTS:
         QProcess render;
         render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
                                 QStringLiteral("-singlefile"), pdf, out.filePath(QStringLiteral("page"))});
-        QVERIFY(render.waitForFinished(30000));
+        QVERIFY2(testsupport::FinishWithin(render, "pdftoppm"), "pdftoppm did not end");
         const QImage page(out.filePath(QStringLiteral("page.png")));
         QCOMPARE(page.size(), QSize(540, 720));
         // Turned to 1200 x 1800, drawn 480 x 720 at (30, 0): the left half

@@ -3,6 +3,7 @@
 // read-out in the title, closing, and the layout applied to the controls.
 #include "EditorTestSupport.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "cardeditor/EditorControls.h"
@@ -281,7 +282,7 @@ private Q_SLOTS:
         e->tpMain->setCurrentIndex(page);
         QWidget* first = e->control(order.first());
         first->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), first, testsupport::kPeerWaitMs);
         QStringList visited{order.first()};
         while (visited.size() < order.size()) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -496,16 +497,16 @@ private Q_SLOTS:
         QCOMPARE(e->geometry(), QRect(110, 60, 1180, 780));
         e->show();
         e->resize(1000, 700);
-        QTRY_COMPARE(e->size(), QSize(1000, 700));
+        QTRY_COMPARE_WITH_TIMEOUT(e->size(), QSize(1000, 700), testsupport::kPeerWaitMs);
         const editorlayout::Placement p = editorlayout::LayoutEditorWindow(1000, 700);
         for (const char* name : {"cCard", "btnClose", "tpMain", "txtImageFile", "txtFreq_Y", "btnInfoFont",
                                  "txtSATNameY", "txtFST3_Y", "btnFST2"}) {
             QWidget* w = e->control(QLatin1String(name));
-            QTRY_COMPARE(QRect(w->mapTo(e.get(), QPoint(0, 0)), w->size()), p.value(QLatin1String(name)));
+            QTRY_COMPARE_WITH_TIMEOUT(QRect(w->mapTo(e.get(), QPoint(0, 0)), w->size()), p.value(QLatin1String(name)), testsupport::kPeerWaitMs);
         }
         // Dragged beyond the main window less 20: shrunk on the same step.
         e->resize(1500, 1000);
-        QTRY_COMPARE(e->size(), QSize(1180, 780));
+        QTRY_COMPARE_WITH_TIMEOUT(e->size(), QSize(1180, 780), testsupport::kPeerWaitMs);
         e->close();
         main.setGeometry(mainBounds);
     }

@@ -7,6 +7,7 @@
 #include "GeneratedContacts.h"
 #include "RecordingSeam.h"
 #include "TestFiles.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "card/CardSupport.h"
@@ -59,7 +60,7 @@ private Q_SLOTS:
                                       {"Band", "20m"}, {"Mode", "FT8"}, {"My_Call", "N0CALL"}}});
         cardtest::freshWindow();
         Window1& w = listtest::OpenWindow();
-        QTRY_VERIFY(w.mOpeningSettled); // the opening's own placement of the window comes first
+        QTRY_VERIFY_WITH_TIMEOUT(w.mOpeningSettled, testsupport::kPeerWaitMs); // the opening's own placement of the window comes first
         w.setGeometry(100, 50, 1200, 800);
         w.lbContacts->setSelectedRowIndex(0);
         runForReal();
@@ -85,7 +86,7 @@ private Q_SLOTS:
 
             QVERIFY(QTest::qWaitForWindowExposed(&e));
             e.cCard->repaint();
-            QTRY_VERIFY(e.mDrawWidth > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(e.mDrawWidth > 0, testsupport::kPeerWaitMs);
             QTest::mousePress(e.cCard, Qt::LeftButton, {}, e.cCard->rect().center());
             QVERIFY(e.windowTitle().startsWith(QStringLiteral("ICF Editor   X: ")));
             QVERIFY(e.windowTitle().contains(QStringLiteral("  Y: ")));
@@ -108,7 +109,7 @@ private Q_SLOTS:
             QCOMPARE(fieldOf(e, "txtINFOFONTCOLOR")->text(), QStringLiteral("#FFFFFF"));
 
             e.resize(1500, 1000);
-            QTRY_COMPARE(e.size(), QSize(1180, 780));
+            QTRY_COMPARE_WITH_TIMEOUT(e.size(), QSize(1180, 780), testsupport::kPeerWaitMs);
 
             seam.fileAnswers << source;
             e.btnLoadImage->click();

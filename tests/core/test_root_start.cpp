@@ -2,6 +2,7 @@
 // sandbox in its environment, opens its web views (the message body
 // preview and a map) and goes on running. A plugin loaded into the program
 // (tests/support/driver) drives it and reports each step.
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "TestFiles.h"
 
@@ -61,14 +62,12 @@ private Q_SLOTS:
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(home.path());
         program.start(QStringLiteral(ORV_PROGRAM), {});
-        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+        QVERIFY2(program.waitForStarted(testsupport::kProgramDeadlineMs), qPrintable(program.errorString()));
         // The web engine starts up slowly on a loaded machine; the driver
         // gives up by itself after 150 s.
-        const bool finished = program.waitForFinished(240000);
+        const bool finished = testsupport::FinishWithin(program, "orvandel", testsupport::kProgramRunDeadlineMs);
         const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
         const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-        if (!finished)
-            program.kill();
         const QString shown = out + QStringLiteral("\n--- standard error ---\n") + err.right(4000);
         QVERIFY2(finished, qPrintable(shown));
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(shown));

@@ -1,5 +1,6 @@
 #include "RecordingSeam.h"
 #include "TestFiles.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "ContactsFile.h"
 
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(seam.messages, QStringList());
         QVERIFY(testsupport::readText(modLog::GetLogFile()).contains("Could not read the park list "));
         QVERIFY(QFileInfo(folders.appData() + "/all_parks_ext.csv").isFile());
-        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), 20000); // read aside
+        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), testsupport::kPeerWaitMs); // read aside
         QVERIFY(!modPOTA::LookupParkGrid("k-1234").isEmpty());
     }
 

@@ -1,5 +1,6 @@
 #include "ContactsFixture.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/modPaths.h"
@@ -56,7 +57,7 @@ private Q_SLOTS:
         Window1& w = Window1::instance();
         w.StartRebuildCompactPriKeys();
         QVERIFY(w.mRebuildInProgress);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mRebuildInProgress, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mRebuildInProgress, testsupport::kPeerWaitMs);
         QCOMPARE(seam.messages.size(), 1);
         QVERIFY2(seam.messages[0].startsWith(QLatin1String("Database rebuilt.")), qPrintable(seam.messages[0]));
         QCOMPARE(fixture::DatabaseNames(folder()),

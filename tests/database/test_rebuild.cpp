@@ -1,5 +1,6 @@
 #include "ContactsFixture.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/modLog.h"
@@ -37,7 +38,7 @@ struct RebuildRun {
         });
         w.StartRebuildDatabase();
         startLine = label();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mRebuildInProgress, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mRebuildInProgress, testsupport::kPeerWaitMs);
         QVERIFY(!w.tmrRebuild->isActive());
         QObject::disconnect(c);
     }
@@ -351,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(!w.mnuSortByDateTime->isEnabled());
         w.StartRebuildDatabase();
         QCOMPARE(mSeam->messages, QStringList{"A rebuild is already in progress."});
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mRebuildInProgress, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mRebuildInProgress, testsupport::kPeerWaitMs);
         QCOMPARE(fixture::Count(liveFile()), 250);
     }
 };

@@ -1,5 +1,6 @@
 #include "ContactsFixture.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/Errors.h"
@@ -283,7 +284,7 @@ private Q_SLOTS:
         {
             QObject owner;
             listindexes::StartIdleMerging(&owner);
-            QTRY_VERIFY_WITH_TIMEOUT(!MergeLeft(db), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!MergeLeft(db), testsupport::kPeerWaitMs);
         }
         for (const char* text : {"K1ABC", "K59", "grüße 42", "ÜSSE", "zzz"}) {
             const auto keys = found(db, text);

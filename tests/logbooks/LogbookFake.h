@@ -5,6 +5,7 @@
 // JSON config and reads what the fake received from its request log.
 #include "core/NetworkTrust.h"
 #include "logbooks/LogbookNet.h"
+#include "Deadlines.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,16 +35,14 @@ public:
                       {"req", "-x509", "-nodes", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                        "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
                        "subjectAltName=IP:127.0.0.1"});
-        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        if (!FinishWithin(openssl, "openssl") || openssl.exitCode() != 0)
             return false;
         setConfig(config);
         const QString script = qEnvironmentVariable("ORVANDEL_SOURCE_DIR") + QStringLiteral("/tests/support/logbook_fake.py");
         mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mProcess.start(QStringLiteral("python3"), {script, "--cert", cert, "--key", key, "--config", configPath(),
                                                    "--log", logPath()});
-        if (!mProcess.waitForReadyRead(60000))
-            return false;
-        mPort = mProcess.readLine().trimmed().toInt();
+        mPort = LineWithin(mProcess, "logbook_fake.py").toInt();
         if (mPort <= 0)
             return false;
         for (auto service : {logbooks::net::Service::QRZLogbook, logbooks::net::Service::ClubLog,
@@ -55,10 +54,7 @@ public:
 
     void stop()
     {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.kill();
-            mProcess.waitForFinished(5000);
-        }
+        KillProgram(mProcess);
         network::SetExtraCaCertificates({});
     }
 

@@ -8,6 +8,7 @@
 #include "logbooks/modClubLog.h"
 #include "LogbookFake.h"
 #include "mainwindow/Window1.h"
+#include "LocalHttpsServer.h"
 #include "LogbookTestSupport.h"
 #include "TestMain.h"
 
@@ -20,7 +21,7 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kWait = 30000;
+constexpr int kWait = testsupport::kPeerWaitMs;
 const QString kAppKey = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
 
 bool idle(const wndClubLog& w)
@@ -139,6 +140,46 @@ private slots:
         QCOMPARE(w.lblUploadStatus->text(), QStringLiteral("Club Log upload stopped."));
         QVERIFY(idle(w));
         QCOMPARE(ContactColumn(1, "QSOFlags"), QString());
+    }
+
+    // A reply is read whole up to the cap, declared or not; one byte more
+    // is refused, however it comes.
+    void replyAtTheCap_data()
+    {
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("taken");
+        const qint64 cap = logbooks::net::kMaxClubLogReplyBytes;
+        QTest::newRow("declared, the cap") << true << cap << true;
+        QTest::newRow("declared, one byte over") << true << cap + 1 << false;
+        QTest::newRow("undeclared, the cap") << false << cap << true;
+        QTest::newRow("undeclared, one byte over") << false << cap + 1 << false;
+    }
+    void replyAtTheCap()
+    {
+        QFETCH(bool, declared);
+        QFETCH(qint64, size);
+        QFETCH(bool, taken);
+        OpenContactsDb(NumberedContacts(2));
+        LocalHttpsServer server;
+        QVERIFY(server.start());
+        server.trust();
+        logbooks::net::SetBaseForTesting(logbooks::net::Service::ClubLog,
+                                         "https://127.0.0.1:" + QByteArray::number(server.serverPort()));
+        // A status that shows the body, so the message tells whether all of it came.
+        const QByteArray body = QByteArray(size - 4, 'x') + "last";
+        server.enqueue(declared ? ScriptedReply::withStatus(500, body) : ScriptedReply::closingAfter(500, body));
+        RecordingSeam seam;
+        wndClubLog w;
+        w.PrepareClubLogRecords({1, 2});
+        QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), kWait);
+        network::SetExtraCaCertificates({});
+        QCOMPARE(server.requestedPaths, QList<QByteArray>{"/putlogs.php"});
+        const QString expected = taken ? "Club Log upload failed.\nHTTP status: 500\n\n" + QString::fromLatin1(body)
+                                       : QStringLiteral("Club Log upload failed.\nreply too large");
+        QVERIFY2(seam.messages == QStringList{expected}, qPrintable(seam.messages.join('|').left(200)));
+        QCOMPARE(w.lblUploadStatus->text(), QStringLiteral("Club Log upload stopped."));
+        QVERIFY(idle(w));
     }
 
     void refusalsBeforeSending_data()

@@ -12,6 +12,8 @@
 #include "menus/mnuOrvandel.h"
 #include "LogbookFake.h"
 #include "LogbookTestSupport.h"
+#include "Deadlines.h"
+#include "XvfbRun.h"
 #include "TestFiles.h"
 #include "TestMain.h"
 
@@ -29,7 +31,7 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kWait = 30000;
+constexpr int kWait = testsupport::kPeerWaitMs;
 const QString kLocation = QStringLiteral("Home \"QTH\" $(id) `id`; echo x");
 
 // An executable shell script in the folder.
@@ -79,6 +81,18 @@ private slots:
     // The main window is there, as in the program (its opening reads the
     // settings, so it comes before the tests set theirs).
     void initTestCase() { Window1::instance(); }
+
+    // A run a test left going is killed, so that the next test starts with
+    // none (a second upload would be refused while it runs).
+    void cleanup()
+    {
+        if (logbooks::TQSLRun* run = logbooks::TQSLRun::Running()) {
+            if (auto* process = run->findChild<QProcess*>())
+                KillProgram(*process);
+            QTRY_VERIFY_WITH_TIMEOUT(tqslIdle(), kWait);
+            QFAIL("TQSL was still running at the end of the test: killed");
+        }
+    }
 
     void init()
     {
@@ -185,11 +199,15 @@ private slots:
         Window1::instance();
         QTemporaryDir dir;
         // TQSL needs a display and reads its station locations from its home;
-        // its messages in English whatever the machine's language.
+        // its messages in English whatever the machine's language. A TQSL
+        // that never ends (waiting on a dialog) is ended with its X server
+        // by `timeout`, which signals its whole process group.
+        const QByteArray seconds = QByteArray::number(kProgramDeadlineMs / 1000);
         const QString wrapper = writeScript(dir.path() + "/bin", "unset LANGUAGE; LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME='"
-                                                                     + dir.path().toUtf8() + "' exec '"
-                                                                     + xvfb.toUtf8() + "' -a '" + tqsl.toUtf8()
-                                                                     + "' \"$@\"\n");
+                                                                     + dir.path().toUtf8() + "' exec timeout -k 10 "
+                                                                     + seconds + " '" + xvfb.toUtf8() + "' -a -n "
+                                                                     + QByteArray::number(FirstDisplayToTry()) + " '"
+                                                                     + tqsl.toUtf8() + "' \"$@\"\n");
         RecordingSeam seam;
         seam.answers << 0;
         wndLotW w;
@@ -197,8 +215,10 @@ private slots:
         w.txtLoTWUserName->setText("n0call");
         w.txtLoTWStationLocation->setText("Orvandel test location");
         w.btnAllContactsNotUpLoaded_Pressed();
-        QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), kProgramDeadlineMs + 30000);
         QCOMPARE(seam.messages.size(), 1);
+        if (seam.messages.first().startsWith("TQSL ended with exit code 124"))
+            QFAIL(qPrintable("TQSL did not end within " + seconds + " s: killed"));
         QVERIFY2(seam.messages.first().startsWith("TQSL ended with exit code 10" + kNotMarked + "\n\nLast lines from TQSL:\n"),
                  qPrintable(seam.messages.first()));
         QVERIFY2(seam.messages.first().contains("The selected station location could not be found"),

@@ -22,7 +22,7 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kWait = 30000;
+constexpr int kWait = testsupport::kPeerWaitMs;
 
 QJsonObject statusOk(const QString& extra = "&START_DATE=2024-01-01&END_DATE=2024-12-31")
 {

@@ -4,6 +4,7 @@
 #include "ParkList.h"
 #include "QRZReplies.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "../mainwindow/WindowFixture.h"
 
@@ -202,7 +203,7 @@ private Q_SLOTS:
     void keys()
     {
         logger->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), logger.data());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), logger.data(), testsupport::kPeerWaitMs);
         QCOMPARE(QApplication::focusWidget(), logger->txtCallsign);
         QTest::keyClick(logger->txtCallsign, Qt::Key_Escape);
         QVERIFY(logger->isVisible());
@@ -215,7 +216,7 @@ private Q_SLOTS:
         // Focus selects the whole field.
         logger->txtPower->setText("100");
         logger->txtPower->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(logger->txtPower->selectedText(), QStringLiteral("100"));
+        QTRY_COMPARE_WITH_TIMEOUT(logger->txtPower->selectedText(), QStringLiteral("100"), testsupport::kPeerWaitMs);
         // The call sign is cleaned up when the field is left.
         logger->txtCallsign->setFocus();
         logger->txtCallsign->setText("  k1abc ");
@@ -367,7 +368,7 @@ private Q_SLOTS:
         QVERIFY(logger->SaveCurrent());
         QCOMPARE(w->lbContacts->rowCount(), 0);
         logger->btnClose->click();
-        QTRY_VERIFY(!logger);
+        QTRY_VERIFY_WITH_TIMEOUT(!logger, testsupport::kPeerWaitMs);
         QVERIFY(!w->mStandardLogger);
         QCOMPARE(w->lbContacts->rowCount(), 1);
     }
@@ -443,7 +444,7 @@ private Q_SLOTS:
         lookupServer.enqueue(ScriptedReply::ok(qrz::callsignReply(fields)));
         leaveCallsign(" q1abc ");
         QCOMPARE(logger->txtCallsign->text(), QStringLiteral("Q1ABC"));
-        QTRY_COMPARE(logger->lblContactNameState->text(), label);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->lblContactNameState->text(), label, testsupport::kPeerWaitMs);
         QCOMPARE(logger->mLookupGrid, QStringLiteral("JN58TD"));
     }
 
@@ -455,7 +456,7 @@ private Q_SLOTS:
         lookupServer.enqueue(ScriptedReply::ok(qrz::keyReply("k1")));
         lookupServer.enqueue(ScriptedReply::ok(qrz::callsignReply("Q1ABC")));
         leaveCallsign("Q1ABC");
-        QTRY_COMPARE(logger->mLookupGrid, QStringLiteral("JN58TD"));
+        QTRY_COMPARE_WITH_TIMEOUT(logger->mLookupGrid, QStringLiteral("JN58TD"), testsupport::kPeerWaitMs);
         leaveCallsign("Q1ABC");
         leaveCallsign("");
         QCOMPARE(lookups(), 2);
@@ -465,7 +466,7 @@ private Q_SLOTS:
 
         lookupServer.enqueue(ScriptedReply::ok(qrz::errorReply("Not found: Q1ABC")));
         leaveCallsign("Q1ABC");
-        QTRY_COMPARE(logger->lblContactNameState->text(), QStringLiteral("QRZ lookup failed."));
+        QTRY_COMPARE_WITH_TIMEOUT(logger->lblContactNameState->text(), QStringLiteral("QRZ lookup failed."), testsupport::kPeerWaitMs);
         QCOMPARE(lookups(), 3);
         QVERIFY(logger->mLookupGrid.isEmpty());
         QVERIFY(seam.messages.isEmpty());
@@ -484,12 +485,12 @@ private Q_SLOTS:
         QVERIFY(logger->mQRZ->IsBusy());
         leaveCallsign("Q2XYZ");
         QCOMPARE(logger->mLastLookupCall, QStringLiteral("Q1ABC"));
-        QTRY_VERIFY(!logger->mQRZ->IsBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!logger->mQRZ->IsBusy(), testsupport::kPeerWaitMs);
         QCOMPARE(logger->lblContactNameState->text(), QStringLiteral("Contact Name and State:"));
         QVERIFY(logger->mLookupGrid.isEmpty());
 
         leaveCallsign("Q2XYZ");
-        QTRY_COMPARE(logger->mLookupGrid, QStringLiteral("FN42"));
+        QTRY_COMPARE_WITH_TIMEOUT(logger->mLookupGrid, QStringLiteral("FN42"), testsupport::kPeerWaitMs);
         QCOMPARE(lookups(), 3);
     }
 
@@ -499,7 +500,7 @@ private Q_SLOTS:
         lookupServer.enqueue(ScriptedReply::silent());
         leaveCallsign("Q1ABC");
         logger->close();
-        QTRY_VERIFY(!logger);
+        QTRY_VERIFY_WITH_TIMEOUT(!logger, testsupport::kPeerWaitMs);
         QTest::qWait(50);
     }
 };

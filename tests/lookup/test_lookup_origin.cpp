@@ -4,6 +4,7 @@
 // such box is open at a time.
 #include "../mainwindow/ContactListFixture.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/modSettings.h"
@@ -61,7 +62,7 @@ class TestLookupOrigin : public QObject {
     // The opening's own lookup runs and settles first.
     bool settledOpening(Window1& w)
     {
-        const bool settled = QTest::qWaitFor([&] { return listtest::StatusLine(w) == kMissing; }, 5000);
+        const bool settled = QTest::qWaitFor([&] { return listtest::StatusLine(w) == kMissing; }, testsupport::kPeerWaitMs);
         mSeam->messages.clear();
         return settled;
     }
@@ -69,7 +70,7 @@ class TestLookupOrigin : public QObject {
     // Waits until the debounced lookup of the reselected row has run.
     static void settle(Window1& w)
     {
-        QTRY_VERIFY(!w.tmrLookupTimer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tmrLookupTimer->isActive(), testsupport::kPeerWaitMs);
     }
 
 private Q_SLOTS:
@@ -107,7 +108,7 @@ private Q_SLOTS:
         const auto again = [&](const std::function<void()>& reselect) {
             w.ConRightPanel1->lblProcessStatus->clear();
             reselect();
-            QTRY_VERIFY(w.tmrLookupTimer->isActive()); // a lookup follows the reselection (intake's reload is queued)
+            QTRY_VERIFY_WITH_TIMEOUT(w.tmrLookupTimer->isActive(), testsupport::kPeerWaitMs); // a lookup follows the reselection (intake's reload is queued)
             settle(w);
             QCOMPARE(listtest::StatusLine(w), kMissing);
         };
@@ -180,7 +181,7 @@ private Q_SLOTS:
         else
             listtest::Click(w, 2);
         QVERIFY(w.tmrLookupTimer->isActive());
-        QTRY_COMPARE(mSeam->messages, QStringList{kBox});
+        QTRY_COMPARE_WITH_TIMEOUT(mSeam->messages, QStringList{kBox}, testsupport::kPeerWaitMs);
         QCOMPARE(listtest::StatusLine(w), QStringLiteral("Processing stopped: QRZ lookup failed."));
     }
 
@@ -197,10 +198,10 @@ private Q_SLOTS:
             w.StartLookupForCurrentSelection();
         };
         listtest::Click(w, 2);
-        QTRY_VERIFY(!mSeam->whileOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!mSeam->whileOpen, testsupport::kPeerWaitMs);
         QCOMPARE(mSeam->messages, QStringList{kBox});
         listtest::Click(w, 1);
-        QTRY_COMPARE(mSeam->messages, (QStringList{kBox, kBox}));
+        QTRY_COMPARE_WITH_TIMEOUT(mSeam->messages, (QStringList{kBox, kBox}), testsupport::kPeerWaitMs);
     }
 };
 

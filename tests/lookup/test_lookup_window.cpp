@@ -8,6 +8,7 @@
 #include "PngPictures.h"
 #include "QRZReplies.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/NetworkTrust.h"
@@ -88,7 +89,7 @@ class TestLookupWindow : public QObject {
         w.lbContacts->setSelectedRowIndex(row);
         w.tmrLookupTimer->stop();
         w.StartLookupForCurrentSelection();
-        QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && (w.mQRZ.isNull() || !w.mQRZ->IsBusy()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && (w.mQRZ.isNull() || !w.mQRZ->IsBusy()), testsupport::kPeerWaitMs);
         QTest::qWait(30);
     }
 
@@ -234,7 +235,7 @@ private Q_SLOTS:
         listtest::Click(w, 1); // the user's own selection
         w.tmrLookupTimer->stop();
         w.StartLookupForCurrentSelection();
-        QTRY_COMPARE_WITH_TIMEOUT(mSeam->messages.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(mSeam->messages.size(), 1, testsupport::kPeerWaitMs);
         QCOMPARE(mSeam->messages[0], message + kStopped);
         QCOMPARE(listtest::StatusLine(w), QStringLiteral("Processing stopped: QRZ lookup failed."));
         QVERIFY(mServer.requestedPaths.isEmpty());
@@ -332,7 +333,7 @@ private Q_SLOTS:
         w.QRZLookupFinished(sender, true, rec, QString());
         w.QRZLookupFinished(sender, false, modQRZ::QRZRecord(), QStringLiteral("QRZ lookup error: x"));
         if (how == "editor") // the real report of that lookup, dropped too
-            QTRY_VERIFY_WITH_TIMEOUT(!w.mQRZ->IsBusy(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mQRZ->IsBusy(), testsupport::kPeerWaitMs);
         QCOMPARE(w.ConRightPanel1->lblCall->text(), QStringLiteral("before"));
         QVERIFY(w.mBatchWaitingForQRZ && w.mBatchRunning);
         QVERIFY(!w.mCurrentQRZRec.has_value() && !w.mHasQRZData);
@@ -396,7 +397,9 @@ private Q_SLOTS:
         Window1& w = open();
         w.lbContacts->setFocus();
         w.lbContacts->setSelectedRowIndex(0);
-        QTest::qWait(600); // that row's own lookup has come and gone
+        // That row's own lookup has come and gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tmrLookupTimer->isActive() && (w.mQRZ.isNull() || !w.mQRZ->IsBusy()),
+                                 testsupport::kPeerWaitMs);
         w.tmrLookupTimer->stop();
         mServer.clearLog();
         mServer.queue.clear();
@@ -407,7 +410,7 @@ private Q_SLOTS:
             QTest::qWait(100);
         }
         QCOMPARE(w.lbContacts->selectedRowIndex(), 5);
-        QTRY_COMPARE_WITH_TIMEOUT(mServer.requestedPaths.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(mServer.requestedPaths.size(), 2, testsupport::kPeerWaitMs);
         QTest::qWait(400);
         QCOMPARE(mServer.requestedPaths.size(), 2);
         QVERIFY(mServer.requestedPaths[1].endsWith("&callsign=Q4BBB"));
@@ -443,7 +446,7 @@ private Q_SLOTS:
         Window1& w = open();
         ConRightPanel* p = w.ConRightPanel1;
         const QString base = mServer.baseUrl().toString();
-        const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!w.QRZPhotoPending(), 10000); };
+        const auto settle = [&] { QTRY_VERIFY_WITH_TIMEOUT(!w.QRZPhotoPending(), testsupport::kPeerWaitMs); };
 
         mServer.enqueue({200, png(Qt::red), "image/png"});
         w.LoadQRZPhoto(QStringLiteral("  ") + base + QStringLiteral("photo.png "));
@@ -466,7 +469,7 @@ private Q_SLOTS:
         mServer.enqueue({200, png(Qt::red), "image/png", {}, 300});
         mServer.enqueue({200, png(Qt::blue), "image/png"});
         w.LoadQRZPhoto(base + QStringLiteral("old.png"));
-        QTRY_COMPARE_WITH_TIMEOUT(mServer.requestedPaths.size(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(mServer.requestedPaths.size(), 4, testsupport::kPeerWaitMs);
         w.LoadQRZPhoto(base + QStringLiteral("new.png"));
         settle();
         QTest::qWait(450);
@@ -499,7 +502,7 @@ private Q_SLOTS:
         Window1& w = open();
         mServer.enqueue({200, bomb, "image/png"});
         w.LoadQRZPhoto(mServer.baseUrl().toString() + QStringLiteral("bomb.png"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.QRZPhotoPending(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.QRZPhotoPending(), testsupport::kPeerWaitMs);
         QVERIFY(!w.ConRightPanel1->mQRZPhoto.has_value());
         QVERIFY(w.ConRightPanel1->mHasQRZData);
     }

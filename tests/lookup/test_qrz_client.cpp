@@ -6,6 +6,7 @@
 #include "LookupSecrets.h"
 #include "QRZReplies.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/NetworkTrust.h"
@@ -54,7 +55,7 @@ class TestQRZClient : public QObject {
     {
         const qsizetype before = mResults.size();
         mClient->LookupCallsign(call);
-        return QTest::qWaitFor([&] { return mResults.size() > before; }, 10000);
+        return QTest::qWaitFor([&] { return mResults.size() > before; }, testsupport::kPeerWaitMs);
     }
 
 private Q_SLOTS:
@@ -231,7 +232,7 @@ private Q_SLOTS:
         mClient->LookupCallsign(QStringLiteral("Q1ABC"));
         QVERIFY(mClient->IsBusy());
         mClient->LookupCallsign(QStringLiteral("Q9ZZZ")); // dropped
-        QTRY_COMPARE_WITH_TIMEOUT(mResults.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(mResults.size(), 1, testsupport::kPeerWaitMs);
         QTest::qWait(100);
         QCOMPARE(mResults.size(), 1);
         QCOMPARE(mResults[0].record.UserCall, QStringLiteral("Q1ABC"));
@@ -303,7 +304,7 @@ private Q_SLOTS:
         QPointer<QRZClient> client = mClient.release();
         client->LookupCallsign(QStringLiteral("Q1ABC"));
         client->Dispose();
-        QTRY_VERIFY(client.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(client.isNull(), testsupport::kPeerWaitMs);
         QTest::qWait(200);
         QVERIFY(mResults.isEmpty());
     }

@@ -1,6 +1,7 @@
 // The batch send with lookups answered by the test: pauses, refusals,
 // "not found", lookup failures, Stop, an SMTP failure and the watchdog.
 #include "MailSendFixture.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "mainwindow/ConRightPanel.h"
@@ -89,7 +90,7 @@ private Q_SLOTS:
         w.btnSendEmail_Pressed();
         QVERIFY(w.mBatchRunning);
         QCOMPARE(w.btnSendEmail->text(), QString("Stop"));
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, testsupport::kPeerWaitMs);
         for (qint64 key : {1, 3, 4, 5})
             QCOMPARE(Flags(key), QString("M"));
         QCOMPARE(Flags(2), QString("2"));
@@ -124,7 +125,7 @@ private Q_SLOTS:
         StatusRecorder status(w);
         w.btnSendEmail_Pressed();
         QVERIFY(w.mBatchRunning);
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, testsupport::kPeerWaitMs);
         for (qint64 key = 1; key <= 12; ++key) {
             const QString expected = key == 7 ? "4" : (key >= 6 && key <= 10 ? "M" : QString());
             QCOMPARE(Flags(key), expected);
@@ -142,7 +143,7 @@ private Q_SLOTS:
         gAnswers["K1B"] = "notfound";
         testsupport::RecordingSeam seam;
         w.btnSendEmail_Pressed();
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, testsupport::kPeerWaitMs);
         QCOMPARE(Flags(1), QString("M"));
         QCOMPARE(Flags(2), QString("1"));
         QCOMPARE(Flags(3), QString("M"));
@@ -166,7 +167,7 @@ private Q_SLOTS:
         testsupport::RecordingSeam seam;
         w.btnSendEmail_Pressed();
         const QString message = failure + "\n\nProcessing stopped. No No-Email status was assigned for this failure.";
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, testsupport::kPeerWaitMs);
         Window1::sBatchLookupWatchdogMs = 130000;
         QVERIFY(!w.mBatchRunning);
         QCOMPARE(listtest::StatusLine(w), QString("Processing stopped: QRZ lookup failed."));
@@ -182,7 +183,7 @@ private Q_SLOTS:
         gAnswers["K1B"] = "smtpDown";
         testsupport::RecordingSeam seam;
         w.btnSendEmail_Pressed();
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, testsupport::kPeerWaitMs);
         QVERIFY(seam.messages.first().startsWith("SMTP error:\n"));
         QCOMPARE(listtest::StatusLine(w), QString("Batch stopped: email delivery failed."));
         QVERIFY(!w.mBatchRunning);
@@ -198,7 +199,7 @@ private Q_SLOTS:
         modSettings::DelaySeconds = 30;
         testsupport::RecordingSeam seam;
         w.btnSendEmail_Pressed();
-        QTRY_COMPARE(listtest::StatusLine(w), QString("Pausing 30 seconds..."));
+        QTRY_COMPARE_WITH_TIMEOUT(listtest::StatusLine(w), QString("Pausing 30 seconds..."), testsupport::kPeerWaitMs);
         w.btnSendEmail_Pressed();
         QVERIFY(!w.mBatchRunning);
         QCOMPARE(listtest::StatusLine(w), QString("Batch aborted by user."));
@@ -219,12 +220,12 @@ private Q_SLOTS:
         UsePeer(peer, "NONE");
         testsupport::RecordingSeam seam;
         w.btnSendEmail_Pressed();
-        QTRY_COMPARE_WITH_TIMEOUT(peer.silences(), QStringList{"DATA"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.silences(), QStringList{"DATA"}, testsupport::kPeerWaitMs);
         QVERIFY(w.mMailSocket);
         w.btnSendEmail_Pressed();
         QVERIFY(!w.mBatchRunning);
         peer.release();
-        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), testsupport::kPeerWaitMs);
         QTest::qWait(200);
         QCOMPARE(Flags(2), QString());
         QCOMPARE(peer.messages().size(), 1);
@@ -241,12 +242,12 @@ private Q_SLOTS:
         mail::SmtpClient::SetTimeoutsForTesting(0, 0, 600000); // longer than any wait below
         testsupport::RecordingSeam seam;
         w.btnSendEmail_Pressed();
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, testsupport::kPeerWaitMs);
         mail::SmtpClient::SetTimeoutsForTesting(0, 0);
         for (qint64 key : {1, 2, 3})
             QCOMPARE(Flags(key), QString("M"));
         QCOMPARE(peer.messages().size(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(peer.silences().count("QUIT"), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.silences().count("QUIT"), 3, testsupport::kPeerWaitMs);
         QVERIFY(mail::SmtpClient::StopAllTransfers(10000));
     }
 
@@ -265,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(w.mIsSending);
         w.btnSendEmail_Pressed();
         QCOMPARE(listtest::StatusLine(w), QString("Batch aborted by user."));
-        QTRY_VERIFY(!w.mIsSending);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mIsSending, testsupport::kPeerWaitMs);
         QVERIFY(!w.mMailSocket);
         QCOMPARE(w.mPendingSentPriKey, 0);
         QCOMPARE(Flags(1), QString());
@@ -280,7 +281,7 @@ private Q_SLOTS:
         testsupport::RecordingSeam seam;
         w.StartBatchEmailSend();
         w.mBatchQueue.insert(1, 99); // a key no loaded row holds
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, testsupport::kPeerWaitMs);
         QCOMPARE(seam.messages.first(), QString("Batch send complete.\n\n1 selected contacts were skipped."));
         QCOMPARE(Flags(1), QString("M"));
         QCOMPARE(Flags(2), QString("M"));

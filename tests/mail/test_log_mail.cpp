@@ -1,4 +1,5 @@
 // Logs > Send Log File against a loopback SMTP server.
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "SmtpPeer.h"
 #include "TestFiles.h"
@@ -47,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(seam.messages, QStringList{"Attempted to send log email."});
         QCOMPARE(seam.openedUrls, QList<QUrl>{QUrl::fromLocalFile(modLog::GetLogFile())});
         QVERIFY(peer.messages().isEmpty()); // delivered after the command has returned
-        QTRY_COMPARE_WITH_TIMEOUT(peer.messages().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.messages().size(), 1, testsupport::kPeerWaitMs);
 
         const QByteArray mail = peer.messages().first();
         QVERIFY(mail.contains("Subject: Orvandel Log - UNKNOWN - Linux\r\n"));
@@ -55,7 +56,7 @@ private Q_SLOTS:
         QVERIFY(mail.contains("filename=\"DebugLog.txt\""));
         QVERIFY(mail.contains("Content-Type: text/plain\r\n"));
         // The attachment is the log from before "Sending log file...".
-        QTRY_VERIFY(testsupport::readText(modLog::GetLogFile()).contains("Log file sent."));
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::readText(modLog::GetLogFile()).contains("Log file sent."), testsupport::kPeerWaitMs);
         const QString log = testsupport::readText(modLog::GetLogFile());
         QVERIFY(log.contains("Sending log file..."));
         const qsizetype start = mail.indexOf("filename=\"DebugLog.txt\"");

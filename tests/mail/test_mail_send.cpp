@@ -2,6 +2,7 @@
 // what it records, failures, the in-flight guard, stale results, and the
 // manual and one-time test sends.
 #include "MailSendFixture.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "mail/wndEnterEmail.h"
@@ -77,7 +78,7 @@ private Q_SLOTS:
             // The hold-off is tested once the card's file is written.
             const bool afterTheCard = rule == "holdOff";
             QCOMPARE(w.SendCurrentEmail(run != "silent"), afterTheCard);
-            QTRY_VERIFY(!w.mIsSending);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mIsSending, testsupport::kPeerWaitMs);
             QCOMPARE(seam.messages, run == "silent" ? QStringList() : QStringList{message});
             const bool writes = run != "test mode" && !history.isEmpty();
             QCOMPARE(Flags(1), writes || flagged ? letter : QString());
@@ -119,7 +120,7 @@ private Q_SLOTS:
         // The opt-out rule refuses at once; the hold-off is checked once the
         // card file is written.
         QCOMPARE(w.SendCurrentEmail(true), !optedOut);
-        QTRY_COMPARE(seam.messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, testsupport::kPeerWaitMs);
         if (optedOut)
             QCOMPARE(seam.messages.first(), QString("QRZ indicates this station does not want QSO confirmation emails."));
         else
@@ -138,7 +139,7 @@ private Q_SLOTS:
         testsupport::RecordingSeam seam;
         QDir(w.GetQSOCardsFolder()).removeRecursively();
         QVERIFY(w.SendCurrentEmail(true));
-        QTRY_COMPARE(seam.messages.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, testsupport::kPeerWaitMs);
         QVERIFY(seam.messages.first().contains("(2.5 days ago)"));
         QCOMPARE(QDir(w.GetQSOCardsFolder()).entryList(QDir::Files).size(), 1);
     }
@@ -155,8 +156,8 @@ private Q_SLOTS:
         QVERIFY(w.SendCurrentEmail(true));
         QVERIFY(w.mIsSending);
         QCOMPARE(Flags(1), QString()); // nothing before the server accepts
-        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), 20000);
-        QTRY_VERIFY(!w.mIsSending);
+        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), testsupport::kPeerWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mIsSending, testsupport::kPeerWaitMs);
         QVERIFY(seam.messages.isEmpty());
         QCOMPARE(peer.messages().size(), 1);
         const QByteArray mail = peer.messages().first();
@@ -213,7 +214,7 @@ private Q_SLOTS:
         }
         testsupport::RecordingSeam seam;
         w.SendCurrentEmail(true);
-        QTRY_COMPARE(seam.messages, QStringList{message});
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, testsupport::kPeerWaitMs);
         QCOMPARE(listtest::StatusLine(w), QString("Card processing stopped: email send did not start."));
         QCOMPARE(w.mPendingSentPriKey, 0);
         QVERIFY(!w.mIsSending);
@@ -227,7 +228,7 @@ private Q_SLOTS:
         GiveLookup(w, "dx@example.net");
         testsupport::RecordingSeam seam;
         QVERIFY(w.SendCurrentEmail(true));
-        QTRY_COMPARE(Flags(1), QString("M"));
+        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), testsupport::kPeerWaitMs);
         QCOMPARE(History().size(), 1);
         QVERIFY(!w.mIsSending);
         // A late result of no current client is ignored.
@@ -303,7 +304,7 @@ private Q_SLOTS:
         w.RunOneTimeTestEmail();
         if (path != "rule") {
             QVERIFY(modSettings::TestMode);
-            QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), testsupport::kPeerWaitMs);
         }
         QCOMPARE(modSettings::TestMode, before);
         QVERIFY(!w.mOneTimeTestActive);
@@ -345,7 +346,7 @@ private Q_SLOTS:
             return int(QDialog::Accepted);
         };
         w.RunManualEmailEntry();
-        QTRY_VERIFY(!w.mIsSending);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mIsSending, testsupport::kPeerWaitMs);
         QCOMPARE(seam.messages, messages);
         QCOMPARE(Flags(1), letter);
         if (letter == "M")

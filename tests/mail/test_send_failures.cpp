@@ -2,6 +2,7 @@
 // operator's message, the debug log's lines, nothing recorded on the
 // contact), and another row selected while its card is written.
 #include "MailSendFixture.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "mainwindow/ConRightPanel.h"
@@ -54,7 +55,7 @@ private Q_SLOTS:
         GiveLookup(w, "dx@example.net");
         testsupport::RecordingSeam seam;
         QVERIFY(w.SendCurrentEmail(true));
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{message}, testsupport::kPeerWaitMs);
         QVERIFY(!w.mIsSending);
         QCOMPARE(Flags(1), QString());
         QVERIFY(SentStamp(1).isEmpty());
@@ -82,14 +83,14 @@ private Q_SLOTS:
         GiveLookup(w, "dx@example.net");
         testsupport::RecordingSeam seam;
         QVERIFY(w.SendCurrentEmail(true));
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, testsupport::kPeerWaitMs);
         QVERIFY2(seam.messages.first().startsWith("SMTP error:\nThe mail server did not answer in time"),
                  qPrintable(seam.messages.first()));
         QCOMPARE(peer.silences(), QStringList{"DATA"});
         QCOMPARE(Flags(1), QString());
         QVERIFY(History().isEmpty());
         QVERIFY(!w.mIsSending);
-        QTRY_COMPARE(mail::SmtpClient::ActiveTransfers(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(mail::SmtpClient::ActiveTransfers(), 0, testsupport::kPeerWaitMs);
     }
 
     // The message and what its delivery records describe the contact the
@@ -105,7 +106,7 @@ private Q_SLOTS:
         w.lbContacts->setSelectedRowIndex(1);
         w.UpdateContactFromRow(1);
         GiveLookup(w, "other@example.net");
-        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), testsupport::kPeerWaitMs);
         QCOMPARE(Flags(2), QString());
         QCOMPARE(peer.messages().size(), 1);
         const QByteArray mail = peer.messages().first();

@@ -1,3 +1,4 @@
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "SmtpPeer.h"
 
@@ -39,7 +40,7 @@ void Record(mail::SmtpClient& client, Outcome& o)
 
 // Once every transfer's thread has ended, whatever it reported has been
 // posted: deliver it.
-bool AllTransfersEnded(int waitMs = 20000)
+bool AllTransfersEnded(int waitMs = testsupport::kPeerWaitMs)
 {
     const bool ended = QTest::qWaitFor([] { return mail::SmtpClient::ActiveTransfers() == 0; }, waitMs);
     QCoreApplication::sendPostedEvents();
@@ -85,7 +86,8 @@ QStringList CheckMail(const QByteArray& raw)
     QProcess p;
     p.start("/usr/bin/python3", {qEnvironmentVariable("ORVANDEL_SOURCE_DIR") + "/tests/support/check_mail.py",
                                   f.fileName()});
-    p.waitForFinished(20000);
+    if (!testsupport::FinishWithin(p, "check_mail.py"))
+        return {QStringLiteral("check_mail.py did not end")};
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
@@ -268,9 +270,9 @@ private Q_SLOTS:
         QVERIFY(client.start());
         mail::SmtpClient::SetTimeoutsForTesting(0, 0);
         const QString stage = silent.toUpper();
-        QTRY_VERIFY_WITH_TIMEOUT(peer.silences().contains(stage), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.silences().contains(stage), testsupport::kPeerWaitMs);
         if (signalName == "sent")
-            QTRY_VERIFY_WITH_TIMEOUT(!o.signalNames.isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!o.signalNames.isEmpty(), testsupport::kPeerWaitMs);
         if (exitStops)
             QVERIFY(mail::SmtpClient::StopAllTransfers(5000));
         QVERIFY(AllTransfersEnded());

@@ -1,6 +1,7 @@
 #pragma once
 // Opens the main window for a test: shown (so that resizes arrive as the
 // program sees them), with the opening's deferred calls already run.
+#include "Deadlines.h"
 #include "mainwindow/Window1.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ inline Window1& openMainWindow()
     if (!QTest::qWaitForWindowExposed(&w))
         qWarning("main window not exposed");
     // The saved bounds (1 ms) and the panel's second layout (100 ms) come first.
-    if (!QTest::qWaitFor([&w] { return w.mOpeningSettled; }, 10000))
+    if (!QTest::qWaitFor([&w] { return w.mOpeningSettled; }, testsupport::kPeerWaitMs))
         qWarning("the main window's opening did not settle");
     return w;
 }

@@ -5,6 +5,7 @@
 // "_", quotes, empty texts and NULLs), with and without the exclude filter.
 #include "ContactListFixture.h"
 #include "GeneratedLog.h"
+#include "Deadlines.h"
 #include "ListScan.h"
 #include "TestMain.h"
 
@@ -177,7 +178,7 @@ private Q_SLOTS:
         for (const auto& [column, ascending] : sorts) {
             SetSort(w, column, ascending);
             w.ApplySearchFilter(text);
-            QTRY_VERIFY(!w.mCountPending);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
             const QList<qint64> expected = ReferenceKeys(exclude, text.trimmed(), w.mSortExpr);
             const QString where = QStringLiteral("sort %1 %2").arg(column).arg(ascending);
             QVERIFY2(w.mTotalRows == expected.size(), qPrintable(where));
@@ -230,7 +231,7 @@ private Q_SLOTS:
             const QList<qint64> expected = ReferenceKeys(exclude, QString(), w.mSortExpr);
             const QString where = QStringLiteral("ascending %1").arg(ascending);
             QVERIFY(w.LoadPageContainingPK(expected.constLast()));  // starts the sample
-            QTRY_VERIFY(!w.mPositionSample->reading());
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
             QVERIFY(w.mPositionSample->holds(*App().db(), {ContactListQuery::SortColumn(w.mSortExpr),
                                                            w.mWhereClause, w.mWhereArgs}));
             for (qint64 start : {qint64(4), qint64(5), qint64(137), expected.size() / 2 - 1, expected.size() / 2 + 1,
@@ -390,7 +391,7 @@ private Q_SLOTS:
             const bool later = w.mWalkToFarMatches ? confirmed : (countsLater || (column == 0 && confirmed));
             QVERIFY2(w.mCountPending == later, qPrintable(where));
             QVERIFY2(listtest::HeldKeys(w) == expected.mid(0, w.mPageSize), qPrintable(where));
-            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
             QVERIFY2(w.mTotalRows == expected.size(), qPrintable(where));
             QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())),
                      qPrintable(where));
@@ -469,7 +470,7 @@ private Q_SLOTS:
         // walked to from the far end.
         QVERIFY(!w.mFarMatchPlaces.empty() && w.mFarMatchPlaces.front() > 0.5);
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         QCOMPARE(w.mTotalRows, expected.size());
         ExpectPagesAndPlace(w, expected, expected.size() / 2, text);
     }

@@ -2,6 +2,7 @@
 // the openers of the editing windows.
 #include "ContactListFixture.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "database/ListIndexes.h"
@@ -160,7 +161,7 @@ private Q_SLOTS:
         };
 
         QVERIFY(locateSpread());  // counted exactly; the sample is read meanwhile
-        QTRY_VERIFY(w.mPositionSample && !w.mPositionSample->reading());
+        QTRY_VERIFY_WITH_TIMEOUT(w.mPositionSample && !w.mPositionSample->reading(), testsupport::kPeerWaitMs);
         QVERIFY(sampleHolds());
         QVERIFY(locateSpread());
         QVERIFY(sampleHolds());  // reading the list leaves it holding
@@ -174,7 +175,7 @@ private Q_SLOTS:
         w.ReloadContacts();
         QVERIFY(!sampleHolds());
         QVERIFY(locateSpread());
-        QTRY_VERIFY(!w.mPositionSample->reading());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
         QVERIFY(sampleHolds());
         QVERIFY(locateSpread());
     }

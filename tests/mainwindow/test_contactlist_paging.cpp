@@ -2,6 +2,7 @@
 // the contact list, on generated databases.
 #include "ContactListFixture.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "mainwindow/ContactListQuery.h"
@@ -227,7 +228,7 @@ private Q_SLOTS:
         Wheel(w, -120);  // down (Qt's sign) at the bottom of page 0
         QCOMPARE(HeldKeys(w), KeyRange(201, 400));
         QCOMPARE(w.lbContacts->scrollPosition(), 0);
-        QTRY_COMPARE(w.sbContacts->value(), 200);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sbContacts->value(), 200, testsupport::kPeerWaitMs);
 
         w.lbContacts->setScrollPosition(188);
         QVERIFY(w.lbContacts_MouseWheel(0, 0, 0, 120));
@@ -256,12 +257,11 @@ private Q_SLOTS:
         Window1& w = OpenWindow(12);
         w.lbContacts->setScrollPosition(150);  // 37 rows above the end held
         w.lbContacts_MouseUp(0, 0);
-        QTest::qWait(20);
-        QCOMPARE(w.lbContacts->rowCount(), 200);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lbContacts->rowCount(), 200, testsupport::kPeerWaitMs);
 
         w.lbContacts->setScrollPosition(170);
         w.lbContacts_MouseUp(0, 0);
-        QTRY_COMPARE(w.lbContacts->rowCount(), 400);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lbContacts->rowCount(), 400, testsupport::kPeerWaitMs);
         QCOMPARE(HeldKeys(w), KeyRange(1, 400));
         QCOMPARE(w.lbContacts->scrollPosition(), 170);
         QCOMPARE(w.sbContacts->value(), 170);

@@ -1,5 +1,6 @@
 // The search field, the exclude box and the header sort of the contact list.
 #include "ContactListFixture.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include <QCheckBox>
@@ -37,7 +38,7 @@ private Q_SLOTS:
         QVERIFY(w.tmrSearchDebounce->isActive());
         QCOMPARE(w.tmrSearchDebounce->interval(), 300);
         QCOMPARE(reloads.count(), 0);
-        QTRY_COMPARE(reloads.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(reloads.count(), 1, testsupport::kPeerWaitMs);
         QCOMPARE(w.mTotalRows, qint64(100));
         QCOMPARE(w.lbContacts->cellText(0, 1), QStringLiteral("K1ABC"));
         // The search reload leaves the selection to the operator.
@@ -50,7 +51,7 @@ private Q_SLOTS:
 
         // Emptying the field drops the filter.
         w.sfSearch->clear();
-        QTRY_COMPARE(reloads.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(reloads.count(), 2, testsupport::kPeerWaitMs);
         QCOMPARE(w.mTotalRows, qint64(700));
     }
 

@@ -2,6 +2,7 @@
 // page changes, the selection services and the record-count line.
 #include "ContactListFixture.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/modLog.h"
@@ -234,7 +235,7 @@ private Q_SLOTS:
         Click(w, 7);
         QCOMPARE(w.PriKey, qint64(8));
         QCOMPARE(w.btnSendEmail->text(), QStringLiteral("Send"));
-        QTRY_COMPARE(lookups.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lookups.count(), 1, testsupport::kPeerWaitMs);
         QTest::qWait(300);
         QCOMPARE(lookups.count(), 1);
 
@@ -249,11 +250,11 @@ private Q_SLOTS:
         Window1& w = ShownWindow(30);
         Click(w, 2);
         QTest::keyClick(w.lbContacts, Qt::Key_Down);
-        QTRY_COMPARE(w.PriKey, qint64(4));
+        QTRY_COMPARE_WITH_TIMEOUT(w.PriKey, qint64(4), testsupport::kPeerWaitMs);
         QTest::keyClick(w.lbContacts, Qt::Key_End);
-        QTRY_COMPARE(w.PriKey, qint64(30));
+        QTRY_COMPARE_WITH_TIMEOUT(w.PriKey, qint64(30), testsupport::kPeerWaitMs);
         QTest::keyClick(w.lbContacts, Qt::Key_Home);
-        QTRY_COMPARE(w.PriKey, qint64(1));
+        QTRY_COMPARE_WITH_TIMEOUT(w.PriKey, qint64(1), testsupport::kPeerWaitMs);
         QTest::keyClick(w.lbContacts, Qt::Key_A);  // plain A stays with the list
         QVERIFY(!w.mAllMatchingSelected);
     }

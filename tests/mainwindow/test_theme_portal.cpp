@@ -1,5 +1,6 @@
 // The light/dark detector reading the desktop portal's colour-scheme setting
 // from a private session bus with a stand-in portal on it.
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "mainwindow/modTheme.h"
@@ -38,11 +39,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         mBus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-        if (!mBus.waitForStarted(5000))
+        if (!mBus.waitForStarted(testsupport::kProgramDeadlineMs))
             QSKIP("no dbus-daemon");
-        QVERIFY(mBus.waitForReadyRead(5000));
-        const QByteArray address = mBus.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
+        const QByteArray address = testsupport::LineWithin(mBus, "dbus-daemon");
+        QVERIFY2(!address.isEmpty(), "dbus-daemon printed no address");
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         QDBusConnection bus = QDBusConnection::sessionBus();
         QVERIFY(bus.isConnected());
@@ -54,7 +54,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         mBus.terminate();
-        mBus.waitForFinished(5000);
+        testsupport::FinishWithin(mBus, "dbus-daemon", 5000);
     }
 
     void followsThePortalPreference()
@@ -67,7 +67,7 @@ private Q_SLOTS:
         mPortal.scheme = 2;
         emit mPortal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                                     QDBusVariant(QVariant::fromValue(2u)));
-        QTRY_VERIFY(!modTheme::IsDark());
+        QTRY_VERIFY_WITH_TIMEOUT(!modTheme::IsDark(), testsupport::kPeerWaitMs);
 
         // "No preference" leaves it to the palette (light here).
         emit mPortal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QVERIFY(!modTheme::IsDark());
         emit mPortal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                                     QDBusVariant(QVariant::fromValue(1u)));
-        QTRY_VERIFY(modTheme::IsDark());
+        QTRY_VERIFY_WITH_TIMEOUT(modTheme::IsDark(), testsupport::kPeerWaitMs);
     }
 };
 

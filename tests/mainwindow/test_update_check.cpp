@@ -3,6 +3,7 @@
 // failures), with the panel's indicator and the operator's dialogs.
 #include "LocalHttpsServer.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "WindowFixture.h"
 
@@ -42,7 +43,7 @@ class TestUpdateCheck : public QObject {
     void runCheck(Window1& w, bool manual)
     {
         w.CheckForUpdate(manual);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.UpdateCheckPending(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.UpdateCheckPending(), testsupport::kPeerWaitMs);
     }
 
 private Q_SLOTS:

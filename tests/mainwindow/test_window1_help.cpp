@@ -1,5 +1,6 @@
 // Files delivered with the program, opening them, and the centred text viewer.
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "WindowFixture.h"
 
@@ -168,7 +169,7 @@ private Q_SLOTS:
 
         QProcess pdftotext;
         pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), manual, QStringLiteral("-")});
-        QVERIFY2(pdftotext.waitForFinished(60000), "pdftotext (poppler-utils) did not run");
+        QVERIFY2(testsupport::FinishWithin(pdftotext, "pdftotext"), "pdftotext (poppler-utils) did not run");
         QCOMPARE(pdftotext.exitCode(), 0);
         // Line breaks inside a title become blanks.
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();

@@ -1,5 +1,6 @@
 // The main window's layout and interface scale at the sizes and mode edges
 // that matter, the resize debounce and the saved window bounds.
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "WindowFixture.h"
 
@@ -224,13 +225,13 @@ private Q_SLOTS:
         QVERIFY(w.tmrLayout->isActive());
         QVERIFY(w.tmrLayout->isSingleShot());
         QCOMPARE(w.tmrLayout->interval(), 50);
-        QTRY_VERIFY(!w.tmrLayout->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tmrLayout->isActive(), testsupport::kPeerWaitMs);
         QCOMPARE(passes.count(), 1);
 
         resizeContent(w, 1000, 700);
         resizeContent(w, 1200, 800);
-        QTRY_COMPARE(w.lbContacts->height(), 265); // a pass ran for the last size
-        QTRY_COMPARE(w.mLastLayoutW, 1200);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lbContacts->height(), 265, testsupport::kPeerWaitMs); // a pass ran for the last size
+        QTRY_COMPARE_WITH_TIMEOUT(w.mLastLayoutW, 1200, testsupport::kPeerWaitMs);
 
         // A pass for the size already laid out does nothing...
         w.lbContacts->move(100, 100);
@@ -241,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(w.lbContacts->pos(), QPoint(8, 8));
         w.lbContacts->move(100, 100);
         w.Event_Maximized();
-        QTRY_COMPARE(w.lbContacts->pos(), QPoint(8, 8));
+        QTRY_COMPARE_WITH_TIMEOUT(w.lbContacts->pos(), QPoint(8, 8), testsupport::kPeerWaitMs);
     }
 
     void savedBounds_data()

@@ -1,5 +1,6 @@
 // The main window's opening, title, keys, close guard and closing.
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "mainwindow/ContactListQuery.h"
@@ -106,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(!w.tmrRebuild->isSingleShot()); // the rebuild starts it repeating
         // Timers that repeat from creation: the import timer's first tick
         // finds no import and switches it off; the lamp's keeps running.
-        QTRY_VERIFY(!w.tmrImport->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tmrImport->isActive(), testsupport::kPeerWaitMs);
         QVERIFY(w.tmrWSJTStatus->isActive());
 
         QCOMPARE(w.canWSJTStatus->toolTip(),

@@ -1,4 +1,5 @@
 // The status flash line, the off-line switch and event pumping.
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "WindowFixture.h"
 
@@ -19,7 +20,7 @@ private Q_SLOTS:
         Window1& w = testsupport::openMainWindow();
         QVERIFY(w.tmrFlashStatus->isActive());
         QVERIFY(!w.tmrFlashStatus->isSingleShot());
-        QTRY_VERIFY(w.lblFlashStatus->isHidden()); // at the timer's next turn
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblFlashStatus->isHidden(), testsupport::kPeerWaitMs); // at the timer's next turn
         QCOMPARE(w.lblFlashStatus->geometry(), QRect(1224, 0, 306, 20)); // never moved by the layout
     }
 
@@ -34,9 +35,9 @@ private Q_SLOTS:
         sinceSecond.start();
         QCOMPARE(w.lblFlashStatus->text(), QStringLiteral("WSJT-X record added: W2XYZ"));
         QVERIFY(w.tmrFlashStatus->isSingleShot());
-        QVERIFY(w.tmrFlashStatus->remainingTime() > 2000); // counted from the second flash, not the first
+        QCOMPARE(w.tmrFlashStatus->interval(), 2500); // counted from the second flash (the lower bound below)
 
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblFlashStatus->isHidden(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblFlashStatus->isHidden(), testsupport::kPeerWaitMs);
         QVERIFY(sinceSecond.elapsed() >= 2300); // a coarse timer may fire a little early
         QCOMPARE(w.lblFlashStatus->text(), QString());
         QVERIFY(!w.tmrFlashStatus->isActive()); // off until the next flash

@@ -4,6 +4,7 @@
 #include "../mainwindow/ContactListFixture.h"
 #include "MapTestSupport.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "lookup/QRZClient.h"
@@ -164,7 +165,7 @@ private Q_SLOTS:
                 w.MapADIFFile(file("one.adi", Record({{"CALL", "K1AAA"}, {"QSO_DATE", "20250704"}, {"TIME_ON", "1200"},
                                                       {"BAND", "20M"}, {"SIG_INFO", "US-0001"}})));
             }
-            QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, testsupport::kPeerWaitMs);
             QCOMPARE(w.mMapRecords.size(), 1);
             QCOMPARE(w.mMapRecords[0].PriKey, 1);
             QCOMPARE(w.mMapRecords[0].TheirGrid, QStringLiteral("FN31PR"));
@@ -213,7 +214,7 @@ private Q_SLOTS:
                                                    {"GRIDSQUARE", source == "file" ? "fn31pr12" : ""},
                                                    {"SIG_INFO", source == "park" ? "US-0009" : ""}})));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000); // at once, unless a lookup was asked for
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, testsupport::kPeerWaitMs); // at once, unless a lookup was asked for
         QVERIFY(w.mMapLookupQueue.isEmpty());
         QCOMPARE(mSeam->messages, QStringList());
         QCOMPARE(w.mMapRecords.size(), 1);
@@ -300,7 +301,7 @@ private Q_SLOTS:
         w.MapADIFFile(file("nogrid.adi", Record({{"CALL", "K1ABC"}, {"GRIDSQUARE", "ZZ99"}})));
         QCOMPARE(mSeam->messages.value(0), QStringLiteral("No usable QSO records were found."));
         // Lookups of the call without a usable grid fail (no service here); the map then has no point.
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, testsupport::kPeerWaitMs);
         QCOMPARE(mSeam->messages.value(1), QStringLiteral("No QSOs in this ADIF file could be mapped.\n\n1 contacts had no usable grid."));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(MapWindows().size(), 0);

@@ -8,6 +8,7 @@
 #include "MapTestSupport.h"
 #include "QRZReplies.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/NetworkTrust.h"
@@ -109,7 +110,7 @@ private Q_SLOTS:
         mServer.enqueue(ScriptedReply::ok(gridReply("Q1ABC", "em10ab")));
         w.lbContacts->selectAllRows();
         QVERIFY(w.MapSelectedQSOs());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, testsupport::kPeerWaitMs);
         QCOMPARE(mSeam->messages, QStringList());
         QCOMPARE(lookedUp(), QStringList{"Q1ABC"});
         QCOMPARE(StoredGrid(2), QStringLiteral("FN31PR"));
@@ -158,7 +159,7 @@ private Q_SLOTS:
         const int row = int(listtest::HeldKeys(w).indexOf(1));
         const QString cellBefore = w.lbContacts->cellText(row, 15);
         QVERIFY(w.MapSelectedQSOs());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, testsupport::kPeerWaitMs);
         QCOMPARE(lookedUp(), QStringList{"Q1ABC"});
         const QString grid = QString::fromLatin1(found).trimmed().toUpper();
         QCOMPARE(w.mMapRecords.size(), 1);
@@ -194,7 +195,7 @@ private Q_SLOTS:
 
         // While the first answer is held back no second lookup is asked for,
         // and a second map is refused without touching this one.
-        QTRY_COMPARE_WITH_TIMEOUT(lookedUp(), QStringList{"Q1ABC"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(lookedUp(), QStringList{"Q1ABC"}, testsupport::kPeerWaitMs);
         QTest::qWait(200);
         QCOMPARE(lookedUp(), QStringList{"Q1ABC"});
         w.lbContacts->selectAllRows();
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(w.mMapRecords[0].TheirGrid, QString());
         QCOMPARE(w.mMapLookupIndex, 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, testsupport::kPeerWaitMs);
         QCOMPARE(lookedUp(), (QStringList{"Q1ABC", "Q2XYZ"}));
         QCOMPARE(w.mMapQRZFoundCount, 2);
         QCOMPARE(w.mMapRecords[0].TheirGrid, QStringLiteral("FN42"));
@@ -242,7 +243,7 @@ private Q_SLOTS:
         mServer.enqueue(ScriptedReply::withStatus(500));
         w.lbContacts->selectAllRows();
         w.MapSelectedQSOs();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, testsupport::kPeerWaitMs);
         QCOMPARE(mSeam->messages, QStringList{QStringLiteral("No selected QSOs could be mapped.\n\n2 contacts could not be located.")});
         const QString log = ReadLog();
         QVERIFY(log.contains(QStringLiteral("No map grid found for Q3AAA: QRZ key request failed. HTTP 500")));

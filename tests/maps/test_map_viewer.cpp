@@ -4,6 +4,7 @@
 // planted at its name instead of writing through it.
 #include "MapTestSupport.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "maps/MapPage.h"
@@ -29,7 +30,7 @@ QVariant evaluate(QWebEngineView* view, const QString& script)
         result = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!QTest::qWaitFor([&] { return done; }, testsupport::kPeerWaitMs))
         return QStringLiteral("<no answer>");
     return result;
 }
@@ -94,7 +95,7 @@ private Q_SLOTS:
 
         QWebEngineView* view = window->HTMLViewer1;
         QCOMPARE(evaluate(view, "typeof L === 'object' && typeof L.map === 'function'").toBool(), true);
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, "markersPlaced()").toInt(), int(points.size()) + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, "markersPlaced()").toInt(), int(points.size()) + 1, testsupport::kPeerWaitMs);
         QCOMPARE(evaluate(view, "lines.filter(function (l) { return map.hasLayer(l); })"
                                 ".reduce(function (n, l) { return n + l.getLatLngs().length; }, 0)")
                      .toInt(),
@@ -132,7 +133,7 @@ private Q_SLOTS:
         wndMapViewer* window = openMap(points, QStringLiteral("Spot"));
         QVERIFY(window);
         QWebEngineView* view = window->HTMLViewer1;
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, "markersPlaced()").toInt(), 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, "markersPlaced()").toInt(), 5, testsupport::kPeerWaitMs);
         QCOMPARE(evaluate(view, "JSON.stringify(lines.map(function (l) {"
                                 " return [l.getLatLngs().length, l.options.opacity.toFixed(4)]; }).sort())")
                      .toString(),

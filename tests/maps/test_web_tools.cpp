@@ -1,6 +1,7 @@
 // The web tools and band plan windows: placement, what each button loads or
 // hands to the browser, the band plan's picture, and the close guards. The
 // viewer's requests are caught and blocked, so nothing needs the internet.
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/modSettings.h"
@@ -144,7 +145,7 @@ private Q_SLOTS:
         wndWebTools* tools = wndWebTools::Open();
         buttonByName(tools, button)->click();
         QCOMPARE(tools->mCurrentURL, page.toString(QUrl::FullyEncoded));
-        QTRY_VERIFY_WITH_TIMEOUT(mRecorder.asked(page), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(mRecorder.asked(page), testsupport::kPeerWaitMs);
         QVERIFY(seam.messages.isEmpty());
         QVERIFY(seam.openedUrls.isEmpty());
         // Open Browser hands the remembered page on; Radar does not change it.
@@ -340,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(!main.Event_CancelClosing(false));
         QVERIFY(seam.messages.isEmpty());
         // Closed windows go away.
-        QTRY_VERIFY(!first && !second && !planA && !planB);
+        QTRY_VERIFY_WITH_TIMEOUT(!first && !second && !planA && !planB, testsupport::kPeerWaitMs);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "GeneratedContacts.h"
 #include "RecordingSeam.h"
 #include "TestFiles.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/modLog.h"
@@ -128,7 +129,7 @@ private Q_SLOTS:
         seam.answers = answers;
         QVERIFY(App()._mnuItemImport_Action());
         QCOMPARE(seam.questionTitles, warned ? QStringList{"Possible Duplicate Import"} : QStringList{});
-        QTRY_VERIFY(!w.mImpInProgress);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mImpInProgress, testsupport::kPeerWaitMs);
         QCOMPARE(contactCount(), contacts);
         const QStringList lines = testsupport::logEntries(folders.appData());
         const bool started = contacts > qint64(rows.size());

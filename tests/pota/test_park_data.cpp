@@ -1,5 +1,6 @@
 #include "ParkList.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "core/Errors.h"
@@ -44,7 +45,7 @@ void load(const QString& path, bool aside)
         return;
     }
     modPOTA::LoadParkCSVAside(path);
-    QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), testsupport::kPeerWaitMs);
 }
 
 } // namespace
@@ -178,13 +179,13 @@ private Q_SLOTS:
         modPOTA::LoadParkCSVAside(first);
         QCOMPARE(modPOTA::LookupParkGrid("US-0001"), QString("FN54"));
         modPOTA::LoadParkCSVAside(second);
-        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), testsupport::kPeerWaitMs);
         QCOMPARE(modPOTA::LookupParkGrid("US-0002"), QString());
         QCOMPARE(modPOTA::LookupParkGrid("US-0003"), QString("BB00"));
 
         modPOTA::LoadParkCSVAside(first);
         modPOTA::LoadParkCSV(second); // here and now, after the one aside
-        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), testsupport::kPeerWaitMs);
         QCOMPARE(modPOTA::LookupParkGrid("US-0002"), QString());
         QCOMPARE(modPOTA::LookupParkGrid("US-0003"), QString("BB00"));
     }
@@ -220,7 +221,7 @@ private Q_SLOTS:
 
         modPOTA::EnsureInitialParkList();
         modPaths::SetProgramFolderForTests(QString());
-        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!modPOTA::ParkListLoading(), testsupport::kPeerWaitMs);
         QCOMPARE(modPOTA::LookupParkGrid(park), grid);
         if (workingCopy)
             QCOMPARE(readFile(working), ownList);

@@ -3,6 +3,7 @@
 // file, the parks in use and the status line as they were.
 #include "LocalHttpsServer.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "../mainwindow/WindowFixture.h"
 
@@ -64,7 +65,7 @@ private Q_SLOTS:
         server.enqueue(testsupport::ScriptedReply::ok(kNewList));
         w->UpdatePOTAParksDatabase();
         QCOMPARE(status(), QString("Downloading POTA parks..."));
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"POTA parks database updated successfully."}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"POTA parks database updated successfully."}, testsupport::kPeerWaitMs);
         QCOMPARE(server.requestLines, QList<QByteArray>{"GET /all_parks_ext.csv HTTP/1.1"});
         QVERIFY(server.requestHeads.value(0).contains("\r\nUser-Agent: Orvandel\r\n"));
         QCOMPARE(readFile(folders.appData() + "/all_parks_ext.csv"), kNewList);
@@ -126,7 +127,7 @@ private Q_SLOTS:
 
         server.enqueue(reply);
         w->UpdatePOTAParksDatabase();
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, testsupport::kPeerWaitMs);
         QVERIFY2(seam.messages.first().startsWith(message), qPrintable(seam.messages.first()));
         QCOMPARE(readFile(working), before);
         QCOMPARE(modPOTA::LookupParkGrid("K-0001"), QString("FN54VH"));
@@ -142,9 +143,9 @@ private Q_SLOTS:
         server.enqueue(testsupport::ScriptedReply::silent());
         server.enqueue(testsupport::ScriptedReply::withStatus(500));
         w->UpdatePOTAParksDatabase();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestLines.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestLines.size(), 1, testsupport::kPeerWaitMs);
         w->UpdatePOTAParksDatabase();
-        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"POTA parks update failed. HTTP status: 500"}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"POTA parks update failed. HTTP status: 500"}, testsupport::kPeerWaitMs);
         QTest::qWait(100);
         QCOMPARE(seam.messages.size(), 1);
         QCOMPARE(status(), QString("Ready"));

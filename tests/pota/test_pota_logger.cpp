@@ -3,6 +3,7 @@
 #include "LocalHttpsServer.h"
 #include "QRZReplies.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "../mainwindow/WindowFixture.h"
 
@@ -77,7 +78,7 @@ class TestPOTALogger : public QObject {
     {
         if (logger)
             logger->close();
-        QTRY_VERIFY(!logger);
+        QTRY_VERIFY_WITH_TIMEOUT(!logger, testsupport::kPeerWaitMs);
         logger = open();
         QVERIFY(logger);
         logger->mUtcNow = [] { return utc(12, 0, 5); };
@@ -132,7 +133,7 @@ private Q_SLOTS:
         lookupServer.dropSilentConnections();
         if (logger)
             logger->close();
-        QTRY_VERIFY(!logger);
+        QTRY_VERIFY_WITH_TIMEOUT(!logger, testsupport::kPeerWaitMs);
         QVERIFY(!modPOTA::POTAActive && !modPOTA::CurrentLogger);
         wndPOTALogger::sOpeningFaultForTests = nullptr;
         modFLRig::ResetEndpoint();
@@ -239,7 +240,7 @@ private Q_SLOTS:
 
         // The clock: UTC, "HH:mm", empty until the first tick.
         QCOMPARE(logger->txtUTCTime->text(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(!logger->txtUTCTime->text().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!logger->txtUTCTime->text().isEmpty(), testsupport::kPeerWaitMs);
         QVERIFY(QTime::fromString(logger->txtUTCTime->text(), "HH:mm").isValid());
         QVERIFY(qAbs(QTime::fromString(logger->txtUTCTime->text(), "HH:mm")
                          .secsTo(QDateTime::currentDateTimeUtc().time()))
@@ -512,7 +513,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         testsupport::RecordingSeam seam;
         logger->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), logger.data());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), logger.data(), testsupport::kPeerWaitMs);
         entry("K1ABC", "K-0001");
         logger->lblContactNameState->setText("John - ME");
         QWidget* target = focus == "txtComment" ? static_cast<QWidget*>(logger->txtComment)
@@ -533,7 +534,7 @@ private Q_SLOTS:
     void tabOrder()
     {
         logger->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), logger.data());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), logger.data(), testsupport::kPeerWaitMs);
         const QList<QPair<QWidget*, QWidget*>> steps = {{logger->txtMyPark, logger->cbMode},
                                                         {logger->cbBand, logger->ChkUseFLRig},
                                                         {logger->txtMyCall, logger->txtFrequency},
@@ -556,7 +557,7 @@ private Q_SLOTS:
         QVERIFY(rig.running());
         modSettings::UseFLRig = true;
         logger->close();
-        QTRY_VERIFY(!logger);
+        QTRY_VERIFY_WITH_TIMEOUT(!logger, testsupport::kPeerWaitMs);
         logger = open();
         QVERIFY(logger->tmrFLRig->isActive());
         QCOMPARE(logger->tmrFLRig->interval(), 2000);
@@ -649,13 +650,13 @@ private Q_SLOTS:
         lookupServer.enqueue(ScriptedReply::ok(qrz::keyReply("k1")));
         lookupServer.enqueue(ScriptedReply::ok(qrz::callsignReply(fields)));
         logger->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), logger.data());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), logger.data(), testsupport::kPeerWaitMs);
         logger->txtCallsign->setFocus();
         QTest::keyClicks(logger->txtCallsign, " q1abc ");
         QCOMPARE(logger->txtCallsign->text(), QStringLiteral(" Q1ABC "));
         logger->txtComment->setFocus();
         QCOMPARE(logger->txtCallsign->text(), QStringLiteral("Q1ABC"));
-        QTRY_COMPARE(logger->lblContactNameState->text(), line);
+        QTRY_COMPARE_WITH_TIMEOUT(logger->lblContactNameState->text(), line, testsupport::kPeerWaitMs);
         QCOMPARE(logger->lblContactNameState->textFormat(), Qt::PlainText);
     }
 
@@ -671,12 +672,12 @@ private Q_SLOTS:
         QVERIFY(logger->mQRZ->IsBusy());
         leaveCallsign("Q2XYZ"); // busy: skipped
         QCOMPARE(logger->mLastLookupCall, QStringLiteral("Q1ABC"));
-        QTRY_VERIFY(!logger->mQRZ->IsBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!logger->mQRZ->IsBusy(), testsupport::kPeerWaitMs);
         QCOMPARE(logger->lblContactNameState->text(), QStringLiteral("Name and state"));
 
         lookupServer.enqueue(ScriptedReply::ok(qrz::errorReply("Not found: Q2XYZ")));
         leaveCallsign("Q2XYZ");
-        QTRY_COMPARE(logger->lblContactNameState->text(), QStringLiteral("QRZ lookup failed."));
+        QTRY_COMPARE_WITH_TIMEOUT(logger->lblContactNameState->text(), QStringLiteral("QRZ lookup failed."), testsupport::kPeerWaitMs);
         const auto asked = lookupServer.requestedPaths.size();
         leaveCallsign("Q2XYZ");
         QCOMPARE(lookupServer.requestedPaths.size(), asked);
@@ -693,7 +694,7 @@ private Q_SLOTS:
         lookupServer.enqueue(ScriptedReply::silent());
         leaveCallsign("Q1ABC");
         logger->close();
-        QTRY_VERIFY(!logger);
+        QTRY_VERIFY_WITH_TIMEOUT(!logger, testsupport::kPeerWaitMs);
         QVERIFY(!modPOTA::POTAActive);
         QVERIFY(!w->Event_CancelClosing(false));
         QTest::qWait(50);
@@ -703,7 +704,7 @@ private Q_SLOTS:
     {
         testsupport::RecordingSeam seam;
         logger->close();
-        QTRY_VERIFY(!logger);
+        QTRY_VERIFY_WITH_TIMEOUT(!logger, testsupport::kPeerWaitMs);
         wndPOTALogger::sOpeningFaultForTests = [] { throw std::runtime_error("disk on fire"); };
         QVERIFY(!open());
         QCOMPARE(seam.messages, QStringList{"Could not open the POTA Logger:\ndisk on fire"});

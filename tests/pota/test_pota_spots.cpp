@@ -3,6 +3,7 @@
 #include "../adif/AdifTestSupport.h"
 #include "LocalHttpsServer.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "../mainwindow/WindowFixture.h"
 #include "WsjtSender.h"
@@ -61,7 +62,7 @@ class TestPotaSpots : public QObject {
         server.enqueue(reply);
         modPOTASpots::RefreshSpotCache();
         QVERIFY(modPOTASpots::RefreshInProgress());
-        QTRY_VERIFY_WITH_TIMEOUT(!modPOTASpots::RefreshInProgress(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!modPOTASpots::RefreshInProgress(), testsupport::kPeerWaitMs);
     }
 
 private Q_SLOTS:
@@ -156,7 +157,7 @@ private Q_SLOTS:
         server.enqueue(slow);
         modPOTASpots::StartAutoRefresh();
         modPOTASpots::RefreshSpotCache(); // one already in flight: dropped
-        QTRY_VERIFY_WITH_TIMEOUT(!modPOTASpots::RefreshInProgress(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!modPOTASpots::RefreshInProgress(), testsupport::kPeerWaitMs);
         QCOMPARE(server.requestedPaths.size(), 1);
     }
 
@@ -177,7 +178,7 @@ private Q_SLOTS:
 
         testsupport::WsjtSender sender;
         QVERIFY(sender.send(sender.loggedAdif(testsupport::WsjtSender::record("K1ABC")), port));
-        QTRY_COMPARE(db.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(db.count(), 1, testsupport::kPeerWaitMs);
         QCOMPARE(db.value("K1ABC", "Sig_Info"), QString("K-0001"));
         QCOMPARE(db.value("K1ABC", "THEIR_GRID"), QString("FN42AC"));
 

@@ -2,6 +2,7 @@
 // contacts table: the upload file and its marks, Locate Record, single
 // instances and the main window's close guard.
 #include "PotaFixture.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "adif/AdifWriter.h"
@@ -217,7 +218,7 @@ private Q_SLOTS:
         analysis->btnClose->click();
         QVERIFY(!w.mAnalyzingOpen);
         QVERIFY(!w.Event_CancelClosing(false));
-        QTRY_VERIFY(!wndPOTAAnalyze::existing());
+        QTRY_VERIFY_WITH_TIMEOUT(!wndPOTAAnalyze::existing(), testsupport::kPeerWaitMs);
         // The close box clears the flag too.
         w.StartPOTAAnalysis();
         QVERIFY(w.mAnalyzingOpen);
@@ -276,7 +277,7 @@ private Q_SLOTS:
         seam.fileAnswers << dir.filePath("a.adi");
         QPointer<wndExportActivation> guard(exporter);
         exporter->btnExport->click();
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, testsupport::kPeerWaitMs);
         wndPOTAAnalyze* analysis = wndPOTAAnalyze::existing();
         QVERIFY(analysis && analysis->isVisible());
         QVERIFY(!analysis->txtAnalysis->toPlainText().contains("K-0009"));
@@ -357,7 +358,7 @@ private Q_SLOTS:
 
         // With the review closed, an editor's closing brings none up.
         review.close();
-        QTRY_VERIFY(!wndPOTADuplicateReview::existing());
+        QTRY_VERIFY_WITH_TIMEOUT(!wndPOTADuplicateReview::existing(), testsupport::kPeerWaitMs);
         w.OpenADIFEditor(1, true);
         editor = w.findChildren<wndADIFDBEditor*>().value(0);
         QVERIFY(editor && editor->RefreshDuplicateReviewOnClose);

@@ -162,15 +162,19 @@ private Q_SLOTS:
         QVERIFY(modFLRig::PostXMLRPC("rig.get_mode").isEmpty());
         modFLRig::ResetEndpoint();
 
-        QVERIFY(server.waitForNewConnection(1000));
+        QVERIFY(server.waitForNewConnection(testsupport::kProgramDeadlineMs));
         QTcpSocket* peer = server.nextPendingConnection();
-        peer->waitForReadyRead(1000);
         const QByteArray body = "<?xml version=\"1.0\"?><methodCall><methodName>rig.get_mode</methodName>"
                                 "<params></params></methodCall>";
         const QByteArray expected = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.serverPort())
                                     + "\r\nContent-Type: text/xml\r\nContent-Length: "
                                     + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        QCOMPARE(peer->readAll(), expected);
+        QByteArray received;
+        const QDeadlineTimer deadline(testsupport::kProgramDeadlineMs);
+        while (received.size() < expected.size() && !deadline.hasExpired())
+            if (peer->bytesAvailable() > 0 || peer->waitForReadyRead(1000))
+                received += peer->readAll();
+        QCOMPARE(received, expected);
         QVERIFY(!server.hasPendingConnections());
     }
 };

@@ -5,7 +5,7 @@
 
 #include "RealFlrig.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QStandardPaths>
 
 class TestFlrigReal : public QObject {
@@ -16,16 +16,17 @@ private Q_SLOTS:
     {
         if (QStandardPaths::findExecutable("flrig").isEmpty() || QStandardPaths::findExecutable("xvfb-run").isEmpty())
             QSKIP("flrig or xvfb-run is not installed (scripts/install-deps.sh installs them)");
+        testsupport::FlrigPortLock portLock;
+        QVERIFY2(portLock.held(), "another test run kept flrig's port 12345");
         QString frequency, band, mode, power;
         QVERIFY2(!modFLRig::ReadRigProfile(frequency, band, mode, power),
                  "something already answers on port 12345");
 
         testsupport::RealFlrig flrig;
-        QElapsedTimer waited;
-        waited.start();
-        while (!modFLRig::ReadRigProfile(frequency, band, mode, power) && waited.elapsed() < 30000)
+        const QDeadlineTimer deadline(testsupport::kPeerStartDeadlineMs);
+        while (!modFLRig::ReadRigProfile(frequency, band, mode, power) && !deadline.hasExpired())
             QTest::qWait(250);
-        QVERIFY2(!frequency.isEmpty(), "flrig did not answer within 30 s");
+        QVERIFY2(!frequency.isEmpty(), "flrig did not answer within its deadline");
 
         QVERIFY(testsupport::RealFlrig::SetRig(14074000, 100));
         QVERIFY(modFLRig::ReadRigProfile(frequency, band, mode, power));

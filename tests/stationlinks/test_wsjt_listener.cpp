@@ -2,6 +2,7 @@
 // window's listener and a receiver of the forwarded datagrams.
 #include "../adif/AdifTestSupport.h"
 #include "RecordingSeam.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 #include "../mainwindow/WindowFixture.h"
 #include "WsjtSender.h"
@@ -96,7 +97,7 @@ class TestWsjtListener : public QObject {
             while (receiver.hasPendingDatagrams())
                 out << receiver.receiveDatagram().data();
             return out.size() >= expected;
-        }, 5000);
+        }, testsupport::kPeerWaitMs);
         QTest::qWait(20);
         while (receiver.hasPendingDatagrams())
             out << receiver.receiveDatagram().data();
@@ -151,7 +152,7 @@ private Q_SLOTS:
     {
         WsjtSender sender;
         QVERIFY(sender.send(sender.qsoLogged("K1ABC", QDateTime::currentDateTimeUtc()), port));
-        QTRY_VERIFY(logText().contains("ABOUT TO ImportOneADIFRecord"));
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("ABOUT TO ImportOneADIFRecord"), testsupport::kPeerWaitMs);
         QCOMPARE(db->count(), 0);
         QVERIFY(!logText().contains("ADIF received for import"));
     }
@@ -164,7 +165,7 @@ private Q_SLOTS:
         const QByteArray adif = sender.loggedAdif(WsjtSender::record("K1ABC"));
         QVERIFY(sender.send(qso, port));
         QVERIFY(sender.send(adif, port));
-        QTRY_COMPARE(db->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(), 1, testsupport::kPeerWaitMs);
         QCOMPARE(db->value("K1ABC", "ContactDate"), QStringLiteral("2024-01-15"));
         QCOMPARE(w->lblFlashStatus->text(), QStringLiteral("WSJT-X record added: K1ABC"));
         QCOMPARE(received(2), (QList<QByteArray>{qso, adif}));
@@ -184,8 +185,7 @@ private Q_SLOTS:
 
         QVERIFY(sender.send(adif, port));
         QVERIFY(!received(1).isEmpty());
-        QTest::qWait(50);
-        QCOMPARE(db->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(), 1, testsupport::kPeerWaitMs);
     }
 
     // Datagram bytes go into the log escaped, so none can forge a line.
@@ -195,7 +195,7 @@ private Q_SLOTS:
         WsjtSender sender;
         QVERIFY(sender.send(QByteArray("\xad\xbc\xcb\xda\0\0\0\x02\0\0\0\x01\nFORGED", 19), port));
         QVERIFY(sender.send(sender.loggedAdif("<call:4>W1AW<comment:8>\nFORGED<EOR>"), port));
-        QTRY_VERIFY(logText().contains("ADIF received: "));
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains("ADIF received: "), testsupport::kPeerWaitMs);
         for (const QString& line : logText().split('\n'))
             QVERIFY2(!line.startsWith("FORGED"), qPrintable(line));
         QVERIFY(logText().contains("\\x0AFORGED"));
@@ -208,7 +208,7 @@ private Q_SLOTS:
         // Sent without returning to the event loop: they queue on the socket.
         for (const QString& call : calls)
             QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record(call)), port));
-        QTRY_COMPARE(db->count(), calls.size());
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(), calls.size(), testsupport::kPeerWaitMs);
         QCOMPARE(received(calls.size()).size(), calls.size());
     }
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
     // its own shows.
     void burstReloadsTheListOnce()
     {
-        QTRY_VERIFY(!w->mReloadQueued);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->mReloadQueued, testsupport::kPeerWaitMs);
         QSignalSpy resets(w->lbContacts->contactModel(), &QAbstractItemModel::modelReset);
         w->ReloadContacts();
         const qsizetype perReload = resets.size();
@@ -231,7 +231,7 @@ private Q_SLOTS:
                 QHostAddress::LocalHost, 2237);
         QCOMPARE(db->count(), calls.size());
         QCOMPARE(resets.size(), 0);
-        QTRY_VERIFY(!w->mReloadQueued);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->mReloadQueued, testsupport::kPeerWaitMs);
         QCOMPARE(resets.size(), perReload);
         const QStringList shown = listView(*w);
         QCOMPARE(shown.size(), calls.size() + 2);
@@ -252,7 +252,7 @@ private Q_SLOTS:
             QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record(QStringLiteral("K%1F").arg(i))), port));
         qint64 countWhenTimerRan = -1;
         QTimer::singleShot(1, [&] { countWhenTimerRan = db->count(); });
-        QTRY_COMPARE_WITH_TIMEOUT(db->count(), qint64(n), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(), qint64(n), testsupport::kPeerWaitMs);
         QVERIFY2(countWhenTimerRan >= 0 && countWhenTimerRan < n, qPrintable(QString::number(countWhenTimerRan)));
         received(n);
     }
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(logText().contains(QStringLiteral("Forwarding refused: 127.0.0.1:%1").arg(port)));
         WsjtSender sender;
         QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record("K1ABC")), port));
-        QTRY_COMPARE(db->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(), 1, testsupport::kPeerWaitMs);
         QTest::qWait(100);
         QCOMPARE(logText().count("ADIF received for import"), 1);
     }
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(portIsFree(old));
         WsjtSender sender;
         QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record("K1ABC")), port));
-        QTRY_COMPARE(db->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(), 1, testsupport::kPeerWaitMs);
     }
 
     void listenerOff()
@@ -353,7 +353,7 @@ private Q_SLOTS:
         sender.socket().setMulticastInterface(loopback);
         sender.socket().setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
         QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record("K1ABC")), port, group));
-        if (!QTest::qWaitFor([&] { return db->count() == 1; }, 10000))
+        if (!QTest::qWaitFor([&] { return db->count() == 1; }, testsupport::kPeerWaitMs))
             QSKIP("multicast datagrams do not reach this host's loopback");
     }
 

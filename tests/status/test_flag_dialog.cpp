@@ -1,6 +1,7 @@
 // The flag dialog opened from a Status-cell press, and the one-row apply
 // behind it and behind the Cards menu's set and clear commands.
 #include "StatusFixture.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "menus/mnuOrvandel.h"
@@ -19,7 +20,7 @@ namespace {
 void PressStatus(Window1& w, int row)
 {
     QVERIFY(w.lbContacts_CellPressed(row, 6, 0, 0));
-    QTRY_VERIFY(!w.tmrShowQSOFlag->isActive() && !w.mQSOFlagDialogOpen);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tmrShowQSOFlag->isActive() && !w.mQSOFlagDialogOpen, testsupport::kPeerWaitMs);
 }
 
 // Answers the flag dialog: remembers the row it opened on, picks `choice`

@@ -1,6 +1,7 @@
 // Flagging every selected contact ("Bulk set flag", "Bulk clear flag") and
 // the flag legend.
 #include "StatusFixture.h"
+#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "menus/mnuOrvandel.h"
@@ -75,7 +76,7 @@ private slots:
         App().db()->exec("UPDATE Contacts SET Callsign = 'W9ZZ' WHERE PriKey IN (2, 4)");
         Window1& w = listtest::OpenWindow();
         w.ApplySearchFilter("W9ZZ");
-        QTRY_COMPARE(w.lbContacts->rowCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lbContacts->rowCount(), 2, testsupport::kPeerWaitMs);
         w.SelectAllGridRows();
         w.ApplyQSOFlagToSelectedRows("3");
         QCOMPARE(AllFlags(), (QStringList{"", "3", "", "3"}));

@@ -4,6 +4,8 @@
 // it; stops it and restores the client's endpoint when it goes.
 #include "stationlinks/modFLRig.h"
 
+#include "Deadlines.h"
+
 #include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
@@ -28,17 +30,14 @@ public:
     {
         const QString script = qEnvironmentVariable("ORVANDEL_SOURCE_DIR") + "/tests/support/flrig_fake.py";
         mProcess.start(QStringLiteral("python3"), {script, variant, vfoHz});
-        if (mProcess.waitForStarted(5000) && mProcess.waitForReadyRead(10000)) {
-            mPort = quint16(mProcess.readLine().trimmed().toUInt());
-            if (mPort != 0)
-                modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), mPort);
-        }
+        mPort = quint16(LineWithin(mProcess, "flrig_fake.py").toUInt());
+        if (mPort != 0)
+            modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), mPort);
     }
     ~FlrigFake()
     {
         modFLRig::ResetEndpoint();
-        mProcess.kill();
-        mProcess.waitForFinished(5000);
+        KillProgram(mProcess);
     }
     FlrigFake(const FlrigFake&) = delete;
     FlrigFake& operator=(const FlrigFake&) = delete;
@@ -63,15 +62,15 @@ public:
     // the line); -1 when none came.
     qint64 bytesSentBeforeClose()
     {
-        for (int i = 0; i < 100; ++i) {
-            while (mProcess.canReadLine()) {
-                const QByteArray line = mProcess.readLine().trimmed();
-                if (line.startsWith("sent "))
-                    return line.mid(5).toLongLong();
-                if (line.startsWith("request "))
-                    mRequests << QString::fromUtf8(line.mid(8));
-            }
-            mProcess.waitForReadyRead(100);
+        const QDeadlineTimer deadline(kProgramDeadlineMs);
+        while (!deadline.hasExpired()) {
+            const QByteArray line = LineWithin(mProcess, "flrig_fake.py", int(deadline.remainingTime()));
+            if (line.startsWith("sent "))
+                return line.mid(5).toLongLong();
+            if (line.startsWith("request "))
+                mRequests << QString::fromUtf8(line.mid(8));
+            else if (line.isEmpty())
+                break;
         }
         return -1;
     }

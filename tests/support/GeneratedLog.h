@@ -9,6 +9,7 @@
 #include "database/ContactsSchema.h"
 #include "database/ListIndexes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,8 +74,11 @@ inline QString OpenCachedLog(qint64 count)
     if (!QFileInfo::exists(cache)) {
         QElapsedTimer made;
         made.start();
-        GenerateLog(cache + QStringLiteral(".part"), count);
-        QFile::rename(cache + QStringLiteral(".part"), cache);
+        // A name of this process's own: two runs may make the cache at once.
+        const QString part = cache + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+        GenerateLog(part, count);
+        if (!QFile::rename(part, cache))
+            QFile::remove(part); // the other run's copy got there first
         std::printf("# generated and indexed %lld contacts in %.1f s (kept as %s)\n", qlonglong(count),
                     made.elapsed() / 1000.0, qPrintable(cache));
     }

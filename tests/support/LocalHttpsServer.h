@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include "core/NetworkTrust.h"
+#include "Deadlines.h"
 
 namespace testsupport {
 
@@ -33,6 +34,7 @@ struct ScriptedReply {
     bool noAnswer = false;   // accept the request and never answer
     qint64 declaredLength = -1; // the Content-Length sent when not -1 (the connection stays open after the body)
     bool endless = false;    // no Content-Length; the body is sent again and again until the client leaves
+    bool undeclared = false; // no Content-Length; the body ends where the server closes the connection
 
     static ScriptedReply ok(const QByteArray& body) { return {200, body}; }
     static ScriptedReply withStatus(int status, const QByteArray& body = {}) { return {status, body}; }
@@ -47,6 +49,13 @@ struct ScriptedReply {
     {
         ScriptedReply r{200, piece};
         r.endless = true;
+        return r;
+    }
+    // A reply without a Content-Length: the body runs to the connection's end.
+    static ScriptedReply closingAfter(int status, const QByteArray& body)
+    {
+        ScriptedReply r{status, body};
+        r.undeclared = true;
         return r;
     }
     // A 200 reply that declares `length` bytes and sends `body`.
@@ -99,7 +108,7 @@ public:
                       {"req", "-x509", "-nodes", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                        "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
                        "-addext", "subjectAltName=IP:127.0.0.1"});
-        if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+        if (!FinishWithin(openssl, "openssl") || openssl.exitCode() != 0)
             return false;
         QFile c(cert), k(key);
         if (!c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
@@ -178,10 +187,11 @@ private:
         for (const auto& h : r.headers)
             reply += h.first + ": " + h.second + "\r\n";
         reply += "Content-Type: " + r.contentType + "\r\n";
-        if (!r.endless)
+        const bool lengthSent = !r.endless && !r.undeclared;
+        if (lengthSent)
             reply += "Content-Length: " + QByteArray::number(r.declaredLength >= 0 ? r.declaredLength : r.body.size())
                      + "\r\n";
-        reply += keepAlive && !r.endless ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        reply += keepAlive && lengthSent ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         QPointer<QSslSocket> guarded(socket);
         if (r.endless) {
             // Keeps a few pieces queued while the client reads.
@@ -198,7 +208,7 @@ private:
         }
         const bool holdOpen = r.declaredLength > r.body.size();
         reply += r.body;
-        auto send = [this, guarded, reply, holdOpen, close = !keepAlive] {
+        auto send = [this, guarded, reply, holdOpen, close = !keepAlive || !lengthSent] {
             if (!guarded)
                 return;
             guarded->write(reply);

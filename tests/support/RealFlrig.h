@@ -1,18 +1,65 @@
 #pragma once
 // Debian's flrig under a private X server for the tests and benchmarks that
 // read a real rig-control program. It listens on its fixed port 12345.
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include "Deadlines.h"
+#include "XvfbRun.h"
 
 namespace testsupport {
 
+// flrig's port is one for the whole machine, whichever build folder or user
+// runs the tests: a lock of the same reach (a file of a fixed name in the
+// temporary folder, held with flock, which the kernel frees when its holder
+// dies) lets runs side by side take turns on it.
+class FlrigPortLock {
+public:
+    explicit FlrigPortLock(int ms = kPeerStartDeadlineMs)
+    {
+        const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/orvandel-flrig-port-12345.lock"));
+        mFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (mFd < 0)
+            mFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); // made by another user
+        if (mFd < 0) {
+            qWarning("cannot open %s", path.constData());
+            return;
+        }
+        const QDeadlineTimer deadline(ms);
+        while (!(mHeld = ::flock(mFd, LOCK_EX | LOCK_NB) == 0) && !deadline.hasExpired())
+            QThread::msleep(200);
+        if (!mHeld)
+            qWarning("flrig's port stayed taken by another test run for %d s", ms / 1000);
+    }
+    ~FlrigPortLock()
+    {
+        if (mFd >= 0)
+            ::close(mFd); // frees the lock
+    }
+    FlrigPortLock(const FlrigPortLock&) = delete;
+    FlrigPortLock& operator=(const FlrigPortLock&) = delete;
+
+    bool held() const { return mHeld; }
+
+private:
+    int mFd = -1;
+    bool mHeld = false;
+};
+
 // Starts `xvfb-run -a flrig --test` with a fresh configuration folder (--test
 // skips the rig setup a first start may otherwise wait in), in a process
-// group of its own so that stopping it also stops the X server.
+// group of its own so that stopping it also stops the X server. Hold a
+// FlrigPortLock while it runs.
 class RealFlrig {
 public:
     RealFlrig()
@@ -20,8 +67,9 @@ public:
         mProcess.setChildProcessModifier([] { ::setsid(); });
         mProcess.setProcessChannelMode(QProcess::ForwardedChannels);
         mProcess.start(QStringLiteral("xvfb-run"),
-                       {QStringLiteral("-a"), QStringLiteral("flrig"), QStringLiteral("--test"),
-                        QStringLiteral("--config-dir"), mConfig.path()});
+                       {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(FirstDisplayToTry()),
+                        QStringLiteral("flrig"), QStringLiteral("--test"), QStringLiteral("--config-dir"),
+                        mConfig.path()});
     }
     ~RealFlrig()
     {
@@ -29,8 +77,8 @@ public:
         if (pid <= 0)
             return;
         ::kill(-pid_t(pid), SIGTERM);
-        if (!mProcess.waitForFinished(5000))
-            ::kill(-pid_t(pid), SIGKILL);
+        mProcess.waitForFinished(5000);
+        ::kill(-pid_t(pid), SIGKILL); // whatever of the group outlived xvfb-run
         mProcess.waitForFinished(5000);
     }
     RealFlrig(const RealFlrig&) = delete;
@@ -47,7 +95,7 @@ public:
                                                            "s.rig.set_power(%2)\n")
                                                 .arg(hz, 0, 'f', 1)
                                                 .arg(watts)});
-        return python.waitForFinished(10000) && python.exitStatus() == QProcess::NormalExit
+        return FinishWithin(python, "python3 (setting flrig's rig)") && python.exitStatus() == QProcess::NormalExit
                && python.exitCode() == 0;
     }
 

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Deadlines.h"
+
 namespace testsupport {
 
 // A test CA and two server certificates for 127.0.0.1: one signed by the CA
@@ -37,7 +39,7 @@ private:
         QProcess p;
         p.setWorkingDirectory(mDir.path());
         p.start(QStringLiteral("openssl"), args);
-        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return FinishWithin(p, "openssl") && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
     TestCertificates()
     {
@@ -88,21 +90,14 @@ public:
             args << QStringLiteral("--silent") << options.silent;
         mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mProcess.start(QStringLiteral("/usr/bin/python3"), args);
-        if (!mProcess.waitForStarted(10000))
-            return;
-        while (mProcess.state() == QProcess::Running && !mProcess.canReadLine())
-            mProcess.waitForReadyRead(200);
-        const QByteArray line = mProcess.readLine().trimmed();
+        const QByteArray line = LineWithin(mProcess, "smtp_peer.py");
         if (line.startsWith("PORT "))
             mPort = line.mid(5).toInt();
     }
     ~SmtpPeer()
     {
         mProcess.closeWriteChannel();
-        if (!mProcess.waitForFinished(5000)) {
-            mProcess.kill();
-            mProcess.waitForFinished(2000);
-        }
+        FinishWithin(mProcess, "smtp_peer.py", 5000);
     }
 
     int port() const { return mPort; }

@@ -20,7 +20,7 @@ printed as "request METHOD". Variants of the VFO reply:
   flood      a reply without a length whose body never ends; once the
              client has gone, "sent BYTES" tells how much was written
   huge       a reply that declares 10 GB and holds the connection
-  slow       as int, each answer 0.9 s late
+  slow       as int, each answer 0.5 s late (the client waits up to 1 s)
 
 Mode is " data-u " and power " 100 " (blanks included); the untyped and
 http500 variants answer "USB" and <i4>100</i4> as the real program does.
@@ -101,7 +101,7 @@ def answer(method, value):
     def call():
         print("request " + method, flush=True)
         if VARIANT == "slow":
-            time.sleep(0.9)
+            time.sleep(0.5)
         if VARIANT == "fault":
             raise Fault(2, "unknown method " + method)
         return value
