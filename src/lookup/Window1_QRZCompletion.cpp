@@ -103,16 +103,20 @@ void Window1::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRec
         }
         return;
     }
-    if (!mQRZLookupByUser && text == QString::fromUtf16(lookuptext::kMissingAccount)) {
+    // A batch's lookup is the user's command, whoever selected its row.
+    const bool byUser = mQRZLookupByUser || (mBatchRunning && mBatchWaitingForQRZ);
+    // Without an account every reselection would say so: the panel does.
+    if (byUser || text != QString::fromUtf16(lookuptext::kMissingAccount))
+        modLog::Write(QStringLiteral("QRZ lookup failed: ") + text, true);
+    if (!byUser) {
         // The program reselected a row (a reload after a save, an import or
-        // a WSJT-X contact): the panel says it; a box after every contact
-        // would break the operator's rhythm.
+        // a WSJT-X contact): the panel says what failed; a box after every
+        // contact would break the operator's rhythm.
         mQRZLookupPK = 0;
         mQRZLookupCall.clear();
         panel->SetProcessStatus(text);
         return;
     }
-    modLog::Write(QStringLiteral("QRZ lookup failed: ") + text, true);
     AbortBatchSend(QStringLiteral("Processing stopped: QRZ lookup failed."));
     if (mLookupFailureShown) // one such box at a time; the status line says it meanwhile
         return;

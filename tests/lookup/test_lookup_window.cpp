@@ -84,9 +84,10 @@ class TestLookupWindow : public QObject {
     }
 
     // Selects the row and runs its lookup cycle until the panel settles.
+    // The user's own click on a row, and its lookup to the end.
     void lookupRow(Window1& w, int row)
     {
-        w.lbContacts->setSelectedRowIndex(row);
+        listtest::Click(w, row);
         w.tmrLookupTimer->stop();
         w.StartLookupForCurrentSelection();
         QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && (w.mQRZ.isNull() || !w.mQRZ->IsBusy()), testsupport::kPeerWaitMs);
@@ -245,20 +246,22 @@ private Q_SLOTS:
         QCOMPARE(LeakedSecret(ReadLog()), QString());
     }
 
-    // A reply that is not XML fails the lookup with one box, the
-    // completion's: the reply's reading shows none of its own, and a failure
-    // while that box is open (a row the program selects meanwhile) adds none.
-    void unreadableReplyShowsOneBox_data()
+    // A reply that is not XML fails the lookup once: the reply's reading
+    // shows nothing of its own. A lookup the user started gets one box, one
+    // the program's selection started (a reload) the panel's line only, also
+    // while the user's box is open.
+    void unreadableReplyIsToldOnce_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("the user's click") << "click";
         QTest::newRow("the program's selection") << "program";
         QTest::newRow("the program's selection while a box is open") << "during box";
     }
-    void unreadableReplyShowsOneBox()
+    void unreadableReplyIsToldOnce()
     {
         QFETCH(QString, how);
         Window1& w = open();
+        const QString failure = QStringLiteral("XML parse error: Opening and ending tag mismatch.");
         const auto queueUnreadable = [&] {
             mServer.enqueue(ScriptedReply::ok(qrz::keyReply(kKey)));
             mServer.enqueue(ScriptedReply::ok(qrz::wrap("<Callsign><call>Q2XYZ</call></callsign>")));
@@ -272,19 +275,28 @@ private Q_SLOTS:
             w.StartLookupForCurrentSelection();
         };
         queueUnreadable();
+        QString statusWhileOpen;
         if (how == "during box") {
             queueUnreadable();
             mSeam->whileOpen = [&] {
                 lookUp(4, false);
-                QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && !w.mQRZ->IsBusy(), 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && !w.mQRZ->IsBusy(), testsupport::kPeerWaitMs);
+                statusWhileOpen = listtest::StatusLine(w);
             };
         }
         lookUp(3, how != "program");
-        QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && !w.mQRZ->IsBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && !w.mQRZ->IsBusy(), testsupport::kPeerWaitMs);
         QVERIFY(!mSeam->whileOpen);
-        QCOMPARE(mSeam->messages,
-                 QStringList{QStringLiteral("XML parse error: Opening and ending tag mismatch.") + kStopped});
-        QCOMPARE(listtest::StatusLine(w), QStringLiteral("Processing stopped: QRZ lookup failed."));
+        if (how == "program") {
+            QVERIFY(mSeam->messages.isEmpty());
+            QCOMPARE(listtest::StatusLine(w), failure);
+        } else {
+            QCOMPARE(mSeam->messages, QStringList{failure + kStopped});
+        }
+        if (how == "click")
+            QCOMPARE(listtest::StatusLine(w), QStringLiteral("Processing stopped: QRZ lookup failed."));
+        if (how == "during box")
+            QCOMPARE(statusWhileOpen, failure);
     }
 
     // Reports that no longer belong to the selected contact change nothing,

@@ -254,7 +254,11 @@ private Q_SLOTS:
         QTimer::singleShot(1, [&] { countWhenTimerRan = db->count(); });
         QTRY_COMPARE_WITH_TIMEOUT(db->count(), qint64(n), testsupport::kPeerWaitMs);
         QVERIFY2(countWhenTimerRan >= 0 && countWhenTimerRan < n, qPrintable(QString::number(countWhenTimerRan)));
-        received(n);
+        // Every forward was sent while its contact was handled; on loopback
+        // what arrives is queued by then (a flood may overrun the receiver's
+        // buffer, so fewer than n may have): none is left for the next test.
+        while (receiver.hasPendingDatagrams())
+            receiver.receiveDatagram();
     }
 
     void ownForwardedDatagramsDropped()
@@ -352,9 +356,16 @@ private Q_SLOTS:
         WsjtSender sender;
         sender.socket().setMulticastInterface(loopback);
         sender.socket().setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
-        QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record("K1ABC")), port, group));
-        if (!QTest::qWaitFor([&] { return db->count() == 1; }, testsupport::kPeerWaitMs))
+        // Whether this host loops multicast back at all, told by a probe of
+        // its own: the wait for the program is then for the program only.
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::ShareAddress) || !probe.joinMulticastGroup(group, loopback))
+            QSKIP("this host cannot join a multicast group");
+        sender.socket().writeDatagram(QByteArray("probe"), group, probe.localPort());
+        if (!QTest::qWaitFor([&] { return probe.hasPendingDatagrams(); }, 10000))
             QSKIP("multicast datagrams do not reach this host's loopback");
+        QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record("K1ABC")), port, group));
+        QTRY_COMPARE_WITH_TIMEOUT(db->count(), 1, testsupport::kPeerWaitMs);
     }
 
     void lampsFollowTheClock()
