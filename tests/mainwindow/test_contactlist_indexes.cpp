@@ -56,10 +56,7 @@ ContactListQuery::PrefixLookup Terms(qint64 rowCap)
 // program's database; the returned guard puts the mixed log back.
 [[nodiscard]] auto UseLargeLog()
 {
-    const QString file = QDir(modPaths::GetAppDataFolder()).filePath("big.sqlite");
-    if (!QFileInfo::exists(file))
-        testsupport::GenerateLog(file, 40000);
-    App().openDb(file);
+    testsupport::OpenGeneratedLogCopy(40000);
     return qScopeGuard([] {
         App().setDb(nullptr);
         Window1::destroyInstance();

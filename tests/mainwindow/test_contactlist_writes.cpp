@@ -360,17 +360,9 @@ private Q_SLOTS:
 
     void writesOnALargeLog()
     {
-        // Generated once; each row writes to a copy of its own.
-        const QDir folder(modPaths::GetAppDataFolder());
-        const QString pristine = folder.filePath(QStringLiteral("big-pristine.sqlite"));
-        if (!QFileInfo::exists(pristine))
-            testsupport::GenerateLog(pristine, 40000);
-        App().setDb(nullptr);
-        const QString file = folder.filePath(QStringLiteral("big.sqlite"));
-        for (const QString& name : {file, file + "-wal", file + "-shm"})
-            QFile::remove(name);
-        QVERIFY(QFile::copy(pristine, file));
-        App().openDb(file);
+        // Each row writes to a copy of its own.
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
         RunPath(kLargeLogPaths, file);
     }
 };

@@ -378,15 +378,7 @@ private Q_SLOTS:
         QFETCH(bool, exclude);
         QFETCH(int, column);
         QFETCH(bool, ascending);
-        const QDir folder(modPaths::GetAppDataFolder());
-        const QString pristine = folder.filePath(QStringLiteral("big-pristine.sqlite"));
-        if (!QFileInfo::exists(pristine))
-            testsupport::GenerateLog(pristine, 40000);
-        App().setDb(nullptr);
-        const QString file = folder.filePath(QStringLiteral("big.sqlite"));
-        QFile::remove(file);
-        QVERIFY(QFile::copy(pristine, file));
-        App().openDb(file);
+        QVERIFY(!testsupport::OpenGeneratedLogCopy(40000).isEmpty());
         Window1& w = OpenMain();
         listscan::SetExclude(w, exclude);
         listscan::SetSort(w, column, ascending);
@@ -416,7 +408,7 @@ private Q_SLOTS:
             QCOMPARE(w.mTotalRows, expected().size());
             QCOMPARE(heldKeys(), expected().mid(w.mHeldStart, w.mPageSize));
         }
-        QVERIFY(seam->messages.isEmpty());
+        QVERIFY2(seam->messages.isEmpty(), qPrintable(seam->messages.join(QStringLiteral(" | "))));
     }
 
     // Closing with unsaved edits.

@@ -66,6 +66,25 @@ inline void GenerateLog(const QString& path, qint64 count)
     listindexes::Ensure(db);
 }
 
+// Opens a fresh copy of a log of `count` contacts generated once per test
+// program (in its application-data folder) as the program's database, so
+// that a test may write to it. Returns the copy's path.
+inline QString OpenGeneratedLogCopy(qint64 count)
+{
+    const QDir folder(modPaths::GetAppDataFolder());
+    const QString pristine = folder.filePath(QStringLiteral("generated-%1.sqlite").arg(count));
+    if (!QFileInfo::exists(pristine))
+        GenerateLog(pristine, count);
+    App().setDb(nullptr);
+    const QString file = folder.filePath(QStringLiteral("generated-copy.sqlite"));
+    for (const QString& name : {file, file + "-wal", file + "-shm"})
+        QFile::remove(name);
+    if (!QFile::copy(pristine, file))
+        return QString();
+    App().openDb(file);
+    return file;
+}
+
 // Opens a copy of the cached log of `count` contacts as the program's
 // database, generating the cache first when there is none.
 inline QString OpenCachedLog(qint64 count)
