@@ -460,8 +460,8 @@ private:
     // first when the log changed since it was.
     void CountFilteredContacts();
     // Counts anew (and sizes the scroll bar) when the log changed since the
-    // count: every read of the list calls it first.
-    void RecountIfLogChanged();
+    // count: every read of the list calls it first. True when it counted.
+    bool RecountIfLogChanged();
     void StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates);
     // Counts the search index's matches that pass the filter, in slices.
     void CountMatchesInSlices();

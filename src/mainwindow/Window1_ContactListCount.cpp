@@ -212,13 +212,14 @@ void Window1::CountFilteredContacts()
         StartDeferredCount(ContactListQuery::RangeCountSql(mWhereClause), mWhereArgs, false);
 }
 
-void Window1::RecountIfLogChanged()
+bool Window1::RecountIfLogChanged()
 {
     if (!App().db() || dbstamp::Of(*App().db()) == mListStamp)
-        return;
+        return false;
     CountFilteredContacts();
     SetScrollBarRange();
     UpdateProcessStatus();
+    return true;
 }
 
 void Window1::CountMatchesInSlices()
@@ -269,10 +270,8 @@ void Window1::tmrListCount_Action()
         if (mIsLoading)
             return;
         // Written meanwhile: what was counted may have changed.
-        if (dbstamp::Of(*App().db()) != mListStamp) {
-            RecountIfLogChanged();
+        if (RecountIfLogChanged())
             return;
-        }
         const qint64 upper = qMin(mCountedThrough + kCountSlice, mCountEnd);
         SQLite::Statement q(*App().db(), mCountSql.toStdString());
         const int next = ContactListQuery::BindFilter(q, mCountArgs);

@@ -32,10 +32,9 @@ QString Window1::BuildPOTAADIFRecord(const SQLite::Statement& row)
 {
     // Placeholder texts, like an empty or "UNKNOWN" call, give way to the
     // operator's call sign.
-    QString station = upperTrimmed(row, "My_Call");
-    if (isPlaceholderCall(station))
-        station.clear();
-    station = adif::StationCall(station, modSettings::UserCallsign);
+    const QString stored = upperTrimmed(row, "My_Call");
+    const QString station =
+        adif::StationCall(isPlaceholderCall(stored) ? QString() : stored, modSettings::UserCallsign);
     const QString date = column(row, "ContactDate").trimmed().remove(QLatin1Char('-'));
     QString time = column(row, "ContactTime").trimmed().remove(QLatin1Char(':'));
     if (time.size() >= 6)
