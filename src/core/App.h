@@ -156,8 +156,12 @@ public:
     // program is closing).
     void FinishStartupBackup(bool abandon);
     // For messages about a database that cannot be opened or read: where the
-    // startup backups are and the newest one that passes SQLite's check.
-    QString BackupAdvice();
+    // startup backups are and the newest one that passes SQLite's check
+    // (its path also in `newestGood`, empty when there is none).
+    QString BackupAdvice(QString* newestGood = nullptr);
+    // Keeps that backup from every later pruning (the log it was made of is
+    // lost); false, with a debug-log line, when that cannot be recorded.
+    bool KeepStartupBackup(const QString& backup);
 
     // The full report of an error (message and call stack), written to the
     // debug log and shown; returns false.
@@ -176,6 +180,8 @@ public:
 
 private:
     void writeStartupBanner();
+    // Where the backups that no pruning deletes are listed.
+    static QString keptBackupsFile();
     // After a startup backup failed its check: tells the operator when the
     // database itself is damaged (its own check's verdict, "ok" when it
     // passes), with where the good backups are.

@@ -60,18 +60,24 @@ void clearFailedFirstCopy(const QString& databaseFile)
     }
 }
 
-// An empty log file after an earlier run means the operator's log is lost:
-// the start goes on with a new one, and says so once, with where to find
-// the newest good backup.
-void reportEmptyLogReplaced(const QString& databaseFile, const QString& source, const QString& templateFile,
-                            const QString& backupAdvice)
+// An empty or missing log file after an earlier run means the operator's
+// log is lost: the start goes on with a new one, and says so once, with
+// where to find the newest good backup. That backup is kept from every
+// later pruning, or the backups of the new log would push it out.
+void reportLogStartedAnew(Application& app, const QString& databaseFile, bool wasEmpty, const QString& source,
+                          const QString& templateFile)
 {
     const QString what = source == templateFile
                              ? QStringLiteral("a new, empty log was started.")
                              : QStringLiteral("the log was started again from ") + QDir::toNativeSeparators(source)
                                    + u'.';
-    const QString text = QStringLiteral("The log file ") + QDir::toNativeSeparators(databaseFile)
-                         + QStringLiteral(" was empty; ") + what + QStringLiteral("\n\n") + backupAdvice;
+    QString newestGood;
+    QString text = QStringLiteral("The log file ") + QDir::toNativeSeparators(databaseFile)
+                   + (wasEmpty ? QStringLiteral(" was empty; ") : QStringLiteral(" was missing; ")) + what
+                   + QStringLiteral("\n\n") + app.BackupAdvice(&newestGood);
+    if (!newestGood.isEmpty() && app.KeepStartupBackup(newestGood))
+        text += QStringLiteral("\n\nThat backup stays in that folder, however many startup backups follow, "
+                               "until you restore the log from it or delete it yourself.");
     modLog::Write(text.split(u'\n', Qt::SkipEmptyParts).join(u' '), true);
     ui::Message(text);
 }
@@ -100,7 +106,7 @@ bool Application::Event_Opening()
 
     QString appFolder, databaseFolder, databaseFile, templateFile, previousDatabase;
     bool activeDatabaseFound = false;
-    bool emptyDatabaseFile = false;
+    bool emptyDatabaseFile = false, missingDatabaseFile = false;
 
     const std::vector<Stage> stages = {
         {"locating the application data folder",
@@ -206,6 +212,7 @@ bool Application::Event_Opening()
              databaseFile = QDir(databaseFolder).filePath(kDatabaseName);
              const QFileInfo live(databaseFile);
              emptyDatabaseFile = live.isFile() && live.size() == 0;
+             missingDatabaseFile = !live.exists();
              activeDatabaseFound = !swaprecovery::IsMissing(databaseFile);
              if (activeDatabaseFound) {
                  swaprecovery::ForgetUnfinishedSecondName(databaseFolder, kDatabaseName);
@@ -243,9 +250,10 @@ bool Application::Event_Opening()
              }
              if (!QFileInfo::exists(databaseFile))
                  throw StageQuit{QStringLiteral("Database file was not created: Orvandel.sqlite")};
-             // A first start cut short leaves an empty file too, but no settings.
-             if (emptyDatabaseFile && modSettings::EarlierRunRecorded())
-                 reportEmptyLogReplaced(databaseFile, source, templateFile, BackupAdvice());
+             // A first start cut short leaves an empty file or none too, but
+             // no settings.
+             if ((emptyDatabaseFile || missingDatabaseFile) && modSettings::EarlierRunRecorded())
+                 reportLogStartedAnew(*this, databaseFile, emptyDatabaseFile, source, templateFile);
          },
          [&] { return activeDatabaseFound; }},
         {"connecting to the database",

@@ -2,7 +2,8 @@
 // the backup root's "Database" folder, unless it is unchanged since the
 // newest good backup, and the five newest copies are kept. A copy counts
 // only when SQLite's quick check passes on it: a damaged database never
-// pushes the good backups out. The work runs beside the window
+// pushes the good backups out, and neither does a log started anew after
+// the operator's was lost (its newest good backup is kept). The work runs beside the window
 // (startupbackup::Job); nothing here stops the start-up, and failures go to
 // the debug log.
 #include "core/App.h"
@@ -14,7 +15,6 @@
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
-#include "database/DbFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -65,6 +65,7 @@ void Application::CreateStartupDatabaseBackup()
         const QString appFolder = modPaths::GetAppDataFolder();
         if (!appFolder.isEmpty())
             request.factsFile = QDir(appFolder).filePath(QStringLiteral("StartupBackup.facts"));
+        request.keptFile = keptBackupsFile();
     } catch (const FileError& e) {
         logForced(QStringLiteral("Startup backup skipped due to file error ") + QString::number(e.number())
                   + QStringLiteral(": ") + e.message());
@@ -110,20 +111,36 @@ void Application::warnIfLiveDatabaseDamaged(const QString& problem)
                 + BackupAdvice());
 }
 
-QString Application::BackupAdvice()
+QString Application::BackupAdvice(QString* newestGood)
 {
     const QString root = modSettings::DefaultBULoc.trimmed();
     if (root.isEmpty())
         return QStringLiteral("No backup location is set, so there are no startup backups.");
     const QString folder = QDir(QDir::fromNativeSeparators(modSettings::DefaultBULoc)).filePath(QStringLiteral("Database"));
-    QString text = QStringLiteral("Startup backups are kept in:\n") + QDir::toNativeSeparators(folder)
-                   + QLatin1Char('\n');
-    for (const QString& backup : startupbackup::BackupsNewestFirst(folder)) {
-        if (dbfiles::CheckDatabase(backup).ok())
-            return text + QStringLiteral("The newest backup that passes its check is:\n")
-                   + QFileInfo(backup).fileName();
-    }
-    return text + QStringLiteral("None of them passes its check.");
+    const QString text = QStringLiteral("Startup backups are kept in:\n") + QDir::toNativeSeparators(folder)
+                         + QLatin1Char('\n');
+    const QString backup = startupbackup::NewestGoodBackup(folder);
+    if (newestGood)
+        *newestGood = backup;
+    if (backup.isEmpty())
+        return text + QStringLiteral("None of them passes its check.");
+    return text + QStringLiteral("The newest backup that passes its check is:\n") + QFileInfo(backup).fileName();
+}
+
+bool Application::KeepStartupBackup(const QString& backup)
+{
+    const QString file = keptBackupsFile();
+    if (!file.isEmpty() && startupbackup::KeepBackup(file, backup))
+        return true;
+    logForced(QStringLiteral("The startup backup ") + QDir::toNativeSeparators(backup)
+              + QStringLiteral(" could not be marked to be kept: later backups may push it out."));
+    return false;
+}
+
+QString Application::keptBackupsFile()
+{
+    const QString appFolder = modPaths::GetAppDataFolder();
+    return appFolder.isEmpty() ? QString() : QDir(appFolder).filePath(QStringLiteral("StartupBackup.kept"));
 }
 
 void Application::ReopenMainDatabase(const QString& databaseFile)
@@ -140,7 +157,7 @@ void Application::ReopenMainDatabase(const QString& databaseFile)
 void Application::PruneOldDatabaseBackups(const QString& backupFolder, qint64 keep,
                                           const QString& protect)
 {
-    startupbackup::PruneBackups(backupFolder, keep, protect, logForced);
+    startupbackup::PruneBackups(backupFolder, keep, {protect}, logForced);
 }
 
 qint64 Application::CompareBackupNamesDescending(const QString& a, const QString& b)

@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -167,6 +169,88 @@ void copyDatabase(SQLite::Database& source, const QString& scratch, const std::a
     copy.exec("PRAGMA journal_mode=DELETE");
 }
 
+// Whether two databases hold the same contacts: the same columns, and row
+// by row in key order the same values of the same types.
+bool sameContacts(const QString& a, const QString& b, const std::atomic_bool& abandon)
+{
+    SQLite::Database first(a.toStdString(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
+    SQLite::Database second(b.toStdString(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
+    const char* count = "SELECT count(*) FROM Contacts";
+    if (first.execAndGet(count).getInt64() != second.execAndGet(count).getInt64())
+        return false;
+    const char* rows = "SELECT * FROM Contacts ORDER BY PriKey";
+    SQLite::Statement p(first, rows), q(second, rows);
+    const int columns = p.getColumnCount();
+    if (q.getColumnCount() != columns)
+        return false;
+    for (int i = 0; i < columns; ++i)
+        if (qstrcmp(p.getColumnName(i), q.getColumnName(i)) != 0)
+            return false;
+    for (;;) {
+        if (abandon)
+            throw Abandoned{};
+        const bool more = p.executeStep();
+        if (more != q.executeStep())
+            return false;
+        if (!more)
+            return true;
+        for (int i = 0; i < columns; ++i) {
+            const SQLite::Column x = p.getColumn(i), y = q.getColumn(i);
+            if (x.getType() != y.getType() || x.getBytes() != y.getBytes()
+                || std::memcmp(x.getBlob(), y.getBlob(), size_t(x.getBytes())) != 0)
+                return false;
+        }
+    }
+}
+
+void writeKept(const QString& path, const QStringList& backups)
+{
+    if (backups.isEmpty()) {
+        if (QFileInfo::exists(path))
+            fileops::RemoveFile(path);
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(int(file.error()), file.errorString());
+    // Percent-encoded: a path holding a line break stays one line.
+    for (const QString& backup : backups)
+        file.write(QUrl::toPercentEncoding(backup, "/") + '\n');
+    if (!file.commit())
+        throw FileError(int(file.error()), file.errorString());
+}
+
+// The kept backups that still need keeping now that `made` is a good
+// backup of the live log: one deleted by hand is dropped, and so is one
+// whose contacts `made` holds exactly (the log was restored from it).
+QStringList keptAfter(const QString& keptFile, const QString& made, QStringList& log,
+                      const std::atomic_bool& abandon)
+{
+    const QStringList kept = KeptBackups(keptFile);
+    QStringList still;
+    for (const QString& backup : kept) {
+        const QString name = QFileInfo(backup).fileName();
+        if (!QFileInfo(backup).isFile()) {
+            log << QStringLiteral("Startup backup ") + name + QStringLiteral(" is no longer kept: it was deleted.");
+            continue;
+        }
+        bool restored = false;
+        try {
+            restored = sameContacts(made, backup, abandon);
+        } catch (const DbError&) {
+            // Unreadable now: it stays as it is, for the operator to judge.
+        }
+        if (restored)
+            log << QStringLiteral("Startup backup ") + name
+                       + QStringLiteral(" is no longer kept: the log holds its contacts again.");
+        else
+            still << backup;
+    }
+    if (still != kept)
+        writeKept(keptFile, still);
+    return still;
+}
+
 } // namespace
 
 bool IsStartupBackupName(const QString& name)
@@ -201,17 +285,52 @@ void RemoveUnfinishedCopies(const QString& folder)
     }
 }
 
-void PruneBackups(const QString& folder, qint64 keep, const QString& protect,
+QString NewestGoodBackup(const QString& folder)
+{
+    for (const QString& backup : BackupsNewestFirst(folder))
+        if (dbfiles::CheckDatabase(backup).ok())
+            return backup;
+    return {};
+}
+
+QStringList KeptBackups(const QString& keptFile)
+{
+    QStringList backups;
+    QFile file(keptFile);
+    if (keptFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return backups;
+    for (const QByteArray& line : file.read(1024 * 1024).split('\n'))
+        if (!line.trimmed().isEmpty())
+            backups << QUrl::fromPercentEncoding(line.trimmed());
+    return backups;
+}
+
+bool KeepBackup(const QString& keptFile, const QString& backup)
+{
+    QStringList backups = KeptBackups(keptFile);
+    const QString path = QFileInfo(backup).absoluteFilePath();
+    if (backups.contains(path))
+        return true;
+    try {
+        writeKept(keptFile, backups << path);
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+void PruneBackups(const QString& folder, qint64 keep, const QStringList& protect,
                   const std::function<void(const QString&)>& log)
 {
     if (folder.isEmpty() || !QFileInfo::exists(folder))
         return;
     QStringList backups = BackupsNewestFirst(folder);
-    // The protected one always stays and counts among those kept.
-    const bool protectedHere = !protect.isEmpty() && backups.removeIf([&](const QString& b) {
-        return QFileInfo(b) == QFileInfo(protect);
-    }) > 0;
-    const qint64 othersKept = protectedHere ? qMax<qint64>(0, keep - 1) : keep;
+    // The protected ones always stay and count among those kept.
+    const qsizetype protectedHere = backups.removeIf([&](const QString& b) {
+        return std::any_of(protect.begin(), protect.end(),
+                           [&](const QString& p) { return !p.isEmpty() && QFileInfo(b) == QFileInfo(p); });
+    });
+    const qint64 othersKept = qMax<qint64>(0, keep - protectedHere);
     for (qsizetype i = othersKept; i < backups.size(); ++i) {
         try {
             fileops::RemoveFile(backups[i]);
@@ -366,10 +485,21 @@ Result Job::work()
         QFile::remove(r.factsFile);
         log << QStringLiteral("Startup backup was created, but its facts could not be kept: ") + e.message();
     }
+    QStringList protect{r.target};
+    try {
+        protect += keptAfter(r.keptFile, r.target, log, mAbandon);
+    } catch (const Abandoned&) {
+        // The new backup stays; the pruning waits for the next start.
+        return result;
+    } catch (const FileError& e) {
+        // Pruning goes on as if nothing had changed on the list.
+        protect += KeptBackups(r.keptFile);
+        log << QStringLiteral("The list of kept startup backups could not be written: ") + e.message();
+    }
     if (r.testMode)
         log << QStringLiteral("Pruning folder: ") + QDir::toNativeSeparators(r.folder);
     try {
-        PruneBackups(r.folder, 5, r.target, [&](const QString& line) { log << line; });
+        PruneBackups(r.folder, 5, protect, [&](const QString& line) { log << line; });
     } catch (const FileError& e) {
         log << QStringLiteral("Startup backup was created, but old backups could not be pruned. Error ")
                    + QString::number(e.number()) + QStringLiteral(": ") + e.message();

@@ -20,6 +20,7 @@ struct Request {
     QString folder;       // the backup folder
     QString target;       // the new backup's name in it
     QString factsFile;    // what is known of the newest good backup
+    QString keptFile;     // the backups no pruning deletes (see KeepBackup)
     bool testMode = false;
 };
 
@@ -67,11 +68,23 @@ private:
 
 // The backup's file-system steps that prune and name, shared with the
 // application's own pruning: deletes the startup backups in the folder
-// beyond the newest `keep` (never `protect`), passing each failure to `log`.
-void PruneBackups(const QString& folder, qint64 keep, const QString& protect,
+// beyond the newest `keep`, passing each failure to `log`. Those in
+// `protect` are never deleted and count among those kept.
+void PruneBackups(const QString& folder, qint64 keep, const QStringList& protect,
                   const std::function<void(const QString&)>& log);
 // The startup backups in the folder, newest name first.
 QStringList BackupsNewestFirst(const QString& folder);
+// The newest startup backup in the folder that passes SQLite's check, or
+// empty.
+QString NewestGoodBackup(const QString& folder);
+
+// The backups listed in `keptFile` are never pruned: the newest good backup
+// of a log that was lost, so the backups of the log started after it cannot
+// push it out. One stays listed until it is deleted by hand or the log is
+// restored from it (a backup then holds exactly its contacts).
+// KeepBackup adds one to the list (false when the list cannot be written).
+bool KeepBackup(const QString& keptFile, const QString& backup);
+QStringList KeptBackups(const QString& keptFile);
 bool IsStartupBackupName(const QString& name);
 // Removes what copies cut short by a kill left in the folder: temporary
 // files of a startup backup and the files SQLite kept beside them.

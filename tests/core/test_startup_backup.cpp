@@ -1,3 +1,4 @@
+#include "Deadlines.h"
 #include "RecordingSeam.h"
 #include "TestFiles.h"
 #include "TestMain.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <atomic>
+#include <chrono>
 #include <semaphore>
 #include <thread>
 
@@ -64,7 +67,7 @@ struct BackupScene {
 bool backUp()
 {
     App().CreateStartupDatabaseBackup();
-    return QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, 60000);
+    return QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, testsupport::kPeerWaitMs);
 }
 
 QStringList startupBackups(const QString& folder)
@@ -73,25 +76,32 @@ QStringList startupBackups(const QString& folder)
 }
 
 // Holds the backup's worker once it has its snapshot, until released or,
-// with `untilFinishing`, until the program asks the backup to end.
+// with `untilFinishing`, until the program asks the backup to end. Neither
+// waits past the deadline: the worker then goes on, and `gaveUp` says so.
 struct HeldBackup {
     std::atomic_bool reached{false};
+    std::atomic_bool gaveUp{false};
     std::binary_semaphore release{0};
 
     explicit HeldBackup(bool untilFinishing = false)
     {
         startupbackup::gSnapshotTakenForTesting = [this, untilFinishing](const std::atomic_bool& finishing) {
             reached = true;
+            const QDeadlineTimer deadline(testsupport::kPeerWaitMs);
             if (untilFinishing) {
-                while (!finishing)
+                while (!finishing && !deadline.hasExpired())
                     std::this_thread::yield();
+                gaveUp = !finishing;
             } else {
-                release.acquire();
+                gaveUp = !release.try_acquire_for(std::chrono::milliseconds(testsupport::kPeerWaitMs));
             }
         };
     }
     ~HeldBackup() { startupbackup::gSnapshotTakenForTesting = nullptr; }
-    bool waitUntilReached() { return QTest::qWaitFor([this] { return reached.load(); }, 60000); }
+    bool waitUntilReached()
+    {
+        return QTest::qWaitFor([this] { return reached.load(); }, testsupport::kPeerWaitMs);
+    }
 };
 
 // Changes to the live database after a first backup, and whether the next
@@ -475,7 +485,8 @@ private Q_SLOTS:
             QCOMPARE(countRows(*App().db()), 31);
             QCOMPARE(startupBackups(folder), QStringList());
             held.release.release();
-            QVERIFY(finished.wait(60000));
+            QVERIFY(finished.wait(testsupport::kPeerWaitMs));
+            QVERIFY2(!held.gaveUp, "the backup went on before it was released");
         }
         QVERIFY(!App().StartupBackupRunning());
         QStringList backups = startupBackups(folder);
@@ -523,6 +534,7 @@ private Q_SLOTS:
                 App().Event_Closing();
             else
                 App().setDb(nullptr);
+            QVERIFY2(!held.gaveUp, "the program never asked the backup to end");
         }
         QVERIFY(!App().StartupBackupRunning());
         const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);

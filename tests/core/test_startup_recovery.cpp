@@ -6,8 +6,11 @@
 #include "TestMain.h"
 #include "ContactsFile.h"
 
+#include "Deadlines.h"
+
 #include "core/FileOps.h"
 #include "core/modSettings.h"
+#include "database/DbFiles.h"
 #include "mainwindow/Window1.h"
 
 #include <QDir>
@@ -171,36 +174,45 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(previous));
     }
 
-    // An empty log file after an earlier run (the settings file shows one):
-    // the start goes on with a new log, and says so once, naming the file
-    // and the newest good startup backup. A first start says nothing.
-    void emptyLogAfterAnEarlierRunIsReported_data()
+    // An empty or missing log file after an earlier run (the settings file
+    // shows one): the start goes on with a new log, and says so once, naming
+    // the file and the newest good startup backup, which is kept from then
+    // on. A first start says nothing.
+    void lostLogAfterAnEarlierRunIsReported_data()
     {
         QTest::addColumn<QByteArray>("settings"); // empty: no settings file
         QTest::addColumn<bool>("backup");
         QTest::addColumn<bool>("previous"); // the older version's database is there
+        QTest::addColumn<bool>("missing");  // no log file at all, else an empty one
         QTest::addColumn<QString>("told");  // "": no message
-        const QString emptyNew = "The log file %1 was empty; a new, empty log was started.\n\n";
-        QTest::newRow("earlier run, good backup") << QByteArray("SetupVersion=1\n") << true << false
-                                                  << emptyNew + "Startup backups are kept in:\n%2\n"
-                                                                "The newest backup that passes its check is:\n"
-                                                                "StartupBackup_Orvandel_20240102_000000.sqlite";
-        QTest::newRow("earlier run, no backup location")
-            << QByteArray("SetupVersion=1\nUserCallsign=K1ABC\n") << false << false
-            << emptyNew + "No backup location is set, so there are no startup backups.";
-        QTest::newRow("earlier run, older version's database")
-            << QByteArray("SetupVersion=1\n") << false << true
-            << "The log file %1 was empty; the log was started again from %3.\n\n"
-               "No backup location is set, so there are no startup backups.";
-        QTest::newRow("first start") << QByteArray() << true << false << "";
-        QTest::newRow("settings never saved by the program") << QByteArray("UserCallsign=K1ABC\n") << true
-                                                             << false << "";
+        const QString newLog = "The log file %1 was %4; a new, empty log was started.\n\n";
+        const QString goodBackup = "Startup backups are kept in:\n%2\n"
+                                   "The newest backup that passes its check is:\n"
+                                   "StartupBackup_Orvandel_20240102_000000.sqlite\n\n"
+                                   "That backup stays in that folder, however many startup backups follow, "
+                                   "until you restore the log from it or delete it yourself.";
+        const QString noBackups = "No backup location is set, so there are no startup backups.";
+        for (const bool missing : {false, true}) {
+            const char* how = missing ? ", log missing" : ", log empty";
+            QTest::addRow("earlier run, good backup%s", how)
+                << QByteArray("SetupVersion=1\n") << true << false << missing << newLog + goodBackup;
+            QTest::addRow("earlier run, no backup location%s", how)
+                << QByteArray("SetupVersion=1\nUserCallsign=K1ABC\n") << false << false << missing
+                << newLog + noBackups;
+            QTest::addRow("earlier run, older version's database%s", how)
+                << QByteArray("SetupVersion=1\n") << false << true << missing
+                << "The log file %1 was %4; the log was started again from %3.\n\n" + noBackups;
+            QTest::addRow("first start%s", how) << QByteArray() << true << false << missing << "";
+            QTest::addRow("settings never saved by the program%s", how)
+                << QByteArray("UserCallsign=K1ABC\n") << true << false << missing << "";
+        }
     }
-    void emptyLogAfterAnEarlierRunIsReported()
+    void lostLogAfterAnEarlierRunIsReported()
     {
         QFETCH(QByteArray, settings);
         QFETCH(bool, backup);
         QFETCH(bool, previous);
+        QFETCH(bool, missing);
         QFETCH(QString, told);
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
@@ -218,20 +230,24 @@ private Q_SLOTS:
         if (previous)
             makeDatabase(previousFile, "P", 4);
         const QString live = folders.appData() + "/database/Orvandel.sqlite";
-        testsupport::writeFile(live, {});
+        if (missing)
+            QVERIFY(QDir().mkpath(folders.appData() + "/database"));
+        else
+            testsupport::writeFile(live, {});
 
         QVERIFY(App().Event_Opening());
         QCOMPARE(liveContents(), previous ? QString("Px4") : QString("x0"));
         if (told.isEmpty()) {
             QCOMPARE(seam.messages, QStringList());
-            QVERIFY(testsupport::logEntries(folders.appData()).filter(" was empty; ").isEmpty());
+            QVERIFY(testsupport::logEntries(folders.appData()).filter("The log file ").isEmpty());
             return;
         }
         told.replace("%1", QDir::toNativeSeparators(live))
             .replace("%2", QDir::toNativeSeparators(backups))
-            .replace("%3", QDir::toNativeSeparators(previousFile));
+            .replace("%3", QDir::toNativeSeparators(previousFile))
+            .replace("%4", missing ? "missing" : "empty");
         QCOMPARE(seam.messages, QStringList{told});
-        QCOMPARE(testsupport::logEntries(folders.appData()).filter(" was empty; "),
+        QCOMPARE(testsupport::logEntries(folders.appData()).filter("The log file "),
                  QStringList{told.split(u'\n', Qt::SkipEmptyParts).join(u' ')});
 
         // Once: the next start finds the new log.
@@ -239,6 +255,73 @@ private Q_SLOTS:
         seam.messages.clear();
         QVERIFY(App().Event_Opening());
         QCOMPARE(seam.messages, QStringList());
+    }
+
+    // After a lost log, the startup backups of the new log never push out
+    // the newest good backup of the lost one, while the others still go
+    // five at most. Restoring the log from it ends its keeping.
+    void lostLogsNewestGoodBackupIsKept()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        QTemporaryDir backupRoot;
+        const QDir backups(backupRoot.filePath("OrvandelBackup/Database"));
+        const QString lost = "StartupBackup_Orvandel_20240105_000000.sqlite";
+        QStringList names;
+        for (int d = 1; d <= 5; ++d) {
+            names << QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d);
+            makeDatabase(backups.filePath(names.last()), "O", d);
+        }
+        testsupport::writeFile(folders.appData() + "/Orvandel.ovd",
+                               "SetupVersion=1\nDefaultBULoc=" + backupRoot.filePath("OrvandelBackup").toUtf8() + "\n");
+        const QString live = folders.appData() + "/database/Orvandel.sqlite";
+        QVERIFY(QDir().mkpath(QFileInfo(live).path()));
+
+        // Each start with a changed log makes a backup; it is renamed to a
+        // name of its own, as a start a day later would give it.
+        const auto start = [&](int n) {
+            QVERIFY(App().Event_Opening());
+            QVERIFY(QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, testsupport::kPeerWaitMs));
+            QStringList made = backups.entryList({"StartupBackup_*"}, QDir::Files);
+            for (const QString& name : names)
+                made.removeAll(name);
+            QCOMPARE(made.size(), 1);
+            names << QString("StartupBackup_Orvandel_20250101_00000%1.sqlite").arg(n);
+            QVERIFY(QFile::rename(backups.filePath(made[0]), backups.filePath(names.last())));
+            App().db()->exec("INSERT INTO Contacts (Callsign, My_Call) VALUES ('N" + std::to_string(n) + "', 'K1ABC')");
+            cleanup();
+        };
+        for (int n = 1; n <= 5; ++n) {
+            start(n);
+            if (QTest::currentTestFailed())
+                return;
+            if (n == 1) {
+                QCOMPARE(seam.messages.size(), 1);
+                QVERIFY2(seam.messages[0].contains(" was missing; ") && seam.messages[0].contains(lost + "\n\nThat backup stays"),
+                         qPrintable(seam.messages[0]));
+            }
+        }
+        QCOMPARE(seam.messages.size(), 1);
+        QCOMPARE(backups.entryList(QDir::Files, QDir::Name),
+                 (QStringList{lost, "StartupBackup_Orvandel_20250101_000002.sqlite",
+                              "StartupBackup_Orvandel_20250101_000003.sqlite",
+                              "StartupBackup_Orvandel_20250101_000004.sqlite",
+                              "StartupBackup_Orvandel_20250101_000005.sqlite"}));
+        QVERIFY(dbfiles::CheckDatabase(backups.filePath(lost)).ok());
+        QCOMPARE(dbfiles::CheckDatabase(backups.filePath(lost)).contacts, 5);
+
+        // The log restored from it: the next backup holds its contacts, and
+        // it is pruned as any other.
+        QVERIFY(QFile::remove(live));
+        QVERIFY(QFile::copy(backups.filePath(lost), live));
+        start(6);
+        QCOMPARE(backups.entryList(QDir::Files, QDir::Name),
+                 (QStringList{"StartupBackup_Orvandel_20250101_000002.sqlite",
+                              "StartupBackup_Orvandel_20250101_000003.sqlite",
+                              "StartupBackup_Orvandel_20250101_000004.sqlite",
+                              "StartupBackup_Orvandel_20250101_000005.sqlite",
+                              "StartupBackup_Orvandel_20250101_000006.sqlite"}));
+        QCOMPARE(dbfiles::CheckDatabase(backups.filePath(names.last())).contacts, 5);
     }
 
     // A live database that can't be opened: the message says where the
