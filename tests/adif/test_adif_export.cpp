@@ -1,6 +1,7 @@
 // The ADIF export commands and their range dialog, the export -> import
 // round trip, the CSV export, and the newest-contact checkpoint.
 #include "AdifTestSupport.h"
+#include "ImportRun.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
@@ -379,8 +380,7 @@ private Q_SLOTS:
         }
         adiftest::TestDb target;
         w.StartADIFImport(path);
-        while (w.mImpInProgress)
-            w.tmrImport_Action();
+        QVERIFY(testsupport::RunImportToEnd(w));
         QCOMPARE(seam.lastMessage(),
                  QStringLiteral("ADIF Import Complete\n\nProcessed: 2\nInserted: 2\n"
                                 "Duplicates ignored: 0\nSkipped: 0"));

@@ -5,6 +5,7 @@
 #include "database/ListIndexes.h"
 #include "RecordingSeam.h"
 #include "Deadlines.h"
+#include "ImportRun.h"
 #include "TestMain.h"
 
 #include "adif/AdifImport.h"
@@ -51,22 +52,22 @@ QString summary(qint64 processed, qint64 inserted, qint64 duplicates, qint64 ski
 
 QString progressLine(Window1& w) { return w.ConRightPanel1->lblProcessStatus->text(); }
 
-// Runs the import's slices one by one (as the timer would) and returns the
-// progress line after each slice that did not end the reading (the closing
-// steps follow, a tick each).
-QStringList runSlices(Window1& w, int* slices = nullptr)
+// Runs the import's slices one by one (as the timer would) to its end;
+// false when it does not end. `lines` gets the progress line after each
+// slice that did not end the reading (the closing steps follow, a tick
+// each), `slices` the number of slices that read.
+bool runSlices(Window1& w, QStringList* lines = nullptr, int* slices = nullptr)
 {
-    QStringList lines;
     int count = 0;
-    while (w.mImpInProgress) {
-        count += w.mImpClosingStep == 0; // the slices that read
+    const bool ended = testsupport::RunImportToEnd(w, [&] {
+        count += w.mImpClosingStep == 0;
         w.tmrImport_Action();
-        if (w.mImpInProgress && w.mImpClosingStep == 0)
-            lines << progressLine(w);
-    }
+        if (lines && w.mImpInProgress && w.mImpClosingStep == 0)
+            *lines << progressLine(w);
+    });
     if (slices)
         *slices = count;
-    return lines;
+    return ended;
 }
 
 QString readAppFile(const QString& name)
@@ -144,7 +145,9 @@ private Q_SLOTS:
         QVERIFY(!w.tmrImport->isSingleShot());
         QCOMPARE(progressLine(w), startLine);
 
-        QCOMPARE(runSlices(w), sliceLines);
+        QStringList lines;
+        QVERIFY(runSlices(w, &lines));
+        QCOMPARE(lines, sliceLines);
         QVERIFY(!w.tmrImport->isActive());
         // The list's reload replaces the progress line and the newest contact.
         QVERIFY(progressLine(w).startsWith(QStringLiteral("Records: %1   ").arg(contacts)));
@@ -197,7 +200,7 @@ private Q_SLOTS:
         w.tmrImport_Action();
         QVERIFY(tickDelivered);
         QCOMPARE(w.mImpProcessed, 50);
-        runSlices(w);
+        QVERIFY(runSlices(w));
         QCOMPARE(seam.messages, QStringList{summary(120, 120, 0, 0)});
     }
 
@@ -242,7 +245,7 @@ private Q_SLOTS:
                                    + QByteArray::number(comment.size()) + ">" + comment + eol
                                    + "<CALL:5>K9ZZZ<EOR>" + eol + records(2, 2, 1, eol);
         w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("ml.adi"), content));
-        runSlices(w);
+        QVERIFY(runSlices(w));
         QCOMPARE(t.value(QStringLiteral("K0001"), "Comment"), QString::fromLatin1(comment));
         QCOMPARE(t.count(), 2);
     }
@@ -271,11 +274,11 @@ private Q_SLOTS:
         // copied into the database file (SQLite's own copy does it later).
         QCOMPARE(pragma("wal_autocheckpoint"), 0);
         QCOMPARE(pragma("synchronous"), 1);
-        while (w.mImpInProgress) {
+        QVERIFY(testsupport::RunImportToEnd(w, [&] {
             w.tmrImport_Action();
             if (w.mImpInProgress && w.mImpClosingStep == 0) // the closing steps come after the last commit
                 QCOMPARE(visible(), w.mImpProcessed / 2000 * 2000);
-        }
+        }));
         QCOMPARE(visible(), 4100);
         QCOMPARE(pragma("wal_autocheckpoint"), 1000);
         QCOMPARE(pragma("synchronous"), 2);
@@ -290,12 +293,12 @@ private Q_SLOTS:
         const QString file = adiftest::writeFile(
             t.dir, QStringLiteral("twice.adi"), "<EOH>\n" + records(1, 2, 1, "\n") + "<CALL:5>K0003<EOR>\n");
         w.StartADIFImport(file);
-        runSlices(w);
+        QVERIFY(runSlices(w));
         QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")),
                  kLogHeader + "\"Missing required fields\",\"K0003\",\"\",\"\",\"\",\"\","
                               "\"Required field missing\"\r\n");
         w.StartADIFImport(file);
-        runSlices(w);
+        QVERIFY(runSlices(w));
         QCOMPARE(seam.messages, (QStringList{summary(3, 2, 0, 1), summary(3, 0, 2, 1)}));
         QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")),
                  kLogHeader
@@ -317,7 +320,7 @@ private Q_SLOTS:
 
         // An unreadable file: the message, no import, the last log kept.
         w.StartADIFImport(file);
-        runSlices(w);
+        QVERIFY(runSlices(w));
         const QString lastLog = readAppFile(QStringLiteral("LastImportLog.csv"));
         w.StartADIFImport(t.dir.filePath(QStringLiteral("missing.adi")));
         QVERIFY(!w.mImpInProgress);
@@ -332,7 +335,7 @@ private Q_SLOTS:
         w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("b.adi"), records(5, 9, 1)));
         QCOMPARE(w.mImpTotal, total);
         QVERIFY(seam.messages.isEmpty());
-        runSlices(w);
+        QVERIFY(runSlices(w));
 
         // Not while the database is being rebuilt.
         seam.messages.clear();
@@ -351,8 +354,7 @@ private Q_SLOTS:
         Window1& w = Window1::instance();
         w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("f.adi"),
                                               "<EOH>" + records(1, 2100, 1) + "<CALL:5>K9999<EOR>"));
-        while (w.mImpProcessed < 2050)
-            w.tmrImport_Action();
+        QVERIFY(testsupport::RunImportUntil(w, "2,050 records processed", [&] { return w.mImpProcessed >= 2050; }));
 
         // A failure keeps what was handed over: the open batch is committed.
         w.StopADIFImportAfterFailure(QStringLiteral("Read error"));
@@ -382,7 +384,7 @@ private Q_SLOTS:
         // The next import starts normally.
         seam.messages.clear();
         w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("h.adi"), records(4001, 4001, 1)));
-        runSlices(w);
+        QVERIFY(runSlices(w));
         QCOMPARE(seam.messages, QStringList{summary(1, 1, 0, 0)});
     }
 
@@ -395,7 +397,7 @@ private Q_SLOTS:
         w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("huge.adi"),
                                               "<EOH>\n" + huge + "<EOR>\n" + records(1, 1, 1, "\n")));
         int slices = 0;
-        runSlices(w, &slices);
+        QVERIFY(runSlices(w, nullptr, &slices));
         QVERIFY(slices > 3); // read in bounded pieces, never in one slice
         QCOMPARE(seam.messages, QStringList{summary(2, 1, 0, 1)});
         QCOMPARE(t.count(), 1);
@@ -424,7 +426,7 @@ private Q_SLOTS:
         w.StartADIFImport(adiftest::writeFile(t.dir, QStringLiteral("big.adi"),
                                               "<EOH>\n" + records(1, 2, 1, "\n") + big + "<EOR>\n"
                                                   + records(3, 4, 1, "\n")));
-        runSlices(w);
+        QVERIFY(runSlices(w));
         QCOMPARE(seam.messages, QStringList{summary(5, 4, 0, 1)});
         QCOMPARE(t.count(), 4);
         QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")),
@@ -464,7 +466,7 @@ private Q_SLOTS:
         Window1& w = Window1::instance();
         w.StartADIFImport(QDir(folder).filePath(file));
         QVERIFY(w.mImpInProgress);
-        runSlices(w);
+        QVERIFY(runSlices(w));
         QCOMPARE(seam.messages, QStringList{summaryText});
         const char* columns[] = {"ContactDate", "ContactTime", "Band", "Mode", "fldFrequency", "My_Call"};
         for (int i = 0; i < 6; ++i)
@@ -480,7 +482,7 @@ private Q_SLOTS:
         w.ExportAllRowsToADIF(exported);
         adiftest::TestDb fresh;
         w.StartADIFImport(exported);
-        runSlices(w);
+        QVERIFY(runSlices(w));
         QCOMPARE(exportedColumns(), before);
     }
 

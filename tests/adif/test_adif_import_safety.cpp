@@ -3,6 +3,7 @@
 // dropped from stored values, and a file without record ends says why
 // nothing came in.
 #include "AdifTestSupport.h"
+#include "ImportRun.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
@@ -24,11 +25,10 @@ QByteArray records(int first, int last)
     return out;
 }
 
-void runImport(Window1& w, const QString& file)
+bool runImport(Window1& w, const QString& file)
 {
     w.StartADIFImport(file);
-    while (w.mImpInProgress)
-        w.tmrImport_Action();
+    return testsupport::RunImportToEnd(w);
 }
 
 qint64 shownNumber(const QString& summary, const QString& label)
@@ -70,7 +70,7 @@ private Q_SLOTS:
         Window1& w = Window1::instance();
         FailingCommit failing{2};
         sqlite3_commit_hook(t.db().getHandle(), &FailingCommit::hook, &failing);
-        runImport(w, adiftest::writeFile(t.dir, QStringLiteral("a.adi"), records(1, 4500)));
+        QVERIFY(runImport(w, adiftest::writeFile(t.dir, QStringLiteral("a.adi"), records(1, 4500))));
         sqlite3_commit_hook(t.db().getHandle(), nullptr, nullptr);
 
         QCOMPARE(seam.messages.size(), 1);
@@ -85,7 +85,7 @@ private Q_SLOTS:
 
         // The next import runs normally and counts only its own.
         seam.messages.clear();
-        runImport(w, adiftest::writeFile(t.dir, QStringLiteral("b.adi"), records(1, 2100)));
+        QVERIFY(runImport(w, adiftest::writeFile(t.dir, QStringLiteral("b.adi"), records(1, 2100))));
         QCOMPARE(shownNumber(seam.lastMessage(), QStringLiteral("Inserted")), 100);
         QCOMPARE(t.count(), 2100);
     }
@@ -99,7 +99,7 @@ private Q_SLOTS:
         Window1& w = Window1::instance();
         const int pages = t.db().execAndGet("PRAGMA page_count").getInt();
         t.db().exec("PRAGMA max_page_count=" + std::to_string(pages + 600));
-        runImport(w, adiftest::writeFile(t.dir, QStringLiteral("full.adi"), records(1, 6000)));
+        QVERIFY(runImport(w, adiftest::writeFile(t.dir, QStringLiteral("full.adi"), records(1, 6000))));
 
         QCOMPARE(seam.messages.size(), 1);
         QVERIFY2(seam.lastMessage().startsWith(QStringLiteral("Import failed:\n")), qPrintable(seam.lastMessage()));
@@ -133,10 +133,10 @@ private Q_SLOTS:
         adiftest::TestDb t;
         testsupport::RecordingSeam seam;
         const QByteArray call = column == u"Callsign" ? QByteArray() : QByteArray("<CALL:5>K1ABC");
-        runImport(Window1::instance(),
-                  adiftest::writeFile(t.dir, QStringLiteral("c.adi"),
-                                      "<EOH>\n" + call + field
-                                          + "<QSO_DATE:8>20240101<TIME_ON:4>1200<BAND:3>20m<MODE:3>SSB<EOR>\n"));
+        QVERIFY(runImport(Window1::instance(),
+                          adiftest::writeFile(t.dir, QStringLiteral("c.adi"),
+                                              "<EOH>\n" + call + field
+                                                  + "<QSO_DATE:8>20240101<TIME_ON:4>1200<BAND:3>20m<MODE:3>SSB<EOR>\n")));
         QCOMPARE(t.count(), 1);
         QCOMPARE(t.value(QStringLiteral("K1ABC"), column.toLatin1().constData()), stored);
     }
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QFETCH(QString, note);
         adiftest::TestDb t;
         testsupport::RecordingSeam seam;
-        runImport(Window1::instance(), adiftest::writeFile(t.dir, QStringLiteral("e.adi"), content));
+        QVERIFY(runImport(Window1::instance(), adiftest::writeFile(t.dir, QStringLiteral("e.adi"), content)));
         QCOMPARE(seam.messages.size(), 1);
         const QString summary = seam.lastMessage();
         QVERIFY2(summary.startsWith(QStringLiteral("ADIF Import Complete\n\n")), qPrintable(summary));

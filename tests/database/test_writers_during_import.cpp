@@ -5,6 +5,7 @@
 #include "../adif/AdifTestSupport.h"
 #include "ParkList.h"
 #include "FlrigFake.h"
+#include "ImportRun.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 #include "../mainwindow/WindowFixture.h"
@@ -223,9 +224,9 @@ private Q_SLOTS:
         QCOMPARE(dbwrite::BatchOpen(), !refusal.isEmpty());
         if (importFails)
             sqlite3_commit_hook(t.db().getHandle(), &refuseCommit, nullptr);
-        while (w->mImpInProgress)
-            w->tmrImport_Action();
+        const bool ended = testsupport::RunImportToEnd(*w);
         sqlite3_commit_hook(t.db().getHandle(), nullptr, nullptr);
+        QVERIFY(ended);
 
         // The writer's rows are there whatever became of the import.
         QCOMPARE(QString::fromUtf8(t.db().execAndGet(check.toStdString()).getText()), expected);
