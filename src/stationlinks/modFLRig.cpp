@@ -22,6 +22,7 @@ constexpr qsizetype kMaxReplyBytes = 64 * 1024;
 
 QString gHost = kDefaultHost;
 quint16 gPort = kDefaultPort;
+int gTimeoutMs = kTimeoutMs;
 
 QByteArray requestBody(const QString& methodName)
 {
@@ -57,7 +58,7 @@ qint64 contentLength(const QByteArray& headers)
 // for at most one second in all, with no event loop.
 QByteArray exchange(const QByteArray& request)
 {
-    const QDeadlineTimer deadline(kTimeoutMs);
+    const QDeadlineTimer deadline(gTimeoutMs);
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(gHost, gPort);
@@ -195,10 +196,13 @@ void SetEndpointForTests(const QString& host, quint16 port)
     gPort = port;
 }
 
+void SetTimeoutForTests(int ms) { gTimeoutMs = ms; }
+
 void ResetEndpoint()
 {
     gHost = kDefaultHost;
     gPort = kDefaultPort;
+    gTimeoutMs = kTimeoutMs;
 }
 
 } // namespace modFLRig

@@ -32,8 +32,10 @@ QString BandFromMHz(const QString& mhzText);
 // voice sidebands "SSB".
 QString NormalizeFLRigMode(const QString& rigMode);
 
-// Where FLRig listens: 127.0.0.1:12345. Tests point the client elsewhere.
+// Where FLRig listens: 127.0.0.1:12345. Tests point the client elsewhere,
+// and give it a deadline other than 1 s a call; ResetEndpoint restores both.
 void SetEndpointForTests(const QString& host, quint16 port);
+void SetTimeoutForTests(int ms);
 void ResetEndpoint();
 
 } // namespace modFLRig

@@ -417,13 +417,15 @@ private Q_SLOTS:
         mServer.queue.clear();
         mServer.status = 200;
         mServer.body = qrz::keyReply(kKey);
-        for (int i = 0; i < 5; ++i) {
+        // Five keys within the debounce, however loaded the machine (no wait
+        // between them): one lookup, of the row they end on.
+        for (int i = 0; i < 5; ++i)
             QTest::keyClick(w.lbContacts, Qt::Key_Down);
-            QTest::qWait(100);
-        }
         QCOMPARE(w.lbContacts->selectedRowIndex(), 5);
         QTRY_COMPARE_WITH_TIMEOUT(mServer.requestedPaths.size(), 2, testsupport::kPeerWaitMs);
-        QTest::qWait(400);
+        // No other lookup waits or runs.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tmrLookupTimer->isActive() && (w.mQRZ.isNull() || !w.mQRZ->IsBusy()),
+                                 testsupport::kPeerWaitMs);
         QCOMPARE(mServer.requestedPaths.size(), 2);
         QVERIFY(mServer.requestedPaths[1].endsWith("&callsign=Q4BBB"));
     }

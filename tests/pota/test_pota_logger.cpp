@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTimeZone>
 #include <QTimer>
 #include <clocale>
 #include <stdexcept>
@@ -240,11 +241,21 @@ private Q_SLOTS:
 
         // The clock: UTC, "HH:mm", empty until the first tick.
         QCOMPARE(logger->txtUTCTime->text(), QString());
+        const QDateTime before = QDateTime::currentDateTimeUtc();
         QTRY_VERIFY_WITH_TIMEOUT(!logger->txtUTCTime->text().isEmpty(), testsupport::kPeerWaitMs);
-        QVERIFY(QTime::fromString(logger->txtUTCTime->text(), "HH:mm").isValid());
-        QVERIFY(qAbs(QTime::fromString(logger->txtUTCTime->text(), "HH:mm")
-                         .secsTo(QDateTime::currentDateTimeUtc().time()))
-                < 120);
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        const QTime shown = QTime::fromString(logger->txtUTCTime->text(), "HH:mm");
+        QVERIFY(shown.isValid());
+        // The minute shown lies between the clock readings around the tick,
+        // compared as whole date-times: a tick at midnight counts too.
+        const QDateTime firstMinute(before.date(), QTime(before.time().hour(), before.time().minute()), Qt::UTC);
+        const auto between = [&](const QDate& day) {
+            const QDateTime at(day, shown, Qt::UTC);
+            return at >= firstMinute && at <= after;
+        };
+        QVERIFY2(between(before.date()) || between(after.date()),
+                 qPrintable(before.toString(Qt::ISODate) + " " + logger->txtUTCTime->text() + " "
+                            + after.toString(Qt::ISODate)));
 
         // A second press brings the same window forward; the main window won't close.
         logger->txtCallsign->setText("K1ABC");
@@ -427,10 +438,13 @@ private Q_SLOTS:
         }
     }
 
-    // Every column of a stored row, and the entry made ready for the next contact.
+    // Every column of a stored row, and the entry made ready for the next
+    // contact. The clock runs at UTC-4 just before midnight: the row gets
+    // the UTC date and minute.
     void storedRowAndReset()
     {
         testsupport::RecordingSeam seam;
+        logger->mUtcNow = [] { return QDateTime(QDate(2025, 3, 13), QTime(20, 0, 5), QTimeZone(-4 * 3600)); };
         logger->txtMyGrid->setText("fn54ab");
         entry(" k1abc ", "k-0001, k-0002", " k-1234 ");
         logger->txtMyCall->clear();
@@ -451,7 +465,7 @@ private Q_SLOTS:
                                       "fldPower, Comment, POTA_Logged, QSOFlags, QSL_Sent, SAT_NAME "
                                       "FROM Contacts ORDER BY PriKey");
         QVERIFY(q.executeStep());
-        QCOMPARE(storedRow(q), (QStringList{"K1ABC", "2025-03-14", "12:00", "20m", "CW", "599", "579", "K-1234",
+        QCOMPARE(storedRow(q), (QStringList{"K1ABC", "2025-03-14", "00:00", "20m", "CW", "599", "579", "K-1234",
                                             "K-0001", "FN54AB", "FN54VH", "", "14.074", "5", "nice  sig", "Y",
                                             "<null>", "<null>", "<null>"}));
         QVERIFY(q.executeStep());

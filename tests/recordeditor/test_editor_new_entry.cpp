@@ -1,10 +1,13 @@
 // A new entry: prefilled from the latest contacts, the rig (a loopback
 // stand-in of the rig-control program) and the UTC clock.
 #include "EditorFixture.h"
+#include "Deadlines.h"
 #include "FlrigFake.h"
 #include "TestMain.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace editortest;
 
@@ -39,12 +42,13 @@ private Q_SLOTS:
         OpenDbWithKeys({});
         OpenMain();
         modSettings::UserCallsign = QStringLiteral(" k1abc ");
+        // Nothing listening is refused at once: a read that waited out the
+        // rig's deadline, a minute here, would take that long.
+        modFLRig::SetTimeoutForTests(testsupport::kPeerWaitMs);
         QElapsedTimer t;
         t.start();
         ed = OpenEditor(0);
-        // Nothing listening is refused at once: a read that waited out the
-        // rig's deadline would take a full second.
-        QVERIFY(t.elapsed() < 1000);
+        QVERIFY2(t.elapsed() < testsupport::kPeerWaitMs / 2, qPrintable(QString::number(t.elapsed())));
         QVERIFY(ed->mIsNewRecord && !ed->mIsDirty);
         QCOMPARE(ed->txtContactDate->text(), QString("2024-12-31"));
         QCOMPARE(ed->txtContactTime->text(), QString("23:59"));
@@ -126,17 +130,27 @@ private Q_SLOTS:
         QCOMPARE(ed->cbBand->currentText(), QString("20M"));
     }
 
-    void silentRigCostsAboutASecond()
+    // A rig that takes the connection and never answers costs one call's
+    // deadline (a second), not one for each of the three values: the
+    // read-out gives up after the first.
+    void silentRigCostsOneDeadline()
     {
-        testsupport::FlrigFake rig(QStringLiteral("silent"));
-        QVERIFY(rig.running());
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), silent.serverPort());
         OpenDbWithKeys({1});
         OpenMain();
         QElapsedTimer t;
         t.start();
         ed = OpenEditor(0);
-        QVERIFY(t.elapsed() >= 900);
-        QVERIFY(t.elapsed() < 2500);
+        QVERIFY(t.elapsed() >= 900); // a coarse deadline may end a little early
+        // The calls made wait in the listening queue: no event loop ran.
+        int calls = 0;
+        while (silent.hasPendingConnections() || silent.waitForNewConnection(0)) {
+            delete silent.nextPendingConnection();
+            ++calls;
+        }
+        QCOMPARE(calls, 1);
         QCOMPARE(ed->cbBand->currentText(), QString("20M"));
         QCOMPARE(ed->cbMode->currentText(), QString("SSB"));
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Starts tests/support/flrig_fake.py (a stand-in for the rig-control
 // program's XML-RPC server) on a free loopback port and points the client at
-// it; stops it and restores the client's endpoint when it goes.
+// it; stops it and restores the client's endpoint and deadline when it goes.
 #include "stationlinks/modFLRig.h"
 
 #include "Deadlines.h"
@@ -33,6 +33,11 @@ public:
         mPort = quint16(LineWithin(mProcess, "flrig_fake.py").toUInt());
         if (mPort != 0)
             modFLRig::SetEndpointForTests(QStringLiteral("127.0.0.1"), mPort);
+        // An answer, late ones included, comes well within this deadline
+        // however loaded the machine; a silent peer keeps the client's own
+        // second, which the tests time.
+        if (variant != QLatin1String("silent"))
+            modFLRig::SetTimeoutForTests(kPeerWaitMs);
     }
     ~FlrigFake()
     {

@@ -20,7 +20,7 @@ printed as "request METHOD". Variants of the VFO reply:
   flood      a reply without a length whose body never ends; once the
              client has gone, "sent BYTES" tells how much was written
   huge       a reply that declares 10 GB and holds the connection
-  slow       as int, each answer 0.5 s late (the client waits up to 1 s)
+  slow       as int, each answer 0.5 s late (within the client's deadline)
 
 Mode is " data-u " and power " 100 " (blanks included); the untyped and
 http500 variants answer "USB" and <i4>100</i4> as the real program does.
