@@ -64,6 +64,21 @@ void StoreDistinctValues(qint64 key)
     }
 }
 
+// Every column of the contact (`SELECT *`), NULL as "<null>"; with a key
+// no contact has, every column NULL.
+QMap<QString, QString> StoredRow(qint64 key)
+{
+    SQLite::Statement q(*App().db(), "SELECT * FROM Contacts WHERE PriKey = ?");
+    q.bind(1, static_cast<int64_t>(key));
+    const bool found = q.executeStep();
+    QMap<QString, QString> row;
+    for (int i = 0; i < q.getColumnCount(); ++i)
+        row.insert(QString::fromUtf8(q.getColumnName(i)),
+                   !found || q.getColumn(i).isNull() ? QStringLiteral("<null>")
+                                                     : QString::fromUtf8(q.getColumn(i).getText()));
+    return row;
+}
+
 QString FieldText(wndADIFDBEditor* ed, const QString& control)
 {
     QWidget* w = ed->findChild<QWidget*>(control);
@@ -517,6 +532,53 @@ private Q_SLOTS:
         ed = OpenEditor(1);
         QCOMPARE(FieldText(ed, control), control == "cmbQSOFlags" ? QString("VIDIDUR") : shown);
         QVERIFY(!ed->mIsDirty);
+    }
+
+    // Each of the 19 fields is stored in its own column, for a new entry and
+    // an edited contact alike: a distinct value typed into every field comes
+    // back column by column, and the columns without a field keep theirs.
+    void everyFieldIsStoredInItsColumn_data()
+    {
+        QTest::addColumn<qint64>("key"); // 0: a new entry
+        QTest::newRow("new entry") << qint64(0);
+        QTest::newRow("edited contact") << qint64(1);
+    }
+    void everyFieldIsStoredInItsColumn()
+    {
+        QFETCH(qint64, key);
+        OpenDbWithKeys({1});
+        App().db()->exec("UPDATE Contacts SET QSL_Sent='Y', QSL_Rcvd='N', POTA_Logged='Y' WHERE PriKey=1");
+        OpenMain();
+        ed = OpenEditor(key);
+        QMap<QString, QString> expected = key > 0 ? StoredRow(key) : StoredRow(-1);
+        for (const auto& [control, column] : FieldColumns()) {
+            QWidget* field = ed->findChild<QWidget*>(control);
+            QVERIFY2(field, qPrintable(control));
+            const QString value = DistinctValue(column);
+            if (auto* combo = qobject_cast<QComboBox*>(field); combo && control == "cmbQSOFlags") {
+                combo->setCurrentIndex(combo->findData(value));
+            } else if (combo) {
+                combo->setEditText(value);
+            } else {
+                if (auto* line = qobject_cast<QLineEdit*>(field))
+                    line->clear();
+                else
+                    qobject_cast<QPlainTextEdit*>(field)->clear();
+                QTest::keyClicks(field, value);
+            }
+            QCOMPARE(FieldText(ed, control), control == "cmbQSOFlags" ? QString("VIDIDUR") : value);
+            expected[column] = value;
+        }
+        QVERIFY(ed->SaveCurrent());
+        const qint64 stored = key > 0 ? key : 2;
+        QCOMPARE(ed->mCurrentPK, stored);
+        expected["PriKey"] = QString::number(stored);
+        expected["QSOFlags"] = key > 0 ? "4L" : "4"; // an edit keeps the upload letters
+        const QMap<QString, QString> row = StoredRow(stored);
+        QCOMPARE(row.keys(), expected.keys());
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            QVERIFY2(it.value() == expected[it.key()],
+                     qPrintable(it.key() + ": " + it.value() + ", expected " + expected[it.key()]));
     }
 
     // A change typed into any one field alone marks the form unsaved; taking

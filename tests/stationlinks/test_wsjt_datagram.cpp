@@ -119,6 +119,9 @@ private Q_SLOTS:
         QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << "\\xC0\\xAF";
         QTest::newRow("truncated at the end") << QByteArray("ok\xE2\x82") << "ok\\xE2\\x82";
         QTest::newRow("C1 control NEL") << QByteArray("\xC2\x85") << "\\xC2\\x85";
+        // The C1 range's first and last are escaped; the no-break space after it stays.
+        QTest::newRow("C1 range ends") << QByteArray("\xC2\x80\xC2\x9F\xC2\xA0")
+                                       << QStringLiteral("\\xC2\\x80\\xC2\\x9F") + QChar(0xA0);
         // Separators and direction controls: each of the code points is
         // escaped byte by byte, whatever surrounds it.
         QTest::newRow("line separator") << QByteArray("a\xE2\x80\xA8" "FORGED") << "a\\xE2\\x80\\xA8FORGED";
