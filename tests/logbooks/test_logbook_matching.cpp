@@ -5,6 +5,7 @@
 #include "mainwindow/Window1.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
+#include "Deadlines.h"
 #include "LogbookTestSupport.h"
 #include "TestMain.h"
 
@@ -247,8 +248,11 @@ private slots:
 
         LoTWReportMatcher matcher(read.records, "L");
         int steps = 0;
-        while (!matcher.step(QDeadlineTimer(0)))
-            ++steps;
+        QVERIFY(testsupport::RunStepsToEnd("the report's matching", [&] {
+            const bool done = matcher.step(QDeadlineTimer(0));
+            steps += !done;
+            return done;
+        }));
         QCOMPARE(steps, 8); // one record each
         qint64 matched = -1, notFound = -1;
         QList<qint64> sliced = flagged("L");
@@ -273,9 +277,11 @@ private slots:
         }
         QRZPageComparer comparer(page, "N0CALL", false);
         QRZScanCounts counts;
-        int steps = 1;
-        while (!comparer.step(QDeadlineTimer(0), counts))
+        int steps = 0;
+        QVERIFY(testsupport::RunStepsToEnd("the page's comparison", [&] {
             ++steps;
+            return comparer.step(QDeadlineTimer(0), counts);
+        }));
         QCOMPARE(steps, 6);
         QCOMPARE(counts.checked, qint64(6));
         QCOMPARE(counts.missing, qint64(2));

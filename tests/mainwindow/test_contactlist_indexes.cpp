@@ -281,8 +281,9 @@ private Q_SLOTS:
         const ContactPositionSample::Source source{ContactListQuery::SortColumn(sort), f.where, f.args};
         ContactPositionSample sample(spacing);
         sample.start(db, source);
-        while (!sample.step(db, 5))
-            QVERIFY(sample.reading());
+        // A sample that stopped reading before it was done holds nothing.
+        QVERIFY(testsupport::RunStepsToEnd("the position sample",
+                                           [&] { return sample.step(db, 5) || !sample.reading(); }));
         QVERIFY(sample.holds(db, source));
 
         SQLite::Statement places(db, ("SELECT PriKey, row_number() OVER (ORDER BY " + sort + ") - 1, "

@@ -196,8 +196,9 @@ private Q_SLOTS:
         db.exec("RELEASE s");
 
         sample.start(db, source);
-        while (!sample.step(db, 50))
-            QVERIFY(sample.reading());
+        // A sample that stopped reading before it was done holds nothing.
+        QVERIFY(testsupport::RunStepsToEnd("the position sample",
+                                           [&] { return sample.step(db, 50) || !sample.reading(); }));
         QVERIFY(sample.holds(db, source));
         db.exec("SAVEPOINT s");
         QVERIFY(!sample.holds(db, source));
@@ -218,13 +219,14 @@ private Q_SLOTS:
         const ContactPositionSample::Source source{QStringLiteral("Comment"), QString(), {}};
         ContactPositionSample sample(10);
         sample.start(db, source);
-        while (!sample.step(db, 50))
-            QVERIFY(sample.reading());
+        // A sample that stopped reading before it was done holds nothing.
+        QVERIFY(testsupport::RunStepsToEnd("the position sample",
+                                           [&] { return sample.step(db, 50) || !sample.reading(); }));
         QVERIFY(sample.holds(db, source));
         // Steps with work to do and the step that finds none.
         QVERIFY(listindexes::MergeSearchIndexStep(db, 64));
-        while (listindexes::MergeSearchIndexStep(db, 64)) {
-        }
+        QVERIFY(testsupport::RunStepsToEnd("the search index's merging",
+                                           [&] { return !listindexes::MergeSearchIndexStep(db, 64); }));
         QVERIFY(sample.holds(db, source));
         db.exec("UPDATE Contacts SET Comment = 'moved' WHERE PriKey = 1");
         QVERIFY(!sample.holds(db, source));

@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QString>
+#include <QTest>
 #include <QtGlobal>
+#include <functional>
 
 namespace testsupport {
 
@@ -62,6 +65,45 @@ inline QByteArray LineWithin(QProcess& process, const char* what, int ms = kPeer
         process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
     }
     return process.readLine().trimmed();
+}
+
+// Runs `slice` (one slice of a job the test drives by hand, as its timer
+// would) until `reached` holds. False, with a warning naming `what` and
+// what `seen` tells of the job, when `ended` says the job stopped short of
+// it, when it does not hold within kPeerWaitMs, or at once when the test
+// failed inside `slice`: a job that stops early or never ends fails the
+// test instead of hanging it.
+inline bool RunSlicesUntil(const char* what, const std::function<bool()>& reached,
+                           const std::function<void()>& slice, const std::function<QString()>& seen,
+                           const std::function<bool()>& ended = {})
+{
+    const QDeadlineTimer deadline(kPeerWaitMs);
+    while (!reached()) {
+        const bool stopped = ended && ended();
+        if (stopped || deadline.hasExpired()) {
+            qWarning("Waited for %s: %s; %s", what, stopped ? "the job stopped short of it" : "not within the deadline",
+                     qPrintable(seen()));
+            return false;
+        }
+        slice();
+        if (QTest::currentTestFailed())
+            return false;
+    }
+    return true;
+}
+
+// Runs `step` until it returns true (a job that says when it is done).
+inline bool RunStepsToEnd(const char* what, const std::function<bool()>& step)
+{
+    bool done = false;
+    int steps = 0;
+    return RunSlicesUntil(
+        what, [&] { return done; },
+        [&] {
+            done = step();
+            ++steps;
+        },
+        [&] { return QString::number(steps) + QStringLiteral(" steps taken"); });
 }
 
 } // namespace testsupport

@@ -6,8 +6,6 @@
 
 #include "mainwindow/Window1.h"
 
-#include <QDeadlineTimer>
-#include <QTest>
 #include <functional>
 
 namespace testsupport {
@@ -21,23 +19,17 @@ namespace testsupport {
 inline bool RunImportUntil(Window1& w, const char* what, const std::function<bool()>& reached,
                            const std::function<void()>& slice = {})
 {
-    const QDeadlineTimer deadline(kPeerWaitMs);
-    while (!reached()) {
-        if (!w.mImpInProgress || deadline.hasExpired()) {
-            qWarning("Waited for %s: the import %s with %lld of %lld records processed, closing step %d, "
-                     "%lld inserted",
-                     what, w.mImpInProgress ? "still ran after the deadline" : "ended", qlonglong(w.mImpProcessed),
-                     qlonglong(w.mImpTotal), w.mImpClosingStep, qlonglong(w.mImpInserted));
-            return false;
-        }
-        if (slice)
-            slice();
-        else
-            w.tmrImport_Action();
-        if (QTest::currentTestFailed())
-            return false;
-    }
-    return true;
+    return RunSlicesUntil(
+        what, reached, slice ? slice : std::function<void()>([&w] { w.tmrImport_Action(); }),
+        [&w] {
+            return QStringLiteral("the import %1 with %2 of %3 records processed, closing step %4, %5 inserted")
+                .arg(w.mImpInProgress ? QStringLiteral("still ran") : QStringLiteral("ended"))
+                .arg(w.mImpProcessed)
+                .arg(w.mImpTotal)
+                .arg(w.mImpClosingStep)
+                .arg(w.mImpInserted);
+        },
+        [&w] { return !w.mImpInProgress; });
 }
 
 // Runs the import's slices until it has ended.
