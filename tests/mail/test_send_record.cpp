@@ -126,13 +126,18 @@ private Q_SLOTS:
                                      Contact("K1ABC", "40M", "SSB", QVariant())});
         Window1& w = Window1::instance();
         QVERIFY(w.GetLastSentInfo(1).isEmpty());
+        // The stamp lies between the clock's readings around the write
+        // (whole seconds, as it is stored), however long the write took.
+        QDateTime before = QDateTime::currentDateTime();
+        before = before.addMSecs(-before.time().msec());
         w.UpdateSendMetadataForPriKey(2, "card.jpg");
         w.UpdateSendMetadataForPriKey(0, "nothing.jpg");
+        const QDateTime after = QDateTime::currentDateTime();
         const QMap<QString, QString> info = w.GetLastSentInfo(1);
         QCOMPARE(info.value("Band"), QString("40M"));
         QCOMPARE(info.value("Mode"), QString("SSB"));
         const auto sent = Window1::ParseSQLDateTime(info.value("Timestamp"));
-        QVERIFY(sent && qAbs(sent->secsTo(QDateTime::currentDateTime())) < 5);
+        QVERIFY2(sent && *sent >= before && *sent <= after, qPrintable(info.value("Timestamp")));
         SQLite::Statement q(*App().db(), "SELECT LastCardSentFile FROM Contacts WHERE PriKey = 2");
         QVERIFY(q.executeStep());
         QCOMPARE(QString::fromStdString(q.getColumn(0).getString()), QString("card.jpg"));

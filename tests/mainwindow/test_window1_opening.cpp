@@ -72,15 +72,23 @@ private Q_SLOTS:
 
     void titleCarriesVersionTestModeAndYear()
     {
+        // The year of the clock between the opening and the check: a start
+        // at New Year's midnight may show either.
+        const int yearBefore = QDate::currentDate().year();
+        const auto showsTheYear = [&](const QString& title) {
+            for (int year = yearBefore; year <= QDate::currentDate().year(); ++year)
+                if (title.contains(QString::number(year)))
+                    return true;
+            return false;
+        };
         Window1& w = openMainWindow();
-        const QString year = QString::number(QDate::currentDate().year());
         QVERIFY(w.windowTitle().startsWith(QStringLiteral("Orvandel v3.0.0.3")));
         QCOMPARE(w.windowTitle(), w.BaseTitle);
-        QVERIFY(w.BaseTitle.contains(year));
+        QVERIFY2(showsTheYear(w.BaseTitle), qPrintable(w.BaseTitle));
         QVERIFY(!w.BaseTitle.contains(QStringLiteral("[TEST MODE]")));
         modSettings::TestMode = true;
         QVERIFY(w.AppTitle().startsWith(QStringLiteral("Orvandel v3.0.0.3 [TEST MODE]")));
-        QVERIFY(w.AppTitle().contains(year));
+        QVERIFY2(showsTheYear(w.AppTitle()), qPrintable(w.AppTitle()));
     }
 
     void openingLeavesControlsAndTimersReady()
