@@ -3,9 +3,9 @@
 // newest good backup, and the five newest copies are kept. A copy counts
 // only when SQLite's quick check passes on it: a damaged database never
 // pushes the good backups out, and neither does a log started anew after
-// the operator's was lost (its newest good backup is kept). The work runs beside the window
-// (startupbackup::Job); nothing here stops the start-up, and failures go to
-// the debug log.
+// the operator's was lost (its newest good backup is kept). The work runs
+// beside the window (startupbackup::Job); nothing here stops the start-up,
+// and failures go to the debug log.
 #include "core/App.h"
 
 #include "core/Errors.h"
