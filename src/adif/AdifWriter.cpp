@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QSaveFile>
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 namespace modADIF {
 
@@ -64,6 +66,38 @@ QString StationCall(const QString& storedCall, const QString& userCall)
     if (call.isEmpty() || call == u"UNKNOWN")
         return userCall.trimmed().toUpper();
     return call;
+}
+
+QString ContactStationCall(const QString& storedCall)
+{
+    return StationCall(storedCall, modSettings::UserCallsign);
+}
+
+namespace {
+
+void contactStationCallSql(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0])); // NULL reads as empty
+    const QByteArray call = ContactStationCall(QString::fromUtf8(text, text ? sqlite3_value_bytes(values[0]) : 0)).toUtf8();
+    sqlite3_result_text(context, call.constData(), int(call.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void InstallContactStationCall(SQLite::Database& db)
+{
+    sqlite3* handle = db.getHandle();
+    sqlite3_stmt* probe = nullptr;
+    const int found = sqlite3_prepare_v2(handle, "SELECT ContactStationCall('')", -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (found == SQLITE_OK)
+        return;
+    // Not deterministic: the result follows the setting. Statements only,
+    // never a schema's triggers or views.
+    const int rc = sqlite3_create_function_v2(handle, "ContactStationCall", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                              nullptr, contactStationCallSql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(handle, rc);
 }
 
 QString BuildRecord(const ExportRow& row, RecordForm form, const QString& userCall)
