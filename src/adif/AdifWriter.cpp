@@ -3,13 +3,12 @@
 #include "adif/AdifText.h"
 #include "core/Errors.h"
 #include "core/modSettings.h"
+#include "database/SqlFunction.h"
 
 #include <QDir>
 #include <QSaveFile>
 #include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 
 namespace modADIF {
 
@@ -86,18 +85,9 @@ void contactStationCallSql(sqlite3_context* context, int, sqlite3_value** values
 
 void InstallContactStationCall(SQLite::Database& db)
 {
-    sqlite3* handle = db.getHandle();
-    sqlite3_stmt* probe = nullptr;
-    const int found = sqlite3_prepare_v2(handle, "SELECT ContactStationCall('')", -1, &probe, nullptr);
-    sqlite3_finalize(probe);
-    if (found == SQLITE_OK)
-        return;
     // Not deterministic: the result follows the setting. Statements only,
     // never a schema's triggers or views.
-    const int rc = sqlite3_create_function_v2(handle, "ContactStationCall", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                              nullptr, contactStationCallSql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw DbError(handle, rc);
+    sqlfunction::InstallOnce(db, "ContactStationCall", SQLITE_UTF8 | SQLITE_DIRECTONLY, contactStationCallSql);
 }
 
 QString BuildRecord(const ExportRow& row, RecordForm form, const QString& userCall)

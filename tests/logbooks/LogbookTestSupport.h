@@ -1,6 +1,7 @@
 #pragma once
 // Contacts, logbook records and readers for the logbook tests.
 #include "GeneratedContacts.h"
+#include "core/modSettings.h"
 #include "logbooks/LogbookNet.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -69,6 +70,18 @@ inline void StationCallRows()
     QTest::newRow("own call empty, operator W1AW") << "" << "W1AW" << "W1AW";
     QTest::newRow("own call empty, no setting") << "" << "" << "";
     QTest::newRow("UNKNOWN, no setting") << "UNKNOWN" << "" << "";
+}
+
+// The log of the current row of StationCallRows: its one contact, key 1,
+// with the operator's call set. Returns the call the contact's record carries.
+inline QString OpenStationCallCase()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, setting);
+    QFETCH(QString, station);
+    OpenContactsDb({NumberedContact(0, stored)});
+    modSettings::UserCallsign = setting;
+    return station;
 }
 
 // What each transport failure is called in the messages.

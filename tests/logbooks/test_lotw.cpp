@@ -195,11 +195,7 @@ private slots:
     void stationCallOfTheUpload_data() { StationCallRows(); }
     void stationCallOfTheUpload()
     {
-        QFETCH(QString, stored);
-        QFETCH(QString, setting);
-        QFETCH(QString, station);
-        OpenContactsDb({NumberedContact(0, stored)});
-        modSettings::UserCallsign = setting;
+        const QString station = OpenStationCallCase();
         Window1::instance();
         QTemporaryDir dir;
         const QString stub = writeStub(dir.path() + "/stub");

@@ -188,11 +188,7 @@ private slots:
     void stationCallOfTheUpload_data() { StationCallRows(); }
     void stationCallOfTheUpload()
     {
-        QFETCH(QString, stored);
-        QFETCH(QString, setting);
-        QFETCH(QString, station);
-        OpenContactsDb({NumberedContact(0, stored)});
-        modSettings::UserCallsign = setting;
+        const QString station = OpenStationCallCase();
         LogbookFake fake;
         QVERIFY(fake.start({{"status", statusOk()}}));
         RecordingSeam seam;
