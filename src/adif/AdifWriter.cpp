@@ -3,6 +3,7 @@
 #include "adif/AdifText.h"
 #include "core/Errors.h"
 #include "core/modSettings.h"
+#include "database/SqlFunction.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -64,6 +65,29 @@ QString StationCall(const QString& storedCall, const QString& userCall)
     if (call.isEmpty() || call == u"UNKNOWN")
         return userCall.trimmed().toUpper();
     return call;
+}
+
+QString ContactStationCall(const QString& storedCall)
+{
+    return StationCall(storedCall, modSettings::UserCallsign);
+}
+
+namespace {
+
+void contactStationCallSql(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0])); // NULL reads as empty
+    const QByteArray call = ContactStationCall(QString::fromUtf8(text, text ? sqlite3_value_bytes(values[0]) : 0)).toUtf8();
+    sqlite3_result_text(context, call.constData(), int(call.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void InstallContactStationCall(SQLite::Database& db)
+{
+    // Not deterministic: the result follows the setting. Statements only,
+    // never a schema's triggers or views.
+    sqlfunction::InstallOnce(db, "ContactStationCall", SQLITE_UTF8 | SQLITE_DIRECTONLY, contactStationCallSql);
 }
 
 QString BuildRecord(const ExportRow& row, RecordForm form, const QString& userCall)

@@ -8,6 +8,7 @@
 #include <functional>
 
 namespace SQLite {
+class Database;
 class Statement;
 }
 
@@ -38,6 +39,17 @@ struct ExportRow {
 // it stands, it would name a station that does not exist). Empty when both
 // are empty.
 QString StationCall(const QString& storedCall, const QString& userCall);
+
+// The station call of a stored contact as exports and uploads write it:
+// `StationCall` of its My_Call and the operator's call sign setting.
+QString ContactStationCall(const QString& storedCall);
+
+// The same in SQL, for the statements that select or match contacts by
+// their station call, so that they take the contacts whose records carry
+// that call. The function is known to a connection once
+// `InstallContactStationCall` ran on it (again: nothing happens).
+inline constexpr const char* kContactStationCallSql = "ContactStationCall(My_Call)";
+void InstallContactStationCall(SQLite::Database& db);
 
 // The file form (with the other logger's QSL fields) or the upload form
 // (FT8/FT4 as modes of their own, no other-logger fields).

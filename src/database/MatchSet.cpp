@@ -1,6 +1,6 @@
 #include "database/MatchSet.h"
 
-#include "core/Errors.h"
+#include "database/SqlFunction.h"
 
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
@@ -64,18 +64,6 @@ void SetCurrent(KeySet set) { Held() = std::move(set); }
 
 const KeySet& Current() { return Held(); }
 
-void Install(SQLite::Database& db)
-{
-    sqlite3* handle = db.getHandle();
-    sqlite3_stmt* probe = nullptr;
-    const int found = sqlite3_prepare_v2(handle, "SELECT InMatchSet(0)", -1, &probe, nullptr);
-    sqlite3_finalize(probe);
-    if (found == SQLITE_OK)
-        return;
-    const int rc = sqlite3_create_function_v2(handle, "InMatchSet", 1, SQLITE_UTF8, nullptr,
-                                              InMatchSet, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw DbError(handle, rc);
-}
+void Install(SQLite::Database& db) { sqlfunction::InstallOnce(db, "InMatchSet", SQLITE_UTF8, InMatchSet); }
 
 } // namespace matchset

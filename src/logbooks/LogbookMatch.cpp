@@ -1,5 +1,6 @@
 #include "logbooks/LogbookMatch.h"
 
+#include "adif/AdifWriter.h"
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/modLog.h"
@@ -48,29 +49,33 @@ void logComparisonError(const QString& prefix, const std::exception& e)
         modLog::TryWrite(prefix + errorText(e), true);
 }
 
-constexpr const char* kExact =
+// A record names the call its contact was uploaded with: a contact stored
+// without its own call is the operator's, as its record said.
+const std::string kOwnCallIs = std::string(adif::kContactStationCallSql) + " = ?";
+const std::string kExact =
     "SELECT PriKey FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND ContactDate = ? AND "
-    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND UPPER(TRIM(Mode)) = ? AND UPPER(TRIM(My_Call)) = ? "
-    "ORDER BY CAST(PriKey AS INTEGER)";
-constexpr const char* kIgnoringMode =
+    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND UPPER(TRIM(Mode)) = ? AND " + kOwnCallIs
+    + " ORDER BY CAST(PriKey AS INTEGER)";
+const std::string kIgnoringMode =
     "SELECT PriKey FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND ContactDate = ? AND "
-    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND UPPER(TRIM(My_Call)) = ? LIMIT 1";
-constexpr const char* kLoTW =
+    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND " + kOwnCallIs + " LIMIT 1";
+const std::string kLoTW =
     "SELECT PriKey, Mode FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND ContactDate = ? AND "
-    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND UPPER(TRIM(My_Call)) = ? ORDER BY CAST(PriKey AS INTEGER)";
+    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND " + kOwnCallIs + " ORDER BY CAST(PriKey AS INTEGER)";
 
 // One lookup statement, prepared at its first use and reused for every
 // record of a run (preparing costs more than the indexed search itself).
 class Lookup {
 public:
-    explicit Lookup(const char* sql) : mSql(sql) {}
+    explicit Lookup(const std::string& sql) : mSql(sql) {}
 
     // The statement, reset and bound to the values; throws DbError.
     SQLite::Statement& bound(const QStringList& values)
     {
-        if (!mStatement)
+        if (!mStatement) {
+            adif::InstallContactStationCall(*App().db());
             mStatement.emplace(*App().db(), mSql);
-        else
+        } else
             mStatement->tryReset(); // an earlier run may have stopped on an error
         int i = 0;
         for (const QString& v : values)
@@ -79,7 +84,7 @@ public:
     }
 
 private:
-    const char* mSql;
+    const std::string& mSql;
     std::optional<SQLite::Statement> mStatement;
 };
 

@@ -2,6 +2,7 @@
 // text, one multipart POST to "/putlogs.php", and "B" on acceptance.
 #include "logbooks/wndClubLog.h"
 
+#include "adif/AdifWriter.h"
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
@@ -187,7 +188,8 @@ void wndClubLog::PrepareClubLogRecords(const QList<qint64>& keys)
                 continue;
             QString flags = QString::fromStdString(query.getColumn(0).getString()).trimmed().toUpper();
             flags.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
-            const QString own = QString::fromStdString(query.getColumn(1).getString()).trimmed().toUpper();
+            // The call its record carries: a contact stored without one is the operator's.
+            const QString own = adif::ContactStationCall(QString::fromStdString(query.getColumn(1).getString()));
             if (own != call)
                 ++foreign;
             else if (!flags.contains(QLatin1Char('B')))

@@ -6,6 +6,7 @@
 
 #include "logbooks/TQSLRun.h"
 
+#include "adif/AdifWriter.h"
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
@@ -29,10 +30,15 @@ const char* const kColumns =
     "fldFrequency, fldPower, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, LastCardSentFile, "
     "LastCardSentTimestamp, POTA_Logged, My_Call, SAT_NAME FROM Contacts WHERE PriKey IN (";
 const char* const kOrder = "ORDER BY ContactDate ASC, ContactTime ASC, PriKey ASC";
-const char* const kNotProcessed =
-    "FROM Contacts WHERE INSTR(UPPER(COALESCE(QSOFlags, '')), 'L') = 0 AND UPPER(TRIM(My_Call)) = ? "
-    "GROUP BY UPPER(TRIM(Callsign)), ContactDate, ContactTime, UPPER(TRIM(Band)), UPPER(TRIM(Mode)), "
-    "UPPER(TRIM(My_Call))";
+// The contacts whose records carry the user's call, each once: a contact
+// stored without its own call, or with "UNKNOWN", is the operator's. All
+// hold the same station call, so it needs no place in the grouping.
+std::string notProcessed()
+{
+    return std::string("FROM Contacts WHERE INSTR(UPPER(COALESCE(QSOFlags, '')), 'L') = 0 AND ")
+           + adif::kContactStationCallSql
+           + " = ? GROUP BY UPPER(TRIM(Callsign)), ContactDate, ContactTime, UPPER(TRIM(Band)), UPPER(TRIM(Mode))";
+}
 
 QString errorString(const QProcess& process)
 {
@@ -93,11 +99,11 @@ void wndLotW::btnAllContactsNotUpLoaded_Pressed()
         return;
     }
     try {
+        adif::InstallContactStationCall(*db);
         qint64 n = 0;
         {
-            SQLite::Statement count(*db, std::string("SELECT COUNT(*) AS Cnt FROM (SELECT Callsign, ContactDate, "
-                                                     "ContactTime, Band, Mode, My_Call ")
-                                             + kNotProcessed + ")");
+            SQLite::Statement count(*db, "SELECT COUNT(*) AS Cnt FROM (SELECT Callsign, ContactDate, ContactTime, "
+                                         "Band, Mode, My_Call " + notProcessed() + ")");
             count.bind(1, user.toStdString());
             if (count.executeStep())
                 n = count.getColumn("Cnt").getInt64();
@@ -112,7 +118,7 @@ void wndLotW::btnAllContactsNotUpLoaded_Pressed()
             {QStringLiteral("Prepare"), QStringLiteral("Cancel")}, 0, 1);
         if (answer != 0)
             return;
-        SQLite::Statement rows(*db, std::string(kColumns) + "SELECT MIN(PriKey) " + kNotProcessed + ") " + kOrder);
+        SQLite::Statement rows(*db, kColumns + ("SELECT MIN(PriKey) " + notProcessed()) + ") " + kOrder);
         rows.bind(1, user.toStdString());
         if (!rows.executeStep()) {
             ui::Message(QStringLiteral("No contacts were found to upload to LoTW."), this);

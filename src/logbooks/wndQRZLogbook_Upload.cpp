@@ -3,6 +3,7 @@
 // range, and the summary.
 #include "logbooks/wndQRZLogbook.h"
 
+#include "adif/AdifWriter.h"
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
@@ -99,7 +100,8 @@ bool wndQRZLogbook::FilterQRZQueueForBookCallsign()
                 ++missing;
                 continue;
             }
-            QString station = QString::fromStdString(query.getColumn(0).getString()).trimmed().toUpper();
+            // The call its record carries: a contact stored without one is the operator's.
+            QString station = adif::ContactStationCall(QString::fromStdString(query.getColumn(0).getString()));
             if (station == book) {
                 kept << key;
                 continue;

@@ -1,12 +1,14 @@
 #pragma once
 // Contacts, logbook records and readers for the logbook tests.
 #include "GeneratedContacts.h"
+#include "core/modSettings.h"
 #include "logbooks/LogbookNet.h"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
 
 namespace testsupport {
 
@@ -49,6 +51,37 @@ inline QString ContactColumn(qint64 key, const char* name)
     SQLite::Statement q(*App().db(), std::string("SELECT COALESCE(") + name + ", '') FROM Contacts WHERE PriKey = ?");
     q.bind(1, static_cast<int64_t>(key));
     return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
+}
+
+// One contact's stored own call against the operator's call setting, for an
+// account of N0CALL: the call the contact's record carries ("" for none),
+// and so whether the upload takes it (it does when that call is N0CALL).
+inline void StationCallRows()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("station");
+    QTest::newRow("own call empty") << "" << "N0CALL" << "N0CALL";
+    QTest::newRow("UNKNOWN") << "UNKNOWN" << " n0call " << "N0CALL";
+    QTest::newRow("unknown, lower case, blanks") << " unknown " << "N0CALL" << "N0CALL";
+    QTest::newRow("the operator's call") << " n0call " << "N0CALL" << "N0CALL";
+    QTest::newRow("the account's call, no setting") << "N0CALL" << "" << "N0CALL";
+    QTest::newRow("another call") << "W1AW" << "N0CALL" << "W1AW";
+    QTest::newRow("own call empty, operator W1AW") << "" << "W1AW" << "W1AW";
+    QTest::newRow("own call empty, no setting") << "" << "" << "";
+    QTest::newRow("UNKNOWN, no setting") << "UNKNOWN" << "" << "";
+}
+
+// The log of the current row of StationCallRows: its one contact, key 1,
+// with the operator's call set. Returns the call the contact's record carries.
+inline QString OpenStationCallCase()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, setting);
+    QFETCH(QString, station);
+    OpenContactsDb({NumberedContact(0, stored)});
+    modSettings::UserCallsign = setting;
+    return station;
 }
 
 // What each transport failure is called in the messages.

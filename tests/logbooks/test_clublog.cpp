@@ -3,6 +3,7 @@
 // without a reply, and the refusals before anything is sent.
 #include "logbooks/wndClubLog.h"
 
+#include "adif/AdifText.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
 #include "logbooks/modClubLog.h"
@@ -46,6 +47,7 @@ private slots:
         modSettings::ClubLogPassword = "pä ss";
         modSettings::ClubLogCallSign = "N0CALL";
         modSettings::ClubLogMarkRecords = true;
+        modSettings::UserCallsign.clear();
         logbooks::net::SetTransferTimeoutForTesting(0);
         logbooks::net::SetBaseForTesting(logbooks::net::Service::ClubLog, ClosedPortBase());
     }
@@ -103,6 +105,35 @@ private slots:
         const QByteArray text = log.readAll();
         QVERIFY(text.contains("Club Log request bytes = "));
         QVERIFY(!text.contains(kAppKey.toUtf8()) && !text.contains("pä ss"));
+    }
+
+    // A contact stored without its own call, or with "UNKNOWN", is the
+    // operator's: it is no other station's, and its record carries that call.
+    void stationCallOfTheUpload_data() { StationCallRows(); }
+    void stationCallOfTheUpload()
+    {
+        const QString station = OpenStationCallCase();
+        LogbookFake fake;
+        QVERIFY(fake.start({}));
+        RecordingSeam seam;
+        wndClubLog w;
+        w.PrepareClubLogRecords({1});
+        if (station != "N0CALL") {
+            QCOMPARE(seam.messages, QStringList{"The selected contacts contain 1 contact(s) belonging to a different "
+                                                "station callsign.\n\nClub Log account: N0CALL\n\nNo contacts were "
+                                                "uploaded.\nPlease select only contacts belonging to N0CALL."});
+            QVERIFY(idle(w));
+            QVERIFY(fake.requests().isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), kWait);
+        QCOMPARE(seam.messages, QStringList{"Club Log accepted 1 contact(s) for processing."});
+        const QList<QJsonObject> sent = fake.requests();
+        QCOMPARE(sent.size(), 1);
+        const QString adif = sent.first().value("parts").toArray().at(4).toObject().value("value").toString();
+        QCOMPARE(adif.count("<EOR>"), 1);
+        QCOMPARE(adif::TagValue(adif, u"STATION_CALLSIGN"), station);
+        QCOMPARE(ContactColumn(1, "QSOFlags"), QStringLiteral("B"));
     }
 
     void unsuccessfulReplies_data()

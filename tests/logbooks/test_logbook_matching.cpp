@@ -44,6 +44,7 @@ private slots:
     // The main window is there, as in the program (its opening reads the
     // settings, so it comes before the tests set theirs).
     void initTestCase() { Window1::instance(); }
+    void init() { modSettings::UserCallsign.clear(); }
 
     void qrzPageOutcome_data()
     {
@@ -117,26 +118,35 @@ private slots:
     {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QList<qint64>>("marked");
+        QTest::addColumn<QString>("setting"); // the operator's call; empty unless given
         using K = QList<qint64>;
         QTest::newRow("single row, other mode") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M"
-                                                   "<MODE:3>SSB<STATION_CALLSIGN:6>N0CALL" << K{1};
+                                                   "<MODE:3>SSB<STATION_CALLSIGN:6>N0CALL" << K{1} << "";
         QTest::newRow("two rows, the same-mode one") << "<call:4>W1AW<qso_date:8>20240502<time_on:6>100000<band:3>40m"
-                                                        "<mode:2>CW<station_callsign:8> n0call " << K{3};
+                                                        "<mode:2>CW<station_callsign:8> n0call " << K{3} << "";
         QTest::newRow("submode decides") << "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M<MODE:2>CW"
-                                            "<SUBMODE:3>SSB<STATION_CALLSIGN:6>N0CALL" << K{2};
+                                            "<SUBMODE:3>SSB<STATION_CALLSIGN:6>N0CALL" << K{2} << "";
         QTest::newRow("two rows, no mode") << "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M"
-                                              "<STATION_CALLSIGN:6>N0CALL" << K{};
+                                              "<STATION_CALLSIGN:6>N0CALL" << K{} << "";
         QTest::newRow("no station call: blank own call only") << "<CALL:6>DL1XYZ<QSO_DATE:8>20240503<TIME_ON:4>0800"
-                                                                 "<BAND:3>40M<MODE:2>CW" << K{4};
+                                                                 "<BAND:3>40M<MODE:2>CW" << K{4} << "";
         QTest::newRow("no station call, own call set") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234"
-                                                          "<BAND:3>20M<MODE:3>FT8" << K{};
+                                                          "<BAND:3>20M<MODE:3>FT8" << K{} << "";
         QTest::newRow("no band") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<MODE:3>FT8"
-                                    "<STATION_CALLSIGN:6>N0CALL" << K{};
+                                    "<STATION_CALLSIGN:6>N0CALL" << K{} << "";
+        // A contact stored without its own call went up with the operator's.
+        const QString dl1xyz = "<CALL:6>DL1XYZ<QSO_DATE:8>20240503<TIME_ON:4>0800<BAND:3>40M<MODE:2>CW";
+        QTest::newRow("blank own call, the operator's") << dl1xyz + "<STATION_CALLSIGN:6>N0CALL" << K{4} << " n0call";
+        QTest::newRow("blank own call, another operator") << dl1xyz + "<STATION_CALLSIGN:6>N0CALL" << K{} << "W1AW";
+        QTest::newRow("blank own call, no operator call") << dl1xyz + "<STATION_CALLSIGN:6>N0CALL" << K{} << "";
+        QTest::newRow("no station call, blank own call, operator's call set") << dl1xyz << K{} << "N0CALL";
     }
     void lotwMatching()
     {
         QFETCH(QString, record);
         QFETCH(QList<qint64>, marked);
+        QFETCH(QString, setting);
+        modSettings::UserCallsign = setting;
         testsupport::OpenContactsDb({contact("K1ABC", "2024-05-01", "12:34", "20M", "FT8", "N0CALL"),
                                      contact("W1AW", "2024-05-02", "10:00", "40M", "SSB", "n0call"),
                                      contact("W1AW", "2024-05-02", "10:00", "40M", "CW", "N0CALL"),

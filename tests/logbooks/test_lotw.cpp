@@ -4,6 +4,7 @@
 #include "logbooks/TQSLRun.h"
 #include "logbooks/wndLotW.h"
 
+#include "adif/AdifText.h"
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
@@ -102,6 +103,7 @@ private slots:
         modSettings::LoTWLastQSORX.clear();
         modSettings::LoTWLastQSL.clear();
         modSettings::TQSLSoftwarePath.clear();
+        modSettings::UserCallsign.clear();
         logbooks::net::SetTransferTimeoutForTesting(0);
         logbooks::net::SetBaseForTesting(logbooks::net::Service::LoTW, ClosedPortBase());
     }
@@ -185,6 +187,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tqslIdle(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(w.lblStatus->text(), QStringLiteral("TQSL finished the upload to LoTW."), kWait);
         QVERIFY(seam.messages.isEmpty());
+    }
+
+    // A contact stored without its own call, or with "UNKNOWN", is the
+    // operator's: it waits for the operator's LoTW upload, and its record
+    // carries that call.
+    void stationCallOfTheUpload_data() { StationCallRows(); }
+    void stationCallOfTheUpload()
+    {
+        const QString station = OpenStationCallCase();
+        Window1::instance();
+        QTemporaryDir dir;
+        const QString stub = writeStub(dir.path() + "/stub");
+        RecordingSeam seam;
+        seam.answers << 0; // Prepare
+        wndLotW w;
+        w.txtTQSLSoftwarePath->setText(stub);
+        w.txtLoTWUserName->setText("n0call");
+        w.txtLoTWStationLocation->setText(kLocation);
+        w.btnAllContactsNotUpLoaded_Pressed();
+        if (station != "N0CALL") {
+            QCOMPARE(seam.messages, QStringList{"All contacts have already been processed by LoTW."});
+            QVERIFY(seam.questions.isEmpty() && tqslIdle());
+            return;
+        }
+        QVERIFY2(seam.messages.isEmpty(), qPrintable(seam.messages.join('|')));
+        QCOMPARE(seam.questions, QStringList{"1 contact(s) have not been processed by LoTW.\n"
+                                             "Do you want to prepare these contacts and send them to TQSL?"});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.path() + "/stub/args.txt"), kWait);
+        const QStringList records = testsupport::readLines(dir.path() + "/stub/copy.adi").filter("<EOR>");
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(adif::TagValue(records.first(), u"STATION_CALLSIGN"), station);
+        QTRY_VERIFY_WITH_TIMEOUT(tqslIdle(), kWait);
     }
 
     // The real TQSL through the window: an unknown station location stops it

@@ -3,6 +3,7 @@
 // rules, import, since date), concurrency, and requests without a reply.
 #include "logbooks/wndQRZLogbook.h"
 
+#include "adif/AdifText.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
@@ -89,6 +90,7 @@ private slots:
         modSettings::QRZLogbookAPIKey = "KEY-1234";
         modSettings::QRZDownloadSince.clear();
         modSettings::QRZMarkRecords = false;
+        modSettings::UserCallsign.clear();
         logbooks::net::SetTransferTimeoutForTesting(0);
     }
 
@@ -111,7 +113,7 @@ private slots:
     void uploadNarrowsAndSummarises()
     {
         QList<ContactValues> rows = {
-            NumberedContact(0),                                  // 1: sent, uploaded
+            NumberedContact(0),                                  // 1: sent, uploaded, form-encoded
             {{"Callsign", "W1AW"}, {"ContactDate", "2023-12-31"}, {"ContactTime", "10:00"}, {"Band", "40M"},
              {"Mode", "SSB"}, {"My_Call", "N0CALL"}},            // 2: a day before the range
             {{"Callsign", "W2AW"}, {"ContactDate", "2024-12-31"}, {"ContactTime", "10:00"}, {"Band", "40M"},
@@ -120,6 +122,7 @@ private slots:
             {{"Callsign", "W4AW"}, {"ContactDate", "2024-02-01"}, {"ContactTime", "10:00"}, {"Band", "40M"},
              {"Mode", "SSB"}, {"My_Call", "N0CALL"}, {"QSOFlags", "3q"}}, // 5: already uploaded
         };
+        rows[0]["Comment"] = "a&b+c=d%25";
         OpenContactsDb(rows);
         LogbookFake fake;
         QVERIFY(fake.start({{"status", statusOk()},
@@ -135,6 +138,7 @@ private slots:
         const QJsonObject insert = fake.requests().at(1).value("form").toObject();
         QCOMPARE(insert.value("KEY").toString(), QStringLiteral("KEY-1234"));
         QVERIFY(insert.value("ADIF").toString().startsWith("<CALL:2>K0<STATION_CALLSIGN:6>N0CALL<QSO_DATE:8>20240501"));
+        QCOMPARE(adif::TagValue(insert.value("ADIF").toString(), u"COMMENT"), ContactColumn(1, "Comment"));
         QCOMPARE(fake.requests().at(1).value("headers").toObject().value("User-Agent").toString(),
                  QStringLiteral("Orvandel/3.0.0.3"));
         QCOMPARE(flaggedQ(), (QList<qint64>{1, 3, 5}));
@@ -176,6 +180,36 @@ private slots:
         QCOMPARE(fake.actions(), sent ? QStringList({"STATUS", "INSERT"}) : QStringList({"STATUS"}));
         QCOMPARE(flaggedQ(), sent ? QList<qint64>({1}) : QList<qint64>());
         QVERIFY(idle(w));
+    }
+
+    // A contact stored without its own call, or with "UNKNOWN", is the
+    // operator's: the upload takes it for the operator's logbook, and its
+    // record carries that call.
+    void stationCallOfTheUpload_data() { StationCallRows(); }
+    void stationCallOfTheUpload()
+    {
+        const QString station = OpenStationCallCase();
+        LogbookFake fake;
+        QVERIFY(fake.start({{"status", statusOk()}}));
+        RecordingSeam seam;
+        wndQRZLogbook w;
+        w.UploadQRZRecords({1});
+        QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), kWait);
+        QVERIFY(idle(w));
+        if (station != "N0CALL") {
+            QCOMPARE(seam.messages, QStringList{"No contacts are available for the N0CALL QRZ Logbook.\n\n"
+                                                "Contacts belong to:\n"
+                                                + (station.isEmpty() ? "(NO STATION CALLSIGN)" : station)
+                                                + ": 1\n\nNo contacts were uploaded."});
+            QCOMPARE(fake.actions(), QStringList{"STATUS"});
+            QVERIFY(flaggedQ().isEmpty());
+            return;
+        }
+        QCOMPARE(seam.messages, QStringList{summary(1, 1, 0, 0, 0)});
+        QCOMPARE(fake.actions(), (QStringList{"STATUS", "INSERT"}));
+        const QString adif = fake.requests().at(1).value("form").toObject().value("ADIF").toString();
+        QCOMPARE(adif::TagValue(adif, u"STATION_CALLSIGN"), station);
+        QCOMPARE(flaggedQ(), QList<qint64>{1});
     }
 
     void uploadOfForeignContactsListsTheirCalls()

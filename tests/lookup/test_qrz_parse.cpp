@@ -111,6 +111,8 @@ private Q_SLOTS:
             << qrz::wrap("<callsign><email>x</email></callsign>") << "No <Callsign> record found." << "";
         QTest::newRow("only direct children")
             << qrz::wrap("<Callsign><sub><email>inner</email></sub><EMAIL>direct</EMAIL></Callsign>") << "" << "direct";
+        QTest::newRow("first of two elements, any case")
+            << qrz::wrap("<Callsign><email>first@x</email><EMAIL>second@x</EMAIL></Callsign>") << "" << "first@x";
         QTest::newRow("first Callsign even when nested")
             << qrz::wrap("<Callsign><Callsign><email>inner</email></Callsign><email>outer</email></Callsign>") << ""
             << "outer";
