@@ -233,6 +233,16 @@ QString Window1::SaveCurrentCardToManagedFolder()
 
 QString Window1::ResolveCurrentAttachmentFile() { return SaveCurrentCardToManagedFolder(); }
 
+bool Window1::RequireCurrentContact()
+{
+    // With none, the card would carry empty or sample values under the
+    // name "UNKNOWN_..." or the sample's.
+    if (PriKey > 0)
+        return true;
+    ui::Message(QStringLiteral("Please select a contact first."), this);
+    return false;
+}
+
 void Window1::ClearManagedQSOCardsFolder()
 {
     const QString folder = GetQSOCardsFolder();

@@ -44,6 +44,7 @@ void Window1::DoRefresh()
 
 void Window1::SetSampleGlobals()
 {
+    PriKey = 0; // the sample is no contact of the log
     cardvalues::SetSampleContact({QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("US-2880"),
                                   QStringLiteral("US-12005"), QStringLiteral("DM79lq"), QStringLiteral("EM85at")});
 }

@@ -137,9 +137,16 @@ QString baseBeforeDot(const QString& imageField, const QString& blank)
 }
 } // namespace
 
-QString SuggestedLayoutName(const QString& imageField)
+QString SuggestedLayoutName(const QString& imageField, const QString& layoutFile)
 {
-    return baseBeforeDot(imageField, QStringLiteral("MyCard")) + QStringLiteral(".icf");
+    const QString t = imageField.trimmed();
+    const qsizetype folderEnd = std::max(t.lastIndexOf(QLatin1Char('/')), t.lastIndexOf(QLatin1Char('\\')));
+    if (folderEnd < 0)
+        return baseBeforeDot(t, QStringLiteral("MyCard")) + QStringLiteral(".icf");
+    const QString layoutName = QFileInfo(layoutFile.trimmed()).fileName();
+    if (!layoutName.isEmpty())
+        return layoutName;
+    return baseBeforeDot(t.mid(folderEnd + 1), QStringLiteral("MyCard")) + QStringLiteral(".icf");
 }
 
 QString SuggestedSampleName(const QString& imageField)

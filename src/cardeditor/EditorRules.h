@@ -30,8 +30,10 @@ void PickerStyleFlags(const QString& style, bool& bold, bool& italic);
 qint64 PickerSize(const QString& text);
 
 // Save ICF's suggested name: the image field's text up to its first ".",
-// "MyCard" when blank, then ".icf".
-QString SuggestedLayoutName(const QString& imageField);
+// "MyCard" when blank, then ".icf". A field holding a folder part (a read
+// layout's picture in another folder) names no layout: then the layout
+// file's own name, or without one the picture's bare name cut as above.
+QString SuggestedLayoutName(const QString& imageField, const QString& layoutFile);
 // Save Sample's suggested name: "Sample_" + the base as above
 // ("SampleCard" when blank) + ".jpg".
 QString SuggestedSampleName(const QString& imageField);

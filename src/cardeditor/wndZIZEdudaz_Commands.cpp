@@ -69,9 +69,9 @@ QString existingFolderOf(const QString& path)
 void wndZIZEdudaz::btnSaveICF_Pressed()
 {
     // A layout opened or saved here leads; the active layout only when none was.
-    const QString folder = CurrentICFPath.trimmed().isEmpty() ? existingFolderOf(modSettings::CardImageICF)
-                                                              : existingFolderOf(CurrentICFPath);
-    const QString name = editorrules::SuggestedLayoutName(txtImageFile->text());
+    const QString layout = CurrentICFPath.trimmed().isEmpty() ? modSettings::CardImageICF : CurrentICFPath;
+    const QString folder = existingFolderOf(layout);
+    const QString name = editorrules::SuggestedLayoutName(txtImageFile->text(), layout);
     const QString file = ui::seam().saveFile(this, QStringLiteral("Save ICF"),
                                              folder.isEmpty() ? name : QDir(folder).filePath(name), QString());
     if (file.isEmpty())

@@ -20,6 +20,26 @@ void AddIfEdited(QList<TypedField>& fields, const QString& label, const QLineEdi
         AddTyped(fields, label, field.text());
 }
 
+namespace {
+
+QString WithFields(QString line, const QList<TypedField>& fields)
+{
+    QStringList parts;
+    for (const TypedField& field : fields)
+        parts << field.label + QStringLiteral(": ") + field.text.simplified(); // one line, comments too
+    if (!parts.isEmpty())
+        line += u' ' + parts.join(QStringLiteral("; "));
+    return line;
+}
+
+void WriteIfQuitting(const QString& line)
+{
+    if (App().mQuitting && !line.isEmpty())
+        modLog::Write(line, true);
+}
+
+} // namespace
+
 QString DroppedEntryLine(const QString& windowName, const QString& callsign, const QList<TypedField>& others)
 {
     const QString call = callsign.trimmed();
@@ -29,21 +49,26 @@ QString DroppedEntryLine(const QString& windowName, const QString& callsign, con
     if (!call.isEmpty())
         line += QStringLiteral(" for ") + call;
     line += QStringLiteral(" was dropped.");
-    QStringList parts;
-    for (const TypedField& field : others)
-        parts << field.label + QStringLiteral(": ") + field.text.simplified(); // one line, comments too
-    if (!parts.isEmpty())
-        line += u' ' + parts.join(QStringLiteral("; "));
-    return line;
+    return WithFields(line, others);
 }
 
 void LogEntryDroppedByQuit(const QString& windowName, const QString& callsign, const QList<TypedField>& others)
 {
-    if (!App().mQuitting)
-        return;
-    const QString line = DroppedEntryLine(windowName, callsign, others);
-    if (!line.isEmpty())
-        modLog::Write(line, true);
+    WriteIfQuitting(DroppedEntryLine(windowName, callsign, others));
+}
+
+QString DroppedProfileLine(const QString& windowName, const QList<TypedField>& fields)
+{
+    if (fields.isEmpty())
+        return {};
+    return WithFields(QStringLiteral("Quit signal: the ") + windowName
+                          + QStringLiteral("'s unsaved activation profile was dropped."),
+                      fields);
+}
+
+void LogProfileDroppedByQuit(const QString& windowName, const QList<TypedField>& fields)
+{
+    WriteIfQuitting(DroppedProfileLine(windowName, fields));
 }
 
 } // namespace logger

@@ -1,6 +1,7 @@
 #pragma once
 // The line both loggers leave in the debug log when a quit signal closes
-// them over an entry that was typed but not saved.
+// them over an entry that was typed but not saved (and the POTA logger's over
+// a typed but unsaved activation profile).
 #include <QList>
 #include <QString>
 
@@ -26,5 +27,11 @@ void AddIfEdited(QList<TypedField>& fields, const QString& label, const QLineEdi
 QString DroppedEntryLine(const QString& windowName, const QString& callsign, const QList<TypedField>& others);
 // While a quit signal closes the window: writes that line (forced), if any.
 void LogEntryDroppedByQuit(const QString& windowName, const QString& callsign, const QList<TypedField>& others);
+
+// "Quit signal: the <window>'s unsaved activation profile was dropped." and
+// the fields as above (an emptied one as "label: "); empty without fields.
+QString DroppedProfileLine(const QString& windowName, const QList<TypedField>& fields);
+// While a quit signal closes the window: writes that line (forced), if any.
+void LogProfileDroppedByQuit(const QString& windowName, const QList<TypedField>& fields);
 
 } // namespace logger

@@ -1,5 +1,7 @@
 #include "mail/SmtpClient.h"
 
+#include "mail/SmtpErrors.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
@@ -59,6 +61,7 @@ struct SmtpTransfer {
     char errbuf[CURL_ERROR_SIZE] = {};
     QByteArray url, from, user, pass, caFile;
     int quitMs = kQuitMs;
+    Security security = Security::StartTlsRequired;
 
     // The server's replies (never what we send: commands, login lines and
     // the message stay out of every log and message).
@@ -156,6 +159,9 @@ struct SmtpTransfer {
             message = QStringLiteral("The mail server did not answer in time (%1).").arg(message);
         if (message.isEmpty())
             message = QString::fromUtf8(curl_easy_strerror(result));
+        // Refused before any login: the operator learns which setting decides it.
+        if (result == CURLE_USE_SSL_FAILED && security == Security::StartTlsRequired)
+            message = StartTlsMissingText(message);
         const int number = int(result);
         decide([message, number](SmtpClient* c) { Q_EMIT c->error(c, message, number); });
     }
@@ -397,6 +403,7 @@ bool SmtpClient::start()
     for (const QByteArray& line : HeaderLines(mMessage, now))
         t->headers = curl_slist_append(t->headers, line.constData());
     t->quitMs = sQuitMs > 0 ? sQuitMs : kQuitMs;
+    t->security = security;
     const long replySeconds = sReplySeconds > 0 ? sReplySeconds : kReplySeconds;
 
     CURL* e = t->easy;

@@ -22,4 +22,13 @@ QString SmtpErrorMessage(const QString& cleaned)
     return QStringLiteral("SMTP error:\n") + cleaned;
 }
 
+QString StartTlsMissingText(const QString& reason)
+{
+    return reason
+        + QStringLiteral("\nThe mail server offers no STARTTLS, and with Security set to STARTTLS nothing is sent "
+                         "unencrypted.\nChange Security in Setup > Preferences.. (Mail tab): SSLTLS for a server that "
+                         "encrypts from the first byte (usually port 465), or NONE to send without encryption, "
+                         "password included, to a server that offers none.");
+}
+
 } // namespace mail

@@ -9,5 +9,8 @@ namespace mail {
 QString CleanSmtpErrorText(const QString& text);
 // The message for a cleaned failure text: authentication, quota, or the text.
 QString SmtpErrorMessage(const QString& cleaned);
+// A server that offers no STARTTLS while the Security setting requires it:
+// the client's reason and what the operator can change.
+QString StartTlsMissingText(const QString& reason);
 
 } // namespace mail

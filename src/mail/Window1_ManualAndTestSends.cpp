@@ -14,6 +14,9 @@ void Window1::RunManualEmailEntry()
         ui::Message(QStringLiteral("A send is already in progress."));
         return;
     }
+    // Without a contact the card would be blank: nothing to ask an address for.
+    if (!RequireCurrentContact())
+        return;
     wndEnterEmail dialog(this);
     ui::seam().exec(dialog);
     if (!dialog.WasOK)

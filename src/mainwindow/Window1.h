@@ -667,6 +667,10 @@ public:
     QString ManagedCardFile();
     QString ResolveCurrentAttachmentFile();
     void ClearManagedQSOCardsFolder();
+    // The commands that save, print or mail the card of the current contact
+    // ask this first: false, after saying so, when no contact is current (the
+    // list shows none, or the sample contact stands in for one).
+    bool RequireCurrentContact();
 
     // Printing (card/Window1_CardPrint.cpp).
     QImage CurrentCardPicture();

@@ -33,13 +33,17 @@ bool Application::_mnuItemSetSentFlag_Action()
 
 bool Application::_mnuItemSaveAs_Action()
 {
-    Window1::instance().SaveCardAsJPG();
+    Window1& w = Window1::instance();
+    if (w.RequireCurrentContact())
+        w.SaveCardAsJPG();
     return true;
 }
 
 bool Application::_mnuItemPrint_Action()
 {
     Window1& w = Window1::instance();
+    if (!w.RequireCurrentContact())
+        return true;
     const QImage picture = w.CurrentCardPicture();
     modLog::Debug(QStringLiteral("Card print.."));
     w.PrintCardAuto(picture); // with no picture it says so itself

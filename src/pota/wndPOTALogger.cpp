@@ -161,6 +161,10 @@ void wndPOTALogger::BuildForm()
     connect(txtMyGrid, &QLineEdit::textChanged, this, [this] { txtMyGrid_TextChanged(); });
     connect(cbBand, &QComboBox::currentIndexChanged, this, [this] { cbBand_SelectionChanged(); });
     connect(cbMode, &QComboBox::currentIndexChanged, this, [this] { cbMode_SelectionChanged(); });
+    // A row the operator chose is as much his as a typed text (the box's
+    // line then took it through setText, which clears the mark).
+    for (QComboBox* box : {cbBand, cbMode})
+        connect(box, &QComboBox::activated, this, [box] { box->lineEdit()->setModified(true); });
     connect(txtCallsign, &QLineEdit::textChanged, this, [this] { txtCallsign_TextChanged(); });
     txtCallsign->installEventFilter(this);
     connect(txtTheirPark, &QLineEdit::textChanged, this, [this] { txtTheirPark_TextChanged(); });
@@ -232,8 +236,9 @@ void wndPOTALogger::Event_Closing()
 // other station's park and the comment hold nothing but what was typed; the
 // reports count once edited (the program puts the mode's report there, and
 // "59" after each save). The activation profile (own park, call and grid,
-// frequency, power, band, mode: kept in the settings), the clock and the rig
-// read-out belong to no one contact and never count.
+// frequency, power, band, mode: kept in the settings, its unsaved changes
+// logged apart), the clock and the rig read-out belong to no one contact and
+// never count.
 QList<logger::TypedField> wndPOTALogger::TypedEntryFields() const
 {
     QList<logger::TypedField> typed;
@@ -247,6 +252,7 @@ QList<logger::TypedField> wndPOTALogger::TypedEntryFields() const
 void wndPOTALogger::closeEvent(QCloseEvent* event)
 {
     logger::LogEntryDroppedByQuit(QStringLiteral("POTA Logger"), txtCallsign->text(), TypedEntryFields());
+    logger::LogProfileDroppedByQuit(QStringLiteral("POTA Logger"), UnsavedProfileFields());
     Event_Closing();
     event->accept();
 }

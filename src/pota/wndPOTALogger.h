@@ -141,6 +141,18 @@ protected:
 
 private:
     QList<logger::TypedField> TypedEntryFields() const;
+    // One value of the activation profile: its caption, its field (the box's
+    // own line for band and mode), the text the setting takes from it, and
+    // the setting.
+    struct ProfileValue {
+        QString label;
+        QLineEdit* field;
+        QString stored;
+        QString* setting;
+    };
+    QList<ProfileValue> ProfileValues() const;
+    // The profile values the operator changed and did not save.
+    QList<logger::TypedField> UnsavedProfileFields() const;
     void BuildForm();
     void DropLookupClient();
     void ShowGridReminder(const QString& grid);

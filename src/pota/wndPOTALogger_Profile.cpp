@@ -7,6 +7,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "logger/DroppedEntry.h"
 #include "logger/LoggerEntry.h"
 #include "pota/POTALoggerRules.h"
 #include "pota/modPOTA.h"
@@ -31,16 +32,39 @@ void wndPOTALogger::LoadActivationProfile()
     mLoadingProfile = false;
 }
 
+QList<wndPOTALogger::ProfileValue> wndPOTALogger::ProfileValues() const
+{
+    return {
+        {QStringLiteral("My Park"), txtMyPark, logger::UppercaseAndTrim(txtMyPark->text()), &modSettings::POTAMyPark},
+        {QStringLiteral("My Grid"), txtMyGrid, logger::UppercaseAndTrim(txtMyGrid->text()), &modSettings::POTAMyGrid},
+        {QStringLiteral("Freq"), txtFrequency, potalogger::ProfileFrequency(txtFrequency->text()),
+         &modSettings::POTAFrequency},
+        {QStringLiteral("Pwr"), txtPower, txtPower->text().trimmed(), &modSettings::POTAPower},
+        {QStringLiteral("Band"), cbBand->lineEdit(), cbBand->currentText().trimmed(), &modSettings::POTABand},
+        {QStringLiteral("Mode"), cbMode->lineEdit(), cbMode->currentText().trimmed(), &modSettings::POTAMode},
+        {QStringLiteral("My Call"), txtMyCall, logger::UppercaseAndTrim(txtMyCall->text()), &modSettings::POTAMyCall},
+    };
+}
+
 bool wndPOTALogger::SaveActivationProfile()
 {
-    modSettings::POTAMyPark = logger::UppercaseAndTrim(txtMyPark->text());
-    modSettings::POTAMyGrid = logger::UppercaseAndTrim(txtMyGrid->text());
-    modSettings::POTAFrequency = potalogger::ProfileFrequency(txtFrequency->text());
-    modSettings::POTAPower = txtPower->text().trimmed();
-    modSettings::POTABand = cbBand->currentText().trimmed();
-    modSettings::POTAMode = cbMode->currentText().trimmed();
-    modSettings::POTAMyCall = logger::UppercaseAndTrim(txtMyCall->text());
+    for (const ProfileValue& value : ProfileValues())
+        *value.setting = value.stored;
     return modSettings::SaveSettings();
+}
+
+// A value counts when the operator edited its field (typed, or chose a row of
+// the box: what the program writes itself clears the mark) and it differs
+// from what the settings hold; a save of the profile (also each contact's)
+// makes them equal.
+QList<logger::TypedField> wndPOTALogger::UnsavedProfileFields() const
+{
+    QList<logger::TypedField> unsaved;
+    for (const ProfileValue& value : ProfileValues()) {
+        if (value.field && value.field->isModified() && value.stored != *value.setting)
+            unsaved.append({value.label, value.field->text()});
+    }
+    return unsaved;
 }
 
 // The check takes the text as typed (after the same join of a second point
@@ -76,8 +100,10 @@ void wndPOTALogger::UppercaseInPlace(QLineEdit* field)
     if (upper == field->text())
         return;
     const int caret = field->cursorPosition();
+    const bool edited = field->isModified(); // still the operator's text
     const QSignalBlocker quiet(field);
     field->setText(upper);
+    field->setModified(edited);
     field->setCursorPosition(caret);
 }
 

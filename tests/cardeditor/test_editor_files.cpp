@@ -5,6 +5,7 @@
 #include "TestMain.h"
 
 #include "card/CardSupport.h"
+#include "cardeditor/EditorRules.h"
 #include "core/modSettings.h"
 
 #include <QImageReader>
@@ -251,6 +252,9 @@ private Q_SLOTS:
         e->btnSaveSample_Pressed();
         QCOMPARE(seam.fileSuggestions,
                  (QStringList{"MyCard.icf", "Sample_SampleCard.jpg", "card.icf", "Sample_card.jpg"}));
+        // A picture in another folder while no layout file is known: its own name.
+        QCOMPARE(editorrules::SuggestedLayoutName(" ../pics/photo.v2.png ", QString()), QStringLiteral("photo.icf"));
+        QCOMPARE(editorrules::SuggestedLayoutName("C:\\cards\\", QString()), QStringLiteral("MyCard.icf"));
 
         // The active layout's folder when none was opened here; the one
         // opened here once there is one, even if it no longer exists.
@@ -284,23 +288,26 @@ private Q_SLOTS:
     // After Load ICF the image field shows the picture the layout names, and
     // a save back into its folder names that picture again. A picture
     // "Card.jpg" beside the layout "Card.icf" is there in every case: only
-    // the layout that names it gets it.
+    // the layout that names it gets it. Save ICF suggests a name made from
+    // the field, or the layout's own when the field holds a folder part.
     void loadICFShowsThePictureTheLayoutNames_data()
     {
         QTest::addColumn<QString>("reference"); // the layout's IMAGEFILE; @ELSEWHERE@ is another folder
         QTest::addColumn<QString>("inUse");     // the picture file the editor uses, "" for none
         QTest::addColumn<bool>("outside");      // the picture lies outside the layout's folder
-        QTest::newRow("named like the layout") << "Card.jpg" << "Card.jpg" << false;
-        QTest::newRow("another picture beside") << "bg.png" << "bg.png" << false;
-        QTest::newRow("full path to another folder") << "@ELSEWHERE@/photo.png" << "" << true;
-        QTest::newRow("relative path to another folder") << "../pics/photo.png" << "" << true;
-        QTest::newRow("no picture") << "" << "" << false;
+        QTest::addColumn<QString>("suggested"); // Save ICF's suggested name, in the layout's folder
+        QTest::newRow("named like the layout") << "Card.jpg" << "Card.jpg" << false << "Card.icf";
+        QTest::newRow("another picture beside") << "bg.png" << "bg.png" << false << "bg.icf";
+        QTest::newRow("full path to another folder") << "@ELSEWHERE@/photo.png" << "" << true << "Card.icf";
+        QTest::newRow("relative path to another folder") << "../pics/photo.png" << "" << true << "Card.icf";
+        QTest::newRow("no picture") << "" << "" << false << "MyCard.icf";
     }
     void loadICFShowsThePictureTheLayoutNames()
     {
         QFETCH(QString, reference);
         QFETCH(QString, inUse);
         QFETCH(bool, outside);
+        QFETCH(QString, suggested);
         QTemporaryDir root;
         const QString cards = root.filePath(QStringLiteral("cards"));
         const QString pics = root.filePath(QStringLiteral("pics"));
@@ -325,6 +332,7 @@ private Q_SLOTS:
         const QString saved = QDir(cards).filePath(QStringLiteral("saved.icf"));
         seam.fileAnswers << saved;
         e->btnSaveICF_Pressed();
+        QCOMPARE(seam.fileSuggestions.last(), QDir(cards).filePath(suggested));
         QCOMPARE(seam.messages, QStringList());
         QCOMPARE(testsupport::readLines(saved).value(0), QStringLiteral("IMAGEFILE:") + reference);
         QStringList files = QDir(cards).entryList(QDir::Files);

@@ -1,15 +1,19 @@
 // The send of the selected contact: the pre-send rules, the delivery and
-// what it records, failures, the in-flight guard, stale results, and the
-// manual and one-time test sends.
+// what it records, failures, the in-flight guard, stale results, the
+// manual and one-time test sends, and the card commands with no contact.
+#include "CheckMail.h"
 #include "MailSendFixture.h"
 #include "Deadlines.h"
 #include "TestMain.h"
 
 #include "mail/wndEnterEmail.h"
 #include "mainwindow/ConRightPanel.h"
+#include "mainwindow/CurrentContact.h"
+#include "menus/mnuOrvandel.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 using namespace mailtest;
 
@@ -145,12 +149,18 @@ private Q_SLOTS:
     }
 
     // Delivery over STARTTLS with the test CA: one message, "M", the send
-    // record and one "Mailed" line; sending again is refused.
+    // record and one "Mailed" line; sending again is refused. The message
+    // carries the contact's values plainly in its text part and escaped in
+    // its HTML part, and the card under its own file name.
     void deliversAndRecordsOnce()
     {
         testsupport::SmtpPeer peer({"starttls", "op:pw secret", false, false});
-        Window1& w = OpenWindow({Contact("K1ABC"), Contact("W1AW")});
+        ContactValues dx = Contact("K1ABC");
+        dx["RST_Sent"] = "5&9";
+        dx["RST_Rcvd"] = "\"57\"";
+        Window1& w = OpenWindow({dx, Contact("W1AW")});
         UsePeer(peer, "STARTTLS");
+        modSettings::IncludeContactData = true;
         GiveLookup(w, "<dx@example.net>");
         testsupport::RecordingSeam seam;
         QVERIFY(w.SendCurrentEmail(true));
@@ -163,8 +173,16 @@ private Q_SLOTS:
         const QByteArray mail = peer.messages().first();
         QVERIFY(mail.contains("To: dx@example.net\r\n"));
         QVERIFY(mail.contains("Subject: QSL K1ABC\r\n"));
-        QVERIFY(mail.contains("Content-Type: image/jpeg"));
-        QVERIFY(mail.contains("text/html"));
+        const QStringList facts = CheckMail(mail);
+        const auto fact = [&facts](const QString& start) {
+            const qsizetype at = facts.indexOf(QRegularExpression(QRegularExpression::escape(start) + ".*"));
+            return at < 0 ? QString() : facts.at(at);
+        };
+        QVERIFY2(fact("text/plain=").contains("RSTS: 5&9\\nRSTR: \"57\"\\n"), qPrintable(facts.join('\n')));
+        QVERIFY2(fact("text/html=").contains("RSTS: 5&amp;9<br>RSTR: &quot;57&quot;<br>"),
+                 qPrintable(facts.join('\n')));
+        QVERIFY2(fact("attachment=").startsWith("attachment=K1ABC_20240501_1403_20M_FT8.jpg image/jpeg "),
+                 qPrintable(facts.join('\n')));
         QVERIFY(!SentStamp(1).isEmpty());
         QCOMPARE(History().size(), 1);
         QVERIFY(History().first().startsWith("K1ABC|20240501|14:03|20M|FT8|"));
@@ -351,6 +369,74 @@ private Q_SLOTS:
         QCOMPARE(Flags(1), letter);
         if (letter == "M")
             QVERIFY(History().first().contains("|dx@example.net|Mailed|"));
+    }
+
+    // With no contact current (a search that matches nothing, or the sample
+    // contact standing in: on an empty log, or after the card layout editor
+    // with no row selected) no command puts out a card: each says why, asks
+    // nothing, writes no card file and mails nothing.
+    void commandsWithoutAContact_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("message");
+        const QString first = "Please select a contact first.";
+        for (const QString state : {"search finds nothing", "sample contact", "sample after the editor"}) {
+            const auto row = [&](const char* item, const QString& message) {
+                QTest::addRow("%s: %s", qPrintable(state), item) << state << item << message;
+            };
+            row("mnuItemManUalEmailEntry", first);
+            row("mnuItemSaveAs", first);
+            row("mnuItemPrint", first);
+            row("mnuItemSendemail", "No contact is selected.");
+            row("mnuItemOneTimeTest", "No contact is selected.");
+        }
+    }
+    void commandsWithoutAContact()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, item);
+        QFETCH(QString, message);
+        testsupport::SmtpPeer peer({"starttls", "op:pw secret", false, false});
+        const bool emptyLog = state == "sample contact";
+        Window1& w = OpenWindow(emptyLog ? QList<ContactValues>{} : QList<ContactValues>{Contact("K1ABC")});
+        UsePeer(peer, "STARTTLS");
+        if (emptyLog) {
+            w.SetSampleGlobals(); // as the window's opening does
+            w.DoRefresh();
+        } else if (state == "search finds nothing") {
+            w.ApplySearchFilter("ZZ9ZZZ");
+            QCOMPARE(w.lbContacts->rowCount(), 0);
+        } else {
+            w.lbContacts->clearSelection();
+            testsupport::RecordingSeam closesTheEditor;
+            QVERIFY(mnuOrvandel::instance().Dispatch("mnuToolsRditCardLayout"));
+            QCOMPARE(GlobalVariables::ContactTime, QString("13:01")); // the sample's
+        }
+        QDir(w.GetQSOCardsFolder()).removeRecursively();
+        QTemporaryDir target;
+        testsupport::RecordingSeam seam;
+        // Whatever is asked is answered as an operator would.
+        seam.fileAnswers << target.filePath("card.jpg");
+        seam.onDialog = [](QDialog& d) {
+            auto* dialog = qobject_cast<wndEnterEmail*>(&d);
+            if (!dialog)
+                return int(QDialog::Rejected); // no page is printed
+            dialog->txtEmail->setText("dx@example.net");
+            dialog->btnOK->click();
+            return int(QDialog::Accepted);
+        };
+        QVERIFY(mnuOrvandel::instance().Dispatch(item));
+        QCOMPARE(seam.messages, QStringList{message});
+        QCOMPARE(seam.dialogTitles, QStringList());
+        QCOMPARE(seam.fileCaptions, QStringList());
+        // Nothing is under way that could still send or write.
+        QVERIFY(!w.mIsSending);
+        QCOMPARE(mail::SmtpClient::ActiveTransfers(), 0);
+        QVERIFY(!modSettings::TestMode);
+        QVERIFY(peer.messages().isEmpty());
+        QVERIFY(QDir(target.path()).isEmpty());
+        QVERIFY(QDir(w.GetQSOCardsFolder()).isEmpty());
     }
 
     void manualSendCancelled()

@@ -72,6 +72,36 @@ private Q_SLOTS:
         QVERIFY(log.contains("ServerError Subject: QSL K1ABC"));
     }
 
+    // A server that offers no STARTTLS while Security asks for it (also when
+    // read from another spelling): nothing leaves in the clear, and the
+    // message names the setting, where it is and its other choices.
+    void noStartTlsNamesTheSetting_data()
+    {
+        QTest::addColumn<QString>("security");
+        QTest::newRow("STARTTLS") << "STARTTLS";
+        QTest::newRow("lower case, blanks") << " starttls ";
+    }
+    void noStartTlsNamesTheSetting()
+    {
+        QFETCH(QString, security);
+        testsupport::SmtpPeer peer({.mode = "plain", .auth = "op:pw secret"});
+        Window1& w = OpenWindow({Contact("K1ABC")});
+        UsePeer(peer, security);
+        GiveLookup(w, "dx@example.net");
+        testsupport::RecordingSeam seam;
+        QVERIFY(w.SendCurrentEmail(true));
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages.size(), 1, testsupport::kPeerWaitMs);
+        const QString message = seam.messages.first();
+        QVERIFY2(message.startsWith("SMTP error:\nSTARTTLS not supported.\n"), qPrintable(message));
+        for (const char* part : {"Security", "Setup > Preferences.. (Mail tab)", "SSLTLS", "NONE"})
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QVERIFY(peer.authAttempts().isEmpty());
+        QVERIFY(peer.messages().isEmpty());
+        QCOMPARE(Flags(1), QString());
+        QVERIFY(History().isEmpty());
+        QVERIFY(!w.mIsSending);
+    }
+
     // A server that takes the message and then never answers: the send
     // fails with a readable message once the reply limit has passed.
     void silentAfterTheMessage()

@@ -1,3 +1,4 @@
+#include "CheckMail.h"
 #include "Deadlines.h"
 #include "TestMain.h"
 #include "SmtpPeer.h"
@@ -9,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+using mailtest::CheckMail;
 using testsupport::SmtpPeer;
 
 namespace {
@@ -74,21 +76,6 @@ mail::Message SampleMessage()
     m.attachments << mail::Attachment{QByteArray(5000, '\xFF'), QStringLiteral("K1ABC_20240501.jpg"),
                                       QStringLiteral("image/jpeg")};
     return m;
-}
-
-QStringList CheckMail(const QByteArray& raw)
-{
-    QTemporaryDir dir;
-    QFile f(dir.filePath("m.eml"));
-    f.open(QIODevice::WriteOnly);
-    f.write(raw);
-    f.close();
-    QProcess p;
-    p.start("/usr/bin/python3", {qEnvironmentVariable("ORVANDEL_SOURCE_DIR") + "/tests/support/check_mail.py",
-                                  f.fileName()});
-    if (!testsupport::FinishWithin(p, "check_mail.py"))
-        return {QStringLiteral("check_mail.py did not end")};
-    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 void Configure(mail::SmtpClient& c, int port, mail::Security security, const QString& user = "op",
