@@ -18,20 +18,7 @@ inline constexpr const char* kCreateTable =
 inline constexpr const char* kCreateDupeKeyIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_contacts_dupekey ON contacts "
     "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info)";
-// The same rule with the letter case of band and mode left out: the standard
-// logger stores "20M", the POTA logger the mode as typed ("ssb"), the import
-// "20m" and "SSB", and all of them are one contact. A log that already holds
-// such twins gets a WHERE clause that leaves the later ones out
-// (database/DuplicateRule.cpp).
-inline constexpr const char* kCreateFoldedDupeKeyIndex =
-    "CREATE UNIQUE INDEX ux_contacts_dupekey_nocase ON Contacts "
-    "(Callsign, ContactDate, ContactTime, Band COLLATE NOCASE, Mode COLLATE NOCASE, My_Sig_Info, Sig_Info)";
-// Contact d repeats contact c under that rule (NULLs never match, as in a
-// unique index).
-inline constexpr const char* kFoldedTwin =
-    "d.Callsign = c.Callsign AND d.ContactDate = c.ContactDate AND d.ContactTime = c.ContactTime "
-    "AND d.Band = c.Band COLLATE NOCASE AND d.Mode = c.Mode COLLATE NOCASE "
-    "AND d.My_Sig_Info = c.My_Sig_Info AND d.Sig_Info = c.Sig_Info";
+// Its form that leaves the letter case of band and mode out: database/DuplicateRule.cpp.
 
 // Serves the logbooks' match queries, which compare date and time as stored
 // and every other column through UPPER(TRIM(...)).

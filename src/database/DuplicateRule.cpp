@@ -17,6 +17,20 @@
 namespace duplicaterule {
 namespace {
 
+// The seven columns with the letter case of band and mode left out: the
+// standard logger stores "20M", the POTA logger the mode as typed ("ssb"),
+// the import "20m" and "SSB", and all of them are one contact.
+constexpr const char* kFoldedKey =
+    "Callsign, ContactDate, ContactTime, Band COLLATE NOCASE, Mode COLLATE NOCASE, My_Sig_Info, Sig_Info";
+// A unique index never matches a NULL.
+constexpr const char* kKeyHasNoNull =
+    "Callsign IS NOT NULL AND ContactDate IS NOT NULL AND ContactTime IS NOT NULL AND Band IS NOT NULL "
+    "AND Mode IS NOT NULL AND My_Sig_Info IS NOT NULL AND Sig_Info IS NOT NULL";
+// Contact d repeats contact c under the folded key.
+constexpr const char* kTwinOf =
+    "d.Callsign = c.Callsign AND d.ContactDate = c.ContactDate AND d.ContactTime = c.ContactTime "
+    "AND d.Band = c.Band COLLATE NOCASE AND d.Mode = c.Mode COLLATE NOCASE "
+    "AND d.My_Sig_Info = c.My_Sig_Info AND d.Sig_Info = c.Sig_Info";
 constexpr const char* kExemptList = " OR PriKey NOT IN (";
 
 // A log made before the folded rule may hold twins under it. They are kept,
@@ -25,7 +39,7 @@ constexpr const char* kExemptList = " OR PriKey NOT IN (";
 // spares new contacts (whose keys are higher) the look into the list.
 std::string CreateStatement(const QList<qint64>& exempt)
 {
-    std::string sql = ContactsSchema::kCreateFoldedDupeKeyIndex;
+    std::string sql = std::string("CREATE UNIQUE INDEX ") + kFoldedIndex + " ON Contacts (" + kFoldedKey + ")";
     if (exempt.isEmpty())
         return sql;
     sql += " WHERE PriKey > " + std::to_string(exempt.last()) + kExemptList;
@@ -48,11 +62,13 @@ QList<qint64> ExemptKeys(const std::string& sql)
     return keys;
 }
 
+// The contacts that repeat an earlier one (a lower key), in key order: one
+// sort of the log, whatever indexes it has.
 QList<qint64> LaterTwins(SQLite::Database& db)
 {
-    SQLite::Statement q(db, std::string("SELECT c.PriKey FROM Contacts c WHERE EXISTS (SELECT 1 FROM Contacts d "
-                                        "WHERE ")
-                                + ContactsSchema::kFoldedTwin + " AND d.PriKey < c.PriKey) ORDER BY c.PriKey");
+    SQLite::Statement q(db, std::string("SELECT PriKey FROM (SELECT PriKey, ROW_NUMBER() OVER (PARTITION BY ")
+                                + kFoldedKey + " ORDER BY PriKey) AS Place FROM Contacts WHERE " + kKeyHasNoNull
+                                + ") WHERE Place > 1 ORDER BY PriKey");
     QList<qint64> keys;
     while (q.executeStep())
         keys << q.getColumn(0).getInt64();
@@ -74,7 +90,7 @@ std::optional<std::string> StoredStatement(SQLite::Database& db)
 bool ExemptionsHold(SQLite::Database& db, const QList<qint64>& exempt)
 {
     SQLite::Statement q(db, std::string("SELECT COUNT(*), TOTAL(NOT EXISTS (SELECT 1 FROM Contacts d WHERE ")
-                                + ContactsSchema::kFoldedTwin
+                                + kTwinOf
                                 + " AND d.PriKey < c.PriKey)) FROM Contacts c "
                                   "WHERE c.PriKey IN (SELECT value FROM json_each(?))");
     q.bind(1, modDBTools::KeysAsJsonArray(exempt).toStdString());

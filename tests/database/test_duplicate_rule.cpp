@@ -76,16 +76,14 @@ QDateTime utc(int hour, int minute, int second)
     return QDateTime(QDate(2024, 5, 6), QTime(hour, minute, second), Qt::UTC);
 }
 
-QString importFile(const QTemporaryDir& dir, const QString& band, const QString& mode)
+// K1DUP of 2024-05-06 10:00 as an ADIF record.
+QString Record(const QString& band, const QString& mode)
 {
-    return adiftest::writeFile(dir, QStringLiteral("one.adi"),
-                               QStringLiteral("<EOH>\n<CALL:5>K1DUP<QSO_DATE:8>20240506<TIME_ON:4>1000"
-                                              "<BAND:%1>%2<MODE:%3>%4<EOR>\n")
-                                   .arg(band.size())
-                                   .arg(band)
-                                   .arg(mode.size())
-                                   .arg(mode)
-                                   .toLatin1());
+    return QStringLiteral("<CALL:5>K1DUP<QSO_DATE:8>20240506<TIME_ON:4>1000<BAND:%1>%2<MODE:%3>%4<EOR>")
+        .arg(band.size())
+        .arg(band)
+        .arg(mode.size())
+        .arg(mode);
 }
 
 bool FoldedIndexExists()
@@ -130,6 +128,21 @@ wndPOTALogger* OpenPotaLogger(Window1& w)
     return logger;
 }
 
+// Either logger saves K1DUP at 10:00:30 and closes.
+template <class Logger>
+QString SaveAndClose(Logger* logger, const QString& band, const QString& mode)
+{
+    if (!logger)
+        return QStringLiteral("no logger");
+    logger->mUtcNow = [] { return utc(10, 0, 30); };
+    logger->txtCallsign->setText(QStringLiteral("K1DUP"));
+    logger->cbBand->setEditText(band);
+    logger->cbMode->setEditText(mode);
+    logger->btnSave_Pressed();
+    logger->close();
+    return {};
+}
+
 } // namespace
 
 class TestDuplicateRule : public QObject {
@@ -143,49 +156,26 @@ class TestDuplicateRule : public QObject {
     QString write(const QString& writer, const QString& band, const QString& mode, testsupport::RecordingSeam& seam)
     {
         if (writer == "file import") {
-            RunImport(*w, importFile(mDir, band, mode));
+            RunImport(*w, adiftest::writeFile(mDir, QStringLiteral("one.adi"),
+                                              ("<EOH>\n" + Record(band, mode) + "\n").toLatin1()));
             return seam.messages.join(u'|');
         }
         if (writer == "WSJT-X contact") {
-            const QString text = QStringLiteral("<programid:6>WSJT-X<EOH><CALL:5>K1DUP<QSO_DATE:8>20240506"
-                                                "<TIME_ON:6>100000<BAND:%1>%2<MODE:%3>%4<EOR>")
-                                     .arg(band.size())
-                                     .arg(band)
-                                     .arg(mode.size())
-                                     .arg(mode);
-            const auto outcome = w->ImportOneADIFRecord(text, true, true, QString());
+            const auto outcome =
+                w->ImportOneADIFRecord("<programid:6>WSJT-X<EOH>" + Record(band, mode), true, true, QString());
             return outcome == Window1::ImportOutcome::Duplicate ? QStringLiteral("duplicate")
                                                                   : QStringLiteral("not a duplicate");
         }
         if (writer == "logbook download") {
-            const QString record = QStringLiteral("<CALL:5>K1DUP<QSO_DATE:8>20240506<TIME_ON:4>1000<BAND:%1>%2"
-                                                  "<MODE:%3>%4<EOR>")
-                                       .arg(band.size())
-                                       .arg(band)
-                                       .arg(mode.size())
-                                       .arg(mode);
-            return QStringLiteral("added %1").arg(w->ImportQRZADIFRecords({record}, QStringLiteral("N0CALL")));
+            const qint64 added = w->ImportQRZADIFRecords({Record(band, mode)}, QStringLiteral("N0CALL"));
+            return QStringLiteral("added %1").arg(added);
         }
         if (writer == "standard logger") {
-            wndStandardLogger* logger = OpenStandardLogger(*w);
-            if (!logger)
-                return QStringLiteral("no logger");
-            logger->mUtcNow = [] { return utc(10, 0, 30); };
-            logger->txtCallsign->setText(QStringLiteral("K1DUP"));
-            logger->cbBand->setEditText(band);
-            logger->cbMode->setEditText(mode);
-            logger->btnSave_Pressed();
-            logger->close();
+            if (const QString failed = SaveAndClose(OpenStandardLogger(*w), band, mode); !failed.isEmpty())
+                return failed;
         } else if (writer == "POTA logger") {
-            wndPOTALogger* logger = OpenPotaLogger(*w);
-            if (!logger)
-                return QStringLiteral("no logger");
-            logger->mUtcNow = [] { return utc(10, 0, 30); };
-            logger->txtCallsign->setText(QStringLiteral("K1DUP"));
-            logger->cbBand->setEditText(band);
-            logger->cbMode->setEditText(mode);
-            logger->btnSave_Pressed();
-            logger->close();
+            if (const QString failed = SaveAndClose(OpenPotaLogger(*w), band, mode); !failed.isEmpty())
+                return failed;
         } else if (writer == "record editor, new") {
             auto* e = new wndADIFDBEditor(w);
             e->PrepareNewLogEntry();
