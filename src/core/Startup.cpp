@@ -12,7 +12,7 @@
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
-#include "database/ContactsSchema.h"
+#include "database/DuplicateRule.h"
 #include "database/SwapRecovery.h"
 #include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
@@ -281,14 +281,7 @@ bool Application::Event_Opening()
                  modLog::Write(QStringLiteral("Could not enable WAL mode: ") + errorText(e), true);
              }
          }},
-        {"creating the duplicate index",
-         [] {
-             try {
-                 requireDb().exec(ContactsSchema::kCreateDupeKeyIndex);
-             } catch (const DbError& e) {
-                 ui::Message(QStringLiteral("Could not create the unique index:\n") + errorText(e));
-             }
-         }},
+        {"creating the duplicate index", [] { duplicaterule::CreateIndexes(requireDb()); }},
         {"creating the startup database backup", [this] { CreateStartupDatabaseBackup(); }},
         {"starting the initial contact load", [] { Window1::instance().StartInitialLoad(); }},
     };

@@ -18,6 +18,7 @@ inline constexpr const char* kCreateTable =
 inline constexpr const char* kCreateDupeKeyIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_contacts_dupekey ON contacts "
     "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info)";
+// Its form that leaves the letter case of band and mode out: database/DuplicateRule.cpp.
 
 // Serves the logbooks' match queries, which compare date and time as stored
 // and every other column through UPPER(TRIM(...)).

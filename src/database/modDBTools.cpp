@@ -5,6 +5,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "database/ContactsSchema.h"
+#include "database/DuplicateRule.h"
 #include "database/PotaIndexes.h"
 #include "database/ListIndexes.h"
 
@@ -225,11 +226,7 @@ void ApplyLiveConnectionSettings()
     } catch (const DbError& e) {
         modLog::Write(QStringLiteral("Could not enable WAL mode: ") + QString::fromUtf8(e.what()), true);
     }
-    try {
-        db->exec(ContactsSchema::kCreateDupeKeyIndex);
-    } catch (const DbError& e) {
-        ui::Message(QStringLiteral("Could not create the unique index:\n") + QString::fromUtf8(e.what()));
-    }
+    duplicaterule::CreateIndexes(*db);
     CreateLookupIndexes(*db);
     CreatePotaIndexes(*db);
     listindexes::EnsureWithProgressWindow();

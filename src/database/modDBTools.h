@@ -44,7 +44,7 @@ bool InsertContactIntoDB(SQLite::Database& db, const QString& Callsign, const QS
 
 // What start-up runs on a freshly connected App.db, run again after a
 // rebuilt file has been swapped in: the WAL journal (a failure is logged),
-// the seven-column duplicate index (a failure is shown), the lookup indexes
+// the duplicate indexes (a failure is shown), the lookup indexes
 // and the contact list's sort and search indexes (built with progress).
 void ApplyLiveConnectionSettings();
 

@@ -1,0 +1,421 @@
+// The duplicate rule leaves the letter case of band and mode out, whoever
+// writes: every writer that checks for duplicates takes a contact that
+// differs from a stored one only there for the same contact. The log's own
+// export comes back as duplicates only, and a log that already holds such
+// twins opens with them kept and refuses new ones.
+#include "../adif/AdifTestSupport.h"
+#include "../mainwindow/WindowFixture.h"
+#include "../core/ContactsFile.h"
+#include "Deadlines.h"
+#include "FlrigFake.h"
+#include "RecordingSeam.h"
+#include "TestMain.h"
+
+#include "core/Errors.h"
+#include "core/modPaths.h"
+#include "core/modSettings.h"
+#include "database/DuplicateRule.h"
+#include "logger/wndStandardLogger.h"
+#include "mainwindow/Window1.h"
+#include "pota/modPOTA.h"
+#include "pota/wndPOTALogger.h"
+#include "recordeditor/wndADIFDBEditor.h"
+#include "stationlinks/modFLRig.h"
+#include "status/wndEditSelectedQSOs.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPlainTextEdit>
+
+namespace {
+
+const QString kUnique = QStringLiteral("UNIQUE constraint failed: Contacts.Callsign, Contacts.ContactDate, "
+                                       "Contacts.ContactTime, Contacts.Band, Contacts.Mode, "
+                                       "Contacts.My_Sig_Info, Contacts.Sig_Info");
+
+QString summary(qint64 processed, qint64 inserted, qint64 duplicates)
+{
+    return QStringLiteral("ADIF Import Complete\n\nProcessed: %1\nInserted: %2\nDuplicates ignored: %3\nSkipped: 0")
+        .arg(processed)
+        .arg(inserted)
+        .arg(duplicates);
+}
+
+// Every column of every contact, in key order (NULL told apart from empty).
+QList<QStringList> Rows()
+{
+    QList<QStringList> rows;
+    SQLite::Statement q(*App().db(), "SELECT * FROM Contacts ORDER BY PriKey");
+    while (q.executeStep()) {
+        QStringList row;
+        for (int i = 0; i < q.getColumnCount(); ++i)
+            row << (q.getColumn(i).isNull() ? QStringLiteral("<null>") : QString::fromUtf8(q.getColumn(i).getText()));
+        rows << row;
+    }
+    return rows;
+}
+
+// A contact as a writer stores it; every text column but these is empty.
+void Store(const QString& call, const QString& band, const QString& mode, const QString& myPark = QString())
+{
+    SQLite::Statement s(*App().db(),
+                        "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, QSL_Sent, "
+                        "QSL_Rcvd, RST_Sent, RST_Rcvd, fldFrequency, fldPower, Comment, My_Sig_Info, Sig_Info, "
+                        "YOUR_GRID, THEIR_GRID, LastCardSentFile, LastCardSentTimestamp, My_Call, POTA_Logged, "
+                        "SAT_NAME) VALUES (?, '2024-05-06', '10:00', ?, ?, '', '', '', '59', '59', '14.250', '100', "
+                        "'', ?, '', '', '', '', '', 'N0CALL', '', '')");
+    int i = 0;
+    for (const QString& v : {call, band, mode, myPark})
+        s.bind(++i, v.toStdString());
+    s.exec();
+}
+
+QDateTime utc(int hour, int minute, int second)
+{
+    return QDateTime(QDate(2024, 5, 6), QTime(hour, minute, second), Qt::UTC);
+}
+
+// K1DUP of 2024-05-06 10:00 as an ADIF record.
+QString Record(const QString& band, const QString& mode)
+{
+    return QStringLiteral("<CALL:5>K1DUP<QSO_DATE:8>20240506<TIME_ON:4>1000<BAND:%1>%2<MODE:%3>%4<EOR>")
+        .arg(band.size())
+        .arg(band)
+        .arg(mode.size())
+        .arg(mode);
+}
+
+bool FoldedIndexExists()
+{
+    SQLite::Statement q(*App().db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+    q.bind(1, duplicaterule::kFoldedIndex);
+    return q.executeStep() && q.getColumn(0).getInt() == 1;
+}
+
+QString ImportLog()
+{
+    QFile f(QDir(modPaths::GetAppDataFolder()).filePath(QStringLiteral("LastImportLog.csv")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+}
+
+// Runs a file import to its end on the window's own timer.
+void RunImport(Window1& w, const QString& file)
+{
+    w.StartADIFImport(file);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.mImpInProgress, testsupport::kPeerWaitMs);
+}
+
+wndStandardLogger* OpenStandardLogger(Window1& w)
+{
+    w.btnEditRecord_Pressed();
+    auto* logger = qobject_cast<wndStandardLogger*>(w.mStandardLogger.data());
+    if (logger) {
+        logger->txtRSTSent->setText(QStringLiteral("59"));
+        logger->txtRSTRcvd->setText(QStringLiteral("59"));
+        logger->txtFrequency->setText(QStringLiteral("14.250"));
+        logger->txtPower->setText(QStringLiteral("100"));
+    }
+    return logger;
+}
+
+wndPOTALogger* OpenPotaLogger(Window1& w)
+{
+    w.btnPOTA->click();
+    wndPOTALogger* logger = modPOTA::CurrentLogger;
+    if (logger)
+        logger->txtMyPark->setText(QStringLiteral("K-1234"));
+    return logger;
+}
+
+// Either logger saves K1DUP at 10:00:30 and closes.
+template <class Logger>
+QString SaveAndClose(Logger* logger, const QString& band, const QString& mode)
+{
+    if (!logger)
+        return QStringLiteral("no logger");
+    logger->mUtcNow = [] { return utc(10, 0, 30); };
+    logger->txtCallsign->setText(QStringLiteral("K1DUP"));
+    logger->cbBand->setEditText(band);
+    logger->cbMode->setEditText(mode);
+    logger->btnSave_Pressed();
+    logger->close();
+    return {};
+}
+
+} // namespace
+
+class TestDuplicateRule : public QObject {
+    Q_OBJECT
+
+    Window1* w = nullptr;
+
+    // The writer writes K1DUP of 2024-05-06 10:00 with the band and mode
+    // given (in its own way: a file, a datagram's text, a form) and says
+    // how it came out.
+    QString write(const QString& writer, const QString& band, const QString& mode, testsupport::RecordingSeam& seam)
+    {
+        if (writer == "file import") {
+            RunImport(*w, adiftest::writeFile(mDir, QStringLiteral("one.adi"),
+                                              ("<EOH>\n" + Record(band, mode) + "\n").toLatin1()));
+            return seam.messages.join(u'|');
+        }
+        if (writer == "WSJT-X contact") {
+            const auto outcome =
+                w->ImportOneADIFRecord("<programid:6>WSJT-X<EOH>" + Record(band, mode), true, true, QString());
+            return outcome == Window1::ImportOutcome::Duplicate ? QStringLiteral("duplicate")
+                                                                  : QStringLiteral("not a duplicate");
+        }
+        if (writer == "logbook download") {
+            const qint64 added = w->ImportQRZADIFRecords({Record(band, mode)}, QStringLiteral("N0CALL"));
+            return QStringLiteral("added %1").arg(added);
+        }
+        if (writer == "standard logger") {
+            if (const QString failed = SaveAndClose(OpenStandardLogger(*w), band, mode); !failed.isEmpty())
+                return failed;
+        } else if (writer == "POTA logger") {
+            if (const QString failed = SaveAndClose(OpenPotaLogger(*w), band, mode); !failed.isEmpty())
+                return failed;
+        } else if (writer == "record editor, new") {
+            auto* e = new wndADIFDBEditor(w);
+            e->PrepareNewLogEntry();
+            e->txtCallsign->setText(QStringLiteral("K1DUP"));
+            e->txtContactDate->setText(QStringLiteral("2024-05-06"));
+            e->txtContactTime->setText(QStringLiteral("10:00"));
+            e->cbBand->setEditText(band);
+            e->cbMode->setEditText(mode);
+            e->btnSave_Pressed();
+            delete e;
+        } else if (writer == "record editor, edited") {
+            auto* e = new wndADIFDBEditor(w);
+            e->OpenAtPriKey(2);
+            e->cbBand->setEditText(band);
+            e->cbMode->setEditText(mode);
+            e->btnSave_Pressed();
+            delete e;
+        } else if (writer == "bulk edit") {
+            wndEditSelectedQSOs editor(w);
+            editor.SelectedPKs = {2};
+            editor.cbField->setCurrentIndex(0); // Band
+            editor.txtNewValue->setText(band);
+            editor.ApplyBulkEdit();
+        } else {
+            return QStringLiteral("unknown writer");
+        }
+        return seam.messages.join(u'|');
+    }
+
+    QTemporaryDir mDir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        w = &testsupport::openMainWindow();
+        testsupport::PointRigAtNothing();
+        modSettings::UseFLRig = false;
+        modSettings::UserCallsign = QStringLiteral("N0CALL");
+    }
+    void cleanupTestCase() { modFLRig::ResetEndpoint(); }
+
+    // The stored contact is in the form another writer gives it; the
+    // writer's own differs from it in the case of the band, the mode or
+    // both. Nothing is stored or changed, and the writer tells a duplicate
+    // in its own way.
+    void caseTwinIsTheSameContact_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("stored"); // band, mode, own park of key 1 (key 2: 40M when edited)
+        QTest::addColumn<QStringList>("written"); // band, mode
+        QTest::addColumn<QString>("report");
+        const QString saveFailed = QStringLiteral("Save failed: ") + kUnique;
+        QTest::newRow("file import, logger's band") << "file import" << QStringList{"20M", "SSB", ""}
+                                                    << QStringList{"20m", "SSB"} << summary(1, 0, 1);
+        QTest::newRow("file import, typed mode") << "file import" << QStringList{"20m", "ssb", ""}
+                                                 << QStringList{"20M", "SSB"} << summary(1, 0, 1);
+        QTest::newRow("WSJT-X contact") << "WSJT-X contact" << QStringList{"20M", "ft8", ""}
+                                        << QStringList{"20m", "FT8"} << "duplicate";
+        QTest::newRow("logbook download") << "logbook download" << QStringList{"20M", "ssb", ""}
+                                          << QStringList{"20m", "SSB"} << "added 0";
+        QTest::newRow("standard logger") << "standard logger" << QStringList{"20m", "ssb", ""}
+                                         << QStringList{"20m", "SSB"} << saveFailed;
+        QTest::newRow("POTA logger") << "POTA logger" << QStringList{"20m", "SSB", "K-1234"}
+                                     << QStringList{"20M", "ssb"}
+                                     << QStringLiteral("Could not save POTA QSO:\n") + kUnique;
+        QTest::newRow("record editor, new") << "record editor, new" << QStringList{"20m", "ssb", ""}
+                                            << QStringList{"20m", "ssb"} << saveFailed;
+        QTest::newRow("record editor, edited") << "record editor, edited" << QStringList{"20m", "Ssb", ""}
+                                               << QStringList{"20M", "SSB"} << saveFailed;
+        QTest::newRow("bulk edit") << "bulk edit" << QStringList{"20m", "SSB", ""} << QStringList{"20M", "SSB"}
+                                   << QStringLiteral("Bulk edit failed.\n\n") + kUnique;
+    }
+    void caseTwinIsTheSameContact()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, written);
+        QFETCH(QString, report);
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Store(QStringLiteral("K1DUP"), stored[0], stored[1], stored[2]);
+        if (writer == "record editor, edited" || writer == "bulk edit")
+            Store(QStringLiteral("K1DUP"), QStringLiteral("40M"), QStringLiteral("SSB"));
+        w->ReloadContacts();
+        const QList<QStringList> before = Rows();
+
+        QCOMPARE(write(writer, written[0], written[1], seam), report);
+        QCOMPARE(Rows(), before);
+        if (writer == "file import")
+            QVERIFY2(ImportLog().contains(QStringLiteral(
+                         "\"Duplicate ignored\",\"K1DUP\",\"2024-05-06\",\"10:00\",\"20m\",\"SSB\",")),
+                     qPrintable(ImportLog()));
+    }
+
+    // The whole log of contacts the two loggers made, exported and imported
+    // into the same log: all of them duplicates, nothing changed.
+    void ownExportImportsNothing()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        const QStringList bands{"20m", "40m", "15m", "10m", "6m"};
+        if (wndStandardLogger* logger = OpenStandardLogger(*w)) {
+            for (int i = 0; i < bands.size(); ++i) {
+                logger->mUtcNow = [i] { return utc(9, i, 0); };
+                logger->txtCallsign->setText(QStringLiteral("K%1STD").arg(i));
+                logger->cbBand->setEditText(bands[i]);
+                logger->cbMode->setEditText(QStringLiteral("SSB"));
+                logger->btnSave_Pressed();
+            }
+            logger->close();
+        }
+        if (wndPOTALogger* logger = OpenPotaLogger(*w)) {
+            logger->cbBand->setEditText(QStringLiteral("20m"));
+            logger->cbMode->setEditText(QStringLiteral("ssb"));
+            const QStringList parks{QString(), QStringLiteral("K-0001")};
+            for (int i = 0; i < parks.size(); ++i) {
+                logger->mUtcNow = [i] { return utc(11, i, 0); };
+                logger->txtCallsign->setText(QStringLiteral("K1POT"));
+                logger->txtTheirPark->setText(parks[i]);
+                logger->btnSave_Pressed();
+            }
+            logger->close();
+        }
+        QCOMPARE(seam.messages, QStringList());
+        QCOMPARE(t.count("WHERE Band = '20M' AND Mode = 'SSB'"), qint64(1)); // the loggers' own forms
+        QCOMPARE(t.count("WHERE Mode = 'ssb' AND POTA_Logged = 'Y'"), qint64(2));
+        const QList<QStringList> before = Rows();
+        QCOMPARE(before.size(), 7);
+
+        const QString file = mDir.filePath(QStringLiteral("whole.adi"));
+        w->ExportAllRowsToADIF(file);
+        seam.messages.clear();
+        RunImport(*w, file);
+        QCOMPARE(seam.messages, QStringList{summary(7, 0, 7)});
+        QCOMPARE(Rows(), before);
+    }
+
+    // A log stored before the rule holds twins: the start keeps every row
+    // as it is and says nothing; what comes later is held to the rule, the
+    // twins themselves stay editable, and the rule follows when the
+    // operator deletes the earlier of a pair, and through a rebuild.
+    void logHoldingTwinsOpensAndKeepsThem()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        Window1::destroyInstance();
+        const QString file = folders.appData() + "/database/Orvandel.sqlite";
+        startuptest::makeDatabase(file, {});
+        {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec(ContactsSchema::kCreateDupeKeyIndex);
+            db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, "
+                    "My_Call, Comment) VALUES "
+                    "('K1ABC', '2024-01-01', '12:00', '20M', 'SSB', '', '', 'N0CALL', 'logger'), "
+                    "('K1ABC', '2024-01-01', '12:00', '20m', 'SSB', '', '', 'N0CALL', 'import'), "
+                    "('K2ABC', '2024-01-01', '12:05', '20m', 'ssb', 'K-1234', '', 'N0CALL', 'POTA logger'), "
+                    "('K2ABC', '2024-01-01', '12:05', '20m', 'SSB', 'K-1234', '', 'N0CALL', 'import'), "
+                    "('K3ABC', '2024-01-01', '12:10', '20M', 'SSB', NULL, NULL, 'N0CALL', 'no parks'), "
+                    "('K3ABC', '2024-01-01', '12:10', '20m', 'SSB', NULL, NULL, 'N0CALL', 'no parks')");
+        }
+        const auto start = [&] {
+            QVERIFY(App().Event_Opening());
+            QCOMPARE(seam.messages, QStringList());
+            QVERIFY(FoldedIndexExists());
+        };
+        const auto stop = [&seam] {
+            seam.messages.clear();
+            App().Event_Closing();
+            Window1::destroyInstance();
+            Application::closeDb(App().takeDb());
+        };
+        const auto refused = [](const char* band, const char* mode) {
+            try {
+                App().db()->exec(std::string("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, "
+                                             "Mode, My_Sig_Info, Sig_Info, My_Call) VALUES ('K1ABC', "
+                                             "'2024-01-01', '12:00', '")
+                                 + band + "', '" + mode + "', '', '', 'N0CALL')");
+            } catch (const DbError& e) {
+                return errorText(e) == kUnique;
+            }
+            return false;
+        };
+        start();
+        if (QTest::currentTestFailed())
+            return stop();
+        const QList<QStringList> before = Rows();
+        QCOMPARE(before.size(), 6);
+
+        // Held to the rule: the pairs again, and a third form of one; not
+        // a contact with NULL parks (never a duplicate, as before).
+        Window1& main = Window1::instance();
+        QTemporaryDir dir;
+        RunImport(main, adiftest::writeFile(dir, QStringLiteral("again.adi"),
+                                            "<EOH>\n<CALL:5>K1ABC<QSO_DATE:8>20240101<TIME_ON:4>1200<BAND:3>20M"
+                                            "<MODE:3>ssb<EOR>\n<CALL:5>K2ABC<QSO_DATE:8>20240101<TIME_ON:4>1205"
+                                            "<BAND:3>20m<MODE:3>SSB<MY_SIG_INFO:6>K-1234<EOR>\n"));
+        QCOMPARE(seam.messages, QStringList{summary(2, 0, 2)});
+        QVERIFY(refused("20m", "Ssb"));
+        QCOMPARE(Rows(), before);
+        App().db()->exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Call) "
+                         "VALUES ('K3ABC', '2024-01-01', '12:10', '20M', 'SSB', 'N0CALL')");
+        QCOMPARE(Rows().size(), 7);
+        // (Gone again: a rebuild reads NULL as empty, and such twins stop it.)
+        App().db()->exec("DELETE FROM Contacts WHERE PriKey = last_insert_rowid()");
+
+        // Twins stay editable, the one left out of the index too (the
+        // editor stores the band upper-cased: 20m becomes 20M).
+        seam.messages.clear();
+        for (const qint64 key : {1, 4}) {
+            auto* e = new wndADIFDBEditor(&main);
+            e->OpenAtPriKey(key);
+            e->txtComments->setPlainText(QStringLiteral("edited"));
+            e->btnSave_Pressed();
+            delete e;
+        }
+        QCOMPARE(seam.messages, (QStringList{"Record updated.", "Record updated."}));
+        QCOMPARE(App().db()->execAndGet("SELECT COUNT(*) FROM Contacts WHERE Comment = 'edited'").getInt(), 2);
+
+        // The earlier of a pair deleted: from the next start on the later
+        // one holds the rule for both forms.
+        App().db()->exec("DELETE FROM Contacts WHERE PriKey = 1");
+        stop();
+        start();
+        if (QTest::currentTestFailed())
+            return stop();
+        QVERIFY(refused("20M", "SSB"));
+        QCOMPARE(Rows().size(), 5);
+
+        // A rebuild copies the twins as they are and keeps the rule.
+        seam.messages.clear();
+        Window1::instance().StartRebuildDatabase();
+        QTRY_VERIFY_WITH_TIMEOUT(!Window1::instance().mRebuildInProgress, testsupport::kPeerWaitMs);
+        QCOMPARE(seam.messages, QStringList{"Database rebuilt.\n\nRecords processed: 5\nRecords kept: 5\n"
+                                            "The original database was retained as a backup."});
+        QVERIFY(FoldedIndexExists());
+        QVERIFY(refused("20M", "SSB"));
+        QCOMPARE(App().db()->execAndGet("SELECT COUNT(*) FROM Contacts WHERE Callsign = 'K2ABC'").getInt(), 2);
+        stop();
+    }
+};
+
+ORV_TEST_MAIN(TestDuplicateRule)
+#include "test_duplicate_rule.moc"
