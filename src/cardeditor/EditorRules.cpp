@@ -135,23 +135,33 @@ QString baseBeforeDot(const QString& imageField, const QString& blank)
     const int dot = t.indexOf(QLatin1Char('.'));
     return dot >= 0 ? t.left(dot) : t;
 }
+
+
+// Where the picture's folder part ends (-1: the field holds none).
+qsizetype folderEnd(const QString& trimmedField)
+{
+    return std::max(trimmedField.lastIndexOf(QLatin1Char('/')), trimmedField.lastIndexOf(QLatin1Char('\\')));
+}
 } // namespace
 
 QString SuggestedLayoutName(const QString& imageField, const QString& layoutFile)
 {
     const QString t = imageField.trimmed();
-    const qsizetype folderEnd = std::max(t.lastIndexOf(QLatin1Char('/')), t.lastIndexOf(QLatin1Char('\\')));
-    if (folderEnd < 0)
+    const qsizetype end = folderEnd(t);
+    if (end < 0)
         return baseBeforeDot(t, QStringLiteral("MyCard")) + QStringLiteral(".icf");
     const QString layoutName = QFileInfo(layoutFile.trimmed()).fileName();
     if (!layoutName.isEmpty())
         return layoutName;
-    return baseBeforeDot(t.mid(folderEnd + 1), QStringLiteral("MyCard")) + QStringLiteral(".icf");
+    return baseBeforeDot(t.mid(end + 1), QStringLiteral("MyCard")) + QStringLiteral(".icf");
 }
 
 QString SuggestedSampleName(const QString& imageField)
 {
-    return QStringLiteral("Sample_") + baseBeforeDot(imageField, QStringLiteral("SampleCard"))
+    // A folder part would make the suggestion a path ("Sample_/home/...")
+    // or cut it at a dot of a folder ("Sample_.jpg"): the picture's own name counts.
+    const QString t = imageField.trimmed();
+    return QStringLiteral("Sample_") + baseBeforeDot(t.mid(folderEnd(t) + 1), QStringLiteral("SampleCard"))
            + QStringLiteral(".jpg");
 }
 

@@ -255,6 +255,10 @@ private Q_SLOTS:
         // A picture in another folder while no layout file is known: its own name.
         QCOMPARE(editorrules::SuggestedLayoutName(" ../pics/photo.v2.png ", QString()), QStringLiteral("photo.icf"));
         QCOMPARE(editorrules::SuggestedLayoutName("C:\\cards\\", QString()), QStringLiteral("MyCard.icf"));
+        // The sample is named after the picture, whatever folder holds it.
+        QCOMPARE(editorrules::SuggestedSampleName(" ../pics/photo.v2.png "), QStringLiteral("Sample_photo.jpg"));
+        QCOMPARE(editorrules::SuggestedSampleName("/home/op/cards/back.jpg"), QStringLiteral("Sample_back.jpg"));
+        QCOMPARE(editorrules::SuggestedSampleName("C:\\cards\\"), QStringLiteral("Sample_SampleCard.jpg"));
 
         // The active layout's folder when none was opened here; the one
         // opened here once there is one, even if it no longer exists.
