@@ -60,7 +60,8 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
 {
     if (priKey <= 0)
         return false;
-    if (SelectContactByPK(priKey))
+    // Rows read before a write may show the contact where it no longer is.
+    if (!HeldRowsStale() && SelectContactByPK(priKey))
         return true;
     if (!App().db() || mIsLoading)
         return false;
@@ -89,7 +90,7 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     if (!App().db() || mIsLoading)
         return;
     try {
-        CountFilteredContacts();
+        CountFilteredContacts(true);
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("RefreshContactsAndSelect failed:\n") + errorText(e));
         return;
