@@ -305,8 +305,13 @@ void Window1::tmrListCount_Action()
                 if (mCountingCandidates)
                     mSearchCandidates = mTotalRows;
             }
-            if (!mCountPending)
+            if (!mCountPending) {
                 mHasMore = held < mTotalRows;
+                // A move made while the total known before stood may have
+                // gone past the end the count found: the list shows the end.
+                if (lbContacts->rowCount() == 0 && mTotalRows > 0)
+                    JumpToTopRow(mTotalRows - 1);
+            }
         }
         SetScrollBarRange();
         UpdateProcessStatus();

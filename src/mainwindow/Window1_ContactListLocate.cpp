@@ -60,8 +60,7 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
 {
     if (priKey <= 0)
         return false;
-    // Rows read before a write may show the contact where it no longer is.
-    if (!HeldRowsStale() && SelectContactByPK(priKey))
+    if (SelectContactByPK(priKey))
         return true;
     if (!App().db() || mIsLoading)
         return false;

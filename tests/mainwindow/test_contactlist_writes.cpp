@@ -549,21 +549,25 @@ private Q_SLOTS:
         ExpectCounted(w, run.s.expected());
     }
 
-    // A contact written at every tick of the count: each count runs to its
-    // end, the total known never falls back meanwhile, and the last count
-    // ends within two counts' slices of the last write with the scan's
-    // total. Ticks are run here one by one, a write before each.
+    // A contact written at every tick of the count, the list idle or moved
+    // after each write: each count runs to its end, the total known never
+    // falls back meanwhile, and the last count ends within two counts'
+    // slices of the last write with the scan's total. Ticks are run here
+    // one by one, a write before each.
     void countDuringAStreamOfWrites_data()
     {
         QTest::addColumn<int>("path");
-        QTest::newRow("common text") << 0;
-        QTest::newRow("one character") << 2;
-        QTest::newRow("exclude with a text") << 5;
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("common text") << 0 << false;
+        QTest::newRow("common text, moved") << 0 << true;
+        QTest::newRow("one character, moved") << 2 << true;
+        QTest::newRow("exclude with a text") << 5 << false;
     }
 
     void countDuringAStreamOfWrites()
     {
         QFETCH(int, path);
+        QFETCH(bool, moves);
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
         Run run(kSlicedPaths[path], Write::InsertMatching, true, file,
@@ -574,6 +578,13 @@ private Q_SLOTS:
         const qsizetype before = run.s.expected().size();
         for (qint64 i = 0; i < 3 * slices; ++i) {
             run.s.writeOnce();
+            if (moves) {
+                const qint64 row = i % 2 ? 150 : 0;
+                w.JumpToTopRow(row);
+                ExpectShownFrom(w, run.s.expected(), row, "JumpToTopRow", false);
+                if (QTest::currentTestFailed())
+                    return;
+            }
             w.tmrListCount_Action();
             if (i < slices)
                 continue;
@@ -588,6 +599,32 @@ private Q_SLOTS:
             w.tmrListCount_Action();
         QVERIFY2(!w.mCountPending, "still counting two counts after the last write");
         ExpectCounted(w, run.s.expected());
+    }
+
+    // A tenth of the matches deleted through another connection, then the
+    // bar moved to the end the list knew: while it counts again the bar
+    // keeps that range (there are no rows to show there); once the count
+    // has ended the list shows the end it found.
+    void moveBeyondTheEndARecountFinds()
+    {
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        const Path& p = kSlicedPaths[0];
+        Run run(p, Write::Delete, true, file, {});
+        Window1& w = run.w;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        const int barMax = w.sbContacts->maximum();
+        run.other->exec("DELETE FROM Contacts WHERE PriKey % 10 = 0");
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        QVERIFY(expected.size() < run.s.expected().size());
+        w.sbContacts->setValue(barMax);
+        QVERIFY(w.mCountPending);
+        QCOMPARE(w.sbContacts->maximum(), barMax);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectShownFrom(w, expected, qMax<qint64>(0, expected.size() - w.VisibleRowCount()), "the end", false);
+        if (QTest::currentTestFailed())
+            return;
+        ExpectCounted(w, expected);
     }
 
     // A write while the position sample is read: the sample is read again,
