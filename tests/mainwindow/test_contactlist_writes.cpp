@@ -424,7 +424,8 @@ struct Run {
     }
 };
 
-void RunPath(const QList<Path>& paths, const QString& file)
+// Every read after writes, and the moves too when `moves`.
+void RunPath(const QList<Path>& paths, const QString& file, bool moves)
 {
     QFETCH(int, path);
     QFETCH(int, write);
@@ -435,9 +436,8 @@ void RunPath(const QList<Path>& paths, const QString& file)
         QCOMPARE(WayOf(run.w), p.way);
     QVERIFY(!run.s.scan.isEmpty() || p.text.startsWith(u'~'));
     CheckReadsAfterWrites(run.s);
-    if (QTest::currentTestFailed())
-        return;
-    CheckMovesAfterWrites(run.s);
+    if (moves && !QTest::currentTestFailed())
+        CheckMovesAfterWrites(run.s);
 }
 
 // The count, the "Records:" line and the bar are those of the scan, and so
@@ -506,7 +506,7 @@ private Q_SLOTS:
     {
         const QString file = testsupport::OpenContactsDb(MixedLog(700), QStringLiteral("small.sqlite"));
         listindexes::Ensure(*App().db());
-        RunPath(kSmallLogPaths, file);
+        RunPath(kSmallLogPaths, file, true);
     }
 
     void writesOnALargeLog_data() { AddRows(kLargeLogPaths); }
@@ -516,7 +516,23 @@ private Q_SLOTS:
         // Each row writes to a copy of its own.
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
-        RunPath(kLargeLogPaths, file);
+        RunPath(kLargeLogPaths, file, false);
+    }
+
+    // The moves after writes on the large log, where the count of each
+    // filter runs in slices and a move begins it anew.
+    void movesAfterWritesOnALargeLog_data() { AddRows(kSlicedPaths); }
+
+    void movesAfterWritesOnALargeLog()
+    {
+        QFETCH(int, path);
+        QFETCH(int, write);
+        QFETCH(bool, secondConnection);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        Run run(kSlicedPaths[path], kWrites[write].first, secondConnection, file, {});
+        QVERIFY(run.w.mCountPending);
+        CheckMovesAfterWrites(run.s);
     }
 
     // A write while the count runs in slices, the count then left to end
@@ -535,7 +551,8 @@ private Q_SLOTS:
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
         const Path& p = kSlicedPaths[path];
-        Run run(p, kWrites[write].first, secondConnection, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Run run(p, kWrites[write].first, secondConnection, file,
+                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
         Window1& w = run.w;
         QVERIFY(w.mCountPending);
         if (p.way != Way::Any)
@@ -588,10 +605,11 @@ private Q_SLOTS:
             w.tmrListCount_Action();
             if (i < slices)
                 continue;
-            QVERIFY2(w.mTotalRows >= before, qPrintable(QStringLiteral("tick %1: %2 contacts known, %3 before the writes")
-                                                             .arg(i)
-                                                             .arg(w.mTotalRows)
-                                                             .arg(before)));
+            QVERIFY2(w.mTotalRows >= before,
+                     qPrintable(QStringLiteral("tick %1: %2 contacts known, %3 before the writes")
+                                    .arg(i)
+                                    .arg(w.mTotalRows)
+                                    .arg(before)));
             QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, w.mTotalRows - w.VisibleRowCount())));
         }
         qint64 ticks = 0;
