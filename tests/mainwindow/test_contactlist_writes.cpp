@@ -494,6 +494,19 @@ const QList<Path> kSlicedPaths = {
     {"exclude with a text", "ft8", true, 0, false, Way::Streamed},
 };
 
+// The row's filter counted in slices, over a fresh copy of the large log;
+// none when the copy could not be made.
+std::unique_ptr<Run> SlicedRun(const std::function<void(Window1&)>& beforeSearch)
+{
+    QFETCH(int, path);
+    QFETCH(int, write);
+    QFETCH(bool, secondConnection);
+    const QString file = testsupport::OpenGeneratedLogCopy(40000);
+    if (file.isEmpty())
+        return nullptr;
+    return std::make_unique<Run>(kSlicedPaths[path], kWrites[write].first, secondConnection, file, beforeSearch);
+}
+
 } // namespace
 
 class TestContactListWrites : public QObject {
@@ -525,14 +538,9 @@ private Q_SLOTS:
 
     void movesAfterWritesOnALargeLog()
     {
-        QFETCH(int, path);
-        QFETCH(int, write);
-        QFETCH(bool, secondConnection);
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
-        Run run(kSlicedPaths[path], kWrites[write].first, secondConnection, file, {});
-        QVERIFY(run.w.mCountPending);
-        CheckMovesAfterWrites(run.s);
+        const auto run = SlicedRun({});
+        QVERIFY(run && run->w.mCountPending);
+        CheckMovesAfterWrites(run->s);
     }
 
     // A write while the count runs in slices, the count then left to end
@@ -545,25 +553,19 @@ private Q_SLOTS:
 
     void writeWhileCounting()
     {
-        QFETCH(int, path);
-        QFETCH(int, write);
-        QFETCH(bool, secondConnection);
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
-        const Path& p = kSlicedPaths[path];
-        Run run(p, kWrites[write].first, secondConnection, file,
-                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
-        Window1& w = run.w;
+        const auto run = SlicedRun([](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        QVERIFY(run);
+        Window1& w = run->w;
         QVERIFY(w.mCountPending);
-        if (p.way != Way::Any)
-            QCOMPARE(WayOf(w), p.way);
+        if (run->s.path.way != Way::Any)
+            QCOMPARE(WayOf(w), run->s.path.way);
         // All but the last slice counted: the write falls among the keys counted.
         for (int i = 0; i < 1000 && w.mCountPending && w.mCountedThrough + w.mCountSliceKeys < w.mCountEnd; ++i)
             w.tmrListCount_Action();
         QVERIFY(w.mCountPending);
-        run.s.writeOnce();
+        run->s.writeOnce();
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
-        ExpectCounted(w, run.s.expected());
+        ExpectCounted(w, run->s.expected());
     }
 
     // A contact written at every tick of the count, the list idle or moved
