@@ -320,17 +320,31 @@ public:
     // matches spread evenly over them): a page is walked to from the nearer end.
     std::vector<double> mFarMatchPlaces;
     // A count too slow to wait for runs in slices once the first page is
-    // shown; meanwhile mTotalRows holds what is known so far.
+    // shown; meanwhile mTotalRows holds what is known so far: the count so
+    // far, and while the same list is counted again after a write, never
+    // less than the total known before it (mCountFloor), so that the bar
+    // keeps its range. A count overtaken by a write runs to its end and then
+    // counts once more (mCountStamp: the log as it began).
     bool mCountPending = false;
     qint64 mCountedThrough = 0;
     qint64 mCountEnd = 0;
     qint64 mCountSoFar = 0;
+    qint64 mCountFloor = 0;
+    dbstamp::WriteStamp mCountStamp;
+    // Keys counted per slice.
+    qint64 mCountSliceKeys = 20000;
     // The statement counting one key range (its bounds are the last two
     // "?") and its values; whether it counts the search index's candidates.
     QString mCountSql;
     QStringList mCountArgs;
     bool mCountingCandidates = false;
     QTimer* tmrListCount = nullptr;
+    // Set while a new plan of the count may take over the count in slices
+    // that runs (the same statement goes on where it was).
+    bool mCountMayCarryOn = false;
+    // The log as the rows held were read: once it has changed, a move
+    // among them reads them again.
+    dbstamp::WriteStamp mHeldStamp;
     // A sparse sample of the list's order, so that a located contact is
     // placed, and a page far from both ends read, without passing every row
     // before it. Read between events once a locate or a far page found none
@@ -436,6 +450,8 @@ public:
     void tmrUpdateSelection_Action();
     void tmrSearchDebounce_Action();
     void sbContacts_ValueChanged();
+    // Counts the next slice of a count in slices.
+    void tmrListCount_Action();
     void sfSearch_TextChanged();
     void sfSearch_Pressed();
     void chkExclude_ValueChanged();
@@ -443,6 +459,11 @@ public:
 
 private:
     void SwitchToPage(qint64 start);
+    // Replaces the rows held by the page at `start`, keeping the selection
+    // made across pages.
+    void ReplaceHeldRows(qint64 start);
+    // Whether rows are held that were read before the log last changed.
+    bool HeldRowsStale();
     void FitKeyColumnToLargestKey();
     // Appends the page that follows the rows held (their first row stays).
     void AppendFollowingPage();
@@ -457,8 +478,9 @@ private:
     void BuildFilterOf(bool exclude, const QString& searchText);
     // Counts the filtered contacts into mTotalRows, or starts the count in
     // slices when it would hold the window up; the filter is built anew
-    // first when the log changed since it was.
-    void CountFilteredContacts();
+    // first when the log changed since it was. A `recount` counts the same
+    // list again: the total known stands until the count in slices passes it.
+    void CountFilteredContacts(bool recount);
     // Counts anew (and sizes the scroll bar) when the log changed since the
     // count: every read of the list calls it first. True when it counted.
     bool RecountIfLogChanged();
@@ -466,7 +488,6 @@ private:
     // Counts the search index's matches that pass the filter, in slices.
     void CountMatchesInSlices();
     void StopDeferredCount();
-    void tmrListCount_Action();
     // The filter's form to read `rowsNeeded` rows with: through the search
     // index or along the list's order.
     std::pair<QString, QStringList> PlanFilter(qint64 rowsNeeded) const;

@@ -136,6 +136,8 @@ bool Window1::LoadNextPage()
     try {
         // Counted before the log changed, the far end and the plan are off.
         RecountIfLogChanged();
+        if (wasEmpty)
+            mHeldStamp = dbstamp::Of(*App().db());
         std::vector<ContactListModel::Row> rows;
         rows.reserve(size_t(mPageSize));
         // Rows read before an error stay in the list.
@@ -270,7 +272,7 @@ void Window1::RefreshContactsScrollBar()
         return;
     }
     BuildWhereClause();
-    CountFilteredContacts();
+    CountFilteredContacts(false);
     SetScrollBarRange();
     UpdateProcessStatus();
 }

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -28,8 +29,6 @@ namespace {
 
 // Counted at once up to this many rows to test (about 30 ms).
 constexpr qint64 kCountAtOnce = 30000;
-// Keys per slice of a count in slices.
-constexpr qint64 kCountSlice = 20000;
 // A run of one or two characters whose terms hold more contacts than this
 // is left out of the search index's query: reading them would take longer
 // than the list's order needs to find a page of its matches.
@@ -74,8 +73,14 @@ std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded) const
     return {mWhereClause, mWhereArgs};
 }
 
-void Window1::CountFilteredContacts()
+void Window1::CountFilteredContacts(bool recount)
 {
+    // A count in slices that runs goes on where it was when the plan below
+    // counts the same way: writes that keep coming would otherwise restart
+    // it for ever. Having begun before them, it counts once more at its end.
+    mCountMayCarryOn = mCountPending;
+    auto carryOnDecided = qScopeGuard([this] { mCountMayCarryOn = false; });
+    mCountFloor = recount ? mTotalRows : 0;
     StopDeferredCount();
     mSearchCandidates = -1;
     mStreamedSearch = false;
@@ -216,7 +221,7 @@ bool Window1::RecountIfLogChanged()
 {
     if (!App().db() || dbstamp::Of(*App().db()) == mListStamp)
         return false;
-    CountFilteredContacts();
+    CountFilteredContacts(true);
     SetScrollBarRange();
     UpdateProcessStatus();
     return true;
@@ -235,15 +240,20 @@ void Window1::CountMatchesInSlices()
 
 void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates)
 {
-    SQLite::Database& db = *App().db();
-    mCountingCandidates = countingCandidates;
-    mCountSql = sql;
-    mCountArgs = args;
-    const auto keys = listindexes::KeyBounds(db);
-    mCountedThrough = keys ? keys->first - 1 : 0;
-    mCountEnd = keys ? keys->second : 0;
-    mCountSoFar = 0;
-    mTotalRows = 0;
+    const bool carryOn = mCountMayCarryOn && countingCandidates == mCountingCandidates && sql == mCountSql
+                         && args == mCountArgs;
+    if (!carryOn) {
+        SQLite::Database& db = *App().db();
+        mCountingCandidates = countingCandidates;
+        mCountSql = sql;
+        mCountArgs = args;
+        const auto keys = listindexes::KeyBounds(db);
+        mCountedThrough = keys ? keys->first - 1 : 0;
+        mCountEnd = keys ? keys->second : 0;
+        mCountSoFar = 0;
+        mCountStamp = dbstamp::Of(db);
+    }
+    mTotalRows = qMax(mCountSoFar, mCountFloor);
     mCountPending = true;
     if (!tmrListCount) {
         tmrListCount = new QTimer(this);
@@ -269,10 +279,7 @@ void Window1::tmrListCount_Action()
         }
         if (mIsLoading)
             return;
-        // Written meanwhile: what was counted may have changed.
-        if (RecountIfLogChanged())
-            return;
-        const qint64 upper = qMin(mCountedThrough + kCountSlice, mCountEnd);
+        const qint64 upper = qMin(mCountedThrough + qMax<qint64>(mCountSliceKeys, 1), mCountEnd);
         SQLite::Statement q(*App().db(), mCountSql.toStdString());
         const int next = ContactListQuery::BindFilter(q, mCountArgs);
         q.bind(next, int64_t(mCountedThrough));
@@ -283,14 +290,28 @@ void Window1::tmrListCount_Action()
         stop.dismiss();
         mCountedThrough = upper;
         const qint64 held = mHeldStart + lbContacts->rowCount();
-        if (mCountedThrough >= mCountEnd) {
-            StopDeferredCount();
-            mTotalRows = mCountSoFar;
-            if (mCountingCandidates)
-                mSearchCandidates = mTotalRows;
-            mHasMore = held < mTotalRows;
+        if (mCountedThrough < mCountEnd) {
+            mTotalRows = std::max({mCountSoFar, held, mCountFloor});
         } else {
-            mTotalRows = qMax(mCountSoFar, held);
+            StopDeferredCount();
+            if (dbstamp::Of(*App().db()) != mCountStamp) {
+                // Written while it counted: the ranges counted before the
+                // write may have changed since. What it found stands until
+                // the log is counted once more, now.
+                mTotalRows = qMax(mCountSoFar, held);
+                CountFilteredContacts(true);
+            } else {
+                mTotalRows = mCountSoFar;
+                if (mCountingCandidates)
+                    mSearchCandidates = mTotalRows;
+            }
+            if (!mCountPending) {
+                mHasMore = held < mTotalRows;
+                // A move made while the total known before stood may have
+                // gone past the end the count found: the list shows the end.
+                if (lbContacts->rowCount() == 0 && mTotalRows > 0)
+                    JumpToTopRow(mTotalRows - 1);
+            }
         }
         SetScrollBarRange();
         UpdateProcessStatus();

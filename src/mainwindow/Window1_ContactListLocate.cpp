@@ -89,7 +89,7 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     if (!App().db() || mIsLoading)
         return;
     try {
-        CountFilteredContacts();
+        CountFilteredContacts(true);
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("RefreshContactsAndSelect failed:\n") + errorText(e));
         return;

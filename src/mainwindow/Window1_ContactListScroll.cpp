@@ -2,6 +2,7 @@
 // filtered log while the list holds one page (or the pages appended to it).
 #include "mainwindow/Window1.h"
 
+#include "core/App.h"
 #include "mainwindow/ContactListGuard.h"
 #include "mainwindow/ContactListView.h"
 
@@ -77,24 +78,18 @@ void Window1::HoldRowsThrough(qint64 end)
         AppendFollowingPage();
 }
 
+bool Window1::HeldRowsStale()
+{
+    return lbContacts->rowCount() > 0 && App().db() && dbstamp::Of(*App().db()) != mHeldStamp;
+}
+
 void Window1::sbContacts_ValueChanged()
 {
     Guarded(QStringLiteral("Scrolling"), [&] {
         if (mSuppressScrollSync || mIsLoading)
             return;
-        RecountIfLogChanged();
-        const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
-        const qint64 v = std::clamp<qint64>(sbContacts->value(), 0, maxTop);
-        // A position among the rows held only scrolls the list; any other
-        // position loads its page.
-        if (v < mHeldStart || v >= mHeldStart + lbContacts->rowCount())
-            SwitchToPage(PageStartOf(v, mPageSize));
-        HoldRowsThrough(v + VisibleRowCount());
-        if (lbContacts->rowCount() > 0) {
-            lbContacts->setScrollPosition(
-                int(qMin<qint64>(qMax<qint64>(0, v - mHeldStart), lbContacts->rowCount() - 1)));
-            SetScrollBarValue(v);
-        }
+        // Taken before anything is counted anew, which sets the bar's range.
+        JumpToTopRow(sbContacts->value());
     });
 }
 
@@ -102,12 +97,17 @@ void Window1::JumpToTopRow(qint64 row)
 {
     if (mIsLoading)
         return;
-    // The last row is that of the log as it is now.
+    // The last row is that of the log as it is now; while it is counted
+    // again, the total known before stands.
     RecountIfLogChanged();
     const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
     row = std::clamp<qint64>(row, 0, maxTop);
+    // A row among the rows held only scrolls the list, unless they were
+    // read before a write; any other row loads its page.
     if (row < mHeldStart || row >= mHeldStart + lbContacts->rowCount())
         SwitchToPage(PageStartOf(row, mPageSize));
+    else if (HeldRowsStale())
+        ReplaceHeldRows(PageStartOf(row, mPageSize));
     HoldRowsThrough(row + VisibleRowCount());
     const qint64 p = qMax<qint64>(0, row - mHeldStart);
     if (lbContacts->rowCount() == 0)
@@ -154,6 +154,9 @@ bool Window1::lbContacts_MouseWheel(int, int, int, int deltaY)
                 Guarded(QStringLiteral("Scrolling"), [&] { SyncExternalScrollBar(); });
             });
             consumed = true;
+        } else if (HeldRowsStale()) {
+            // The list scrolls by its own step, among rows read after the write.
+            JumpToTopRow(absolute);
         }
     });
     return consumed;
@@ -170,8 +173,14 @@ void Window1::CheckLazyLoad()
 {
     if (!mAllowScrollLoad || mIsLoading || !mHasMore)
         return;
+    if (lbContacts->rowCount() == 0)
+        return;
+    // Rows read before a write may have moved: the page that follows them
+    // could repeat one or leave one out.
+    if (HeldRowsStale())
+        JumpToTopRow(mHeldStart + lbContacts->scrollPosition());
     const int rows = lbContacts->rowCount();
-    if (rows == 0)
+    if (rows == 0 || !mHasMore)
         return;
     if (lbContacts->scrollPosition() + VisibleRowCount() < rows - 35)
         return;

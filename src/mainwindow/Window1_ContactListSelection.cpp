@@ -84,31 +84,33 @@ void Window1::LoadContactPagePreservingSelection(qint64 start)
 {
     if (mIsLoading)
         return;
-    CaptureVisibleContactSelection();
-    {
-        const bool saved = mSuppressSelectionWork;
-        mChangingSelectionPage = true;
-        mSuppressSelectionWork = true;
-        auto restore = qScopeGuard([&] {
-            mSuppressSelectionWork = saved;
-            mChangingSelectionPage = false;
-        });
-        // The current contact's row may leave the screen: its lookup goes.
-        tmrLookupTimer->stop();
-        mHasQRZData = false;
-        ConRightPanel1->SetHasQRZData(false);
-        ClearCurrentQRZRecord();
-        NewQRZUserRecord();
-        ConRightPanel1->lblUserEmail->clear();
-        HideQRZDetails();
-
-        lbContacts->removeAllRows();
-        mPageOffset = start;
-        mHasMore = true;
-        LoadNextPage();
-        RestoreVisibleContactSelection();
-    }
+    // The current contact's row may leave the screen: its lookup goes.
+    tmrLookupTimer->stop();
+    mHasQRZData = false;
+    ConRightPanel1->SetHasQRZData(false);
+    ClearCurrentQRZRecord();
+    NewQRZUserRecord();
+    ConRightPanel1->lblUserEmail->clear();
+    HideQRZDetails();
+    ReplaceHeldRows(start);
     UpdateProcessStatus();
+}
+
+void Window1::ReplaceHeldRows(qint64 start)
+{
+    CaptureVisibleContactSelection();
+    const bool saved = mSuppressSelectionWork;
+    mChangingSelectionPage = true;
+    mSuppressSelectionWork = true;
+    auto restore = qScopeGuard([&] {
+        mSuppressSelectionWork = saved;
+        mChangingSelectionPage = false;
+    });
+    lbContacts->removeAllRows();
+    mPageOffset = start;
+    mHasMore = true;
+    LoadNextPage();
+    RestoreVisibleContactSelection();
 }
 
 void Window1::SelectAllGridRows()

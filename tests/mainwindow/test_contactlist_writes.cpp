@@ -1,13 +1,17 @@
 // After a write, every read of the list equals a plain LIKE / ORDER BY scan
 // of the log as it is then: the count, the reloaded page, pages far down,
-// the keys of a select-all and the place of a located contact on a page's
-// first or last row. Whatever stands in for the query (the search index's
-// terms of a short text, the keys a count read, the matches held for a far
-// walk, the count itself) was made before the write; the reads must not
-// go by it. Each way the list reads a search is tried, on a small log and
-// on one over the large-log mark, with writes from this connection and
-// from another, read at once and after the record editor's reload.
+// the keys of a select-all, the place of a located contact on a page's
+// first or last row, and a move of the scroll bar, the wheel or
+// JumpToTopRow from rows held before the write. Whatever stands in for the
+// query (the search index's terms of a short text, the keys a count read,
+// the matches held for a far walk, the count itself, the rows held) was
+// made before the write; the reads must not go by it. Each way the list
+// reads a search is tried, on a small log and on one over the large-log
+// mark, with writes from this connection and from another, read at once
+// and after the record editor's reload. A count in slices that a write
+// overtakes, or a stream of writes, ends with the scan's total.
 #include "ContactListFixture.h"
+#include "Deadlines.h"
 #include "GeneratedLog.h"
 #include "ListScan.h"
 #include "TestMain.h"
@@ -20,6 +24,7 @@
 #include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -273,13 +278,112 @@ void CheckReadsAfterWrites(Scenario& s)
     }
 }
 
-void AddRows(const QList<Path>& paths)
+// How the list is moved as the first read after a write.
+enum class Move { Bar, BarFar, Jump, JumpFar, Wheel, WheelBack, WheelOn };
+
+const std::pair<Move, const char*> kMoves[] = {
+    {Move::Bar, "scroll bar among the rows held"}, {Move::BarFar, "scroll bar far down"},
+    {Move::Jump, "JumpToTopRow among the rows held"}, {Move::JumpFar, "JumpToTopRow far down"},
+    {Move::Wheel, "wheel among the rows held"},       {Move::WheelBack, "wheel to the page before"},
+    {Move::WheelOn, "wheel to the page after"}};
+
+// The list shows `row` at its top, every row it holds read after the
+// write, and the bar stands at it (at its end for a last page shown from
+// its first row), at once or, after the wheel's step on, when the next
+// events have run.
+void ExpectShownFrom(Window1& w, const QList<qint64>& expected, qint64 row, const char* move, bool barLater)
 {
+    const QList<qint64> held = listtest::HeldKeys(w);
+    QVERIFY2(!held.isEmpty(), move);
+    QVERIFY2(held == expected.mid(w.mHeldStart, held.size()), move);
+    QVERIFY2(w.mHeldStart + w.lbContacts->scrollPosition() == row,
+             qPrintable(QStringLiteral("%1: top row %2, not %3")
+                            .arg(QLatin1String(move))
+                            .arg(w.mHeldStart + w.lbContacts->scrollPosition())
+                            .arg(row)));
+    const int bar = int(qMin<qint64>(row, qMax<qint64>(0, expected.size() - w.VisibleRowCount())));
+    if (barLater)
+        QTRY_COMPARE_WITH_TIMEOUT(w.sbContacts->value(), bar, testsupport::kPeerWaitMs);
+    else
+        QCOMPARE(w.sbContacts->value(), bar);
+}
+
+// Each move as the first read after a write, from rows read before it:
+// page 0 at its top, page 400 at its top for the wheel's step back, page
+// 0 at its bottom for the wheel's step on. The count of the log before
+// the write is known (a write a move finds makes it count again).
+void CheckMovesAfterWrites(Scenario& s)
+{
+    Window1& w = s.w;
+    const qint64 visible = w.VisibleRowCount();
+    for (const auto& [move, name] : kMoves) {
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        if (move == Move::WheelBack)
+            w.JumpToTopRow(2 * w.mPageSize);
+        else
+            w.LoadContactPagePreservingSelection(0);
+        if (move == Move::WheelOn)
+            w.lbContacts->setScrollPosition(qMax(0, w.lbContacts->rowCount() - int(visible)));
+        const qint64 heldStart = w.mHeldStart;
+        const int heldRows = w.lbContacts->rowCount();
+        const bool atTop = w.lbContacts->scrollPosition() == 0;
+        const int barMax = w.sbContacts->maximum();
+        s.writeOnce();
+        const QList<qint64> expected = s.expected();
+        const qint64 lastTop = qMax<qint64>(0, expected.size() - visible);
+        qint64 row = 0;
+        switch (move) {
+        case Move::Bar:
+        case Move::BarFar:
+            row = qMin<qint64>(qMin<qint64>(move == Move::Bar ? 197 : expected.size() * 2 / 3, lastTop), barMax);
+            if (row <= 0)
+                continue;
+            w.sbContacts->setValue(int(row));
+            break;
+        case Move::Jump:
+        case Move::JumpFar:
+            row = qMin<qint64>(move == Move::Jump ? 150 : expected.size() * 2 / 3, lastTop);
+            if (row <= 0)
+                continue;
+            w.JumpToTopRow(row);
+            break;
+        case Move::Wheel:
+            if (heldRows <= visible)
+                continue;
+            QVERIFY2(!w.lbContacts_MouseWheel(0, 0, 0, 120), name);  // the list scrolls by itself
+            break;
+        case Move::WheelBack:
+            if (heldStart == 0 || !atTop)
+                continue;
+            row = qMin(heldStart - w.mPageSize, lastTop);
+            QVERIFY2(w.lbContacts_MouseWheel(0, 0, 0, -120), name);
+            break;
+        case Move::WheelOn:
+            if (heldRows < w.mPageSize || expected.size() <= w.mPageSize)
+                continue;
+            row = qMin<qint64>(w.mPageSize, (expected.size() - 1) / w.mPageSize * w.mPageSize);
+            QVERIFY2(w.lbContacts_MouseWheel(0, 0, 0, 120), name);
+            break;
+        }
+        ExpectShownFrom(w, expected, row, name, move == Move::WheelOn);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void AddRows(const QList<Path>& paths, QList<Write> writes = {})
+{
+    if (writes.isEmpty()) {
+        for (const auto& write : kWrites)
+            writes << write.first;
+    }
     QTest::addColumn<int>("path");
     QTest::addColumn<int>("write");
     QTest::addColumn<bool>("secondConnection");
     for (int p = 0; p < paths.size(); ++p) {
         for (int k = 0; k < int(std::size(kWrites)); ++k) {
+            if (!writes.contains(kWrites[k].first))
+                continue;
             // Each write comes from either connection on some path.
             const bool second = (p + k) % 2 == 1;
             QTest::newRow(qPrintable(QStringLiteral("%1: %2%3")
@@ -290,29 +394,68 @@ void AddRows(const QList<Path>& paths)
     }
 }
 
-void RunPath(const QList<Path>& paths, const QString& file)
+// The list of the row's path over the open log `file`, and the connection
+// its writes come through.
+struct Run {
+    std::unique_ptr<SQLite::Database> other;
+    Window1& w;
+    Scenario s;
+    Run(const Path& p, Write write, bool secondConnection, const QString& file,
+        const std::function<void(Window1&)>& beforeSearch)
+        : other(Open(file, secondConnection)), w(listtest::OpenWindow()), s{w, p, write, other ? *other : *App().db()}
+    {
+        SetExclude(w, p.exclude);
+        SetSort(w, p.column, p.ascending);
+        if (beforeSearch)
+            beforeSearch(w);
+        w.ApplySearchFilter(p.text);
+        s.scan = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+    }
+    ~Run() { Window1::destroyInstance(); }
+
+    static std::unique_ptr<SQLite::Database> Open(const QString& file, bool secondConnection)
+    {
+        App().db()->exec("PRAGMA journal_mode=WAL");
+        if (!secondConnection)
+            return nullptr;
+        auto db = std::make_unique<SQLite::Database>(file.toStdString(), SQLite::OPEN_READWRITE);
+        db->setBusyTimeout(10000);
+        return db;
+    }
+};
+
+// Every read after writes, and the moves too when `moves`.
+void RunPath(const QList<Path>& paths, const QString& file, bool moves)
 {
     QFETCH(int, path);
     QFETCH(int, write);
     QFETCH(bool, secondConnection);
-    App().db()->exec("PRAGMA journal_mode=WAL");
-    Window1& w = listtest::OpenWindow();
-    auto closeWindow = qScopeGuard([] { Window1::destroyInstance(); });
     const Path& p = paths[path];
-    SetExclude(w, p.exclude);
-    SetSort(w, p.column, p.ascending);
-    w.ApplySearchFilter(p.text);
+    Run run(p, kWrites[write].first, secondConnection, file, {});
     if (p.way != Way::Any)
-        QCOMPARE(WayOf(w), p.way);
-    std::unique_ptr<SQLite::Database> other;
-    if (secondConnection) {
-        other = std::make_unique<SQLite::Database>(file.toStdString(), SQLite::OPEN_READWRITE);
-        other->setBusyTimeout(10000);
-    }
-    Scenario s{w, p, kWrites[write].first, other ? *other : *App().db()};
-    QVERIFY(!s.scan.isEmpty() || p.text.startsWith(u'~'));
-    CheckReadsAfterWrites(s);
+        QCOMPARE(WayOf(run.w), p.way);
+    QVERIFY(!run.s.scan.isEmpty() || p.text.startsWith(u'~'));
+    CheckReadsAfterWrites(run.s);
+    if (moves && !QTest::currentTestFailed())
+        CheckMovesAfterWrites(run.s);
 }
+
+// The count, the "Records:" line and the bar are those of the scan, and so
+// is the first page read after them.
+void ExpectCounted(Window1& w, const QList<qint64>& expected)
+{
+    QCOMPARE(w.mTotalRows, expected.size());
+    QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())),
+             qPrintable(listtest::StatusLine(w)));
+    QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, expected.size() - w.VisibleRowCount())));
+    const qint64 far = qint64(expected.size()) * 3 / 4 / w.mPageSize * w.mPageSize;
+    w.LoadContactPagePreservingSelection(far);
+    QCOMPARE(listtest::HeldKeys(w), expected.mid(far, w.mPageSize));
+}
+
+// Keys counted per slice in the tests of a count in slices: ten slices
+// over the large log.
+constexpr qint64 kTestSliceKeys = 4000;
 
 const QList<Path> kSmallLogPaths = {
     {"one character", "ü", false, 14, true, Way::Any},
@@ -341,6 +484,29 @@ const QList<Path> kLargeLogPaths = {
     {"no search, exclude", "", true, 4, true, Way::Any},
 };
 
+// Filters counted in slices on the large log.
+const QList<Path> kSlicedPaths = {
+    {"common text", "FT8", false, 1, true, Way::Any},
+    {"band", "20m", false, 0, false, Way::Any},
+    {"one character", "q", false, 14, true, Way::Any},
+    {"two characters", "1b", false, 2, false, Way::Any},
+    {"common word", "grüße", false, 0, true, Way::Any},
+    {"exclude with a text", "ft8", true, 0, false, Way::Streamed},
+};
+
+// The row's filter counted in slices, over a fresh copy of the large log;
+// none when the copy could not be made.
+std::unique_ptr<Run> SlicedRun(const std::function<void(Window1&)>& beforeSearch)
+{
+    QFETCH(int, path);
+    QFETCH(int, write);
+    QFETCH(bool, secondConnection);
+    const QString file = testsupport::OpenGeneratedLogCopy(40000);
+    if (file.isEmpty())
+        return nullptr;
+    return std::make_unique<Run>(kSlicedPaths[path], kWrites[write].first, secondConnection, file, beforeSearch);
+}
+
 } // namespace
 
 class TestContactListWrites : public QObject {
@@ -353,7 +519,7 @@ private Q_SLOTS:
     {
         const QString file = testsupport::OpenContactsDb(MixedLog(700), QStringLiteral("small.sqlite"));
         listindexes::Ensure(*App().db());
-        RunPath(kSmallLogPaths, file);
+        RunPath(kSmallLogPaths, file, true);
     }
 
     void writesOnALargeLog_data() { AddRows(kLargeLogPaths); }
@@ -363,7 +529,162 @@ private Q_SLOTS:
         // Each row writes to a copy of its own.
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
-        RunPath(kLargeLogPaths, file);
+        RunPath(kLargeLogPaths, file, false);
+    }
+
+    // The moves after writes on the large log, where the count of each
+    // filter runs in slices and a move begins it anew.
+    void movesAfterWritesOnALargeLog_data() { AddRows(kSlicedPaths); }
+
+    void movesAfterWritesOnALargeLog()
+    {
+        const auto run = SlicedRun({});
+        QVERIFY(run && run->w.mCountPending);
+        CheckMovesAfterWrites(run->s);
+    }
+
+    // A write while the count runs in slices, the count then left to end
+    // between events with no read of the list: it counts once more and
+    // ends with the scan's total.
+    void writeWhileCounting_data()
+    {
+        AddRows(kSlicedPaths, {Write::InsertMatching, Write::EditSearchedColumn, Write::Delete});
+    }
+
+    void writeWhileCounting()
+    {
+        const auto run = SlicedRun([](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        QVERIFY(run);
+        Window1& w = run->w;
+        QVERIFY(w.mCountPending);
+        if (run->s.path.way != Way::Any)
+            QCOMPARE(WayOf(w), run->s.path.way);
+        // All but the last slice counted: the write falls among the keys counted.
+        for (int i = 0; i < 1000 && w.mCountPending && w.mCountedThrough + w.mCountSliceKeys < w.mCountEnd; ++i)
+            w.tmrListCount_Action();
+        QVERIFY(w.mCountPending);
+        run->s.writeOnce();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectCounted(w, run->s.expected());
+    }
+
+    // A contact written at every tick of the count, the list idle or moved
+    // after each write: each count runs to its end, the total known never
+    // falls back meanwhile, and the last count ends within two counts'
+    // slices of the last write with the scan's total. Ticks are run here
+    // one by one, a write before each.
+    void countDuringAStreamOfWrites_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("common text") << 0 << false;
+        QTest::newRow("common text, moved") << 0 << true;
+        QTest::newRow("one character, moved") << 2 << true;
+        QTest::newRow("exclude with a text") << 5 << false;
+    }
+
+    void countDuringAStreamOfWrites()
+    {
+        QFETCH(int, path);
+        QFETCH(bool, moves);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        Run run(kSlicedPaths[path], Write::InsertMatching, true, file,
+                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QVERIFY(w.mCountPending);
+        const qint64 slices = (w.mCountEnd - w.mCountedThrough + kTestSliceKeys - 1) / kTestSliceKeys;
+        const qsizetype before = run.s.expected().size();
+        for (qint64 i = 0; i < 3 * slices; ++i) {
+            run.s.writeOnce();
+            if (moves) {
+                const qint64 row = i % 2 ? 150 : 0;
+                w.JumpToTopRow(row);
+                ExpectShownFrom(w, run.s.expected(), row, "JumpToTopRow", false);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            w.tmrListCount_Action();
+            if (i < slices)
+                continue;
+            QVERIFY2(w.mTotalRows >= before,
+                     qPrintable(QStringLiteral("tick %1: %2 contacts known, %3 before the writes")
+                                    .arg(i)
+                                    .arg(w.mTotalRows)
+                                    .arg(before)));
+            QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, w.mTotalRows - w.VisibleRowCount())));
+        }
+        qint64 ticks = 0;
+        for (; w.mCountPending && ticks <= 2 * (slices + 1); ++ticks)
+            w.tmrListCount_Action();
+        QVERIFY2(!w.mCountPending, "still counting two counts after the last write");
+        ExpectCounted(w, run.s.expected());
+    }
+
+    // A tenth of the matches deleted through another connection, then the
+    // bar moved to the end the list knew: while it counts again the bar
+    // keeps that range (there are no rows to show there); once the count
+    // has ended the list shows the end it found.
+    void moveBeyondTheEndARecountFinds()
+    {
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        const Path& p = kSlicedPaths[0];
+        Run run(p, Write::Delete, true, file, {});
+        Window1& w = run.w;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        const int barMax = w.sbContacts->maximum();
+        run.other->exec("DELETE FROM Contacts WHERE PriKey % 10 = 0");
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        QVERIFY(expected.size() < run.s.expected().size());
+        w.sbContacts->setValue(barMax);
+        QVERIFY(w.mCountPending);
+        QCOMPARE(w.sbContacts->maximum(), barMax);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectShownFrom(w, expected, qMax<qint64>(0, expected.size() - w.VisibleRowCount()), "the end", false);
+        if (QTest::currentTestFailed())
+            return;
+        ExpectCounted(w, expected);
+    }
+
+    // A write while the position sample is read: the sample is read again,
+    // and the first reads after it (the count, a far page through the
+    // sample, a located contact) equal the scan.
+    void writeWhileSampling_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("exclude");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("secondConnection");
+        QTest::newRow("Callsign, insert, another connection") << 1 << false << 0 << true;
+        QTest::newRow("Band, exclude, delete") << 4 << true << 3 << false;
+    }
+
+    void writeWhileSampling()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, exclude);
+        QFETCH(int, write);
+        QFETCH(bool, secondConnection);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        const Path p{"no search", QString(), exclude, column, true, Way::Any};
+        Run run(p, kWrites[write].first, secondConnection, file, [](Window1& w) {
+            w.mPositionSampleFrom = 0;
+            w.mPositionSampleSpacing = 64;
+        });
+        Window1& w = run.w;
+        QList<qint64> expected = run.s.expected();
+        QVERIFY(w.LoadPageContainingPK(expected[expected.size() * 3 / 4]));
+        QVERIFY(w.mPositionSample && w.mPositionSample->reading());
+        run.s.writeOnce();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
+        // Read again since the write, it serves the reads below.
+        QVERIFY(w.mPositionSample->holds(*App().db(), {ContactListQuery::SortColumn(w.mSortExpr), w.mWhereClause,
+                                                       w.mWhereArgs}));
+        expected = run.s.expected();
+        ExpectLocated(w, expected, expected.size() * 2 / 3);
+        ExpectCounted(w, expected);
     }
 };
 
