@@ -12,6 +12,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace logbooks {
 
@@ -67,7 +69,7 @@ const std::string kLoTW =
 // record of a run (preparing costs more than the indexed search itself).
 class Lookup {
 public:
-    explicit Lookup(const std::string& sql) : mSql(sql) {}
+    explicit Lookup(std::string sql) : mSql(std::move(sql)) {}
 
     // The statement, reset and bound to the values; throws DbError.
     SQLite::Statement& bound(const QStringList& values)
@@ -75,8 +77,9 @@ public:
         if (!mStatement) {
             adif::InstallContactStationCall(*App().db());
             mStatement.emplace(*App().db(), mSql);
-        } else
+        } else {
             mStatement->tryReset(); // an earlier run may have stopped on an error
+        }
         int i = 0;
         for (const QString& v : values)
             mStatement->bind(++i, v.toStdString());
@@ -84,7 +87,7 @@ public:
     }
 
 private:
-    const std::string& mSql;
+    std::string mSql;
     std::optional<SQLite::Statement> mStatement;
 };
 
