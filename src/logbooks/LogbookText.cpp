@@ -224,4 +224,18 @@ QString LoTWSinceCaption(const QString& prefix, const QString& point)
     return prefix + value.left(10);
 }
 
+QString NoContactsForLogbookMessage(const QString& logbook, const QMap<QString, qint64>& belongTo,
+                                    const QString& note)
+{
+    QString message = QStringLiteral("No contacts are available for the ") + logbook + u'.';
+    QStringList lines;
+    for (auto it = belongTo.cbegin(); it != belongTo.cend(); ++it)
+        lines << it.key() + QStringLiteral(": ") + QString::number(it.value());
+    if (!lines.isEmpty())
+        message += QStringLiteral("\n\nContacts belong to:\n") + lines.join(u'\n');
+    if (!note.isEmpty())
+        message += QStringLiteral("\n\n") + note;
+    return message + QStringLiteral("\n\nNo contacts were uploaded.");
+}
+
 } // namespace logbooks

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -77,5 +78,16 @@ QString QRZAllSinceAfterScanCaption(const QString& since);
 // "All Since " + the first 10 characters of the point, or the prefix +
 // "YYYY-MM-DD" when the point is empty.
 QString LoTWSinceCaption(const QString& prefix, const QString& point);
+
+// How a message names the contacts whose records carry no station call
+// (stored without one, or "UNKNOWN", while the call sign setting is empty).
+inline constexpr const char16_t* kNoStationCallsign = u"(NO STATION CALLSIGN)";
+
+// What an upload says when none of the contacts it was given is the
+// logbook's: "No contacts are available for the <logbook>.", the contacts
+// counted under each call their records carry (when any), the note (when
+// given), and "No contacts were uploaded.".
+QString NoContactsForLogbookMessage(const QString& logbook, const QMap<QString, qint64>& belongTo,
+                                    const QString& note = {});
 
 } // namespace logbooks

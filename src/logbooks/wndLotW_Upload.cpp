@@ -4,6 +4,7 @@
 // its last lines of output.
 #include "logbooks/wndLotW.h"
 
+#include "logbooks/LogbookText.h"
 #include "logbooks/TQSLRun.h"
 
 #include "adif/AdifWriter.h"
@@ -38,6 +39,29 @@ std::string notProcessed()
     return std::string("FROM Contacts WHERE INSTR(UPPER(COALESCE(QSOFlags, '')), 'L') = 0 AND ")
            + adif::kContactStationCallSql
            + " = ? GROUP BY UPPER(TRIM(Callsign)), ContactDate, ContactTime, UPPER(TRIM(Band)), UPPER(TRIM(Mode))";
+}
+
+// The contacts not yet processed by LoTW whose records carry `call`, each once.
+qint64 countNotProcessed(SQLite::Database& db, const QString& call)
+{
+    SQLite::Statement count(db, "SELECT COUNT(*) AS Cnt FROM (SELECT Callsign, ContactDate, ContactTime, "
+                                "Band, Mode, My_Call " + notProcessed() + ")");
+    count.bind(1, call.toStdString());
+    return count.executeStep() ? count.getColumn("Cnt").getInt64() : 0;
+}
+
+// Why nothing is left to send. A contact stored without its own call, or
+// with "UNKNOWN", carries none while the call sign setting is empty: none
+// was sent, and saying LoTW processed them would be untrue.
+QString nothingToSend(SQLite::Database& db, const QString& user)
+{
+    const qint64 withoutCall = countNotProcessed(db, QString());
+    if (withoutCall == 0)
+        return QStringLiteral("All contacts have already been processed by LoTW.");
+    return logbooks::NoContactsForLogbookMessage(
+        user + QStringLiteral(" LoTW upload"), {{QString::fromUtf16(logbooks::kNoStationCallsign), withoutCall}},
+        QStringLiteral("The Callsign setting (Setup \u203A Preferences..) is empty, so contacts stored without an "
+                       "own call sign carry none. Enter your call sign there to upload them as yours."));
 }
 
 QString errorString(const QProcess& process)
@@ -100,16 +124,9 @@ void wndLotW::btnAllContactsNotUpLoaded_Pressed()
     }
     try {
         adif::InstallContactStationCall(*db);
-        qint64 n = 0;
-        {
-            SQLite::Statement count(*db, "SELECT COUNT(*) AS Cnt FROM (SELECT Callsign, ContactDate, ContactTime, "
-                                         "Band, Mode, My_Call " + notProcessed() + ")");
-            count.bind(1, user.toStdString());
-            if (count.executeStep())
-                n = count.getColumn("Cnt").getInt64();
-        }
+        const qint64 n = countNotProcessed(*db, user);
         if (n == 0) {
-            ui::Message(QStringLiteral("All contacts have already been processed by LoTW."), this);
+            ui::Message(nothingToSend(*db, user), this);
             return;
         }
         const int answer = ui::seam().askTitled(

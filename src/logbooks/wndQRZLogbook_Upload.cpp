@@ -107,7 +107,7 @@ bool wndQRZLogbook::FilterQRZQueueForBookCallsign()
                 continue;
             }
             if (station.isEmpty())
-                station = QStringLiteral("(NO STATION CALLSIGN)");
+                station = QString::fromUtf16(logbooks::kNoStationCallsign);
             ++others[station];
             ++skipped;
         }
@@ -127,11 +127,7 @@ bool wndQRZLogbook::FilterQRZQueueForBookCallsign()
     modLog::Debug(QStringLiteral("QRZ records remaining in upload queue: ") + QString::number(kept.size()));
     if (!kept.isEmpty())
         return true;
-    QString message = QStringLiteral("No contacts are available for the ") + book + QStringLiteral(" QRZ Logbook.");
-    if (!lines.isEmpty())
-        message += QStringLiteral("\n\nContacts belong to:\n") + lines.join(QLatin1Char('\n'));
-    message += QStringLiteral("\n\nNo contacts were uploaded.");
-    ui::Message(message, this);
+    ui::Message(logbooks::NoContactsForLogbookMessage(book + QStringLiteral(" QRZ Logbook"), others), this);
     return false;
 }
 

@@ -70,6 +70,13 @@ QStringList allFlags()
 
 bool tqslIdle() { return logbooks::TQSLRun::Running() == nullptr; }
 
+// "All Contactts Not Uploaded" for N0CALL while one contact carries no own
+// call: stored without one, or "UNKNOWN", with the call sign setting empty.
+const QString kNoOwnCall = QStringLiteral(
+    "No contacts are available for the N0CALL LoTW upload.\n\nContacts belong to:\n(NO STATION CALLSIGN): 1\n\n"
+    "The Callsign setting (Setup \u203A Preferences..) is empty, so contacts stored without an own call sign carry "
+    "none. Enter your call sign there to upload them as yours.\n\nNo contacts were uploaded.");
+
 const QString kNotMarked = QStringLiteral(": the contacts may not have reached LoTW. Nothing was marked; they are "
                                           "offered again until a LoTW report lists them.");
 
@@ -206,6 +213,17 @@ private slots:
         w.txtLoTWUserName->setText("n0call");
         w.txtLoTWStationLocation->setText(kLocation);
         w.btnAllContactsNotUpLoaded_Pressed();
+        if (station.isEmpty()) {
+            // None was sent: the message says why, not that LoTW has them.
+            QCOMPARE(seam.messages, QStringList{kNoOwnCall});
+            QVERIFY(seam.questions.isEmpty() && tqslIdle());
+            // Once LoTW lists it, that is true.
+            SQLite::Statement(*App().db(), "UPDATE Contacts SET QSOFlags = 'L'").exec();
+            seam.messages.clear();
+            w.btnAllContactsNotUpLoaded_Pressed();
+            QCOMPARE(seam.messages, QStringList{"All contacts have already been processed by LoTW."});
+            return;
+        }
         if (station != "N0CALL") {
             QCOMPARE(seam.messages, QStringList{"All contacts have already been processed by LoTW."});
             QVERIFY(seam.questions.isEmpty() && tqslIdle());
@@ -448,13 +466,15 @@ private slots:
         QCOMPARE(seam.messages, QStringList{"Please enter the TQSL Station Location."});
         QCOMPARE(w.lblStatus->text(), QStringLiteral("1 contact(s) prepared. Starting TQSL..."));
         QVERIFY(QFile::exists(QDir(modPaths::GetPrivateTempFolder()).filePath("LoTW.adi")));
+        // A run is watched from its start until its end is handled: the
+        // command has returned without one, so none was started.
+        QVERIFY(tqslIdle());
 
         seam.messages.clear();
         w.txtTQSLSoftwarePath->setText(dir.filePath("missing tqsl"));
         w.btnOpenTQSL_Pressed();
         QCOMPARE(seam.messages, QStringList{"TQSL could not be found at:\n" + dir.filePath("missing tqsl")});
-        QTest::qWait(200);
-        QVERIFY(!QFile::exists(dir.path() + "/stub/args.txt"));
+        QVERIFY(tqslIdle());
     }
 
     void reportMarksWhatItLists()
