@@ -237,7 +237,7 @@ bool Window1::RequireCurrentContact()
 {
     // With none, the card would carry empty or sample values under the
     // name "UNKNOWN_..." or the sample's.
-    if (PriKey > 0)
+    if (HasCurrentContact())
         return true;
     ui::Message(QStringLiteral("Please select a contact first."), this);
     return false;

@@ -688,9 +688,11 @@ public:
     QString ManagedCardFile();
     QString ResolveCurrentAttachmentFile();
     void ClearManagedQSOCardsFolder();
-    // The commands that save, print or mail the card of the current contact
-    // ask this first: false, after saying so, when no contact is current (the
-    // list shows none, or the sample contact stands in for one).
+    // Whether a contact of the log is current: not when the list shows none,
+    // or the sample contact stands in for one.
+    bool HasCurrentContact() const { return PriKey > 0; }
+    // The commands that save or mail the card of the current contact ask
+    // this first: false, after saying so, when none is current.
     bool RequireCurrentContact();
 
     // Printing (card/Window1_CardPrint.cpp).

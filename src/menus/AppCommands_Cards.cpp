@@ -42,9 +42,10 @@ bool Application::_mnuItemSaveAs_Action()
 bool Application::_mnuItemPrint_Action()
 {
     Window1& w = Window1::instance();
-    if (!w.RequireCurrentContact())
-        return true;
-    const QImage picture = w.CurrentCardPicture();
+    // Printing writes and sends nothing: with no contact the card's
+    // background alone goes to paper (a printer alignment test, or a card
+    // to fill in by hand), never a card of a contact no longer current.
+    const QImage picture = w.HasCurrentContact() ? w.CurrentCardPicture() : w.mBaseCard;
     modLog::Debug(QStringLiteral("Card print.."));
     w.PrintCardAuto(picture); // with no picture it says so itself
     return true;

@@ -1,17 +1,12 @@
 // Printing the card: orientation, the quarter turn, the fit on the page, and
 // a real print to a PDF file checked as pixels.
 #include "CardTestSupport.h"
+#include "PrintedPage.h"
 #include "RecordingSeam.h"
-#include "Deadlines.h"
 #include "TestMain.h"
 
 #include "card/CardGeometry.h"
 
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace cardtest;
@@ -78,8 +73,7 @@ private Q_SLOTS:
 
     void printsTheCardTurnedAndFittedToAPdfPage()
     {
-        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-        if (pdftoppm.isEmpty())
+        if (!testsupport::CanReadPdfPages())
             QSKIP("pdftoppm is not installed");
         // Left half red, right half blue, a green band along the top.
         QImage card(1800, 1200, QImage::Format_RGB32);
@@ -92,36 +86,18 @@ private Q_SLOTS:
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("card.pdf"));
         testsupport::RecordingSeam seam;
-        seam.onDialog = [&](QDialog& dialog) {
-            QPrinter* printer = nullptr;
-            if (auto* setup = qobject_cast<QPageSetupDialog*>(&dialog))
-                printer = setup->printer();
-            if (auto* print = qobject_cast<QPrintDialog*>(&dialog))
-                printer = print->printer();
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(pdf);
-            printer->setPageSize(QPageSize(QSizeF(540, 720), QPageSize::Point));
-            printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-            return int(QDialog::Accepted);
-        };
+        seam.onDialog = testsupport::PrintToPdf(pdf, QSizeF(540, 720));
         Window1& w = Window1::instance();
         w.PrintCardAuto(card);
         QCOMPARE(seam.dialogTitles.size(), 2);
         QVERIFY(QFile::exists(pdf));
 
-        QProcess render;
-        render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
-                                QStringLiteral("-singlefile"), pdf, out.filePath(QStringLiteral("page"))});
-        QVERIFY2(testsupport::FinishWithin(render, "pdftoppm"), "pdftoppm did not end");
-        const QImage page(out.filePath(QStringLiteral("page.png")));
+        const QImage page = testsupport::PdfPage(pdf, out.path());
         QCOMPARE(page.size(), QSize(540, 720));
         // Turned to 1200 x 1800, drawn 480 x 720 at (30, 0): the left half
         // is on top, the green top band runs down the right side.
         const auto near = [&](int x, int y, QColor expected) {
-            const QColor c = page.pixelColor(x, y);
-            return qAbs(c.red() - expected.red()) + qAbs(c.green() - expected.green())
-                       + qAbs(c.blue() - expected.blue())
-                   < 60;
+            return testsupport::NearColour(page.pixelColor(x, y), expected);
         };
         QVERIFY(near(100, 200, Qt::red));
         QVERIFY(near(100, 540, Qt::blue));

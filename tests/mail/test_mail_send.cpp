@@ -4,6 +4,7 @@
 #include "CheckMail.h"
 #include "MailSendFixture.h"
 #include "Deadlines.h"
+#include "PrintedPage.h"
 #include "TestMain.h"
 
 #include "mail/wndEnterEmail.h"
@@ -374,20 +375,25 @@ private Q_SLOTS:
     // With no contact current (a search that matches nothing, or the sample
     // contact standing in: on an empty log, or after the card layout editor
     // with no row selected) no command puts out a card: each says why, asks
-    // nothing, writes no card file and mails nothing.
+    // nothing, writes no card file and mails nothing. Print writes and
+    // sends nothing: it prints the card's background alone, never the card
+    // last drawn, and says so when there is no picture at all.
     void commandsWithoutAContact_data()
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("item");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("background"); // a background picture is loaded
+        QTest::addColumn<QString>("message"); // "" for the background printed
         const QString first = "Please select a contact first.";
         for (const QString state : {"search finds nothing", "sample contact", "sample after the editor"}) {
-            const auto row = [&](const char* item, const QString& message) {
-                QTest::addRow("%s: %s", qPrintable(state), item) << state << item << message;
+            const auto row = [&](const char* item, const QString& message, bool background = true) {
+                QTest::addRow("%s: %s%s", qPrintable(state), item, background ? "" : ", no picture")
+                    << state << item << background << message;
             };
             row("mnuItemManUalEmailEntry", first);
             row("mnuItemSaveAs", first);
-            row("mnuItemPrint", first);
+            row("mnuItemPrint", "");
+            row("mnuItemPrint", "No card image to print yet.", false);
             row("mnuItemSendemail", "No contact is selected.");
             row("mnuItemOneTimeTest", "No contact is selected.");
         }
@@ -396,6 +402,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, state);
         QFETCH(QString, item);
+        QFETCH(bool, background);
         QFETCH(QString, message);
         testsupport::SmtpPeer peer({"starttls", "op:pw secret", false, false});
         const bool emptyLog = state == "sample contact";
@@ -413,22 +420,46 @@ private Q_SLOTS:
             QVERIFY(mnuOrvandel::instance().Dispatch("mnuToolsRditCardLayout"));
             QCOMPARE(GlobalVariables::ContactTime, QString("13:01")); // the sample's
         }
+        QVERIFY(!w.HasCurrentContact());
+        // The card last drawn (green) and the background (magenta), told
+        // apart on paper.
+        w.mRenderedCard = QImage(300, 200, QImage::Format_RGB32);
+        w.mRenderedCard.fill(Qt::green);
+        w.mBaseCard = QImage();
+        if (background) {
+            w.mBaseCard = QImage(300, 200, QImage::Format_RGB32);
+            w.mBaseCard.fill(Qt::magenta);
+        }
         QDir(w.GetQSOCardsFolder()).removeRecursively();
-        QTemporaryDir target;
+        QTemporaryDir target, paper;
+        const QString pdf = paper.filePath("page.pdf");
+        const bool prints = message.isEmpty();
+        if (prints && !testsupport::CanReadPdfPages())
+            QSKIP("pdftoppm is not installed");
         testsupport::RecordingSeam seam;
         // Whatever is asked is answered as an operator would.
         seam.fileAnswers << target.filePath("card.jpg");
-        seam.onDialog = [](QDialog& d) {
+        seam.onDialog = [&](QDialog& d) {
             auto* dialog = qobject_cast<wndEnterEmail*>(&d);
             if (!dialog)
-                return int(QDialog::Rejected); // no page is printed
+                return testsupport::PrintToPdf(pdf, QSizeF(300, 200))(d);
             dialog->txtEmail->setText("dx@example.net");
             dialog->btnOK->click();
             return int(QDialog::Accepted);
         };
         QVERIFY(mnuOrvandel::instance().Dispatch(item));
-        QCOMPARE(seam.messages, QStringList{message});
-        QCOMPARE(seam.dialogTitles, QStringList());
+        if (prints) {
+            QCOMPARE(seam.messages, QStringList());
+            QCOMPARE(seam.dialogTitles.size(), 2); // page set-up, then the printer
+            const QImage page = testsupport::PdfPage(pdf, paper.path());
+            QCOMPARE(page.size(), QSize(300, 200));
+            QVERIFY2(testsupport::NearColour(page.pixelColor(150, 100), Qt::magenta),
+                     qPrintable(page.pixelColor(150, 100).name()));
+        } else {
+            QCOMPARE(seam.messages, QStringList{message});
+            QCOMPARE(seam.dialogTitles, QStringList());
+            QVERIFY(!QFileInfo::exists(pdf));
+        }
         QCOMPARE(seam.fileCaptions, QStringList());
         // Nothing is under way that could still send or write.
         QVERIFY(!w.mIsSending);
