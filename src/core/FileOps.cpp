@@ -98,6 +98,27 @@ void NameCompleteCopy(const QString& scratch, const QString& to)
     syncFolderOf(target);
 }
 
+void ReplaceFile(const QString& path, const QByteArray& bytes)
+{
+    const QString scratchName = MakeScratchFile(path);
+    const QByteArray scratch = native(scratchName);
+    int failure = 0;
+    {
+        Fd out;
+        out.fd = ::open(scratch.constData(), O_WRONLY | O_CLOEXEC);
+        if (out.fd < 0 || !writeAll(out.fd, bytes.constData(), bytes.size()) || ::fsync(out.fd) != 0)
+            failure = errno;
+    }
+    // rename() replaces the entry of the name, a link included, never what a link leads to.
+    if (!failure && ::rename(scratch.constData(), native(path).constData()) != 0)
+        failure = errno;
+    if (failure) {
+        ::unlink(scratch.constData());
+        ThrowErrno(failure);
+    }
+    syncFolderOf(native(path));
+}
+
 void SyncFile(const QString& path)
 {
     Fd fd;

@@ -30,6 +30,10 @@ void CopyFile(const QString& from, const QString& to,
 // synced so the name survives a power cut).
 QString MakeScratchFile(const QString& to);
 void NameCompleteCopy(const QString& scratch, const QString& to);
+// Writes a small file whole under its name: the bytes go to a temporary
+// file beside it, which then takes the name. A symbolic link at the name is
+// replaced by the file itself; its target is never written.
+void ReplaceFile(const QString& path, const QByteArray& bytes);
 // Flushes a file's bytes to the disk.
 void SyncFile(const QString& path);
 // Whether the name is one CopyFile gives its temporary file for `target`.

@@ -130,7 +130,11 @@ QString Application::BackupAdvice(QString* newestGood)
 bool Application::KeepStartupBackup(const QString& backup)
 {
     const QString file = keptBackupsFile();
-    if (!file.isEmpty() && startupbackup::KeepBackup(file, backup))
+    QStringList log;
+    const bool kept = !file.isEmpty() && startupbackup::KeepBackup(file, backup, log);
+    for (const QString& line : std::as_const(log))
+        logForced(line);
+    if (kept)
         return true;
     logForced(QStringLiteral("The startup backup ") + QDir::toNativeSeparators(backup)
               + QStringLiteral(" could not be marked to be kept: later backups may push it out."));

@@ -9,11 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -98,17 +99,12 @@ Facts readFacts(const QString& path)
 
 void writeFacts(const QString& path, const Facts& facts)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(int(file.error()), file.errorString());
     const auto number = [](qint64 n) { return QByteArray::number(n); };
-    file.write("backup=" + facts.backup.toUtf8() + "\nbackupSize=" + number(facts.backupFile.size)
-               + "\nbackupModifiedNs=" + number(facts.backupFile.modifiedNs)
-               + "\nbackupInode=" + number(facts.backupFile.inode) + "\nbackupDevice="
-               + number(facts.backupFile.device) + "\ndatabaseSize=" + number(facts.databaseSize)
-               + "\ndatabaseHash=" + facts.databaseHash.toHex() + "\n");
-    if (!file.commit())
-        throw FileError(int(file.error()), file.errorString());
+    fileops::ReplaceFile(path, "backup=" + facts.backup.toUtf8() + "\nbackupSize=" + number(facts.backupFile.size)
+                                   + "\nbackupModifiedNs=" + number(facts.backupFile.modifiedNs)
+                                   + "\nbackupInode=" + number(facts.backupFile.inode) + "\nbackupDevice="
+                                   + number(facts.backupFile.device) + "\ndatabaseSize=" + number(facts.databaseSize)
+                                   + "\ndatabaseHash=" + facts.databaseHash.toHex() + "\n");
 }
 
 // Hashes the database file's bytes through SQLite's own file handle: a
@@ -206,18 +202,64 @@ bool sameContacts(const QString& a, const QString& b, const std::atomic_bool& ab
 void writeKept(const QString& path, const QStringList& backups)
 {
     if (backups.isEmpty()) {
-        if (QFileInfo::exists(path))
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
             fileops::RemoveFile(path);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(int(file.error()), file.errorString());
     // Percent-encoded: a path holding a line break stays one line.
+    QByteArray text;
     for (const QString& backup : backups)
-        file.write(QUrl::toPercentEncoding(backup, "/") + '\n');
-    if (!file.commit())
-        throw FileError(int(file.error()), file.errorString());
+        text += QUrl::toPercentEncoding(backup, "/") + '\n';
+    fileops::ReplaceFile(path, text);
+}
+
+// A line as the debug log shows it: control characters and backslashes
+// escaped, so it stays one line and says what it held.
+QString escapedForLog(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) || c == u'\\')
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The backup a line of the list names: a line as the list is written
+// (percent-encoded, nothing else), naming a startup backup by its full path.
+// Empty for anything else.
+QString listedBackup(const QByteArray& line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '%') {
+            if (i + 2 >= line.size() || !isxdigit(uchar(line[i + 1])) || !isxdigit(uchar(line[i + 2])))
+                return {};
+            i += 2;
+        } else if (!isalnum(uchar(c)) && !std::strchr("-._~/", c)) {
+            return {};
+        }
+    }
+    const QString path = QUrl::fromPercentEncoding(line);
+    if (!QDir::isAbsolutePath(path) || path.contains(QChar(0)) || !IsStartupBackupName(QFileInfo(path).fileName()))
+        return {};
+    return path;
+}
+
+// The log's lines for listed backups that no longer exist: one each for the
+// first few, then how many more.
+void logDeleted(const QStringList& names, QStringList& log)
+{
+    constexpr qsizetype kNamed = 5;
+    for (qsizetype i = 0; i < names.size() && i < kNamed; ++i)
+        log << QStringLiteral("Startup backup ") + escapedForLog(names[i])
+                   + QStringLiteral(" is no longer kept: it was deleted.");
+    if (names.size() > kNamed)
+        log << QString::number(names.size() - kNamed)
+                   + QStringLiteral(" more listed startup backups are no longer kept: they were deleted.");
 }
 
 // The kept backups that still need keeping now that `made` is a good
@@ -226,12 +268,12 @@ void writeKept(const QString& path, const QStringList& backups)
 QStringList keptAfter(const QString& keptFile, const QString& made, QStringList& log,
                       const std::atomic_bool& abandon)
 {
-    const QStringList kept = KeptBackups(keptFile);
-    QStringList still;
-    for (const QString& backup : kept) {
+    const KeptList list = ReadKeptList(keptFile);
+    QStringList still, deleted;
+    for (const QString& backup : list.backups) {
         const QString name = QFileInfo(backup).fileName();
         if (!QFileInfo(backup).isFile()) {
-            log << QStringLiteral("Startup backup ") + name + QStringLiteral(" is no longer kept: it was deleted.");
+            deleted << name;
             continue;
         }
         bool restored = false;
@@ -241,13 +283,17 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
             // Unreadable now: it stays as it is, for the operator to judge.
         }
         if (restored)
-            log << QStringLiteral("Startup backup ") + name
+            log << QStringLiteral("Startup backup ") + escapedForLog(name)
                        + QStringLiteral(" is no longer kept: the log holds its contacts again.");
         else
             still << backup;
     }
-    if (still != kept)
+    logDeleted(deleted, log);
+    if (still != list.backups || list.dropped > 0) {
         writeKept(keptFile, still);
+        if (list.dropped > 0)
+            log << list.droppedLine();
+    }
     return still;
 }
 
@@ -293,30 +339,88 @@ QString NewestGoodBackup(const QString& folder)
     return {};
 }
 
-QStringList KeptBackups(const QString& keptFile)
+QString KeptList::droppedLine() const
 {
-    QStringList backups;
-    QFile file(keptFile);
-    if (keptFile.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return backups;
-    for (const QByteArray& line : file.read(1024 * 1024).split('\n'))
-        if (!line.trimmed().isEmpty())
-            backups << QUrl::fromPercentEncoding(line.trimmed());
-    return backups;
+    if (dropped == 0)
+        return {};
+    return QStringLiteral("The list of kept startup backups held ") + QString::number(dropped)
+           + QStringLiteral(" line(s) naming no startup backup; they were dropped. The first: \"") + firstDropped
+           + u'"';
 }
 
-bool KeepBackup(const QString& keptFile, const QString& backup)
+KeptList ReadKeptList(const QString& keptFile)
 {
-    QStringList backups = KeptBackups(keptFile);
+    KeptList list;
+    // A regular file only: a link to a device or a pipe could be endless.
+    if (keptFile.isEmpty() || !QFileInfo(keptFile).isFile())
+        return list;
+    QFile file(keptFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return list;
+    // No line the program writes comes near this; a longer one is dropped
+    // without being held whole.
+    constexpr qsizetype kLongestLine = 64 * 1024;
+    constexpr qsizetype kShownOfDropped = 120;
+    QSet<QString> listed;
+    QByteArray line;
+    bool tooLong = false;
+    const auto take = [&] {
+        const QByteArray entry = line.trimmed();
+        if (entry.isEmpty() && !tooLong)
+            return;
+        const QString backup = tooLong ? QString() : listedBackup(entry);
+        if (backup.isEmpty()) {
+            if (list.dropped++ == 0) {
+                const bool cut = tooLong || line.size() > kShownOfDropped;
+                list.firstDropped = escapedForLog(QString::fromUtf8(line.left(kShownOfDropped)))
+                                    + (cut ? QStringLiteral("...") : QString());
+            }
+        } else if (!listed.contains(backup)) {
+            listed.insert(backup);
+            list.backups << backup;
+        }
+    };
+    for (QByteArray chunk; !(chunk = file.read(64 * 1024)).isEmpty();) {
+        for (qsizetype from = 0;;) {
+            const qsizetype end = chunk.indexOf('\n', from);
+            if (!tooLong) {
+                line.append(chunk.constData() + from, (end < 0 ? chunk.size() : end) - from);
+                if (line.size() > kLongestLine) {
+                    tooLong = true;
+                    line.truncate(kShownOfDropped + 1);
+                }
+            }
+            if (end < 0)
+                break;
+            take();
+            line.clear();
+            tooLong = false;
+            from = end + 1;
+        }
+    }
+    take();
+    return list;
+}
+
+QStringList KeptBackups(const QString& keptFile) { return ReadKeptList(keptFile).backups; }
+
+bool KeepBackup(const QString& keptFile, const QString& backup, QStringList& log)
+{
+    const KeptList list = ReadKeptList(keptFile);
     const QString path = QFileInfo(backup).absoluteFilePath();
-    if (backups.contains(path))
+    if (list.backups.contains(path) && list.dropped == 0)
         return true;
+    QStringList backups = list.backups;
+    if (!backups.contains(path))
+        backups << path;
     try {
-        writeKept(keptFile, backups << path);
-        return true;
+        writeKept(keptFile, backups);
     } catch (const FileError&) {
         return false;
     }
+    if (list.dropped > 0)
+        log << list.droppedLine();
+    return true;
 }
 
 void PruneBackups(const QString& folder, qint64 keep, const QStringList& protect,

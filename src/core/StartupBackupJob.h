@@ -82,9 +82,20 @@ QString NewestGoodBackup(const QString& folder);
 // of a log that was lost, so the backups of the log started after it cannot
 // push it out. One stays listed until it is deleted by hand or the log is
 // restored from it (a backup then holds exactly its contacts).
-// KeepBackup adds one to the list (false when the list cannot be written).
-bool KeepBackup(const QString& keptFile, const QString& backup);
+// The list is read whole, however long: a line that names no startup backup
+// (not written by the program) is dropped when the list is next written,
+// and `log` gets one line saying so.
+struct KeptList {
+    QStringList backups;  // each listed backup once, in the list's order
+    qint64 dropped = 0;   // lines that name no startup backup
+    QString firstDropped; // the first of them, escaped for the log and cut short
+    // The line for the debug log about the dropped lines; empty when none.
+    QString droppedLine() const;
+};
+KeptList ReadKeptList(const QString& keptFile);
 QStringList KeptBackups(const QString& keptFile);
+// Adds a backup to the list (false when the list cannot be written).
+bool KeepBackup(const QString& keptFile, const QString& backup, QStringList& log);
 bool IsStartupBackupName(const QString& name);
 // Removes what copies cut short by a kill left in the folder: temporary
 // files of a startup backup and the files SQLite kept beside them.

@@ -9,6 +9,7 @@
 #include "Deadlines.h"
 
 #include "core/FileOps.h"
+#include "core/StartupBackupJob.h"
 #include "core/modSettings.h"
 #include "database/DbFiles.h"
 #include "mainwindow/Window1.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <unistd.h>
@@ -31,6 +33,39 @@ void makeDatabase(const QString& path, const QString& mark, int rows)
         calls << mark + QString::number(i);
     startuptest::makeDatabase(path, calls);
 }
+
+// A log that was lost and the one started since: the lost log's newest
+// good backup (5 contacts, the oldest name) listed to be kept, five newer
+// backups of the new log beside it, and the new log (3 contacts), which
+// the next start backs up.
+struct KeptScene {
+    testsupport::FreshUserFolders folders;
+    QTemporaryDir root;
+    QDir backups{root.filePath("OrvandelBackup/Database")};
+    QString lost = backups.filePath("StartupBackup_Orvandel_20240101_000000.sqlite");
+    QString keptFile = folders.appData() + "/StartupBackup.kept";
+
+    KeptScene()
+    {
+        makeDatabase(lost, "O", 5);
+        for (int d = 2; d <= 6; ++d)
+            makeDatabase(backups.filePath(QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d)), "N", d);
+        makeDatabase(folders.appData() + "/database/Orvandel.sqlite", "N", 3);
+        testsupport::writeFile(folders.appData() + "/Orvandel.ovd",
+                               "SetupVersion=1\nDefaultBULoc=" + root.filePath("OrvandelBackup").toUtf8() + "\n");
+        testsupport::writeFile(keptFile, entry(lost));
+    }
+
+    // A line of the list as the program writes it.
+    static QByteArray entry(const QString& backup) { return QUrl::toPercentEncoding(backup, "/") + "\n"; }
+
+    // One start, until its backup has ended.
+    bool start()
+    {
+        return App().Event_Opening()
+               && QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, testsupport::kPeerWaitMs);
+    }
+};
 
 // The calls of the live connection, as "<first letter>x<count>" ("Rx5").
 QString liveContents()
@@ -310,18 +345,108 @@ private Q_SLOTS:
         QVERIFY(dbfiles::CheckDatabase(backups.filePath(lost)).ok());
         QCOMPARE(dbfiles::CheckDatabase(backups.filePath(lost)).contacts, 5);
 
+        // The new log now holds as many contacts as the lost one, other
+        // ones: its backup is no restore, and the lost log's stays kept.
+        start(6);
+        QCOMPARE(dbfiles::CheckDatabase(backups.filePath(names.last())).contacts, 5);
+        QCOMPARE(backups.entryList(QDir::Files, QDir::Name),
+                 (QStringList{lost, "StartupBackup_Orvandel_20250101_000003.sqlite",
+                              "StartupBackup_Orvandel_20250101_000004.sqlite",
+                              "StartupBackup_Orvandel_20250101_000005.sqlite",
+                              "StartupBackup_Orvandel_20250101_000006.sqlite"}));
+        QCOMPARE(startupbackup::KeptBackups(folders.appData() + "/StartupBackup.kept"),
+                 QStringList{backups.absoluteFilePath(lost)});
+
         // The log restored from it: the next backup holds its contacts, and
         // it is pruned as any other.
         QVERIFY(QFile::remove(live));
         QVERIFY(QFile::copy(backups.filePath(lost), live));
-        start(6);
+        start(7);
         QCOMPARE(backups.entryList(QDir::Files, QDir::Name),
-                 (QStringList{"StartupBackup_Orvandel_20250101_000002.sqlite",
-                              "StartupBackup_Orvandel_20250101_000003.sqlite",
+                 (QStringList{"StartupBackup_Orvandel_20250101_000003.sqlite",
                               "StartupBackup_Orvandel_20250101_000004.sqlite",
                               "StartupBackup_Orvandel_20250101_000005.sqlite",
-                              "StartupBackup_Orvandel_20250101_000006.sqlite"}));
+                              "StartupBackup_Orvandel_20250101_000006.sqlite",
+                              "StartupBackup_Orvandel_20250101_000007.sqlite"}));
         QCOMPARE(dbfiles::CheckDatabase(backups.filePath(names.last())).contacts, 5);
+        QVERIFY(!QFileInfo::exists(folders.appData() + "/StartupBackup.kept"));
+    }
+
+    // The keep list and the facts of the newest backup are the program's
+    // own files: one made a symbolic link is replaced by the file itself,
+    // and what the link leads to stays as it was.
+    void backupFilesReplaceALinkNotItsTarget_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("keep list") << "StartupBackup.kept";
+        QTest::newRow("facts of the newest backup") << "StartupBackup.facts";
+    }
+    void backupFilesReplaceALinkNotItsTarget()
+    {
+        QFETCH(QString, file);
+        KeptScene scene;
+        testsupport::RecordingSeam seam;
+        // The link leads to a list that also names a backup deleted by hand,
+        // so the start writes the list anew.
+        const QString victim = scene.root.filePath("victim.txt");
+        const QByteArray held = file == "StartupBackup.kept"
+                                    ? KeptScene::entry(scene.lost) + KeptScene::entry(scene.backups.filePath(
+                                          "StartupBackup_Orvandel_20231231_000000.sqlite"))
+                                    : QByteArray("keep\n");
+        testsupport::writeFile(victim, held);
+        const QString link = scene.folders.appData() + "/" + file;
+        QFile::remove(link);
+        QVERIFY(QFile::link(victim, link));
+
+        QVERIFY(scene.start());
+        QCOMPARE(testsupport::readText(victim).toUtf8(), held);
+        const QFileInfo written(link);
+        QVERIFY(written.isFile() && !written.isSymLink());
+        QCOMPARE(written.permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(QFileInfo::exists(scene.lost));
+        QCOMPARE(startupbackup::KeptBackups(scene.keptFile), QStringList{scene.lost});
+        if (file == "StartupBackup.facts")
+            QVERIFY(testsupport::readText(link).startsWith("backup=" + scene.backups.absolutePath()));
+    }
+
+    // The keep list is read whole, however long: lines no version of the
+    // program wrote (control bytes, a line far too long) are dropped with
+    // one line in the debug log, once and escaped; an entry after them
+    // still keeps its backup, and only an entry that named a backup since
+    // deleted is told as deleted.
+    void keepListIsReadWhole()
+    {
+        KeptScene scene;
+        testsupport::RecordingSeam seam;
+        QByteArray junk;
+        for (int i = 0; junk.size() <= 1024 * 1024 + 100; ++i)
+            junk += "junk\x1b[31m line " + QByteArray::number(i) + "\x07\n";
+        junk += QByteArray(100 * 1024, 'z') + "\n";
+        junk += "/etc/passwd\nStartupBackup_Orvandel_20240101_000000.sqlite\n"; // no full path
+        const QString gone = scene.backups.filePath("StartupBackup_Orvandel_20231231_000000.sqlite");
+        testsupport::writeFile(scene.keptFile,
+                               junk + KeptScene::entry(gone) + "\n  \n" + KeptScene::entry(scene.lost));
+        const int junkLines = junk.count('\n');
+
+        QVERIFY(scene.start());
+        QVERIFY(QFileInfo::exists(scene.lost));
+        QCOMPARE(startupbackup::KeptBackups(scene.keptFile), QStringList{scene.lost});
+        const QStringList log = testsupport::logEntries(scene.folders.appData());
+        QCOMPARE(log.filter("naming no startup backup"),
+                 QStringList{QString("The list of kept startup backups held %1 line(s) naming no startup backup; "
+                                     "they were dropped. The first: \"junk\\x1b[31m line 0\\x07\"")
+                                 .arg(junkLines)});
+        QCOMPARE(log.filter("no longer kept"),
+                 QStringList{"Startup backup StartupBackup_Orvandel_20231231_000000.sqlite is no longer kept: "
+                             "it was deleted."});
+        const QByteArray raw = testsupport::readText(scene.folders.appData() + "/DebugLog.txt").toUtf8();
+        QVERIFY(!raw.contains('\x1b') && !raw.contains('\x07'));
+
+        // Once: the list the start wrote holds nothing more to drop.
+        cleanup();
+        QVERIFY(scene.start());
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()).filter("naming no startup backup").size(), 1);
+        QCOMPARE(startupbackup::KeptBackups(scene.keptFile), QStringList{scene.lost});
     }
 
     // A live database that can't be opened: the message says where the
