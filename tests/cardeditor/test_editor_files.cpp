@@ -266,9 +266,15 @@ private Q_SLOTS:
         modSettings::CardImageICF = root.filePath(QStringLiteral("active.icf"));
         seam.fileSuggestions.clear();
         e->btnSaveICF_Pressed();
+        // A picture in another folder: the active layout's own name, as for
+        // a layout opened here.
+        fieldOf(*e, "txtImageFile")->setText(QStringLiteral("../pics/photo.png"));
+        e->btnSaveICF_Pressed();
+        fieldOf(*e, "txtImageFile")->setText(QStringLiteral("card.v2.jpg"));
         e->CurrentICFPath = root.filePath(QStringLiteral("gone/x.icf"));
         e->btnSaveICF_Pressed();
-        QCOMPARE(seam.fileSuggestions, (QStringList{root.filePath(QStringLiteral("card.icf")), "card.icf"}));
+        QCOMPARE(seam.fileSuggestions, (QStringList{root.filePath(QStringLiteral("card.icf")),
+                                                    root.filePath(QStringLiteral("active.icf")), "card.icf"}));
     }
 
     void loadICFTakesTheLayoutAndItsPath()

@@ -70,14 +70,14 @@ inline QByteArray LineWithin(QProcess& process, const char* what, int ms = kPeer
 // Runs `slice` (one slice of a job the test drives by hand, as its timer
 // would) until `reached` holds. False, with a warning naming `what` and
 // what `seen` tells of the job, when `ended` says the job stopped short of
-// it, when it does not hold within kPeerWaitMs, or at once when the test
-// failed inside `slice`: a job that stops early or never ends fails the
-// test instead of hanging it.
+// it, when it does not hold within `ms`, or at once when the test failed
+// inside `slice`: a job that stops early or never ends fails the test
+// instead of hanging it.
 inline bool RunSlicesUntil(const char* what, const std::function<bool()>& reached,
                            const std::function<void()>& slice, const std::function<QString()>& seen,
-                           const std::function<bool()>& ended = {})
+                           const std::function<bool()>& ended = {}, int ms = kPeerWaitMs)
 {
-    const QDeadlineTimer deadline(kPeerWaitMs);
+    const QDeadlineTimer deadline(ms);
     while (!reached()) {
         const bool stopped = ended && ended();
         if (stopped || deadline.hasExpired()) {

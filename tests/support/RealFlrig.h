@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Deadlines.h"
@@ -19,20 +20,24 @@
 
 namespace testsupport {
 
-// flrig's port is one for the whole machine, whichever build folder or user
-// runs the tests: a lock of the same reach (a file of a fixed name in the
-// temporary folder, held with flock, which the kernel frees when its holder
-// dies) lets runs side by side take turns on it.
+// flrig's port is one for the whole machine, whichever build folder, user
+// or TMPDIR runs the tests: a lock of the same reach (a file named by the
+// port in /tmp itself, never TMPDIR, held with flock, which the kernel frees
+// when its holder dies, so a lock left by a killed run never blocks) lets
+// runs side by side take turns on it.
 class FlrigPortLock {
 public:
+    static constexpr const char* kPath = "/tmp/orvandel-flrig-port-12345.lock";
+
     explicit FlrigPortLock(int ms = kPeerStartDeadlineMs)
     {
-        const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/orvandel-flrig-port-12345.lock"));
-        mFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (mFd < 0)
-            mFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); // made by another user
+        mFd = ::open(kPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (mFd >= 0)
+            ::fchmod(mFd, 0666); // any user's run opens it, whatever the umask
+        else
+            mFd = ::open(kPath, O_RDONLY | O_CLOEXEC); // there already, maybe another user's: flock needs no write
         if (mFd < 0) {
-            qWarning("cannot open %s", path.constData());
+            qWarning("cannot open %s", kPath);
             return;
         }
         const QDeadlineTimer deadline(ms);
