@@ -23,11 +23,15 @@ public:
     MapWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
     QUrl home;
+    int refused = 0;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
-        return !isMainFrame || url.adjusted(QUrl::RemoveFragment) == home;
+        if (!isMainFrame || url.adjusted(QUrl::RemoveFragment) == home)
+            return true;
+        ++refused;
+        return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 };
@@ -76,6 +80,12 @@ wndMapViewer::~wndMapViewer()
 QString wndMapViewer::MapFile()
 {
     return QDir(modPaths::GetPrivateTempFolder()).filePath(QStringLiteral("Orvandel_ADIF_Map.html"));
+}
+
+int wndMapViewer::RefusedNavigations() const
+{
+    const auto* page = HTMLViewer1 ? dynamic_cast<const MapWebPage*>(HTMLViewer1->page()) : nullptr;
+    return page ? page->refused : 0;
 }
 
 QString wndMapViewer::UserAgent()

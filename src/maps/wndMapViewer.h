@@ -26,6 +26,8 @@ public:
     static QString MapFile();
     // The User-Agent the tile server sees.
     static QString UserAgent();
+    // How many times the page tried to leave the map and was kept on it.
+    int RefusedNavigations() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -18,6 +18,8 @@
 
 #include <QBuffer>
 #include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 
 using namespace testsupport;
@@ -77,10 +79,25 @@ class TestLookupWindow : public QObject {
         modSettings::QRZUser = QStringLiteral("q1op");
         modSettings::QRZPassword = kPassword;
         modSettings::TestMode = true; // every log line is written
-        QTest::qWait(20);
+        if (!QTest::qWaitFor([&] { return settled(w); }, testsupport::kPeerWaitMs))
+            QTest::qFail("what the opening started did not settle", __FILE__, __LINE__);
         mServer.queue.clear();
         mServer.clearLog();
         return w;
+    }
+
+    // No lookup runs and no photo is on its way: nothing asks the service
+    // anything more until a lookup is started again.
+    static bool settled(Window1& w)
+    {
+        return (w.mQRZ.isNull() || !w.mQRZ->IsBusy()) && !w.QRZPhotoPending();
+    }
+
+    // The replies of the photo downloads asked for so far: each goes once
+    // its end has been handled, or at once when it is dropped.
+    static QList<QNetworkReply*> photoReplies(Window1& w)
+    {
+        return w.mQRZPhotoNet ? w.mQRZPhotoNet->findChildren<QNetworkReply*>() : QList<QNetworkReply*>();
     }
 
     // Selects the row and runs its lookup cycle until the panel settles.
@@ -90,8 +107,7 @@ class TestLookupWindow : public QObject {
         listtest::Click(w, row);
         w.tmrLookupTimer->stop();
         w.StartLookupForCurrentSelection();
-        QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && (w.mQRZ.isNull() || !w.mQRZ->IsBusy()), testsupport::kPeerWaitMs);
-        QTest::qWait(30);
+        QTRY_VERIFY_WITH_TIMEOUT(mServer.queue.isEmpty() && settled(w), testsupport::kPeerWaitMs);
     }
 
 private Q_SLOTS:
@@ -486,18 +502,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(mServer.requestedPaths.size(), 4, testsupport::kPeerWaitMs);
         w.LoadQRZPhoto(base + QStringLiteral("new.png"));
         settle();
-        QTest::qWait(450);
+        // Every reply asked for has ended and been handled, the older one's
+        // included (or it was dropped): none can come in later.
+        QTRY_VERIFY_WITH_TIMEOUT(photoReplies(w).isEmpty() && !w.QRZPhotoPending(), testsupport::kPeerWaitMs);
         QVERIFY(p->mQRZPhoto.has_value());
         QCOMPARE(p->mQRZPhoto->pixelColor(1, 1), QColor(Qt::blue));
 
+        // A request is a reply object from the moment it is asked for.
         const qsizetype before = mServer.requestedPaths.size();
         for (const QString& address : {QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://127.0.0.1/p.png"),
                                        QStringLiteral("   ")}) {
             w.LoadQRZPhoto(address);
             QVERIFY(w.mQRZPhotoConn.isNull());
+            QVERIFY(photoReplies(w).isEmpty());
             QVERIFY(!p->mQRZPhoto.has_value());
         }
-        QTest::qWait(50);
         QCOMPARE(mServer.requestedPaths.size(), before);
     }
 

@@ -58,6 +58,18 @@ class TestQRZClient : public QObject {
         return QTest::qWaitFor([&] { return mResults.size() > before; }, testsupport::kPeerWaitMs);
     }
 
+    // Until the client has no request out and has handled what it queued
+    // for itself (a marker queued behind that runs after it): no report can
+    // follow without a new lookup.
+    bool clientAtRest()
+    {
+        if (!QTest::qWaitFor([&] { return !mClient->IsBusy(); }, testsupport::kPeerWaitMs))
+            return false;
+        bool ran = false;
+        QMetaObject::invokeMethod(mClient.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&] { return ran; }, testsupport::kPeerWaitMs);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -167,7 +179,7 @@ private Q_SLOTS:
         QFETCH(QString, requests);
         mServer.queue = replies;
         QVERIFY(lookup(QStringLiteral("Q1ABC")));
-        QTest::qWait(50); // nothing more may follow
+        QVERIFY(clientAtRest()); // nothing more may follow
         QCOMPARE(mResults.size(), 1);
         QTEST(mResults[0].ok, "ok");
         QTEST(mResults[0].message, "message");
@@ -233,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(mClient->IsBusy());
         mClient->LookupCallsign(QStringLiteral("Q9ZZZ")); // dropped
         QTRY_COMPARE_WITH_TIMEOUT(mResults.size(), 1, testsupport::kPeerWaitMs);
-        QTest::qWait(100);
+        QVERIFY(clientAtRest());
         QCOMPARE(mResults.size(), 1);
         QCOMPARE(mResults[0].record.UserCall, QStringLiteral("Q1ABC"));
         QCOMPARE(mServer.requestedPaths.size(), 2);
@@ -256,7 +268,7 @@ private Q_SLOTS:
         mServer.enqueue(ScriptedReply::silent());
         newClient();
         QVERIFY(lookup(QStringLiteral("Q1ABC")));
-        QTest::qWait(400);
+        QVERIFY(clientAtRest());
         QCOMPARE(mResults.size(), 1);
         QCOMPARE(mResults[0].message, QStringLiteral("QRZ lookup error: operation timed out"));
 
@@ -304,8 +316,8 @@ private Q_SLOTS:
         QPointer<QRZClient> client = mClient.release();
         client->LookupCallsign(QStringLiteral("Q1ABC"));
         client->Dispose();
+        // Gone, it can report nothing more.
         QTRY_VERIFY_WITH_TIMEOUT(client.isNull(), testsupport::kPeerWaitMs);
-        QTest::qWait(200);
         QVERIFY(mResults.isEmpty());
     }
 

@@ -57,6 +57,16 @@ struct StatusRecorder {
     }
 };
 
+// Nothing of a batch is under way that could still send or mark a card:
+// it has ended, none of its timers is armed and no transfer runs.
+bool BatchAtRest(Window1& w)
+{
+    for (QTimer* t : {w.mBatchContinueTimer, w.mBatchDelayTimer, w.mBatchLookupWatchdog})
+        if (t && t->isActive())
+            return false;
+    return !w.mBatchRunning && !w.mIsSending && mail::SmtpClient::ActiveTransfers() == 0;
+}
+
 Window1& OpenBatch(const QList<ContactValues>& rows)
 {
     Window1& w = OpenWindow(rows);
@@ -173,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(listtest::StatusLine(w), QString("Processing stopped: QRZ lookup failed."));
         QCOMPARE(Flags(1), QString("M"));
         QCOMPARE(Flags(2), QString());
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(BatchAtRest(w), testsupport::kPeerWaitMs);
         QCOMPARE(Flags(3), QString());
     }
 
@@ -205,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(listtest::StatusLine(w), QString("Batch aborted by user."));
         QCOMPARE(w.btnSendEmail->text(), QString("Send"));
         QVERIFY(!w.mBatchDelayTimer->isActive());
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(BatchAtRest(w), testsupport::kPeerWaitMs);
         QCOMPARE(Flags(2), QString());
         QVERIFY(seam.messages.isEmpty());
     }
@@ -226,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(!w.mBatchRunning);
         peer.release();
         QTRY_COMPARE_WITH_TIMEOUT(Flags(1), QString("M"), testsupport::kPeerWaitMs);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(BatchAtRest(w), testsupport::kPeerWaitMs);
         QCOMPARE(Flags(2), QString());
         QCOMPARE(peer.messages().size(), 1);
     }

@@ -9,6 +9,7 @@
 
 #include <QSet>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace listtest;
@@ -273,7 +274,11 @@ private Q_SLOTS:
         QCOMPARE(HeldKeys(w), KeyRange(401, 450));
         QVERIFY(!w.mHasMore);
         w.lbContacts_MouseUp(0, 0);
-        QTest::qWait(20);
+        // The check the release asks for runs from a timer; one started
+        // after it with the same time fires after it.
+        bool checked = false;
+        QTimer::singleShot(1, &w, [&] { checked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(checked, testsupport::kPeerWaitMs);
         QCOMPARE(w.lbContacts->rowCount(), 50);
     }
 

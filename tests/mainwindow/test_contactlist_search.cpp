@@ -46,7 +46,7 @@ private Q_SLOTS:
 
         // Only the case or the blanks changed: no reload.
         w.sfSearch->setText(QStringLiteral(" K1ABC "));
-        QTest::qWait(400);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tmrSearchDebounce->isActive(), testsupport::kPeerWaitMs); // its wait has ended
         QCOMPARE(reloads.count(), 1);
 
         // Emptying the field drops the filter.
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(w.sfSearch->text(), QStringLiteral("K1TTT"));
         QCOMPARE(w.mTotalRows, qint64(100));
         QCOMPARE(w.PriKey, qint64(6));  // the first match is current
-        QTest::qWait(400);
+        QVERIFY(!w.tmrSearchDebounce->isActive()); // nothing waits to reload again
         QCOMPARE(reloads.count(), 1);
         QCOMPARE(w.mTotalRows, qint64(100));
         w.ReloadContacts();

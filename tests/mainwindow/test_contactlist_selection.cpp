@@ -236,7 +236,8 @@ private Q_SLOTS:
         QCOMPARE(w.PriKey, qint64(8));
         QCOMPARE(w.btnSendEmail->text(), QStringLiteral("Send"));
         QTRY_COMPARE_WITH_TIMEOUT(lookups.count(), 1, testsupport::kPeerWaitMs);
-        QTest::qWait(300);
+        // Nothing armed is left to fire again.
+        QVERIFY(!w.tmrLookupTimer->isActive());
         QCOMPARE(lookups.count(), 1);
 
         // No call sign, no lookup.

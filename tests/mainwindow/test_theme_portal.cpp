@@ -69,14 +69,15 @@ private Q_SLOTS:
                                     QDBusVariant(QVariant::fromValue(2u)));
         QTRY_VERIFY_WITH_TIMEOUT(!modTheme::IsDark(), testsupport::kPeerWaitMs);
 
-        // "No preference" leaves it to the palette (light here).
-        emit mPortal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                                    QDBusVariant(QVariant::fromValue(0u)));
-        QTest::qWait(100);
-        QVERIFY(!modTheme::IsDark());
         emit mPortal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                                     QDBusVariant(QVariant::fromValue(1u)));
         QTRY_VERIFY_WITH_TIMEOUT(modTheme::IsDark(), testsupport::kPeerWaitMs);
+
+        // "No preference" leaves it to the palette (light here): from dark,
+        // so that its arrival shows.
+        emit mPortal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                                    QDBusVariant(QVariant::fromValue(0u)));
+        QTRY_VERIFY_WITH_TIMEOUT(!modTheme::IsDark(), testsupport::kPeerWaitMs);
     }
 };
 

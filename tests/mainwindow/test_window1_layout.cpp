@@ -276,7 +276,11 @@ private Q_SLOTS:
         QCOMPARE(w.mLastLayoutH, expected.height());
         QCOMPARE(w.lbContacts->width(), w.ConRightPanel1->x() - 44);
         w.lbContacts->move(100, 100);
-        QTest::qWait(120);
+        // What the window system reports of the new size arrives at the
+        // event loop's next pass; a layout that asked for runs when its
+        // timer ends.
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tmrLayout->isActive(), testsupport::kPeerWaitMs);
         QCOMPARE(w.lbContacts->pos(), QPoint(100, 100));
     }
 

@@ -29,7 +29,9 @@ private Q_SLOTS:
         Window1& w = testsupport::openMainWindow();
         w.ShowFlashStatus(QStringLiteral("WSJT-X record added: K1ABC"));
         QVERIFY(!w.lblFlashStatus->isHidden());
-        QTest::qWait(1000);
+        // Well into the first flash's time before the second comes.
+        QTRY_VERIFY_WITH_TIMEOUT(w.tmrFlashStatus->remainingTime() <= 1500, testsupport::kPeerWaitMs);
+        QVERIFY(!w.lblFlashStatus->isHidden());
         w.ShowFlashStatus(QStringLiteral("WSJT-X record added: W2XYZ"));
         QElapsedTimer sinceSecond;
         sinceSecond.start();

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QUrlQuery>
 #include <QWebEngineView>
+#include <algorithm>
 
 using namespace testsupport;
 using namespace maptest;
@@ -186,17 +187,18 @@ private Q_SLOTS:
         };
         const QString text = rec("Q1ABC", "1000") + rec("Q2XYZ", "1030") + rec("Q1ABC", "1100") + rec("Q1ABC", "1200", "JN58");
         mServer.enqueue(ScriptedReply::ok(qrz::keyReply(kKey)));
-        ScriptedReply slow = ScriptedReply::ok(gridReply("Q1ABC", "FN42"));
-        slow.delayMs = 600;
-        mServer.enqueue(slow);
+        mServer.enqueue(ScriptedReply::heldBack(gridReply("Q1ABC", "FN42")));
         mServer.enqueue(ScriptedReply::ok(qrz::errorReply("Not found: Q2XYZ")));
         w.MapADIFFile(WriteFile(QDir(mFolders->home()).filePath("calls.adi"), text));
         QVERIFY(QApplication::overrideCursor());
 
-        // While the first answer is held back no second lookup is asked for,
-        // and a second map is refused without touching this one.
+        // While the first answer is held back no second lookup is asked
+        // for: one client has a request out, the map waits on the first
+        // call. A second map is refused without touching this one.
         QTRY_COMPARE_WITH_TIMEOUT(lookedUp(), QStringList{"Q1ABC"}, testsupport::kPeerWaitMs);
-        QTest::qWait(200);
+        const QList<QRZClient*> clients = w.findChildren<QRZClient*>();
+        QCOMPARE(std::count_if(clients.begin(), clients.end(), [](QRZClient* c) { return c->IsBusy(); }), 1);
+        QCOMPARE(w.mMapLookupIndex, 0);
         QCOMPARE(lookedUp(), QStringList{"Q1ABC"});
         w.lbContacts->selectAllRows();
         QVERIFY(w.MapSelectedQSOs());
@@ -210,6 +212,7 @@ private Q_SLOTS:
         QCOMPARE(w.mMapRecords[0].TheirGrid, QString());
         QCOMPARE(w.mMapLookupIndex, 0);
 
+        mServer.releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!w.mMapIsRunning, testsupport::kPeerWaitMs);
         QCOMPARE(lookedUp(), (QStringList{"Q1ABC", "Q2XYZ"}));
         QCOMPARE(w.mMapQRZFoundCount, 2);

@@ -117,7 +117,7 @@ private Q_SLOTS:
 
         // The page stays where it is.
         evaluate(view, "window.location.href = 'https://example.invalid/'; window.open('https://example.invalid/');");
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(window->RefusedNavigations() >= 1, testsupport::kPeerWaitMs); // asked and refused
         QCOMPARE(view->url(), QUrl::fromLocalFile(wndMapViewer::MapFile()));
     }
 

@@ -182,7 +182,8 @@ private Q_SLOTS:
         QVERIFY(tools->mCurrentURL.isEmpty());
         tools->btnOpenBrowser->click(); // nothing loaded yet: nothing opened
         QVERIFY(seam.openedUrls.isEmpty());
-        QTest::qWait(50);
+        // A page the view is given to load is its address from that moment.
+        QVERIFY(tools->htmlWeb->url().isEmpty());
         QVERIFY(mRecorder.requested.isEmpty());
     }
 

@@ -12,6 +12,7 @@
 #include "pota/modPOTA.h"
 
 #include <QLabel>
+#include <QNetworkReply>
 
 Q_DECLARE_METATYPE(testsupport::ScriptedReply)
 
@@ -37,6 +38,14 @@ class TestParkDownload : public QObject {
     Window1* w = nullptr;
 
     QString status() const { return w->ConRightPanel1->lblProcessStatus->text(); }
+    // The window's replies from this server: a request is one from the
+    // moment it is asked for until its end has been handled.
+    QList<QNetworkReply*> parkListReplies() const
+    {
+        QList<QNetworkReply*> replies = w->findChildren<QNetworkReply*>();
+        replies.removeIf([this](QNetworkReply* r) { return r->url().port() != server.serverPort(); });
+        return replies;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -146,7 +155,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(server.requestLines.size(), 1, testsupport::kPeerWaitMs);
         w->UpdatePOTAParksDatabase();
         QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"POTA parks update failed. HTTP status: 500"}, testsupport::kPeerWaitMs);
-        QTest::qWait(100);
+        // The first download was dropped: its connection is closed and no
+        // reply of it is left to report.
+        QTRY_VERIFY_WITH_TIMEOUT(server.openHeldConnections() == 0 && parkListReplies().isEmpty(),
+                                 testsupport::kPeerWaitMs);
         QCOMPARE(seam.messages.size(), 1);
         QCOMPARE(status(), QString("Ready"));
     }
@@ -158,7 +170,7 @@ private Q_SLOTS:
         w->UpdatePOTAParksDatabase();
         QCOMPARE(seam.messages.size(), 1);
         QVERIFY(seam.messages.first().startsWith("Could not start POTA parks update:\n"));
-        QTest::qWait(100);
+        QVERIFY(w->mPOTAUpdateConn.isNull() && parkListReplies().isEmpty());
         QVERIFY(server.requestLines.isEmpty());
     }
 };

@@ -707,11 +707,14 @@ private Q_SLOTS:
     {
         lookupServer.enqueue(ScriptedReply::silent());
         leaveCallsign("Q1ABC");
+        // The lookup's request waits at the service, unanswered.
+        QTRY_COMPARE_WITH_TIMEOUT(lookupServer.openHeldConnections(), 1, testsupport::kPeerWaitMs);
         logger->close();
         QTRY_VERIFY_WITH_TIMEOUT(!logger, testsupport::kPeerWaitMs);
         QVERIFY(!modPOTA::POTAActive);
         QVERIFY(!w->Event_CancelClosing(false));
-        QTest::qWait(50);
+        // The close ended the lookup: its connection is gone.
+        QTRY_COMPARE_WITH_TIMEOUT(lookupServer.openHeldConnections(), 0, testsupport::kPeerWaitMs);
     }
 
     void failedOpening()

@@ -89,6 +89,10 @@ class TestWsjtListener : public QObject {
         w->RestartWSJTListener();
     }
 
+    // What the program forwarded. A datagram sent to it on loopback waits
+    // on its socket at once, and its forward is sent while it is handled:
+    // once at least `expected` came and nothing waits on the program's
+    // socket, every forward there will be is here.
     QList<QByteArray> received(int expected)
     {
         QList<QByteArray> out;
@@ -96,9 +100,8 @@ class TestWsjtListener : public QObject {
         (void)QTest::qWaitFor([&] {
             while (receiver.hasPendingDatagrams())
                 out << receiver.receiveDatagram().data();
-            return out.size() >= expected;
+            return out.size() >= expected && !w->WSJTDatagramsWaiting();
         }, testsupport::kPeerWaitMs);
-        QTest::qWait(20);
         while (receiver.hasPendingDatagrams())
             out << receiver.receiveDatagram().data();
         return out;
@@ -280,7 +283,8 @@ private Q_SLOTS:
         WsjtSender sender;
         QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record("K1ABC")), port));
         QTRY_COMPARE_WITH_TIMEOUT(db->count(), 1, testsupport::kPeerWaitMs);
-        QTest::qWait(100);
+        // A copy sent to its own port would wait there until handled.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->WSJTDatagramsWaiting(), testsupport::kPeerWaitMs);
         QCOMPARE(logText().count("ADIF received for import"), 1);
     }
 

@@ -142,7 +142,9 @@ private slots:
         PressStatus(w, 0);
         QVERIFY(handled);
         QCOMPARE(seam.dialogTitles.size(), 1);
-        QTest::qWait(20);
+        // The dialog opens from its timer only, for a row left pending.
+        QVERIFY(!w.tmrShowQSOFlag->isActive());
+        QCOMPARE(w.mPendingQSOFlagRow, -1);
         QCOMPARE(seam.dialogTitles.size(), 1);
     }
 

@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
+#include <utility>
 
 #include "core/NetworkTrust.h"
 #include "Deadlines.h"
@@ -31,6 +33,7 @@ struct ScriptedReply {
     QByteArray contentType = "text/xml; charset=utf-8";
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;         // wait this long before answering
+    bool held = false;       // answer only when the test calls releaseHeld()
     bool noAnswer = false;   // accept the request and never answer
     qint64 declaredLength = -1; // the Content-Length sent when not -1 (the connection stays open after the body)
     bool endless = false;    // no Content-Length; the body is sent again and again until the client leaves
@@ -58,6 +61,13 @@ struct ScriptedReply {
         r.undeclared = true;
         return r;
     }
+    // A 200 reply given only when the test releases it.
+    static ScriptedReply heldBack(const QByteArray& body)
+    {
+        ScriptedReply r{200, body};
+        r.held = true;
+        return r;
+    }
     // A 200 reply that declares `length` bytes and sends `body`.
     static ScriptedReply declaring(qint64 length, const QByteArray& body = {})
     {
@@ -78,6 +88,10 @@ public:
     bool keepAlive = false;
     // The connections accepted so far (each one a TLS handshake).
     int connectionsAccepted = 0;
+    // The replies the server is done with: written, or dropped because the
+    // client had left before a delayed reply was due (silent and endless
+    // ones never end).
+    int repliesEnded = 0;
 
     // Replies still to give, in order.
     QList<ScriptedReply> queue;
@@ -130,6 +144,24 @@ public:
 
     QUrl baseUrl() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(serverPort())); }
 
+    // The connections held open by replies that never answer (or by a body
+    // shorter than declared) that the client has not closed.
+    int openHeldConnections() const
+    {
+        int open = 0;
+        for (const QPointer<QSslSocket>& s : mHeld)
+            open += s && s->state() == QAbstractSocket::ConnectedState;
+        return open;
+    }
+
+    // Gives the replies held back so far (their clients may have left).
+    void releaseHeld()
+    {
+        const QList<std::function<void()>> sends = std::exchange(mHeldReplies, {});
+        for (const auto& send : sends)
+            send();
+    }
+
     // Drops the connections held open by replies that never answer.
     void dropSilentConnections()
     {
@@ -157,6 +189,7 @@ protected:
 
 private:
     QList<QPointer<QSslSocket>> mHeld;
+    QList<std::function<void()>> mHeldReplies;
 
     void readRequest(QSslSocket* socket)
     {
@@ -209,6 +242,7 @@ private:
         const bool holdOpen = r.declaredLength > r.body.size();
         reply += r.body;
         auto send = [this, guarded, reply, holdOpen, close = !keepAlive || !lengthSent] {
+            ++repliesEnded;
             if (!guarded)
                 return;
             guarded->write(reply);
@@ -217,8 +251,10 @@ private:
             else if (close)
                 guarded->disconnectFromHost();
         };
-        if (r.delayMs > 0)
-            QTimer::singleShot(r.delayMs, socket, send);
+        if (r.held)
+            mHeldReplies << send;
+        else if (r.delayMs > 0)
+            QTimer::singleShot(r.delayMs, this, send); // due even when the client has left by then
         else
             send();
     }
