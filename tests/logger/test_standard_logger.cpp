@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -497,6 +498,9 @@ private Q_SLOTS:
     // Closing with a lookup on its way: the answer never reaches the window.
     void closingDropsTheLookup()
     {
+        // Only the close can end the request, not its own time-out.
+        QRZClient::SetTransferTimeoutForTesting(10 * testsupport::kPeerWaitMs);
+        const auto restore = qScopeGuard([] { QRZClient::SetTransferTimeoutForTesting(0); });
         lookupServer.enqueue(ScriptedReply::silent());
         leaveCallsign("Q1ABC");
         // The lookup's request waits at the service, unanswered.

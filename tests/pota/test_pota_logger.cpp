@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTimeZone>
 #include <QTimer>
@@ -705,6 +706,9 @@ private Q_SLOTS:
 
     void closingAbortsTheLookup()
     {
+        // Only the close can end the request, not its own time-out.
+        QRZClient::SetTransferTimeoutForTesting(10 * testsupport::kPeerWaitMs);
+        const auto restore = qScopeGuard([] { QRZClient::SetTransferTimeoutForTesting(0); });
         lookupServer.enqueue(ScriptedReply::silent());
         leaveCallsign("Q1ABC");
         // The lookup's request waits at the service, unanswered.
