@@ -464,6 +464,8 @@ private:
     void ReplaceHeldRows(qint64 start);
     // Whether rows are held that were read before the log last changed.
     bool HeldRowsStale();
+    // Reads such rows again where they are shown, keeping the selection.
+    void RefreshStaleHeldRows();
     void FitKeyColumnToLargestKey();
     // Appends the page that follows the rows held (their first row stays).
     void AppendFollowingPage();

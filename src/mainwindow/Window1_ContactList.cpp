@@ -271,8 +271,13 @@ void Window1::RefreshContactsScrollBar()
         mTotalRows = 0;
         return;
     }
+    // Reloaded after a write (an import, a logger, WSJT-X intake, an editor),
+    // the same list keeps its last known total in the bar and the status
+    // line while it is counted again.
+    const bool sameList = mListStamp.generation == App().dbGeneration()
+                          && mBuiltFilter.exclude == chkExclude->isChecked() && mBuiltFilter.text == mSearchText;
     BuildWhereClause();
-    CountFilteredContacts(false);
+    CountFilteredContacts(sameList);
     SetScrollBarRange();
     UpdateProcessStatus();
 }

@@ -307,10 +307,15 @@ void Window1::tmrListCount_Action()
             }
             if (!mCountPending) {
                 mHasMore = held < mTotalRows;
+                SetScrollBarRange();
                 // A move made while the total known before stood may have
-                // gone past the end the count found: the list shows the end.
-                if (lbContacts->rowCount() == 0 && mTotalRows > 0)
-                    JumpToTopRow(mTotalRows - 1);
+                // gone past the end the count found, or onto its new last
+                // page: the list shows the end with no blank rows, and the
+                // bar its top row.
+                const qint64 lastTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
+                if (mTotalRows > 0
+                    && (lbContacts->rowCount() == 0 || mHeldStart + lbContacts->scrollPosition() > lastTop))
+                    JumpToTopRow(lastTop);
             }
         }
         SetScrollBarRange();

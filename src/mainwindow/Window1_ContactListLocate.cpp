@@ -60,7 +60,8 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
 {
     if (priKey <= 0)
         return false;
-    if (SelectContactByPK(priKey))
+    // A row read before a write may show a contact since moved or deleted.
+    if (!HeldRowsStale() && SelectContactByPK(priKey))
         return true;
     if (!App().db() || mIsLoading)
         return false;

@@ -4,9 +4,11 @@
 
 #include "core/App.h"
 #include "mainwindow/ContactListGuard.h"
+#include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListView.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
@@ -81,6 +83,20 @@ void Window1::HoldRowsThrough(qint64 end)
 bool Window1::HeldRowsStale()
 {
     return lbContacts->rowCount() > 0 && App().db() && dbstamp::Of(*App().db()) != mHeldStamp;
+}
+
+void Window1::RefreshStaleHeldRows()
+{
+    if (mIsLoading || !HeldRowsStale())
+        return;
+    // The row the keys move from stays current where it is read again.
+    const QModelIndex current = lbContacts->currentIndex();
+    const qint64 currentKey = current.isValid() ? lbContacts->rowTag(current.row()) : 0;
+    JumpToTopRow(mHeldStart + lbContacts->scrollPosition());
+    const int row = currentKey > 0 ? lbContacts->contactModel()->findKey(currentKey) : -1;
+    if (row >= 0)
+        lbContacts->selectionModel()->setCurrentIndex(lbContacts->model()->index(row, current.column()),
+                                                      QItemSelectionModel::NoUpdate);
 }
 
 void Window1::sbContacts_ValueChanged()
@@ -177,8 +193,7 @@ void Window1::CheckLazyLoad()
         return;
     // Rows read before a write may have moved: the page that follows them
     // could repeat one or leave one out.
-    if (HeldRowsStale())
-        JumpToTopRow(mHeldStart + lbContacts->scrollPosition());
+    RefreshStaleHeldRows();
     const int rows = lbContacts->rowCount();
     if (rows == 0 || !mHasMore)
         return;

@@ -115,6 +115,8 @@ void Window1::ReplaceHeldRows(qint64 start)
 
 void Window1::SelectAllGridRows()
 {
+    // Rows read before a write may show a contact since deleted as selected.
+    RefreshStaleHeldRows();
     if (lbContacts->rowCount() == 0)
         return;
     {
