@@ -136,6 +136,8 @@ bool Window1::LoadNextPage()
     try {
         // Counted before the log changed, the far end and the plan are off.
         RecountIfLogChanged();
+        if (mPageOffset > kNearRows)
+            FinishCheapCount();
         if (wasEmpty)
             mHeldStamp = dbstamp::Of(*App().db());
         std::vector<ContactListModel::Row> rows;
@@ -156,7 +158,8 @@ bool Window1::LoadNextPage()
             limit = qMin(mPageSize, mTotalRows - mPageOffset);
             offset = mTotalRows - mPageOffset - limit;
         }
-        const auto [where, args] = PlanFilter(mPageOffset + mPageSize);
+        // The rows passed are those before the page, counted from the end it is read from.
+        const auto [where, args] = PlanFilter(offset + limit);
         // A page far from both ends is read from the nearest point of the
         // position sample, when one holds: no large OFFSET either.
         std::vector<ContactPositionSample::PageRange> ranges = SampledPageRanges(where, args, limit, offset, reversed);

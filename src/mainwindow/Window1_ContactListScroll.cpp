@@ -114,8 +114,11 @@ void Window1::JumpToTopRow(qint64 row)
     if (mIsLoading)
         return;
     // The last row is that of the log as it is now; while it is counted
-    // again, the total known before stands.
+    // again, the total known before stands, unless a far move waits for a
+    // count that reads the search index's keys.
     RecountIfLogChanged();
+    if (row > kNearRows)
+        FinishCheapCount();
     const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
     row = std::clamp<qint64>(row, 0, maxTop);
     // A row among the rows held only scrolls the list, unless they were

@@ -18,6 +18,7 @@
 
 #include "database/ContactsSchema.h"
 #include "database/ListIndexes.h"
+#include "database/MatchSet.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <QScopeGuard>
@@ -270,7 +271,10 @@ void CheckReadsAfterWrites(Scenario& s)
     QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 60000);
     QCOMPARE(w.mTotalRows, expected.size());
     QVERIFY(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())));
-    QCOMPARE(listtest::HeldKeys(w), expected.mid(w.mHeldStart, w.mPageSize));
+    // Placed at the end the count found, the list may hold the page after too.
+    const QList<qint64> held = listtest::HeldKeys(w);
+    QVERIFY(held.size() >= qMin<qsizetype>(w.mPageSize, expected.size() - w.mHeldStart));
+    QCOMPARE(held, expected.mid(w.mHeldStart, held.size()));
     w.SelectAllGridRows();
     QCOMPARE(w.SelectedPriKeys(), expected);
     for (qsizetype place : BoundaryPlaces(expected.size(), w.mPageSize)) {
@@ -723,21 +727,27 @@ private Q_SLOTS:
     // and "Records:" the total known before (past the new end there are no
     // rows to show); once the count has ended the list shows the end it
     // found from its top row, with no blank rows below, and the bar there.
+    // A far move during a count that reads the search index's keys waits
+    // for it instead, and lands on the end the count found at once.
     void recountAfterDeletions_data()
     {
         QTest::addColumn<int>("move");
-        QTest::newRow("bar past the new end") << 0;
-        QTest::newRow("bar onto the new last page") << 1;
-        QTest::newRow("JumpToTopRow onto the new last page") << 2;
-        QTest::newRow("reload after the write") << 3;
+        QTest::addColumn<int>("path");
+        QTest::newRow("bar past the new end") << 0 << 2;
+        QTest::newRow("bar onto the new last page") << 1 << 2;
+        QTest::newRow("JumpToTopRow onto the new last page") << 2 << 2;
+        QTest::newRow("reload after the write") << 3 << 2;
+        QTest::newRow("reload after the write, an exact text") << 3 << 0;
+        QTest::newRow("JumpToTopRow onto the new last page, waiting for the count") << 2 << 0;
     }
 
     void recountAfterDeletions()
     {
         QFETCH(int, move);
+        QFETCH(int, path);
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
-        const Path& p = kSlicedPaths[0];
+        const Path& p = kSlicedPaths[path];
         Run run(p, Write::Delete, true, file, {});
         Window1& w = run.w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
@@ -756,6 +766,11 @@ private Q_SLOTS:
         case 2: w.JumpToTopRow(onLastPage); break;
         default: w.ReloadContacts(); break;
         }
+        if (move != 3 && path == 0) {
+            QVERIFY(!w.mCountPending);
+            ExpectShownFrom(w, expected, lastTop, "the end", false);
+            return;
+        }
         QVERIFY(w.mCountPending);
         QCOMPARE(w.sbContacts->maximum(), barMax);
         QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(before)),
@@ -765,6 +780,60 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         ExpectCounted(w, expected);
+    }
+
+    // Once its count in slices has ended, a search's matches are held and a
+    // position sample of them is read between events: far pages, located
+    // contacts, a far jump and the keys of a select-all go through them. After
+    // each write the list counts anew, holds the new matches and samples them
+    // again, and every read equals the scan.
+    void sampledSearchAfterWrites_data()
+    {
+        AddRows(kSlicedPaths, {Write::InsertMatching, Write::EditSortedColumn, Write::Delete});
+    }
+
+    void sampledSearchAfterWrites()
+    {
+        const auto run = SlicedRun([](Window1& w) {
+            w.mPositionSampleFrom = 0;
+            w.mPositionSampleSpacing = 64;
+        });
+        QVERIFY(run);
+        Window1& w = run->w;
+        for (int round = 0; round < 3; ++round) {
+            if (round > 0) {
+                run->s.writeOnce();
+                // The first read after the write counts anew.
+                w.LoadContactPagePreservingSelection(0);
+                QVERIFY(!w.mMatchesHeld || !w.mCountPending);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
+                                     testsupport::kPeerWaitMs);
+            QVERIFY(w.mMatchesHeld);
+            const ContactPositionSample::Source source{ContactListQuery::SortColumn(w.mSortExpr),
+                                                       w.mFilter.indexedWhere, w.mFilter.indexedArgs,
+                                                       matchset::CurrentSerial()};
+            QVERIFY(w.mPositionSample->holds(*App().db(), source));
+            QVERIFY(w.mPositionSample->points() > 2);
+            const QList<qint64> expected = run->s.expected();
+            ExpectCounted(w, expected);
+            for (qsizetype place : BoundaryPlaces(expected.size(), w.mPageSize)) {
+                HoldNoRows(w);
+                ExpectLocated(w, expected, place);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            const qint64 middle = expected.size() / 2;
+            w.JumpToTopRow(middle);
+            ExpectShownFrom(w, expected, middle, "JumpToTopRow to the middle", false);
+            if (QTest::currentTestFailed())
+                return;
+            w.SelectAllGridRows();
+            QCOMPARE(w.SelectedPriKeys(), expected);
+            w.mAllMatchingSelected = false;
+            // Nothing written meanwhile: the reads went through the sample.
+            QVERIFY(w.mPositionSample->holds(*App().db(), source));
+        }
     }
 
     // A write while the position sample is read: the sample is read again,
