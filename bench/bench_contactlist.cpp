@@ -5,7 +5,8 @@
 // sizes compare line by line:
 //   build/bench/bench_contactlist --contacts 10000
 //   build/bench/bench_contactlist --contacts 1000000
-// "--only list" or "--only intake" runs one of the two parts.
+// "--only list", "--only far" or "--only intake" runs one of the parts
+// ("far": the far moves in a search, with and without a write before them).
 // The first run at a size generates its log (a million contacts: about a
 // minute) and keeps it under the temporary folder.
 #include "BenchSupport.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QHostAddress>
+#include <QScrollBar>
 #include <SQLiteCpp/Statement.h>
 #include <functional>
 
@@ -100,7 +102,10 @@ qint64 ArgValue(int argc, char** argv, const char* name, qint64 fallback)
 
 void RunUntilIdle(Window1& w)
 {
-    bench::RunUntil([&] { return !w.mReloadQueued && !w.mCountPending; }, 60000);
+    // The position sample read between events after a count belongs to it.
+    bench::RunUntil([&] {
+        return !w.mReloadQueued && !w.mCountPending && !(w.mPositionSample && w.mPositionSample->reading());
+    }, 60000);
 }
 
 double Median(std::vector<double> values)
@@ -198,19 +203,93 @@ void ReadPositionSample(Window1& w)
                     qlonglong(w.mPositionSample->points()), double(whole.elapsed()), longest);
 }
 
+// The far moves of a search outside the key's order: the last row, the
+// middle of the bar and the keys of a select-all, each from page 0 with the
+// count known, then each as the first read after one contact inserted by
+// another connection (the list counts anew and reads the log as it is now).
+// A move stays within 100 ms; after a write within 3 x the same move
+// without it, and the keys of a select-all within their own limit.
+void MeasureFarMoves(Window1& w, const QString& file)
+{
+    SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
+    other.setBusyTimeout(10000);
+    int inserted = 0;
+    const auto insert = [&](const QString& text) {
+        SQLite::Statement q(other, "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, Comment, "
+                                   "My_Call) VALUES (?, '2031-01-01', '12:00', '20M', 'SSB', ?, 'W1AW')");
+        q.bind(1, QStringLiteral("ZZ%1BN").arg(++inserted).toStdString());
+        q.bind(2, QStringLiteral("bench %1").arg(text).toStdString());
+        q.exec();
+    };
+    struct Case {
+        const char* text;
+        int column;
+        bool ascending;
+    };
+    for (const Case& c : {Case{"qso", 1, true}, Case{"FT8", 2, false}}) {
+        SetSort(w, c.column, c.ascending);
+        w.ApplySearchFilter(QString::fromLatin1(c.text));
+        RunUntilIdle(w);
+        const QString order = QStringLiteral("%1 %2").arg(ContactListQuery::Headings()[c.column],
+                                                          c.ascending ? "ASC" : "DESC");
+        std::printf("# search %s, %s: %lld matches\n", c.text, qPrintable(order), qlonglong(w.mTotalRows));
+        QList<qint64> keys;
+        const std::pair<const char*, std::function<void()>> moves[] = {
+            {"JumpToTopRow(last)", [&] { w.JumpToTopRow(w.mTotalRows - 1); }},
+            {"bar drag to the middle", [&] { w.sbContacts->setValue(w.sbContacts->maximum() / 2); }},
+            {"select-all + its keys",
+             [&] {
+                 w.SelectAllGridRows();
+                 keys = w.SelectedPriKeys();
+             }}};
+        for (const auto& [move, work] : moves) {
+            const bool keysRead = qstrcmp(move, "select-all + its keys") == 0;
+            const double limit = keysRead ? 200 : 100;
+            // From page 0, everything counted.
+            const auto atTop = [&] {
+                RunUntilIdle(w);
+                w.mAllMatchingSelected = false;
+                w.LoadContactPagePreservingSelection(0);
+                RunUntilIdle(w);
+            };
+            const double quiet = MedianMs(atTop, work);
+            Line(QStringLiteral("search %1, %2: %3").arg(QLatin1String(c.text), order, QLatin1String(move)), quiet,
+                 limit);
+            const qsizetype before = keys.size();
+            const double afterWrite = MedianMs(
+                [&] {
+                    atTop();
+                    insert(QString::fromLatin1(c.text));
+                },
+                work);
+            Line(QStringLiteral("search %1, %2: %3, first read after a write by another connection")
+                     .arg(QLatin1String(c.text), order, QLatin1String(move)),
+                 afterWrite, std::min(limit, 3 * quiet));
+            if (keysRead && keys.size() != before + kRuns)
+                std::printf("# %lld keys after %d inserts, %lld before them\n", qlonglong(keys.size()), kRuns,
+                            qlonglong(before));
+        }
+        w.mAllMatchingSelected = false;
+    }
+    w.ApplySearchFilter(QString());
+    SetSort(w, 0, true);
+    w.ReloadContacts();
+    RunUntilIdle(w);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const qint64 total = ArgValue(argc, argv, "--contacts", 100000);
     const QByteArray only = ArgText(argc, argv, "--only");
-    if (!only.isEmpty() && only != "list" && only != "intake") {
-        std::fprintf(stderr, "--only takes \"list\" or \"intake\"\n");
+    if (!only.isEmpty() && only != "list" && only != "far" && only != "intake") {
+        std::fprintf(stderr, "--only takes \"list\", \"far\" or \"intake\"\n");
         return 2;
     }
     bench::Session session(argc, argv);
     session.seam.warnUnexpected = true;
-    testsupport::OpenCachedLog(total);
+    const QString file = testsupport::OpenCachedLog(total);
     std::printf("# %lld contacts\n", qlonglong(total));
 
     Window1& w = Window1::instance();
@@ -351,6 +430,8 @@ int main(int argc, char** argv)
         SetSort(w, 0, true);
         w.ReloadContacts();
     }
+    if (only.isEmpty() || only == "far")
+        MeasureFarMoves(w, file);
     if (only.isEmpty() || only == "intake")
         MeasureIntake(w);
 

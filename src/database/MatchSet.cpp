@@ -18,6 +18,12 @@ KeySet& Held()
     return set;
 }
 
+quint64& Serial()
+{
+    static quint64 serial = 0;
+    return serial;
+}
+
 void InMatchSet(sqlite3_context* context, int, sqlite3_value** values)
 {
     const bool found = sqlite3_value_type(values[0]) == SQLITE_INTEGER && Held().contains(sqlite3_value_int64(values[0]));
@@ -60,9 +66,15 @@ bool KeySet::contains(qint64 key) const
     return std::binary_search(mSorted.begin(), mSorted.end(), key);
 }
 
-void SetCurrent(KeySet set) { Held() = std::move(set); }
+void SetCurrent(KeySet set)
+{
+    Held() = std::move(set);
+    ++Serial();
+}
 
 const KeySet& Current() { return Held(); }
+
+quint64 CurrentSerial() { return Serial(); }
 
 void Install(SQLite::Database& db) { sqlfunction::InstallOnce(db, "InMatchSet", SQLITE_UTF8, InMatchSet); }
 

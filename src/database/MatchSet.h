@@ -37,6 +37,8 @@ inline constexpr const char* kCondition = "InMatchSet(PriKey)";
 // at a time, and only the UI thread's connection reads it.
 void SetCurrent(KeySet set);
 const KeySet& Current();
+// Tells the sets apart: it changes with every SetCurrent.
+quint64 CurrentSerial();
 
 // Makes InMatchSet known to the connection; does nothing when it is.
 void Install(SQLite::Database& db);

@@ -282,6 +282,14 @@ QString KeyArrayWhere() { return Where({QLatin1String(kKeyCandidates)}); }
 
 Filter WithMatchSet(const Filter& filter) { return ReplacingIndexQuery(filter, matchset::kCondition, std::nullopt); }
 
+Filter WithHeldMatches(const Filter& filter)
+{
+    Filter derived = filter;
+    derived.indexedWhere = Where({QLatin1String(matchset::kCondition)});
+    derived.indexedArgs.clear();
+    return derived;
+}
+
 Filter WithMatchingKeys(const Filter& filter, const QList<qint64>& keys)
 {
     Filter derived = filter;
@@ -290,9 +298,9 @@ Filter WithMatchingKeys(const Filter& filter, const QList<qint64>& keys)
     return derived;
 }
 
-QString CandidateRangeCountSql()
+QString CandidateRangeKeysSql()
 {
-    return CandidateCountSql() + QStringLiteral(" AND rowid > ? AND rowid <= ?");
+    return QStringLiteral("SELECT rowid FROM ContactsSearch WHERE ContactsSearch MATCH ? AND rowid > ? AND rowid <= ?");
 }
 
 qint64 DenseCandidates(qint64 tableRows, qint64 rowsNeeded)
@@ -332,9 +340,9 @@ QString TableCountSql(bool fromFlagCounts)
                           : QStringLiteral("SELECT COUNT(*) FROM Contacts");
 }
 
-QString RangeCountSql(const QString& where)
+QString RangeKeysSql(const QString& where)
 {
-    return QStringLiteral("SELECT COUNT(*) FROM Contacts ") + And(where, QStringLiteral("PriKey > ? AND PriKey <= ?"));
+    return QStringLiteral("SELECT PriKey FROM Contacts ") + And(where, QStringLiteral("PriKey > ? AND PriKey <= ?"));
 }
 
 QString SortExpression(const QString& columnExpression, bool ascending)
@@ -401,9 +409,9 @@ QString StreamedPageSql(const QString& where, const QString& sortExpr, bool reve
            + sortExpr;
 }
 
-QString StreamedRangeCountSql(const QString& where)
+QString StreamedRangeKeysSql(const QString& where)
 {
-    return QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(kStreamedSource)
+    return QStringLiteral("SELECT SearchKey FROM ") + QLatin1String(kStreamedSource)
            + And(where, QStringLiteral("SearchKey > ? AND SearchKey <= ?"));
 }
 

@@ -91,9 +91,12 @@ QString KeyArrayWhere();
 // Its indexed form testing each contact against the keys held by
 // matchset::Current() (the search index's matches) instead of the index.
 Filter WithMatchSet(const Filter& filter);
-// Counts them in one key range: the second and third "?" are its bounds,
+// Its indexed form keeping exactly the keys held by matchset::Current():
+// the contacts already found to pass the whole filter.
+Filter WithHeldMatches(const Filter& filter);
+// Their keys in one key range: the second and third "?" are its bounds,
 // (lower, upper].
-QString CandidateRangeCountSql();
+QString CandidateRangeKeysSql();
 // The fewest candidates for which PreferSearchIndex declines: counting
 // them up to this many tells which way a page is read.
 qint64 DenseCandidates(qint64 tableRows, qint64 rowsNeeded);
@@ -109,9 +112,9 @@ bool PreferSearchIndex(qint64 candidates, qint64 tableRows, qint64 rowsNeeded);
 QString ExcludedCountSql(bool fromFlagCounts);
 // Counts every contact, likewise.
 QString TableCountSql(bool fromFlagCounts);
-// Counts the filtered contacts of one key range: the two "?" after the
-// filter's are the range's bounds, (lower, upper].
-QString RangeCountSql(const QString& where);
+// The keys of the filtered contacts of one key range: the two "?" after
+// the filter's are the range's bounds, (lower, upper].
+QString RangeKeysSql(const QString& where);
 
 // The ORDER BY expression of a list column: its sort expression and the
 // direction, followed by PriKey in the same direction so that rows that tie
@@ -135,9 +138,9 @@ QString PageSql(const QString& where, const QString& sortExpr, bool reversed = f
 // reading every candidate first. `where` is the filter's streamedWhere,
 // bound to its streamedArgs, then LIMIT and OFFSET; `reversed` as for PageSql.
 QString StreamedPageSql(const QString& where, const QString& sortExpr, bool reversed = false);
-// Counts those matches in one key range: the two "?" after the filter's
-// are its bounds, (lower, upper].
-QString StreamedRangeCountSql(const QString& where);
+// The keys of those matches in one key range: the two "?" after the
+// filter's are its bounds, (lower, upper].
+QString StreamedRangeKeysSql(const QString& where);
 
 // The sort value of one filtered contact: the key is the "?" after the
 // filter's. No row when the filter hides it.

@@ -42,11 +42,13 @@ int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& 
 class ContactPositionSample {
 public:
     // What the sample is of: the first sort term's column (the key breaks
-    // ties) and the filter, as the list reads them.
+    // ties) and the filter, as the list reads them; for a filter that tests
+    // the keys a search matched, which set of them (matchset::CurrentSerial).
     struct Source {
         QString column;
         QString where;
         QStringList args;
+        quint64 matchSet = 0;
         bool operator==(const Source& other) const = default;
     };
 

@@ -319,6 +319,13 @@ public:
     // Where those matches lie in the list's order (fractions of it, for
     // matches spread evenly over them): a page is walked to from the nearer end.
     std::vector<double> mFarMatchPlaces;
+    // The held keys are exactly the filter's matches (mFilter.indexedWhere
+    // tests them alone): a position sample of them serves the search as the
+    // whole list's serves the list, read once its count has ended.
+    bool mMatchesHeld = false;
+    // The keys a count in slices found so far: at its end, unless the log
+    // was written meanwhile, they become the held matches.
+    std::vector<qint64> mCountKeys;
     // A count too slow to wait for runs in slices once the first page is
     // shown; meanwhile mTotalRows holds what is known so far: the count so
     // far, and while the same list is counted again after a write, never
@@ -342,6 +349,11 @@ public:
     // Set while a new plan of the count may take over the count in slices
     // that runs (the same statement goes on where it was).
     bool mCountMayCarryOn = false;
+    // Set while a move waits for the count to end (FinishCheapCount).
+    bool mFinishingCount = false;
+    // A move to a row further down than this waits for such a count; one
+    // nearer reads along the list's order at once.
+    static constexpr qint64 kNearRows = 1000;
     // The log as the rows held were read: once it has changed, a move
     // among them reads them again.
     dbstamp::WriteStamp mHeldStamp;
@@ -464,6 +476,8 @@ private:
     void ReplaceHeldRows(qint64 start);
     // Whether rows are held that were read before the log last changed.
     bool HeldRowsStale();
+    // Reads such rows again where they are shown, keeping the selection.
+    void RefreshStaleHeldRows();
     void FitKeyColumnToLargestKey();
     // Appends the page that follows the rows held (their first row stays).
     void AppendFollowingPage();
@@ -488,6 +502,16 @@ private:
     // Counts the search index's matches that pass the filter, in slices.
     void CountMatchesInSlices();
     void StopDeferredCount();
+    // The held keys become the filter's matches, read and sampled through them.
+    void HoldMatches(std::vector<qint64> keys);
+    // Counts on at once to the end when the count in slices reads the
+    // search index's keys (tens of milliseconds at a million contacts): a
+    // far move waits for it rather than read along the list's order.
+    void FinishCheapCount();
+    // The source of the position sample for the filter read as `where`.
+    ContactPositionSample::Source SampleSource(const QString& where, const QStringList& args) const;
+    // Whether the list's reads may go through a position sample.
+    bool SampleServesList() const;
     // The filter's form to read `rowsNeeded` rows with: through the search
     // index or along the list's order.
     std::pair<QString, QStringList> PlanFilter(qint64 rowsNeeded) const;

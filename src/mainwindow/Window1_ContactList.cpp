@@ -136,6 +136,8 @@ bool Window1::LoadNextPage()
     try {
         // Counted before the log changed, the far end and the plan are off.
         RecountIfLogChanged();
+        if (mPageOffset > kNearRows)
+            FinishCheapCount();
         if (wasEmpty)
             mHeldStamp = dbstamp::Of(*App().db());
         std::vector<ContactListModel::Row> rows;
@@ -156,7 +158,8 @@ bool Window1::LoadNextPage()
             limit = qMin(mPageSize, mTotalRows - mPageOffset);
             offset = mTotalRows - mPageOffset - limit;
         }
-        const auto [where, args] = PlanFilter(mPageOffset + mPageSize);
+        // The rows passed are those before the page, counted from the end it is read from.
+        const auto [where, args] = PlanFilter(offset + limit);
         // A page far from both ends is read from the nearest point of the
         // position sample, when one holds: no large OFFSET either.
         std::vector<ContactPositionSample::PageRange> ranges = SampledPageRanges(where, args, limit, offset, reversed);
@@ -271,8 +274,13 @@ void Window1::RefreshContactsScrollBar()
         mTotalRows = 0;
         return;
     }
+    // Reloaded after a write (an import, a logger, WSJT-X intake, an editor),
+    // the same list keeps its last known total in the bar and the status
+    // line while it is counted again.
+    const bool sameList = mListStamp.generation == App().dbGeneration()
+                          && mBuiltFilter.exclude == chkExclude->isChecked() && mBuiltFilter.text == mSearchText;
     BuildWhereClause();
-    CountFilteredContacts(false);
+    CountFilteredContacts(sameList);
     SetScrollBarRange();
     UpdateProcessStatus();
 }

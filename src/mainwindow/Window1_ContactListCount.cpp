@@ -17,12 +17,14 @@
 
 #include <QCheckBox>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +87,7 @@ void Window1::CountFilteredContacts(bool recount)
     mSearchCandidates = -1;
     mStreamedSearch = false;
     mWalkToFarMatches = false;
+    mMatchesHeld = false;
     mFarMatchPlaces.clear();
     SQLite::Database& db = *App().db();
     // The search index's terms of a short text are those the log held when
@@ -163,15 +166,17 @@ void Window1::CountFilteredContacts(bool recount)
                 // less than looking up every match to sort it.
                 if (!pageIsNear()) {
                     readKeys(std::numeric_limits<qint64>::max());
+                    if (mFilter.exact && !mFilter.exclude) {
+                        // The index's matches are the filter's.
+                        HoldMatches(std::vector<qint64>(keys.cbegin(), keys.cend()));
+                        mFarMatchPlaces = contactplace::Estimate(db, keys, mSortExpr);
+                        return;
+                    }
                     // Installed on the connection by PlanFilter, before any page reads it.
                     matchset::SetCurrent(matchset::KeySet(std::vector<qint64>(keys.cbegin(), keys.cend())));
                     mFilter = ContactListQuery::WithMatchSet(mBuiltFilter);
                     mWalkToFarMatches = true;
                     mFarMatchPlaces = contactplace::Estimate(db, keys, mSortExpr);
-                    if (mFilter.exact && !mFilter.exclude) {
-                        mTotalRows = matchset::Current().size();
-                        return;
-                    }
                     CountMatchesInSlices();
                     return;
                 }
@@ -214,7 +219,38 @@ void Window1::CountFilteredContacts(bool recount)
     if (denseText && mFilter.exact && !mFilter.exclude)
         CountMatchesInSlices();
     else
-        StartDeferredCount(ContactListQuery::RangeCountSql(mWhereClause), mWhereArgs, false);
+        StartDeferredCount(ContactListQuery::RangeKeysSql(mWhereClause), mWhereArgs, false);
+}
+
+void Window1::HoldMatches(std::vector<qint64> keys)
+{
+    SQLite::Database& db = *App().db();
+    matchset::SetCurrent(matchset::KeySet(std::move(keys)));
+    matchset::Install(db);
+    mFilter = ContactListQuery::WithHeldMatches(mBuiltFilter);
+    mWalkToFarMatches = true;
+    mMatchesHeld = true;
+    mStreamedSearch = false;
+    mFarMatchPlaces.clear();
+    mTotalRows = matchset::Current().size();
+    mSearchCandidates = mTotalRows;
+    // Read between events now, so that a far move finds it ready: one walk
+    // of the sort index testing each key in memory.
+    if (SampleServesList())
+        StartPositionSample(SampleSource(mFilter.indexedWhere, mFilter.indexedArgs));
+}
+
+void Window1::FinishCheapCount()
+{
+    if (!mCountPending || !mCountingCandidates || mFinishingCount)
+        return;
+    const QScopedValueRollback finishing(mFinishingCount, true);
+    // Called from a page load too, which the slices otherwise wait for.
+    const QScopedValueRollback loading(mIsLoading, false);
+    // Bounded: a count that a write overtook counts once more, no further.
+    const qint64 bound = 2 * ((mCountEnd - mCountedThrough) / qMax<qint64>(mCountSliceKeys, 1) + 2) + 8;
+    for (qint64 slices = 0; mCountPending && slices < bound; ++slices)
+        tmrListCount_Action();
 }
 
 bool Window1::RecountIfLogChanged()
@@ -232,9 +268,9 @@ void Window1::CountMatchesInSlices()
     // An exact text's matches are the index's own, counted from the index
     // alone; any other filter's are the index's matches that pass it.
     if (mFilter.exact && !mFilter.exclude)
-        StartDeferredCount(ContactListQuery::CandidateRangeCountSql(), {mFilter.match}, true);
+        StartDeferredCount(ContactListQuery::CandidateRangeKeysSql(), {mFilter.match}, true);
     else
-        StartDeferredCount(ContactListQuery::StreamedRangeCountSql(mFilter.streamedWhere), mFilter.streamedArgs,
+        StartDeferredCount(ContactListQuery::StreamedRangeKeysSql(mFilter.streamedWhere), mFilter.streamedArgs,
                            false);
 }
 
@@ -251,6 +287,7 @@ void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bo
         mCountedThrough = keys ? keys->first - 1 : 0;
         mCountEnd = keys ? keys->second : 0;
         mCountSoFar = 0;
+        mCountKeys.clear();
         mCountStamp = dbstamp::Of(db);
     }
     mTotalRows = qMax(mCountSoFar, mCountFloor);
@@ -266,6 +303,8 @@ void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bo
 void Window1::StopDeferredCount()
 {
     mCountPending = false;
+    mCountKeys.clear();
+    mCountKeys.shrink_to_fit();
     if (tmrListCount)
         tmrListCount->stop();
 }
@@ -280,19 +319,26 @@ void Window1::tmrListCount_Action()
         if (mIsLoading)
             return;
         const qint64 upper = qMin(mCountedThrough + qMax<qint64>(mCountSliceKeys, 1), mCountEnd);
-        SQLite::Statement q(*App().db(), mCountSql.toStdString());
-        const int next = ContactListQuery::BindFilter(q, mCountArgs);
+        // The slice's keys are kept: the count's matches, held at its end.
+        dbraw::Statement q(*App().db(), mCountSql.toUtf8().constData());
+        int next = 1;
+        for (const QString& arg : mCountArgs)
+            q.bind(next++, arg.toUtf8());
         q.bind(next, int64_t(mCountedThrough));
         q.bind(next + 1, int64_t(upper));
         // A failing slice ends the count with what it has.
         auto stop = qScopeGuard([&] { StopDeferredCount(); });
-        mCountSoFar += q.executeStep() ? q.getColumn(0).getInt64() : 0;
+        const size_t before = mCountKeys.size();
+        while (q.step())
+            mCountKeys.push_back(q.int64(0));
+        mCountSoFar += qint64(mCountKeys.size() - before);
         stop.dismiss();
         mCountedThrough = upper;
         const qint64 held = mHeldStart + lbContacts->rowCount();
         if (mCountedThrough < mCountEnd) {
             mTotalRows = std::max({mCountSoFar, held, mCountFloor});
         } else {
+            std::vector<qint64> found = std::exchange(mCountKeys, {});
             StopDeferredCount();
             if (dbstamp::Of(*App().db()) != mCountStamp) {
                 // Written while it counted: the ranges counted before the
@@ -301,16 +347,22 @@ void Window1::tmrListCount_Action()
                 mTotalRows = qMax(mCountSoFar, held);
                 CountFilteredContacts(true);
             } else {
-                mTotalRows = mCountSoFar;
-                if (mCountingCandidates)
-                    mSearchCandidates = mTotalRows;
+                // Counted on the log as it is: its keys are the filter's matches.
+                HoldMatches(std::move(found));
             }
-            if (!mCountPending) {
+            if (!mCountPending)
                 mHasMore = held < mTotalRows;
+            // A move that waits for the count places the list itself.
+            if (!mCountPending && !mFinishingCount) {
+                SetScrollBarRange();
                 // A move made while the total known before stood may have
-                // gone past the end the count found: the list shows the end.
-                if (lbContacts->rowCount() == 0 && mTotalRows > 0)
-                    JumpToTopRow(mTotalRows - 1);
+                // gone past the end the count found, or onto its new last
+                // page: the list shows the end with no blank rows, and the
+                // bar its top row.
+                const qint64 lastTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
+                if (mTotalRows > 0
+                    && (lbContacts->rowCount() == 0 || mHeldStart + lbContacts->scrollPosition() > lastTop))
+                    JumpToTopRow(lastTop);
             }
         }
         SetScrollBarRange();

@@ -68,6 +68,9 @@ bool Window1::lbContacts_KeyDown(int key, Qt::KeyboardModifiers modifiers)
         }
         if (!IsNavigationKey(key))
             return;
+        // The list moves among the rows it holds: read before a write, they
+        // may show a contact since deleted.
+        RefreshStaleHeldRows();
         // A plain move selects one row, as a plain click does, so it also
         // starts a new selection across pages: keys kept from pages out of
         // sight must not ride along into a batch send.

@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/MatchSet.h"
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
@@ -60,7 +61,8 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
 {
     if (priKey <= 0)
         return false;
-    if (SelectContactByPK(priKey))
+    // A row read before a write may show a contact since moved or deleted.
+    if (!HeldRowsStale() && SelectContactByPK(priKey))
         return true;
     if (!App().db() || mIsLoading)
         return false;
@@ -131,6 +133,7 @@ qint64 Window1::PositionOfContact(qint64 priKey)
 {
     // A place counted from the far end needs the count of the log as it is.
     RecountIfLogChanged();
+    FinishCheapCount();
     SQLite::Database& db = *App().db();
     const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
     const QString column = ContactListQuery::SortColumn(mSortExpr);
@@ -143,11 +146,8 @@ qint64 Window1::PositionOfContact(qint64 priKey)
         value = ContactSortValue::read(q.getColumn(0));
     }
     const bool ascending = ContactListQuery::SortAscending(mSortExpr);
-    // The sample is kept for the list's own order and filter; a search's
-    // filter tests rows one by one, so reading a sample of it would cost
-    // as much as its slow count.
-    const bool sampled = !mFilter.search && !mCountPending && mTotalRows >= mPositionSampleFrom;
-    const ContactPositionSample::Source source{column, where, args};
+    const bool sampled = SampleServesList();
+    const ContactPositionSample::Source source = SampleSource(where, args);
     if (sampled && mPositionSample && mPositionSample->holds(db, source)) {
         const qint64 place = mPositionSample->ascendingPlace(db, value, priKey);
         return ascending ? place : mPositionSample->total() - 1 - place;
@@ -197,11 +197,10 @@ qint64 Window1::PositionOfContact(qint64 priKey)
 std::vector<ContactPositionSample::PageRange> Window1::SampledPageRanges(const QString& where, const QStringList& args,
                                                                          qint64 limit, qint64 offset, bool reversed)
 {
-    if (offset <= mPositionSampleSpacing || mFilter.search || mCountPending || mTotalRows < mPositionSampleFrom
-        || !App().db())
+    if (offset <= mPositionSampleSpacing || !SampleServesList() || !App().db())
         return {};
     SQLite::Database& db = *App().db();
-    const ContactPositionSample::Source source{ContactListQuery::SortColumn(mSortExpr), where, args};
+    const ContactPositionSample::Source source = SampleSource(where, args);
     if (!mPositionSample || !mPositionSample->holds(db, source)) {
         // Read by OFFSET this time; the next far page comes through the sample.
         StartPositionSample(source);
@@ -217,6 +216,22 @@ std::vector<ContactPositionSample::PageRange> Window1::SampledPageRanges(const Q
         limit = mTotalRows - offset - first;
     }
     return mPositionSample->pageRanges(db, first, limit);
+}
+
+bool Window1::SampleServesList() const
+{
+    // A search's filter tests rows one by one: a sample of it would cost as
+    // much as its slow count. The keys it matched, once held, are tested in
+    // memory: a sample of them costs one walk of the sort index.
+    if (mCountPending || (mFilter.search && !mMatchesHeld))
+        return false;
+    return mTotalRows >= mPositionSampleFrom
+           || (mMatchesHeld && mTableRows >= mPositionSampleFrom && mTotalRows >= 4 * mPositionSampleSpacing);
+}
+
+ContactPositionSample::Source Window1::SampleSource(const QString& where, const QStringList& args) const
+{
+    return {ContactListQuery::SortColumn(mSortExpr), where, args, mMatchesHeld ? matchset::CurrentSerial() : 0};
 }
 
 void Window1::StartPositionSample(const ContactPositionSample::Source& source)

@@ -4,9 +4,11 @@
 
 #include "core/App.h"
 #include "mainwindow/ContactListGuard.h"
+#include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListView.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
@@ -83,6 +85,20 @@ bool Window1::HeldRowsStale()
     return lbContacts->rowCount() > 0 && App().db() && dbstamp::Of(*App().db()) != mHeldStamp;
 }
 
+void Window1::RefreshStaleHeldRows()
+{
+    if (mIsLoading || !HeldRowsStale())
+        return;
+    // The row the keys move from stays current where it is read again.
+    const QModelIndex current = lbContacts->currentIndex();
+    const qint64 currentKey = current.isValid() ? lbContacts->rowTag(current.row()) : 0;
+    JumpToTopRow(mHeldStart + lbContacts->scrollPosition());
+    const int row = currentKey > 0 ? lbContacts->contactModel()->findKey(currentKey) : -1;
+    if (row >= 0)
+        lbContacts->selectionModel()->setCurrentIndex(lbContacts->model()->index(row, current.column()),
+                                                      QItemSelectionModel::NoUpdate);
+}
+
 void Window1::sbContacts_ValueChanged()
 {
     Guarded(QStringLiteral("Scrolling"), [&] {
@@ -98,8 +114,11 @@ void Window1::JumpToTopRow(qint64 row)
     if (mIsLoading)
         return;
     // The last row is that of the log as it is now; while it is counted
-    // again, the total known before stands.
+    // again, the total known before stands, unless a far move waits for a
+    // count that reads the search index's keys.
     RecountIfLogChanged();
+    if (row > kNearRows)
+        FinishCheapCount();
     const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
     row = std::clamp<qint64>(row, 0, maxTop);
     // A row among the rows held only scrolls the list, unless they were
@@ -177,8 +196,7 @@ void Window1::CheckLazyLoad()
         return;
     // Rows read before a write may have moved: the page that follows them
     // could repeat one or leave one out.
-    if (HeldRowsStale())
-        JumpToTopRow(mHeldStart + lbContacts->scrollPosition());
+    RefreshStaleHeldRows();
     const int rows = lbContacts->rowCount();
     if (rows == 0 || !mHasMore)
         return;

@@ -115,6 +115,8 @@ void Window1::ReplaceHeldRows(qint64 start)
 
 void Window1::SelectAllGridRows()
 {
+    // Rows read before a write may show a contact since deleted as selected.
+    RefreshStaleHeldRows();
     if (lbContacts->rowCount() == 0)
         return;
     {
@@ -140,6 +142,7 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
     try {
         // Every contact the filter keeps now, written after select-all or not.
         RecountIfLogChanged();
+        FinishCheapCount();
         const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
         keys.reserve(qMax<qint64>(mTotalRows, 0));
         // In the key's order the status index holds every key in a few

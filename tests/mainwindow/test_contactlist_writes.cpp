@@ -18,10 +18,12 @@
 
 #include "database/ContactsSchema.h"
 #include "database/ListIndexes.h"
+#include "database/MatchSet.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <QScopeGuard>
 #include <QSet>
+#include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <functional>
@@ -154,6 +156,14 @@ struct Scenario {
         scan = ReferenceKeys(path.exclude, path.text, w.mSortExpr);
     }
 
+    // Deletes these contacts too.
+    void remove(const QList<qint64>& keys)
+    {
+        for (const qint64 key : keys)
+            exec("DELETE FROM Contacts WHERE PriKey = ?", {key});
+        scan = ReferenceKeys(path.exclude, path.text, w.mSortExpr);
+    }
+
     // A key moved past the last one, or down into the gap an earlier move
     // left (as the key compaction does).
     void changeKey(int n)
@@ -261,7 +271,10 @@ void CheckReadsAfterWrites(Scenario& s)
     QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, 60000);
     QCOMPARE(w.mTotalRows, expected.size());
     QVERIFY(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())));
-    QCOMPARE(listtest::HeldKeys(w), expected.mid(w.mHeldStart, w.mPageSize));
+    // Placed at the end the count found, the list may hold the page after too.
+    const QList<qint64> held = listtest::HeldKeys(w);
+    QVERIFY(held.size() >= qMin<qsizetype>(w.mPageSize, expected.size() - w.mHeldStart));
+    QCOMPARE(held, expected.mid(w.mHeldStart, held.size()));
     w.SelectAllGridRows();
     QCOMPARE(w.SelectedPriKeys(), expected);
     for (qsizetype place : BoundaryPlaces(expected.size(), w.mPageSize)) {
@@ -278,14 +291,41 @@ void CheckReadsAfterWrites(Scenario& s)
     }
 }
 
-// How the list is moved as the first read after a write.
-enum class Move { Bar, BarFar, Jump, JumpFar, Wheel, WheelBack, WheelOn };
+// How the list is moved as the first read after a write. The keys, the
+// select-all and the locate of a held contact come after the contacts they
+// would land on were deleted besides the row's own write.
+enum class Move { Bar, BarFar, Jump, JumpFar, Wheel, WheelBack, WheelOn, PageDown, End, SelectAll, LocateHeld };
 
 const std::pair<Move, const char*> kMoves[] = {
     {Move::Bar, "scroll bar among the rows held"}, {Move::BarFar, "scroll bar far down"},
     {Move::Jump, "JumpToTopRow among the rows held"}, {Move::JumpFar, "JumpToTopRow far down"},
     {Move::Wheel, "wheel among the rows held"},       {Move::WheelBack, "wheel to the page before"},
-    {Move::WheelOn, "wheel to the page after"}};
+    {Move::WheelOn, "wheel to the page after"},       {Move::PageDown, "PageDown"},
+    {Move::End, "End"},                               {Move::SelectAll, "Ctrl+A"},
+    {Move::LocateHeld, "locate a contact held before the write"}};
+
+// The keys of the held rows from `first` to `last`.
+QList<qint64> HeldKeysOf(const Window1& w, int first, int last)
+{
+    return listtest::HeldKeys(w).mid(first, last - first + 1);
+}
+
+// The list holds rows read after the write, and the current contact (once
+// the key's delayed update has run) is the selected row's, a contact the
+// scan holds at that place.
+void ExpectCurrentFromScan(Window1& w, const QList<qint64>& expected, const char* move)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tmrUpdateSelection->isActive(), testsupport::kPeerWaitMs);
+    const QList<qint64> held = listtest::HeldKeys(w);
+    QVERIFY2(!held.isEmpty() && held == expected.mid(w.mHeldStart, held.size()), move);
+    const int row = w.lbContacts->selectedRowIndex();
+    QVERIFY2(row >= 0, move);
+    QVERIFY2(w.PriKey == expected.value(w.mHeldStart + row),
+             qPrintable(QStringLiteral("%1: current %2, the scan's %3")
+                            .arg(QLatin1String(move))
+                            .arg(w.PriKey)
+                            .arg(expected.value(w.mHeldStart + row))));
+}
 
 // The list shows `row` at its top, every row it holds read after the
 // write, and the bar stands at it (at its end for a last page shown from
@@ -309,26 +349,56 @@ void ExpectShownFrom(Window1& w, const QList<qint64>& expected, qint64 row, cons
 }
 
 // Each move as the first read after a write, from rows read before it:
-// page 0 at its top, page 400 at its top for the wheel's step back, page
-// 0 at its bottom for the wheel's step on. The count of the log before
-// the write is known (a write a move finds makes it count again).
-void CheckMovesAfterWrites(Scenario& s)
+// page 0 at its top, page 1 at its top for the wheel's step back, page 0
+// at its bottom for the wheel's step on. The count of the log before the
+// write is known (a write a move finds makes it count again). The
+// fixture's list is long enough for every move: each one's precondition
+// is checked, never skipped.
+void CheckMovesAfterWrites(Scenario& s, qint64 pageSize = 0)
 {
     Window1& w = s.w;
+    if (pageSize > 0)
+        w.mPageSize = pageSize;
     const qint64 visible = w.VisibleRowCount();
+    const auto precondition = [&](bool holds, const char* move, const char* what) {
+        if (!holds)
+            QTest::qFail(qPrintable(QStringLiteral("%1: the fixture does not give %2 (%3 contacts listed)")
+                                        .arg(QLatin1String(move), QLatin1String(what))
+                                        .arg(s.expected().size())),
+                         __FILE__, __LINE__);
+        return holds;
+    };
     for (const auto& [move, name] : kMoves) {
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        w.mAllMatchingSelected = false;
         if (move == Move::WheelBack)
-            w.JumpToTopRow(2 * w.mPageSize);
+            w.JumpToTopRow(w.mPageSize);
         else
             w.LoadContactPagePreservingSelection(0);
+        // Nothing selected but what the move selects.
+        w.mSelectedContactPKs.clear();
+        w.lbContacts->setSelectedRowIndex(-1);
         if (move == Move::WheelOn)
             w.lbContacts->setScrollPosition(qMax(0, w.lbContacts->rowCount() - int(visible)));
+        if (move == Move::PageDown || move == Move::End)
+            w.lbContacts->setSelectedRowIndex(0);
         const qint64 heldStart = w.mHeldStart;
         const int heldRows = w.lbContacts->rowCount();
         const bool atTop = w.lbContacts->scrollPosition() == 0;
         const int barMax = w.sbContacts->maximum();
+        if (!precondition(heldRows > visible, name, "more than a screen of rows held"))
+            return;
+        const qint64 moved = listtest::HeldKeys(w).value(int(visible));
         s.writeOnce();
+        // The held contacts the move would land on, deleted.
+        QList<qint64> landing;
+        if (move == Move::PageDown)
+            landing = HeldKeysOf(w, 1, qMin(heldRows - 1, int(2 * visible)));
+        else if (move == Move::End)
+            landing = HeldKeysOf(w, qMax(1, heldRows - int(visible)), heldRows - 1);
+        else if (move == Move::SelectAll || move == Move::LocateHeld)
+            landing = HeldKeysOf(w, 2, 5);
+        s.remove(landing);
         const QList<qint64> expected = s.expected();
         const qint64 lastTop = qMax<qint64>(0, expected.size() - visible);
         qint64 row = 0;
@@ -336,34 +406,63 @@ void CheckMovesAfterWrites(Scenario& s)
         case Move::Bar:
         case Move::BarFar:
             row = qMin<qint64>(qMin<qint64>(move == Move::Bar ? 197 : expected.size() * 2 / 3, lastTop), barMax);
-            if (row <= 0)
-                continue;
+            if (!precondition(row > 0, name, "a row to move the bar to"))
+                return;
             w.sbContacts->setValue(int(row));
             break;
         case Move::Jump:
         case Move::JumpFar:
             row = qMin<qint64>(move == Move::Jump ? 150 : expected.size() * 2 / 3, lastTop);
-            if (row <= 0)
-                continue;
+            if (!precondition(row > 0, name, "a row to jump to"))
+                return;
             w.JumpToTopRow(row);
             break;
         case Move::Wheel:
-            if (heldRows <= visible)
-                continue;
             QVERIFY2(!w.lbContacts_MouseWheel(0, 0, 0, 120), name);  // the list scrolls by itself
             break;
         case Move::WheelBack:
-            if (heldStart == 0 || !atTop)
-                continue;
+            if (!precondition(heldStart > 0 && atTop, name, "a page before the rows held"))
+                return;
             row = qMin(heldStart - w.mPageSize, lastTop);
             QVERIFY2(w.lbContacts_MouseWheel(0, 0, 0, -120), name);
             break;
         case Move::WheelOn:
-            if (heldRows < w.mPageSize || expected.size() <= w.mPageSize)
-                continue;
+            if (!precondition(heldRows == w.mPageSize && expected.size() > w.mPageSize, name, "a page after the rows held"))
+                return;
             row = qMin<qint64>(w.mPageSize, (expected.size() - 1) / w.mPageSize * w.mPageSize);
             QVERIFY2(w.lbContacts_MouseWheel(0, 0, 0, 120), name);
             break;
+        case Move::PageDown:
+        case Move::End:
+            QTest::keyClick(w.lbContacts, move == Move::End ? Qt::Key_End : Qt::Key_PageDown);
+            ExpectCurrentFromScan(w, expected, name);
+            if (move == Move::End)
+                QCOMPARE(w.lbContacts->selectedRowIndex(), w.lbContacts->rowCount() - 1);
+            if (QTest::currentTestFailed())
+                return;
+            continue;
+        case Move::SelectAll:
+            QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
+            QVERIFY2(w.mAllMatchingSelected, name);
+            QCOMPARE(listtest::SelectedOnScreen(w), expected.mid(w.mHeldStart, w.lbContacts->rowCount()));
+            QCOMPARE(w.SelectedPriKeys(), expected);
+            w.mAllMatchingSelected = false;
+            if (QTest::currentTestFailed())
+                return;
+            continue;
+        case Move::LocateHeld: {
+            // Deleted: not found, and no row shows it selected. One held
+            // further down has moved up: it is shown at its new place.
+            QVERIFY2(!w.LoadPageContainingPK(landing.constFirst()), name);
+            QVERIFY2(!listtest::SelectedOnScreen(w).contains(landing.constFirst()), name);
+            const qsizetype place = expected.indexOf(moved);
+            if (!precondition(place >= 0, name, "a held contact left by the write"))
+                return;
+            ExpectLocated(w, expected, place);
+            if (QTest::currentTestFailed())
+                return;
+            continue;
+        }
         }
         ExpectShownFrom(w, expected, row, name, move == Move::WheelOn);
         if (QTest::currentTestFailed())
@@ -436,8 +535,10 @@ void RunPath(const QList<Path>& paths, const QString& file, bool moves)
         QCOMPARE(WayOf(run.w), p.way);
     QVERIFY(!run.s.scan.isEmpty() || p.text.startsWith(u'~'));
     CheckReadsAfterWrites(run.s);
-    if (moves && !QTest::currentTestFailed())
-        CheckMovesAfterWrites(run.s);
+    // A list that matches nothing has no rows to move among.
+    // Pages short enough that every path's list spans several of them.
+    if (moves && !p.text.startsWith(u'~') && !QTest::currentTestFailed())
+        CheckMovesAfterWrites(run.s, 20);
 }
 
 // The count, the "Records:" line and the bar are those of the scan, and so
@@ -622,29 +723,117 @@ private Q_SLOTS:
     }
 
     // A tenth of the matches deleted through another connection, then the
-    // bar moved to the end the list knew: while it counts again the bar
-    // keeps that range (there are no rows to show there); once the count
-    // has ended the list shows the end it found.
-    void moveBeyondTheEndARecountFinds()
+    // list moved or reloaded while it counts again: the bar keeps the range
+    // and "Records:" the total known before (past the new end there are no
+    // rows to show); once the count has ended the list shows the end it
+    // found from its top row, with no blank rows below, and the bar there.
+    // A far move during a count that reads the search index's keys waits
+    // for it instead, and lands on the end the count found at once.
+    void recountAfterDeletions_data()
     {
+        QTest::addColumn<int>("move");
+        QTest::addColumn<int>("path");
+        QTest::newRow("bar past the new end") << 0 << 2;
+        QTest::newRow("bar onto the new last page") << 1 << 2;
+        QTest::newRow("JumpToTopRow onto the new last page") << 2 << 2;
+        QTest::newRow("reload after the write") << 3 << 2;
+        QTest::newRow("reload after the write, an exact text") << 3 << 0;
+        QTest::newRow("JumpToTopRow onto the new last page, waiting for the count") << 2 << 0;
+    }
+
+    void recountAfterDeletions()
+    {
+        QFETCH(int, move);
+        QFETCH(int, path);
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
-        const Path& p = kSlicedPaths[0];
+        const Path& p = kSlicedPaths[path];
         Run run(p, Write::Delete, true, file, {});
         Window1& w = run.w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         const int barMax = w.sbContacts->maximum();
+        const qint64 before = w.mTotalRows;
         run.other->exec("DELETE FROM Contacts WHERE PriKey % 10 = 0");
         const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
-        QVERIFY(expected.size() < run.s.expected().size());
-        w.sbContacts->setValue(barMax);
+        QVERIFY(expected.size() < before);
+        const qint64 lastTop = qMax<qint64>(0, expected.size() - w.VisibleRowCount());
+        // A top row whose screen reaches past the new end.
+        const qint64 onLastPage = expected.size() - 5;
+        QVERIFY(onLastPage > lastTop && onLastPage / w.mPageSize * w.mPageSize + w.mPageSize < before);
+        switch (move) {
+        case 0: w.sbContacts->setValue(barMax); break;
+        case 1: w.sbContacts->setValue(int(onLastPage)); break;
+        case 2: w.JumpToTopRow(onLastPage); break;
+        default: w.ReloadContacts(); break;
+        }
+        if (move != 3 && path == 0) {
+            QVERIFY(!w.mCountPending);
+            ExpectShownFrom(w, expected, lastTop, "the end", false);
+            return;
+        }
         QVERIFY(w.mCountPending);
         QCOMPARE(w.sbContacts->maximum(), barMax);
+        QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(before)),
+                 qPrintable(listtest::StatusLine(w)));
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
-        ExpectShownFrom(w, expected, qMax<qint64>(0, expected.size() - w.VisibleRowCount()), "the end", false);
+        ExpectShownFrom(w, expected, move == 3 ? 0 : lastTop, "the end", false);
         if (QTest::currentTestFailed())
             return;
         ExpectCounted(w, expected);
+    }
+
+    // Once its count in slices has ended, a search's matches are held and a
+    // position sample of them is read between events: far pages, located
+    // contacts, a far jump and the keys of a select-all go through them. After
+    // each write the list counts anew, holds the new matches and samples them
+    // again, and every read equals the scan.
+    void sampledSearchAfterWrites_data()
+    {
+        AddRows(kSlicedPaths, {Write::InsertMatching, Write::EditSortedColumn, Write::Delete});
+    }
+
+    void sampledSearchAfterWrites()
+    {
+        const auto run = SlicedRun([](Window1& w) {
+            w.mPositionSampleFrom = 0;
+            w.mPositionSampleSpacing = 64;
+        });
+        QVERIFY(run);
+        Window1& w = run->w;
+        for (int round = 0; round < 3; ++round) {
+            if (round > 0) {
+                run->s.writeOnce();
+                // The first read after the write counts anew.
+                w.LoadContactPagePreservingSelection(0);
+                QVERIFY(!w.mMatchesHeld || !w.mCountPending);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
+                                     testsupport::kPeerWaitMs);
+            QVERIFY(w.mMatchesHeld);
+            const ContactPositionSample::Source source{ContactListQuery::SortColumn(w.mSortExpr),
+                                                       w.mFilter.indexedWhere, w.mFilter.indexedArgs,
+                                                       matchset::CurrentSerial()};
+            QVERIFY(w.mPositionSample->holds(*App().db(), source));
+            QVERIFY(w.mPositionSample->points() > 2);
+            const QList<qint64> expected = run->s.expected();
+            ExpectCounted(w, expected);
+            for (qsizetype place : BoundaryPlaces(expected.size(), w.mPageSize)) {
+                HoldNoRows(w);
+                ExpectLocated(w, expected, place);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            const qint64 middle = expected.size() / 2;
+            w.JumpToTopRow(middle);
+            ExpectShownFrom(w, expected, middle, "JumpToTopRow to the middle", false);
+            if (QTest::currentTestFailed())
+                return;
+            w.SelectAllGridRows();
+            QCOMPARE(w.SelectedPriKeys(), expected);
+            w.mAllMatchingSelected = false;
+            // Nothing written meanwhile: the reads went through the sample.
+            QVERIFY(w.mPositionSample->holds(*App().db(), source));
+        }
     }
 
     // A write while the position sample is read: the sample is read again,
