@@ -33,19 +33,17 @@ inline constexpr const char* kDuplicateRefusal =
 inline constexpr const char* kDuplicateInsertTrigger = "ContactsDuplicate_insert";
 inline constexpr const char* kDuplicateUpdateTrigger = "ContactsDuplicate_update";
 
-// Whether another contact holds the new row's key, band and mode folded.
-inline std::string FoldedTwinExists(const std::string& other)
-{
-    return "EXISTS (SELECT 1 FROM Contacts AS twin WHERE twin.Callsign = new.Callsign "
-           "AND twin.ContactDate = new.ContactDate AND twin.ContactTime = new.ContactTime "
-           "AND twin.Band = new.Band COLLATE NOCASE AND twin.Mode = new.Mode COLLATE NOCASE "
-           "AND twin.My_Sig_Info = new.My_Sig_Info AND twin.Sig_Info = new.Sig_Info"
-           + other + ")";
-}
+// Whether a stored contact holds the new row's key, band and mode folded.
+inline constexpr const char* kFoldedTwinExists =
+    "EXISTS (SELECT 1 FROM Contacts AS twin WHERE twin.Callsign = new.Callsign "
+    "AND twin.ContactDate = new.ContactDate AND twin.ContactTime = new.ContactTime "
+    "AND twin.Band = new.Band COLLATE NOCASE AND twin.Mode = new.Mode COLLATE NOCASE "
+    "AND twin.My_Sig_Info = new.My_Sig_Info AND twin.Sig_Info = new.Sig_Info)";
 
 // The two triggers, insert then update, as the schema stores them. An update
 // is looked at only when it changes the folded key: an edit of any other
-// column, or "ssb" made "SSB", passes even on a contact that has a twin.
+// column, or "ssb" made "SSB", passes even on a contact that has a twin (and
+// the row itself, still holding its old key, never counts as its own twin).
 inline std::vector<std::string> CreateDuplicateTriggers()
 {
     const std::string refuse = std::string(" BEGIN SELECT RAISE(ABORT, '") + kDuplicateRefusal + "'); END";
@@ -55,11 +53,10 @@ inline std::vector<std::string> CreateDuplicateTriggers()
                                 "AND new.Sig_Info IS old.Sig_Info";
     return {
         std::string("CREATE TRIGGER ") + kDuplicateInsertTrigger + " BEFORE INSERT ON Contacts WHEN "
-            + FoldedTwinExists("") + refuse,
+            + kFoldedTwinExists + refuse,
         std::string("CREATE TRIGGER ") + kDuplicateUpdateTrigger
             + " BEFORE UPDATE OF Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info "
-              "ON Contacts WHEN NOT (" + sameKey + ") AND " + FoldedTwinExists(" AND twin.PriKey <> old.PriKey")
-            + refuse,
+              "ON Contacts WHEN NOT (" + sameKey + ") AND " + kFoldedTwinExists + refuse,
     };
 }
 
