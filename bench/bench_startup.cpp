@@ -5,6 +5,7 @@
 // different sizes can be compared. Run by hand:
 //   build/bench/bench_startup [--contacts N]   (default 100,000)
 #include "BenchSupport.h"
+#include "StartBench.h"
 #include "TestMain.h"
 
 #include "core/App.h"
@@ -26,36 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-void makeContacts(const QString& path, int count)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(ContactsSchema::kCreateTable);
-    SQLite::Transaction tx(db);
-    SQLite::Statement insert(db,
-                             "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, "
-                             "QSOFlags, QSL_Sent, QSL_Rcvd, RST_Sent, RST_Rcvd, fldFrequency, fldPower, "
-                             "Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, LastCardSentFile, "
-                             "LastCardSentTimestamp, My_Call, POTA_Logged, SAT_NAME) VALUES "
-                             "(?, ?, ?, ?, ?, '', '', '', '59', '57', ?, '100', ?, '', '', 'FN42', "
-                             "'EM12', '', '', 'K1ABC', '', '')");
-    static const char* bands[] = {"160M", "80M", "40M", "20M", "15M", "10M"};
-    static const char* modes[] = {"SSB", "CW", "FT8", "FT4"};
-    for (int i = 0; i < count; ++i) {
-        const QDate day = QDate(2010, 1, 1).addDays(i / 40);
-        insert.bind(1, QStringLiteral("W%1XYZ").arg(i % 9973).toStdString());
-        insert.bind(2, day.toString(Qt::ISODate).toStdString());
-        insert.bind(3, QTime(0, 0).addSecs((i % 40) * 1800 + i % 60).toString("HH:mm").toStdString());
-        insert.bind(4, bands[i % 6]);
-        insert.bind(5, modes[i % 4]);
-        insert.bind(6, "14.074");
-        insert.bind(7, i % 3 ? "tnx fer the QSO, 73" : "worked from the park, good signal both ways");
-        insert.exec();
-        insert.reset();
-    }
-    tx.commit();
-}
 
 double residentMb()
 {
@@ -95,15 +66,7 @@ Run runOnce(const QString& database, bool changeOne)
     const bool started = App().Event_Opening();
     marks << qMakePair(0, clock.nsecsElapsed());
     App().stageHook = nullptr;
-    if (!started) {
-        std::printf("start FAILED\n");
-        std::exit(1);
-    }
-    Window1& window = Window1::instance();
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        std::printf("window not exposed\n");
-    QCoreApplication::processEvents();
+    bench::ShowMainWindow(started);
     run.windowMs = clock.nsecsElapsed() / 1e6;
     run.residentMb = residentMb();
     for (int i = 0; i + 1 < marks.size(); ++i)
@@ -111,9 +74,7 @@ Run runOnce(const QString& database, bool changeOne)
     bench::RunUntil([] { return !App().StartupBackupRunning(); }, 600000);
     run.backupMs = clock.nsecsElapsed() / 1e6;
 
-    App().Event_Closing();
-    Window1::destroyInstance();
-    Application::closeDb(App().takeDb());
+    bench::EndStart();
     return run;
 }
 
@@ -138,21 +99,11 @@ int main(int argc, char** argv)
             count = QByteArray(argv[i + 1]).toInt();
     bench::Session session(argc, argv);
     session.seam.warnUnexpected = true;
-    secrets::MemoryStore keyring;
-    secrets::setStore(&keyring);
-
-    QTemporaryDir backups;
-    const QString appData = modPaths::GetAppDataFolder();
-    QFile settings(appData + "/Orvandel.ovd");
-    settings.open(QIODevice::WriteOnly);
-    settings.write("SetupVersion=1\nKeepCards=1\nDefaultBULoc=" + backups.filePath("OrvandelBackup").toUtf8()
-                   + "\n");
-    settings.close();
-
-    const QString database = appData + "/database/Orvandel.sqlite";
+    const bench::StartSettings start;
+    const QString& database = start.database;
     QElapsedTimer made;
     made.start();
-    makeContacts(database, count);
+    bench::MakeLogOfDays(database, count);
     std::printf("# %d contacts generated in %.0f ms, %.0f MB\n", count, made.nsecsElapsed() / 1e6,
                 QFileInfo(database).size() / 1048576.0);
 
@@ -189,6 +140,5 @@ int main(int argc, char** argv)
     line(QStringLiteral("startup backup ended (beside the window), one contact changed"),
          medianOf(changed, &Run::backupMs), 15000);
     std::printf("resident memory after the start, MB\t%.1f\t150\n", medianOf(unchanged, &Run::residentMb));
-    secrets::setStore(nullptr);
     return 0;
 }

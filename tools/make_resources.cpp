@@ -31,6 +31,9 @@ bool makeTemplateDatabase(const QString& path)
     {
         SQLite::Database db(tmp.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(ContactsSchema::kCreateTable);
+        db.exec(ContactsSchema::kCreateDupeKeyIndex);
+        for (const std::string& statement : ContactsSchema::CreateDuplicateTriggers())
+            db.exec(statement);
         for (const auto& index : ContactsSchema::kListIndexes)
             db.exec(ContactsSchema::CreateListIndex(index));
         for (const std::string& statement : ContactsSchema::CreateSearchIndex())

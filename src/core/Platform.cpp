@@ -1,5 +1,7 @@
 #include "core/Platform.h"
 
+#include "core/Errors.h"
+
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -58,14 +60,27 @@ QString systemName()
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+// Set by the handler itself: work that holds the event loop sees it at once.
+volatile std::sig_atomic_t gQuitRequested = 0;
 
 void signalHandler(int)
 {
+    gQuitRequested = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[0], &byte, 1);
 }
 
 } // namespace
+
+bool quitRequested() { return gQuitRequested != 0; }
+
+void forgetQuitRequest() { gQuitRequested = 0; }
+
+void endIfQuitRequested()
+{
+    if (quitRequested())
+        throw QuitSignal{};
+}
 
 void onQuitRequest(std::function<void()> quit)
 {

@@ -25,6 +25,14 @@ void debuggerOutput(const QString& line);
 // of killing the program, so that its closing still runs.
 void onQuitRequest(std::function<void()> quit);
 
+// Whether such a request has come (set by the signal itself, before the event
+// loop hears of it): long work that holds the loop, such as the start-up's
+// upgrades of a large log, ends at it. endIfQuitRequested throws QuitSignal
+// then. forgetQuitRequest is for tests that go on after a quit.
+bool quitRequested();
+void endIfQuitRequested();
+void forgetQuitRequest();
+
 // A font whose face is fixed pitch whatever the machine has installed:
 // `preferred` when it is installed and fixed pitch, else the desktop's fixed
 // font when its face truly is fixed pitch (fontconfig's "monospace" may

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -86,6 +87,27 @@ struct Stage {
     const char* text;
     std::function<void()> run;
     std::function<bool()> skip = {};
+};
+
+// A quit signal interrupts the statement App.db runs when it comes (an
+// upgrade of a large log can hold one statement for seconds): the statement
+// fails, what it began is undone, and the start ends at the next check.
+// SQLite asks every so many of its steps (a few microseconds' work).
+constexpr int kStepsBetweenQuitChecks = 10000;
+
+int interruptOnQuit(void*) { return platform::quitRequested() ? 1 : 0; }
+
+// Only during the start-up: later a quit signal is heard by the event loop.
+struct QuitWatch {
+    static void watch(SQLite::Database& db)
+    {
+        sqlite3_progress_handler(db.getHandle(), kStepsBetweenQuitChecks, interruptOnQuit, nullptr);
+    }
+    ~QuitWatch()
+    {
+        if (SQLite::Database* db = App().db())
+            sqlite3_progress_handler(db->getHandle(), 0, nullptr, nullptr);
+    }
 };
 
 } // namespace
@@ -264,6 +286,7 @@ bool Application::Event_Opening()
                  throw StageQuit{QStringLiteral("Database connection failed: ") + errorText(e)
                                  + QStringLiteral("\n\n") + BackupAdvice()};
              }
+             QuitWatch::watch(requireDb());
          }},
         {"checking the Contacts schema", [] { modDBTools::EnsureContactsSchema(); }},
         {"checking the POTA fields",
@@ -281,26 +304,30 @@ bool Application::Event_Opening()
                  modLog::Write(QStringLiteral("Could not enable WAL mode: ") + errorText(e), true);
              }
          }},
-        {"creating the duplicate index", [] { duplicaterule::CreateIndexes(requireDb()); }},
+        {"creating the duplicate index", [] { duplicaterule::Ensure(requireDb()); }},
         {"creating the startup database backup", [this] { CreateStartupDatabaseBackup(); }},
         {"starting the initial contact load", [] { Window1::instance().StartInitialLoad(); }},
     };
 
+    const QuitWatch quitWatch;
     try {
         for (size_t i = 0; i < stages.size(); ++i) {
             const Stage& stage = stages[i];
             if (stage.skip && stage.skip())
                 continue;
+            platform::endIfQuitRequested();
             mStageText = QString::fromLatin1(stage.text);
             if (stageHook)
                 stageHook(int(i) + 1, mStageText);
             stage.run();
         }
+        platform::endIfQuitRequested();
     } catch (const StageQuit& quit) {
         if (!quit.message.isEmpty())
             ui::Message(quit.message);
         return false;
     } catch (const QuitSignal&) {
+        modLog::Write(QStringLiteral("Quit signal received: the start-up ended while ") + mStageText + u'.', true);
         return false;
     } catch (const FileError& e) {
         ui::Message(QStringLiteral("A startup file error occurred while ") + mStageText

@@ -14,11 +14,51 @@ inline constexpr const char* kCreateTable =
     "LastCardSentTimestamp TEXT, My_Call VARCHAR(20) Not NULL, POTA_Logged VARCHAR(1), "
     "SAT_NAME VARCHAR(300))";
 
-// The seven-column duplicate rule of the live database.
+// The duplicate rule of the live database (applied by database/DuplicateRule).
+// A duplicate repeats the seven key columns of a stored contact with the
+// letter case of band and mode left out: the standard logger stores "20M",
+// the POTA logger the mode as typed ("ssb"), the import "20m" and "SSB", and
+// all of them are one contact. The unique index holds the seven columns as
+// stored; the triggers look for a contact that repeats a new or changed key
+// with band and mode folded (a seek on the index's leading columns) and
+// refuse with the index's own words. A NULL in a key column repeats
+// nothing, as in a unique index. Contacts stored before the folded rule may
+// repeat each other that way: they stay, and each still refuses a new twin.
 inline constexpr const char* kCreateDupeKeyIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_contacts_dupekey ON contacts "
     "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info)";
-// Its form that leaves the letter case of band and mode out: database/DuplicateRule.cpp.
+inline constexpr const char* kDuplicateRefusal =
+    "UNIQUE constraint failed: Contacts.Callsign, Contacts.ContactDate, Contacts.ContactTime, Contacts.Band, "
+    "Contacts.Mode, Contacts.My_Sig_Info, Contacts.Sig_Info";
+inline constexpr const char* kDuplicateInsertTrigger = "ContactsDuplicate_insert";
+inline constexpr const char* kDuplicateUpdateTrigger = "ContactsDuplicate_update";
+
+// Whether a stored contact holds the new row's key, band and mode folded.
+inline constexpr const char* kFoldedTwinExists =
+    "EXISTS (SELECT 1 FROM Contacts AS twin WHERE twin.Callsign = new.Callsign "
+    "AND twin.ContactDate = new.ContactDate AND twin.ContactTime = new.ContactTime "
+    "AND twin.Band = new.Band COLLATE NOCASE AND twin.Mode = new.Mode COLLATE NOCASE "
+    "AND twin.My_Sig_Info = new.My_Sig_Info AND twin.Sig_Info = new.Sig_Info)";
+
+// The two triggers, insert then update, as the schema stores them. An update
+// is looked at only when it changes the folded key: an edit of any other
+// column, or "ssb" made "SSB", passes even on a contact that has a twin (and
+// the row itself, still holding its old key, never counts as its own twin).
+inline std::vector<std::string> CreateDuplicateTriggers()
+{
+    const std::string refuse = std::string(" BEGIN SELECT RAISE(ABORT, '") + kDuplicateRefusal + "'); END";
+    const std::string sameKey = "new.Callsign IS old.Callsign AND new.ContactDate IS old.ContactDate "
+                                "AND new.ContactTime IS old.ContactTime AND new.Band IS old.Band COLLATE NOCASE "
+                                "AND new.Mode IS old.Mode COLLATE NOCASE AND new.My_Sig_Info IS old.My_Sig_Info "
+                                "AND new.Sig_Info IS old.Sig_Info";
+    return {
+        std::string("CREATE TRIGGER ") + kDuplicateInsertTrigger + " BEFORE INSERT ON Contacts WHEN "
+            + kFoldedTwinExists + refuse,
+        std::string("CREATE TRIGGER ") + kDuplicateUpdateTrigger
+            + " BEFORE UPDATE OF Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info "
+              "ON Contacts WHEN NOT (" + sameKey + ") AND " + kFoldedTwinExists + refuse,
+    };
+}
 
 // Serves the logbooks' match queries, which compare date and time as stored
 // and every other column through UPPER(TRIM(...)).

@@ -1,21 +1,28 @@
 #pragma once
-// The duplicate rule of the live database, held by its unique indexes so
-// that every writer meets it the same way: an insert-or-ignore drops the
-// contact, a plain insert or an update is refused with the database's
-// constraint error.
+// The duplicate rule of the live database (its statements in
+// ContactsSchema.h), held by the database itself so that every writer meets
+// it the same way: a plain insert or an update is refused with the
+// database's "UNIQUE constraint failed" error, and the writers that skip
+// duplicates count that refusal as a duplicate (IsRefusal).
 namespace SQLite {
 class Database;
-}
+class Exception;
+} // namespace SQLite
 
 namespace duplicaterule {
 
-// The index that leaves the letter case of band and mode out of the
-// seven-column rule.
-inline constexpr const char* kFoldedIndex = "ux_contacts_dupekey_nocase";
+// The index that held the folded rule before the triggers: dropped where a
+// log still has it.
+inline constexpr const char* kOldFoldedIndex = "ux_contacts_dupekey_nocase";
 
-// Creates both duplicate indexes where missing: the seven-column one as
-// stored, and the folded one (made again when the contacts it leaves out
-// no longer stand beside an earlier twin). A failure is shown in one box.
-void CreateIndexes(SQLite::Database& db);
+// Puts the rule in place where it is missing: the seven-column unique index
+// and the triggers of the folded rule; drops the old index. Contacts that
+// already repeat each other with band and mode folded stay as they are, at
+// no cost. A failure is shown in one box; a quit signal ends it (QuitSignal).
+void Ensure(SQLite::Database& db);
+
+// Whether the error is the rule refusing a duplicate (the trigger's
+// refusal; a plain unique index's is dropped by INSERT OR IGNORE itself).
+bool IsRefusal(const SQLite::Exception& e);
 
 } // namespace duplicaterule

@@ -2,12 +2,13 @@
 
 #include "core/App.h"
 #include "core/Errors.h"
+#include "core/Platform.h"
 #include "core/modLog.h"
 #include "database/ContactsSchema.h"
+#include "database/ProgressWindow.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QProgressDialog>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Savepoint.h>
@@ -29,9 +30,6 @@ constexpr int kMergeAgainMs = 50;
 constexpr int kIdleCheckMs = 1000;
 // Pages per merge step while the index is built (under the progress window).
 constexpr int kBuildMergePages = 256;
-// Below this many contacts the whole build takes well under a second and
-// shows no window.
-constexpr qint64 kRowsWorthAWindow = 20000;
 
 bool SchemaHas(SQLite::Database& db, const char* type, const std::string& name)
 {
@@ -54,6 +52,14 @@ std::vector<const ContactsSchema::ListIndex*> MissingSortIndexes(SQLite::Databas
 void Log(const QString& what, const std::exception& e)
 {
     modLog::Write(what + QStringLiteral(": ") + errorText(e), true);
+}
+
+// A step of the build that failed. One interrupted by a quit signal is no
+// failure to log: the build ends there.
+void LogFailedStep(const QString& what, const std::exception& e)
+{
+    platform::endIfQuitRequested();
+    Log(what, e);
 }
 
 struct KeyRange {
@@ -171,7 +177,7 @@ void Ensure(SQLite::Database& db, const Progress& progress)
         if (!search && !SearchMergesInSteps(db))
             db.exec(ContactsSchema::kSearchAutomergeOff);
     } catch (const std::exception& e) {
-        Log(QStringLiteral("Could not set how the search index merges"), e);
+        LogFailedStep(QStringLiteral("Could not set how the search index merges"), e);
     }
     if (sortIndexes.empty() && !search && !flagCounts)
         return;
@@ -192,7 +198,7 @@ void Ensure(SQLite::Database& db, const Progress& progress)
         try {
             db.exec(ContactsSchema::CreateListIndex(*index));
         } catch (const std::exception& e) {
-            Log(QStringLiteral("Could not create the list index ") + QLatin1String(index->name), e);
+            LogFailedStep(QStringLiteral("Could not create the list index ") + QLatin1String(index->name), e);
         }
         step();
     }
@@ -208,7 +214,7 @@ void Ensure(SQLite::Database& db, const Progress& progress)
                 db.exec(statement);
             savepoint.release();
         } catch (const std::exception& e) {
-            Log(QStringLiteral("Could not create the status counts"), e);
+            LogFailedStep(QStringLiteral("Could not create the status counts"), e);
         }
         step();
     }
@@ -253,7 +259,7 @@ void Ensure(SQLite::Database& db, const Progress& progress)
             step();
         savepoint.release();
     } catch (const std::exception& e) {
-        Log(QStringLiteral("Could not create the search index"), e);
+        LogFailedStep(QStringLiteral("Could not create the search index"), e);
     }
 }
 
@@ -294,33 +300,13 @@ void EnsureWithProgressWindow()
     SQLite::Database* db = App().db();
     if (!db)
         return;
-    std::unique_ptr<QProgressDialog> window;
-    const auto show = [&](int done, int total) {
-        if (!window) {
-            SQLite::Statement count(*db, "SELECT COUNT(*) FROM Contacts");
-            if (!count.executeStep() || count.getColumn(0).getInt64() < kRowsWorthAWindow)
-                return;
-            window = std::make_unique<QProgressDialog>();
-            window->setWindowTitle(QStringLiteral("Orvandel"));
-            window->setLabelText(QStringLiteral("Preparing the contact list for fast sorting and searching..."));
-            window->setCancelButton(nullptr);
-            window->setMinimumDuration(0);
-            window->setAutoClose(false);
-            window->setAutoReset(false);
-            window->setWindowModality(Qt::NonModal);
-            window->show();
-            modLog::Write(QStringLiteral("Building the contact list indexes."), true);
-        }
-        window->setMaximum(total);
-        window->setValue(done);
-        // Paints the window; nothing that could write meanwhile is let in.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
-    };
+    ProgressWindow window(*db, QStringLiteral("Preparing the contact list for fast sorting and searching..."),
+                          QStringLiteral("Building the contact list indexes."));
     try {
-        Ensure(*db, show);
+        Ensure(*db, [&window](int done, int total) { window.step(done, total); });
     } catch (const std::exception& e) {
         // Without them the list still works, only slower.
-        Log(QStringLiteral("Could not check the contact list indexes"), e);
+        LogFailedStep(QStringLiteral("Could not check the contact list indexes"), e);
     }
 }
 

@@ -65,7 +65,8 @@ bool HasFlagCounts(SQLite::Database& db);
 void Ensure(SQLite::Database& db, const Progress& progress = {});
 
 // Ensure on App().db(), showing a progress window while a large log is
-// being indexed.
+// being indexed. A quit signal ends it (QuitSignal), what the step running
+// then began undone.
 void EnsureWithProgressWindow();
 
 } // namespace listindexes

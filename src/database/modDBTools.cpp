@@ -3,11 +3,13 @@
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/Ui.h"
+#include "core/Platform.h"
 #include "core/modLog.h"
 #include "database/ContactsSchema.h"
 #include "database/DuplicateRule.h"
-#include "database/PotaIndexes.h"
 #include "database/ListIndexes.h"
+#include "database/PotaIndexes.h"
+#include "database/ProgressWindow.h"
 
 #include <QDebug>
 #include <SQLiteCpp/Database.h>
@@ -15,6 +17,7 @@
 #include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace modDBTools {
 namespace {
@@ -41,15 +44,37 @@ bool addColumnIgnoringDuplicate(const char* statement, const QString& errorPrefi
     return true;
 }
 
+// Whether the index an "CREATE INDEX IF NOT EXISTS name ON ..." statement
+// makes is there.
+bool IndexExists(SQLite::Database& db, const char* statement)
+{
+    const std::string sql = statement;
+    const std::string lead = "IF NOT EXISTS ";
+    const size_t from = sql.find(lead) + lead.size();
+    SQLite::Statement q(db, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?");
+    q.bind(1, sql.substr(from, sql.find(' ', from) - from));
+    return q.executeStep();
+}
+
 using Values = std::array<const QString*, 22>;
 
+// Binds and runs one of the two inserts, which skip duplicates. The folded
+// rule's refusal is such a skip, as INSERT OR IGNORE skips an exact repeat:
+// no row, no change counted, and the caller's transaction stays open (the
+// refusal ends only the statement).
 void bindAndRun(SQLite::Statement& statement, const Values& values)
 {
     for (int i = 0; i < 22; ++i) {
         const QByteArray utf8 = values[i]->toUtf8();
         statement.bind(i + 1, std::string(utf8.constData(), size_t(utf8.size())));
     }
-    statement.exec();
+    try {
+        statement.exec();
+    } catch (const DbError& e) {
+        if (!duplicaterule::IsRefusal(e))
+            throw;
+        statement.tryReset(); // kept for the next contact
+    }
 }
 
 // The live insert keeps its prepared statement between calls: the file
@@ -92,17 +117,31 @@ LiveInsertStatement& liveInsert()
 }
 
 // Indexes that only make queries faster: a failure is logged, never shown,
-// since every query still works without them.
+// since every query still works without them. Those missing are built
+// under the progress window (a large log takes seconds each).
 void createOptionalIndexes(SQLite::Database& db, std::initializer_list<std::pair<const char*, const char*>> indexes)
 {
-    for (const auto& [sql, what] : indexes) {
+    std::vector<std::pair<const char*, const char*>> missing;
+    for (const auto& index : indexes) {
+        if (!IndexExists(db, index.first))
+            missing.push_back(index);
+    }
+    if (missing.empty())
+        return;
+    ProgressWindow window(db, ProgressWindow::kIndexesLabel, ProgressWindow::kIndexesLogLine);
+    const int steps = int(missing.size());
+    window.step(0, steps);
+    for (int i = 0; i < steps; ++i) {
+        const auto& [sql, what] = missing[size_t(i)];
         try {
             db.exec(sql);
         } catch (const DbError& e) {
+            platform::endIfQuitRequested(); // interrupted: no failure
             modLog::Write(QStringLiteral("Could not create the %1 index: ").arg(QLatin1String(what))
                               + QString::fromUtf8(e.what()),
                           true);
         }
+        window.step(i + 1, steps);
     }
 }
 
@@ -203,15 +242,13 @@ void NormalizeLegacyQSOFlags()
     SQLite::Database* db = App().db();
     if (!db)
         return;
-    try {
-        db->exec(ContactsSchema::kCreateQuotedFlagsIndex);
-    } catch (const DbError&) {
-        // Without it the clean-up still works, reading every contact; a
-        // missing table is reported by the clean-up itself.
-    }
+    // Without it the clean-up still works, reading every contact; a missing
+    // table is reported by the clean-up itself.
+    createOptionalIndexes(*db, {{ContactsSchema::kCreateQuotedFlagsIndex, "status letters clean-up"}});
     try {
         db->exec(ContactsSchema::kStripQuotesFromFlags);
     } catch (const DbError& e) {
+        platform::endIfQuitRequested(); // interrupted, all undone: no failure
         debuggerOutput(QStringLiteral("NormalizeLegacyQSOFlags error: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -226,7 +263,7 @@ void ApplyLiveConnectionSettings()
     } catch (const DbError& e) {
         modLog::Write(QStringLiteral("Could not enable WAL mode: ") + QString::fromUtf8(e.what()), true);
     }
-    duplicaterule::CreateIndexes(*db);
+    duplicaterule::Ensure(*db);
     CreateLookupIndexes(*db);
     CreatePotaIndexes(*db);
     listindexes::EnsureWithProgressWindow();

@@ -18,8 +18,9 @@ void NormalizeLegacyQSOFlags();
 void EnsureSatelliteFields();
 
 // Writes one contact into App.db with INSERT OR IGNORE. True when the
-// statement ran (a dropped duplicate included); callers tell an added row
-// from a duplicate through total_changes().
+// statement ran (a duplicate dropped, or refused by the folded duplicate
+// rule, included); callers tell an added row from a duplicate through
+// total_changes().
 bool InsertContact(const QString& Callsign, const QString& ContactDate, const QString& ContactTime,
                    const QString& Band, const QString& Mode, const QString& My_Call,
                    const QString& QSOFlags, const QString& QSL_Sent, const QString& QSL_Rcvd,
@@ -44,8 +45,9 @@ bool InsertContactIntoDB(SQLite::Database& db, const QString& Callsign, const QS
 
 // What start-up runs on a freshly connected App.db, run again after a
 // rebuilt file has been swapped in: the WAL journal (a failure is logged),
-// the duplicate indexes (a failure is shown), the lookup indexes
-// and the contact list's sort and search indexes (built with progress).
+// the duplicate rule (a failure is shown), the lookup indexes and the
+// contact list's sort and search indexes (what is missing is built with
+// progress).
 void ApplyLiveConnectionSettings();
 
 // Contact keys as one JSON array, bound as a single parameter and read with

@@ -7,6 +7,7 @@
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
+#include "core/Platform.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
 #include "logger/wndStandardLogger.h"
@@ -141,6 +142,7 @@ private Q_SLOTS:
                      "VALUES (1, 'K1AA', '2024-05-06', '10:00', '20M', 'SSB', 'kept', 'N0CALL')");
         testsupport::RecordingSeam seam;
         App().mQuitting = false;
+        platform::forgetQuitRequest(); // the signal's own mark, which long work heeds
         Window1::destroyInstance();
         Window1& w = Window1::instance();
         w.ReloadContacts();
@@ -172,6 +174,7 @@ private Q_SLOTS:
         }
 
         App().mQuitting = false;
+        platform::forgetQuitRequest(); // the signal's own mark, which long work heeds
         Window1::destroyInstance();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

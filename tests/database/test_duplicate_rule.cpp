@@ -6,6 +6,7 @@
 #include "../adif/AdifTestSupport.h"
 #include "../mainwindow/WindowFixture.h"
 #include "../core/ContactsFile.h"
+#include "ContactsFixture.h"
 #include "Deadlines.h"
 #include "FlrigFake.h"
 #include "RecordingSeam.h"
@@ -14,7 +15,9 @@
 #include "core/Errors.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
+#include "database/ContactsSchema.h"
 #include "database/DuplicateRule.h"
+#include "database/modDBTools.h"
 #include "logger/wndStandardLogger.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
@@ -86,11 +89,77 @@ QString Record(const QString& band, const QString& mode)
         .arg(mode);
 }
 
-bool FoldedIndexExists()
+// Every object of the schema with its statement, and every contact: what a
+// start must leave as it found it once the rule is in place.
+QStringList Schema()
 {
-    SQLite::Statement q(*App().db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
-    q.bind(1, duplicaterule::kFoldedIndex);
-    return q.executeStep() && q.getColumn(0).getInt() == 1;
+    QStringList out;
+    SQLite::Statement q(*App().db(), "SELECT type, name, sql FROM sqlite_schema ORDER BY type, name");
+    while (q.executeStep())
+        out << q.getColumn(0).getString().c_str() + QStringLiteral(" ") + q.getColumn(1).getString().c_str()
+                   + QStringLiteral(": ") + q.getColumn(2).getString().c_str();
+    return out;
+}
+
+// The rule as a start leaves it: the seven-column index, both triggers as
+// they are made, and the index that held the folded rule before gone.
+bool RuleInPlace(SQLite::Database& db)
+{
+    const auto stored = [&db](const char* type, const char* name) {
+        SQLite::Statement q(db, "SELECT sql FROM sqlite_schema WHERE type = ? AND name = ?");
+        q.bind(1, type);
+        q.bind(2, name);
+        return q.executeStep() ? q.getColumn(0).getString() : std::string("<none>");
+    };
+    const std::vector<std::string> triggers = ContactsSchema::CreateDuplicateTriggers();
+    return stored("index", "ux_contacts_dupekey") != "<none>"
+           && stored("trigger", ContactsSchema::kDuplicateInsertTrigger) == triggers[0]
+           && stored("trigger", ContactsSchema::kDuplicateUpdateTrigger) == triggers[1]
+           && stored("index", duplicaterule::kOldFoldedIndex) == "<none>";
+}
+
+// A plain insert of K1ABC of 2024-01-01 12:00 (or the call given), as the
+// loggers write: true when the rule refused it with its own words.
+bool Refused(const char* band, const char* mode, const char* myPark = "", const char* call = "K1ABC")
+{
+    try {
+        SQLite::Statement s(*App().db(), "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, "
+                                         "My_Sig_Info, Sig_Info, My_Call) VALUES (?, '2024-01-01', ?, ?, ?, ?, '', "
+                                         "'N0CALL')");
+        s.bind(1, call);
+        s.bind(2, std::string(call) == "K2ABC" ? "12:05" : "12:00");
+        s.bind(3, band);
+        s.bind(4, mode);
+        s.bind(5, myPark);
+        s.exec();
+    } catch (const DbError& e) {
+        return errorText(e) == kUnique;
+    }
+    return false;
+}
+
+// A log stored before the folded rule, holding twins under it: K1ABC as
+// the standard logger and the import store it, K2ABC as the POTA logger and
+// the import do, and K3ABC twice with no parks (NULL: no duplicate). With
+// `oldIndex` it is as the last release left it, with the folded index that
+// left the later twins out.
+void MakeLogWithTwins(const QString& file, bool oldIndex)
+{
+    startuptest::makeDatabase(file, {});
+    SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(ContactsSchema::kCreateDupeKeyIndex);
+    db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, "
+            "My_Call, Comment) VALUES "
+            "('K1ABC', '2024-01-01', '12:00', '20M', 'SSB', '', '', 'N0CALL', 'logger'), "
+            "('K1ABC', '2024-01-01', '12:00', '20m', 'SSB', '', '', 'N0CALL', 'import'), "
+            "('K2ABC', '2024-01-01', '12:05', '20m', 'ssb', 'K-1234', '', 'N0CALL', 'POTA logger'), "
+            "('K2ABC', '2024-01-01', '12:05', '20m', 'SSB', 'K-1234', '', 'N0CALL', 'import'), "
+            "('K3ABC', '2024-01-01', '12:10', '20M', 'SSB', NULL, NULL, 'N0CALL', 'no parks'), "
+            "('K3ABC', '2024-01-01', '12:10', '20m', 'SSB', NULL, NULL, 'N0CALL', 'no parks')");
+    if (oldIndex)
+        db.exec(std::string("CREATE UNIQUE INDEX ") + duplicaterule::kOldFoldedIndex
+                + " ON Contacts (Callsign, ContactDate, ContactTime, Band COLLATE NOCASE, Mode COLLATE NOCASE, "
+                  "My_Sig_Info, Sig_Info) WHERE PriKey > 4 OR PriKey NOT IN (2,4)");
 }
 
 QString ImportLog()
@@ -216,6 +285,8 @@ private Q_SLOTS:
         modSettings::UserCallsign = QStringLiteral("N0CALL");
     }
     void cleanupTestCase() { modFLRig::ResetEndpoint(); }
+    // Tests that start the program as it starts make a main window of their own.
+    void init() { w = &testsupport::openMainWindow(); }
 
     // The stored contact is in the form another writer gives it; the
     // writer's own differs from it in the case of the band, the mode or
@@ -313,59 +384,57 @@ private Q_SLOTS:
         QCOMPARE(Rows(), before);
     }
 
-    // A log stored before the rule holds twins: the start keeps every row
-    // as it is and says nothing; what comes later is held to the rule, the
-    // twins themselves stay editable, and the rule follows when the
-    // operator deletes the earlier of a pair, and through a rebuild.
+    // Opens the log of this test's user folders as the program does and
+    // checks what every start must leave: no message, the rule in place.
+    void start(testsupport::RecordingSeam& seam)
+    {
+        QVERIFY(App().Event_Opening());
+        QCOMPARE(seam.messages, QStringList());
+        QVERIFY(RuleInPlace(*App().db()));
+    }
+    void stop(testsupport::RecordingSeam& seam)
+    {
+        seam.messages.clear();
+        App().Event_Closing();
+        Window1::destroyInstance();
+        Application::closeDb(App().takeDb());
+    }
+
+    // A log stored before the rule, or under the last release's folded
+    // index, holds twins: the first start keeps every row as it is, says
+    // nothing and drops the old index; every old twin refuses a new twin of
+    // its pair, the twins stay editable, a second start changes nothing,
+    // the remaining twin of a pair guards it the moment the other goes, and
+    // a rebuild keeps all of it.
+    void logHoldingTwinsOpensAndKeepsThem_data()
+    {
+        QTest::addColumn<bool>("oldIndex");
+        QTest::newRow("stored before the folded rule") << false;
+        QTest::newRow("last release: the folded index leaving the later twins out") << true;
+    }
     void logHoldingTwinsOpensAndKeepsThem()
     {
+        QFETCH(bool, oldIndex);
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         Window1::destroyInstance();
         const QString file = folders.appData() + "/database/Orvandel.sqlite";
-        startuptest::makeDatabase(file, {});
+        MakeLogWithTwins(file, oldIndex);
+        QList<QStringList> stored;
         {
-            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
-            db.exec(ContactsSchema::kCreateDupeKeyIndex);
-            db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, "
-                    "My_Call, Comment) VALUES "
-                    "('K1ABC', '2024-01-01', '12:00', '20M', 'SSB', '', '', 'N0CALL', 'logger'), "
-                    "('K1ABC', '2024-01-01', '12:00', '20m', 'SSB', '', '', 'N0CALL', 'import'), "
-                    "('K2ABC', '2024-01-01', '12:05', '20m', 'ssb', 'K-1234', '', 'N0CALL', 'POTA logger'), "
-                    "('K2ABC', '2024-01-01', '12:05', '20m', 'SSB', 'K-1234', '', 'N0CALL', 'import'), "
-                    "('K3ABC', '2024-01-01', '12:10', '20M', 'SSB', NULL, NULL, 'N0CALL', 'no parks'), "
-                    "('K3ABC', '2024-01-01', '12:10', '20m', 'SSB', NULL, NULL, 'N0CALL', 'no parks')");
-        }
-        const auto start = [&] {
-            QVERIFY(App().Event_Opening());
-            QCOMPARE(seam.messages, QStringList());
-            QVERIFY(FoldedIndexExists());
-        };
-        const auto stop = [&seam] {
-            seam.messages.clear();
-            App().Event_Closing();
-            Window1::destroyInstance();
+            fixture::ConnectApp(file);
+            stored = Rows();
             Application::closeDb(App().takeDb());
-        };
-        const auto refused = [](const char* band, const char* mode) {
-            try {
-                App().db()->exec(std::string("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, "
-                                             "Mode, My_Sig_Info, Sig_Info, My_Call) VALUES ('K1ABC', "
-                                             "'2024-01-01', '12:00', '")
-                                 + band + "', '" + mode + "', '', '', 'N0CALL')");
-            } catch (const DbError& e) {
-                return errorText(e) == kUnique;
-            }
-            return false;
-        };
-        start();
+        }
+        start(seam);
         if (QTest::currentTestFailed())
-            return stop();
+            return stop(seam);
         const QList<QStringList> before = Rows();
-        QCOMPARE(before.size(), 6);
+        QCOMPARE(before, stored);
 
-        // Held to the rule: the pairs again, and a third form of one; not
-        // a contact with NULL parks (never a duplicate, as before).
+        // Guarded: each pair again in the import (in a third form for
+        // K1ABC), and a third form of each from a logger; not a contact
+        // with NULL parks (never a duplicate, as before).
         Window1& main = Window1::instance();
         QTemporaryDir dir;
         RunImport(main, adiftest::writeFile(dir, QStringLiteral("again.adi"),
@@ -373,7 +442,8 @@ private Q_SLOTS:
                                             "<MODE:3>ssb<EOR>\n<CALL:5>K2ABC<QSO_DATE:8>20240101<TIME_ON:4>1205"
                                             "<BAND:3>20m<MODE:3>SSB<MY_SIG_INFO:6>K-1234<EOR>\n"));
         QCOMPARE(seam.messages, QStringList{summary(2, 0, 2)});
-        QVERIFY(refused("20m", "Ssb"));
+        QVERIFY(Refused("20m", "Ssb"));
+        QVERIFY(Refused("20M", "SsB", "K-1234", "K2ABC"));
         QCOMPARE(Rows(), before);
         App().db()->exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Call) "
                          "VALUES ('K3ABC', '2024-01-01', '12:10', '20M', 'SSB', 'N0CALL')");
@@ -381,8 +451,8 @@ private Q_SLOTS:
         // (Gone again: a rebuild reads NULL as empty, and such twins stop it.)
         App().db()->exec("DELETE FROM Contacts WHERE PriKey = last_insert_rowid()");
 
-        // Twins stay editable, the one left out of the index too (the
-        // editor stores the band upper-cased: 20m becomes 20M).
+        // Twins stay editable, the later ones too (the editor stores the
+        // band upper-cased: 20m becomes 20M, the same key folded).
         seam.messages.clear();
         for (const qint64 key : {1, 4}) {
             auto* e = new wndADIFDBEditor(&main);
@@ -394,14 +464,21 @@ private Q_SLOTS:
         QCOMPARE(seam.messages, (QStringList{"Record updated.", "Record updated."}));
         QCOMPARE(App().db()->execAndGet("SELECT COUNT(*) FROM Contacts WHERE Comment = 'edited'").getInt(), 2);
 
-        // The earlier of a pair deleted: from the next start on the later
-        // one holds the rule for both forms.
-        App().db()->exec("DELETE FROM Contacts WHERE PriKey = 1");
-        stop();
-        start();
+        // A second start finds the rule in place and changes nothing.
+        const QStringList schema = Schema();
+        const QList<QStringList> rows = Rows();
+        stop(seam);
+        start(seam);
         if (QTest::currentTestFailed())
-            return stop();
-        QVERIFY(refused("20M", "SSB"));
+            return stop(seam);
+        QCOMPARE(Schema(), schema);
+        QCOMPARE(Rows(), rows);
+
+        // The earlier of a pair deleted: the later one holds the rule for
+        // both forms at once.
+        App().db()->exec("DELETE FROM Contacts WHERE PriKey = 1");
+        QVERIFY(Refused("20M", "SSB"));
+        QVERIFY(Refused("20m", "ssb"));
         QCOMPARE(Rows().size(), 5);
 
         // A rebuild copies the twins as they are and keeps the rule.
@@ -410,10 +487,178 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!Window1::instance().mRebuildInProgress, testsupport::kPeerWaitMs);
         QCOMPARE(seam.messages, QStringList{"Database rebuilt.\n\nRecords processed: 5\nRecords kept: 5\n"
                                             "The original database was retained as a backup."});
-        QVERIFY(FoldedIndexExists());
-        QVERIFY(refused("20M", "SSB"));
+        QVERIFY(RuleInPlace(*App().db()));
+        QVERIFY(Refused("20M", "SSB"));
+        QVERIFY(Refused("20m", "sSB", "K-1234", "K2ABC"));
         QCOMPARE(App().db()->execAndGet("SELECT COUNT(*) FROM Contacts WHERE Callsign = 'K2ABC'").getInt(), 2);
-        stop();
+        stop(seam);
+    }
+
+    // The last release made the folded index without a list on a log
+    // without twins: the start drops it for the triggers, every row as it
+    // was, and the rule holds.
+    void lastReleaseIndexWithoutTwinsIsReplaced()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        Window1::destroyInstance();
+        const QString file = folders.appData() + "/database/Orvandel.sqlite";
+        startuptest::makeDatabase(file, {"K1ABC", "K2ABC"});
+        {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec(ContactsSchema::kCreateDupeKeyIndex);
+            db.exec(std::string("CREATE UNIQUE INDEX ") + duplicaterule::kOldFoldedIndex
+                    + " ON Contacts (Callsign, ContactDate, ContactTime, Band COLLATE NOCASE, Mode COLLATE NOCASE, "
+                      "My_Sig_Info, Sig_Info)");
+        }
+        start(seam);
+        if (QTest::currentTestFailed())
+            return stop(seam);
+        QCOMPARE(Rows().size(), 2);
+        QVERIFY(Refused("20m", "ft8"));
+        QCOMPARE(Rows().size(), 2);
+        stop(seam);
+    }
+
+    // A new log is made from the template, which has the rule from the start.
+    void templateHasTheRule()
+    {
+        const QString file = modPaths::GetResourceFile(QStringLiteral("Orvandel.sqlite"));
+        SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+        QVERIFY(RuleInPlace(db));
+    }
+
+    // An update is looked at only when it changes the folded key. Key 1 and
+    // key 2 are old twins, key 3 another contact at the same time.
+    void editsOfTwinsAndTheirKeys_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("other column of the later twin") << "Comment = 'edited'" << qint64(2) << false;
+        QTest::newRow("other column of the earlier twin") << "RST_Sent = '57'" << qint64(1) << false;
+        QTest::newRow("key rewritten unchanged") << "Band = '20m', Mode = 'SSB', Callsign = 'K1ABC'" << qint64(2)
+                                                 << false;
+        QTest::newRow("case of the mode only") << "Mode = 'ssb'" << qint64(2) << false;
+        QTest::newRow("later twin to the earlier's exact key") << "Band = '20M'" << qint64(2) << true;
+        QTest::newRow("earlier twin to another band") << "Band = '40m'" << qint64(1) << false;
+        QTest::newRow("later twin to the other contact's key") << "Callsign = 'K9XYZ', Band = '40M'" << qint64(2)
+                                                               << true;
+        QTest::newRow("other contact onto the pair, folded") << "Callsign = 'K1ABC', Band = '20m', Mode = 'ssb'"
+                                                             << qint64(3) << true;
+        QTest::newRow("other contact onto the pair's call, own band") << "Callsign = 'K1ABC'" << qint64(3)
+                                                                      << false;
+        QTest::newRow("a key column made NULL") << "Mode = NULL" << qint64(3) << false;
+        QTest::newRow("every contact, the mode's case only") << "Mode = lower(Mode)" << qint64(0) << false;
+    }
+    void editsOfTwinsAndTheirKeys()
+    {
+        QFETCH(QString, set);
+        QFETCH(qint64, key);
+        QFETCH(bool, refused);
+        adiftest::TestDb t;
+        App().db()->exec("DROP TRIGGER " + std::string(ContactsSchema::kDuplicateInsertTrigger));
+        App().db()->exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, "
+                         "Sig_Info, My_Call) VALUES "
+                         "('K1ABC', '2024-01-01', '12:00', '20M', 'SSB', '', '', 'N0CALL'), "
+                         "('K1ABC', '2024-01-01', '12:00', '20m', 'SSB', '', '', 'N0CALL'), "
+                         "('K9XYZ', '2024-01-01', '12:00', '40M', 'SSB', '', '', 'N0CALL')");
+        modDBTools::ApplyLiveConnectionSettings(); // the twins are old ones now
+        QVERIFY(RuleInPlace(*App().db()));
+        const QList<QStringList> before = Rows();
+
+        const std::string sql = "UPDATE Contacts SET " + set.toStdString() + (key > 0 ? " WHERE PriKey = ?" : "");
+        QString error;
+        int changed = 0;
+        try {
+            SQLite::Statement update(*App().db(), sql);
+            if (key > 0)
+                update.bind(1, int64_t(key));
+            changed = update.exec();
+        } catch (const DbError& e) {
+            error = errorText(e);
+        }
+        QCOMPARE(error, refused ? kUnique : QString());
+        if (refused)
+            QCOMPARE(Rows(), before);
+        else
+            QCOMPARE(changed, key > 0 ? 1 : 3);
+    }
+
+    // The import's batch goes on past a refused twin: the rows around it
+    // are kept, the twin is counted and logged as the exact repeat is.
+    void refusedTwinLeavesTheImportBatchOpen()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Store(QStringLiteral("K1DUP"), QStringLiteral("20M"), QStringLiteral("SSB"));
+        w->ReloadContacts();
+        QByteArray file = "<EOH>\n";
+        for (int i = 0; i < 120; ++i) {
+            const QString call = QStringLiteral("K%1NEW").arg(i);
+            file += QStringLiteral("<CALL:%1>%2<QSO_DATE:8>20240506<TIME_ON:4>1000<BAND:3>20m<MODE:3>SSB<EOR>\n")
+                        .arg(call.size())
+                        .arg(call)
+                        .toLatin1();
+            if (i % 40 == 7)
+                file += (i % 80 == 7 ? Record(QStringLiteral("20m"), QStringLiteral("ssb"))
+                                     : Record(QStringLiteral("20M"), QStringLiteral("SSB")))
+                            .toLatin1()
+                        + "\n";
+        }
+        RunImport(*w, adiftest::writeFile(mDir, QStringLiteral("many.adi"), file));
+        QCOMPARE(seam.messages, QStringList{summary(123, 120, 3)});
+        QCOMPARE(t.count("WHERE Callsign LIKE 'K%NEW'"), qint64(120));
+        QCOMPARE(t.count(), qint64(121));
+        QCOMPARE(ImportLog().count(QStringLiteral("\"Duplicate ignored\",\"K1DUP\"")), 3);
+    }
+
+    // The kept contact of a pair goes through the record editor (deleted, or
+    // its call corrected): its twin guards the pair at once, so the log's
+    // own export, taken before, brings back nothing in the same run.
+    void keptTwinGoneInTheEditorLeavesItsTwinGuarding_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("call corrected") << "call corrected";
+    }
+    void keptTwinGoneInTheEditorLeavesItsTwinGuarding()
+    {
+        QFETCH(QString, how);
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        Window1::destroyInstance();
+        const QString file = folders.appData() + "/database/Orvandel.sqlite";
+        MakeLogWithTwins(file, false);
+        {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("DELETE FROM Contacts WHERE Callsign = 'K3ABC'"); // NULL parks come back as empty ones
+        }
+        start(seam);
+        if (QTest::currentTestFailed())
+            return stop(seam);
+        Window1& main = Window1::instance();
+        const QString exported = mDir.filePath(QStringLiteral("before.adi"));
+        main.ExportAllRowsToADIF(exported);
+
+        auto* e = new wndADIFDBEditor(&main);
+        e->OpenAtPriKey(1);
+        if (how == "deleted") {
+            seam.answers << 0; // "Delete"
+            e->btnDelete_Pressed();
+        } else {
+            e->txtCallsign->setText(QStringLiteral("K1ABD"));
+            e->btnSave_Pressed();
+        }
+        delete e;
+        const QList<QStringList> before = Rows();
+        QCOMPARE(before.size(), how == "deleted" ? 3 : 4);
+
+        seam.messages.clear();
+        RunImport(main, exported);
+        QCOMPARE(seam.messages, QStringList{summary(4, 0, 4)});
+        QCOMPARE(Rows(), before);
+        stop(seam);
     }
 };
 

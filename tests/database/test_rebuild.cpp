@@ -126,7 +126,7 @@ private Q_SLOTS:
 
         // New keys 1..n in date and time order (ties in old key order), on a
         // connection that is back in WAL with the seven-column rule (and its
-        // form that leaves the case of band and mode out).
+        // triggers that leave the case of band and mode out).
         SQLite::Database& db = *App().db();
         QStringList expected;
         QStringList keys;
@@ -139,7 +139,10 @@ private Q_SLOTS:
         QCOMPARE(fixture::Texts(db, "PRAGMA journal_mode"), QStringList{"wal"});
         QCOMPARE(fixture::Texts(db, "SELECT name FROM sqlite_master WHERE type = 'index' "
                                     "AND name LIKE 'ux_%' ORDER BY name"),
-                 (QStringList{"ux_contacts_dupekey", "ux_contacts_dupekey_nocase", "ux_contacts_dupkey"}));
+                 (QStringList{"ux_contacts_dupekey", "ux_contacts_dupkey"}));
+        QCOMPARE(fixture::Texts(db, "SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                                    "AND name LIKE 'ContactsDuplicate%' ORDER BY name"),
+                 (QStringList{"ContactsDuplicate_insert", "ContactsDuplicate_update"}));
 
         // The kept backup makes the next rebuild refuse.
         w.StartRebuildDatabase();
