@@ -76,6 +76,8 @@ bool quitRequested() { return gQuitRequested != 0; }
 
 void forgetQuitRequest() { gQuitRequested = 0; }
 
+void noteQuitRequest() { gQuitRequested = 1; }
+
 void endIfQuitRequested()
 {
     if (quitRequested())

@@ -32,6 +32,8 @@ void onQuitRequest(std::function<void()> quit);
 bool quitRequested();
 void endIfQuitRequested();
 void forgetQuitRequest();
+// What the signal handler marks, for tests that play a signal's arrival.
+void noteQuitRequest();
 
 // A font whose face is fixed pitch whatever the machine has installed:
 // `preferred` when it is installed and fixed pitch, else the desktop's fixed

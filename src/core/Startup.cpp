@@ -310,6 +310,10 @@ bool Application::Event_Opening()
     };
 
     const QuitWatch quitWatch;
+    const auto logQuit = [this] {
+        modLog::Write(QStringLiteral("Quit signal received: the start-up ended while ") + mStageText + u'.', true);
+        return false;
+    };
     try {
         for (size_t i = 0; i < stages.size(); ++i) {
             const Stage& stage = stages[i];
@@ -327,17 +331,24 @@ bool Application::Event_Opening()
             ui::Message(quit.message);
         return false;
     } catch (const QuitSignal&) {
-        modLog::Write(QStringLiteral("Quit signal received: the start-up ended while ") + mStageText + u'.', true);
+        logQuit();
         return false;
     } catch (const FileError& e) {
+        if (platform::quitRequested())
+            return logQuit();
         ui::Message(QStringLiteral("A startup file error occurred while ") + mStageText
                     + QStringLiteral(".\n\n") + fileErrorDetails(e));
         return false;
     } catch (const DbError& e) {
+        // A statement the quit signal interrupted is no failure to report.
+        if (platform::quitRequested())
+            return logQuit();
         ui::Message(QStringLiteral("A startup database error occurred while ") + mStageText
                     + QStringLiteral(".\n\n") + errorText(e) + QStringLiteral("\n\n") + BackupAdvice());
         return false;
     } catch (const std::exception& e) {
+        if (platform::quitRequested())
+            return logQuit();
         ui::Message(QStringLiteral("A startup error occurred while ") + mStageText
                     + QStringLiteral(".\n\n") + errorText(e));
         return false;

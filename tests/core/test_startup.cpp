@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -193,6 +194,9 @@ private Q_SLOTS:
                                      << "A startup error occurred while starting the initial contact "
                                         "load.\n\nboom";
         QTest::newRow("quit signal") << 9 << 3 << "";
+        // A statement the signal interrupted fails: that is the quit, no error.
+        QTest::newRow("database error of a quit signal") << 15 << 4 << "";
+        QTest::newRow("file error of a quit signal") << 3 << 5 << "";
     }
     void errorKindsNameTheStage()
     {
@@ -213,13 +217,24 @@ private Q_SLOTS:
                 throw DbError("no such table: Contacts");
             case 2:
                 throw std::runtime_error("boom");
-            default:
+            case 3:
                 throw QuitSignal();
+            case 4:
+                platform::noteQuitRequest();
+                throw DbError("interrupted");
+            default:
+                platform::noteQuitRequest();
+                throw FileError(4, "Interrupted system call");
             }
         };
+        const auto forgetQuit = qScopeGuard([] { platform::forgetQuitRequest(); });
         QVERIFY(!App().Event_Opening());
         QCOMPARE(seam.messages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(ran.last(), stage);
+        const QStringList quitLines = testsupport::logEntries(folders.appData()).filter("Quit signal received");
+        QCOMPARE(quitLines.size(), message.isEmpty() ? 1 : 0);
+        if (message.isEmpty())
+            QVERIFY(quitLines[0].contains("the start-up ended while " + App().stageText() + '.'));
         // The lock this copy made is gone after the closing step.
         App().Event_Closing();
         QVERIFY(!QFileInfo::exists(folders.appData() + "/Orvandel.lock"));
