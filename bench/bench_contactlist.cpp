@@ -6,7 +6,8 @@
 //   build/bench/bench_contactlist --contacts 10000
 //   build/bench/bench_contactlist --contacts 1000000
 // "--only list", "--only far" or "--only intake" runs one of the parts
-// ("far": the far moves in a search, with and without a write before them).
+// ("far": the far moves in a search, settled, as the search's first read
+// and as the first read after a write).
 // The first run at a size generates its log (a million contacts: about a
 // minute) and keeps it under the temporary folder.
 #include "BenchSupport.h"
@@ -204,11 +205,13 @@ void ReadPositionSample(Window1& w)
 }
 
 // The far moves of a search outside the key's order: the last row, the
-// middle of the bar and the keys of a select-all, each from page 0 with the
-// count known, then each as the first read after one contact inserted by
-// another connection (the list counts anew and reads the log as it is now).
-// A move stays within 100 ms; after a write within 3 x the same move
-// without it, and the keys of a select-all within their own limit.
+// middle of the bar and the keys of a select-all, each three ways: on the
+// settled list (counted, its matches held and read in order), as the first
+// read of the search just entered (it counts first), and as the first read
+// after one contact inserted by another connection (it counts anew and
+// reads the log as it is now; nothing read before the write may stand in).
+// A move stays within 100 ms and the keys of a select-all within 200 ms;
+// after a write, each also within 3 x the same first read of the search.
 void MeasureFarMoves(Window1& w, const QString& file)
 {
     SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
@@ -227,16 +230,28 @@ void MeasureFarMoves(Window1& w, const QString& file)
         bool ascending;
     };
     for (const Case& c : {Case{"qso", 1, true}, Case{"FT8", 2, false}}) {
+        const QString text = QString::fromLatin1(c.text);
         SetSort(w, c.column, c.ascending);
-        w.ApplySearchFilter(QString::fromLatin1(c.text));
+        w.ApplySearchFilter(text);
         RunUntilIdle(w);
         const QString order = QStringLiteral("%1 %2").arg(ContactListQuery::Headings()[c.column],
                                                           c.ascending ? "ASC" : "DESC");
         std::printf("# search %s, %s: %lld matches\n", c.text, qPrintable(order), qlonglong(w.mTotalRows));
         QList<qint64> keys;
+        // The rows aimed at, in the list as counted. While a search just
+        // entered is counted the bar spans the count so far: the middle is
+        // then the row it is dragged to once it spans the list.
+        const qint64 last = w.mTotalRows - 1;
+        const qint64 middle = qMax<qint64>(0, w.mTotalRows - w.VisibleRowCount()) / 2;
         const std::pair<const char*, std::function<void()>> moves[] = {
-            {"JumpToTopRow(last)", [&] { w.JumpToTopRow(w.mTotalRows - 1); }},
-            {"bar drag to the middle", [&] { w.sbContacts->setValue(w.sbContacts->maximum() / 2); }},
+            {"JumpToTopRow(last)", [&] { w.JumpToTopRow(last); }},
+            {"bar drag to the middle",
+             [&] {
+                 if (w.sbContacts->maximum() >= middle)
+                     w.sbContacts->setValue(int(middle));
+                 else
+                     w.JumpToTopRow(middle);
+             }},
             {"select-all + its keys",
              [&] {
                  w.SelectAllGridRows();
@@ -245,26 +260,34 @@ void MeasureFarMoves(Window1& w, const QString& file)
         for (const auto& [move, work] : moves) {
             const bool keysRead = qstrcmp(move, "select-all + its keys") == 0;
             const double limit = keysRead ? 200 : 100;
-            // From page 0, everything counted.
+            const QString name = QStringLiteral("search %1, %2: %3").arg(text, order, QLatin1String(move));
+            // From page 0, everything counted and read between events.
             const auto atTop = [&] {
                 RunUntilIdle(w);
                 w.mAllMatchingSelected = false;
                 w.LoadContactPagePreservingSelection(0);
                 RunUntilIdle(w);
             };
-            const double quiet = MedianMs(atTop, work);
-            Line(QStringLiteral("search %1, %2: %3").arg(QLatin1String(c.text), order, QLatin1String(move)), quiet,
-                 limit);
+            Line(name + QStringLiteral(", settled list"), MedianMs(atTop, work), limit);
+            // The search entered anew: its first page shown, nothing since.
+            const double fresh = MedianMs(
+                [&] {
+                    w.mAllMatchingSelected = false;
+                    w.ApplySearchFilter(QString());
+                    RunUntilIdle(w);
+                    w.ApplySearchFilter(text);
+                },
+                work);
+            Line(name + QStringLiteral(", first read of the search"), fresh, limit);
             const qsizetype before = keys.size();
             const double afterWrite = MedianMs(
                 [&] {
                     atTop();
-                    insert(QString::fromLatin1(c.text));
+                    insert(text);
                 },
                 work);
-            Line(QStringLiteral("search %1, %2: %3, first read after a write by another connection")
-                     .arg(QLatin1String(c.text), order, QLatin1String(move)),
-                 afterWrite, std::min(limit, 3 * quiet));
+            Line(name + QStringLiteral(", first read after a write by another connection"), afterWrite,
+                 std::min(limit, 3 * fresh));
             if (keysRead && keys.size() != before + kRuns)
                 std::printf("# %lld keys after %d inserts, %lld before them\n", qlonglong(keys.size()), kRuns,
                             qlonglong(before));

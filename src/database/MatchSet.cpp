@@ -1,7 +1,9 @@
 #include "database/MatchSet.h"
 
+#include "database/RawStatement.h"
 #include "database/SqlFunction.h"
 
+#include <QScopedValueRollback>
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
 #include <sqlite3.h>
@@ -28,6 +30,16 @@ void InMatchSet(sqlite3_context* context, int, sqlite3_value** values)
 {
     const bool found = sqlite3_value_type(values[0]) == SQLITE_INTEGER && Held().contains(sqlite3_value_int64(values[0]));
     sqlite3_result_int(context, found ? 1 : 0);
+}
+
+// Where AppendKeys puts the keys of the statement it runs.
+std::vector<qint64>* gKeySink = nullptr;
+
+void AppendKey(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (gKeySink && sqlite3_value_type(values[0]) == SQLITE_INTEGER)
+        gKeySink->push_back(sqlite3_value_int64(values[0]));
+    sqlite3_result_int(context, 1);
 }
 
 } // namespace
@@ -77,5 +89,23 @@ const KeySet& Current() { return Held(); }
 quint64 CurrentSerial() { return Serial(); }
 
 void Install(SQLite::Database& db) { sqlfunction::InstallOnce(db, "InMatchSet", SQLITE_UTF8, InMatchSet); }
+
+void AppendKeys(SQLite::Database& db, const QString& keysSql, const QStringList& texts,
+                std::initializer_list<qint64> numbers, std::vector<qint64>& keys)
+{
+    // Called once per row, never factored out: it is not deterministic.
+    sqlfunction::InstallOnce(db, "AppendKey", SQLITE_UTF8, AppendKey);
+    dbraw::Statement q(db, (QStringLiteral("WITH appended(k) AS (") + keysSql
+                            + QStringLiteral(") SELECT COUNT(AppendKey(k)) FROM appended"))
+                               .toUtf8()
+                               .constData());
+    int next = 1;
+    for (const QString& text : texts)
+        q.bind(next++, text.toUtf8());
+    for (const qint64 number : numbers)
+        q.bind(next++, int64_t(number));
+    const QScopedValueRollback sink(gKeySink, &keys);
+    q.step();
+}
 
 } // namespace matchset

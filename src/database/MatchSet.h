@@ -4,8 +4,10 @@
 // each contact it passes from the index alone, without reading the search
 // index or the contact again: when a common text's matches lie far down the
 // list's order, walking to them costs less than sorting them all.
+#include <QStringList>
 #include <QtGlobal>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace SQLite {
@@ -42,5 +44,12 @@ quint64 CurrentSerial();
 
 // Makes InMatchSet known to the connection; does nothing when it is.
 void Install(SQLite::Database& db);
+
+// Appends the integers the one column of `keysSql` reads (its "?" bound to
+// `texts`, then to `numbers`) to `keys`, in no set order. They are handed
+// over inside SQLite, by a function the statement calls: a step out of it
+// per key costs more than reading the key.
+void AppendKeys(SQLite::Database& db, const QString& keysSql, const QStringList& texts,
+                std::initializer_list<qint64> numbers, std::vector<qint64>& keys);
 
 } // namespace matchset

@@ -398,6 +398,11 @@ QString PageSql(const QString& where, const QString& sortExpr, bool reversed)
            + sortExpr;
 }
 
+QString RowByKeySql()
+{
+    return QStringLiteral("SELECT ") + QLatin1String(kPageColumns) + QStringLiteral(" FROM Contacts AS c WHERE c.PriKey = ?");
+}
+
 QString StreamedPageSql(const QString& where, const QString& sortExpr, bool reversed)
 {
     const bool ascending = SortAscending(sortExpr) != reversed;

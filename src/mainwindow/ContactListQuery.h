@@ -133,6 +133,9 @@ QString SortColumn(const QString& sortExpr);
 // there) and still returns its rows in the list's order.
 QString PageSql(const QString& where, const QString& sortExpr, bool reversed = false);
 
+// The page query's row of one contact: its key is the "?".
+QString RowByKeySql();
+
 // A search in the key's order read along the search index, which hands
 // out its matches in key order: a page stops at its last row instead of
 // reading every candidate first. `where` is the filter's streamedWhere,

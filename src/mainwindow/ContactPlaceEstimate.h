@@ -19,4 +19,10 @@ namespace contactplace {
 // when the log is.
 std::vector<double> Estimate(SQLite::Database& db, const QList<qint64>& keys, const QString& sortExpr);
 
+// Whether the `count` matches from place `first` on (of `total`) are read
+// past fewer contacts from the far end of the order than from its start,
+// by the places Estimate gave; where they tell no clear difference, whether
+// fewer matches lie beyond the page than before it.
+bool NearerToEnd(const std::vector<double>& places, qint64 total, qint64 first, qint64 count);
+
 } // namespace contactplace

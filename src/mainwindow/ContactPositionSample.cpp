@@ -184,6 +184,8 @@ void ContactPositionSample::start(SQLite::Database& db, const Source& source)
 {
     mSource = source;
     mPoints.clear();
+    mEvery = source.matchSet != 0;
+    mKeys.clear();
     mTotal = 0;
     mComplete = false;
     mReading = true;
@@ -204,7 +206,9 @@ bool ContactPositionSample::step(SQLite::Database& db, int budgetMs)
     QElapsedTimer elapsed;
     elapsed.start();
     bool more = true;
-    while (more && elapsed.elapsed() < budgetMs)
+    if (mEvery)
+        more = readKeys(db, elapsed, budgetMs);
+    while (!mEvery && more && elapsed.elapsed() < budgetMs)
         more = readNextPoint(db);
     if (dbstamp::Of(db) != mStamp) {
         // Written meanwhile: read anew, unless writes keep coming.
@@ -217,8 +221,47 @@ bool ContactPositionSample::step(SQLite::Database& db, int budgetMs)
     if (!more) {
         mReading = false;
         mComplete = true;
+        if (mEvery)
+            mTotal = qint64(mKeys.size());
     }
     return mComplete;
+}
+
+bool ContactPositionSample::readKeys(SQLite::Database& db, const QElapsedTimer& elapsed, int budgetMs)
+{
+    const QString& column = mSource.column;
+    const bool resuming = !mKeys.empty();
+    const std::vector<Part> parts = resuming ? AfterParts(column, mLastValue) : std::vector<Part>{Part{}};
+    const Bound low{&mLastValue, resuming ? mKeys.back() : 0};
+    for (const Part& part : parts) {
+        SQLite::Statement q(db, (QStringLiteral("SELECT PriKey, ") + column + QStringLiteral(" FROM Contacts ")
+                                 + PartWhere(mSource.where, part) + QStringLiteral(" ORDER BY ") + Order(column))
+                                    .toStdString());
+        BindPart(q, mSource.args, part, low, {});
+        while (q.executeStep()) {
+            mKeys.push_back(q.getColumn(0).getInt64());
+            // The clock is read every spacing-th key: it costs more than a key.
+            if (qint64(mKeys.size()) % mSpacing == 0 && elapsed.elapsed() >= budgetMs) {
+                mLastValue = ContactSortValue::read(q.getColumn(1));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void ContactPositionSample::adopt(const Source& source, const dbstamp::WriteStamp& stamp,
+                                  std::vector<qint64> ascendingKeys)
+{
+    mSource = source;
+    mPoints.clear();
+    mEvery = true;
+    mKeys = std::move(ascendingKeys);
+    mTotal = qint64(mKeys.size());
+    mStamp = stamp;
+    mReading = false;
+    mComplete = true;
+    mRestarts = 0;
 }
 
 bool ContactPositionSample::readNextPoint(SQLite::Database& db)
@@ -253,6 +296,10 @@ bool ContactPositionSample::holds(SQLite::Database& db, const Source& source) co
 
 qint64 ContactPositionSample::ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const
 {
+    if (mEvery) {
+        const auto at = std::find(mKeys.begin(), mKeys.end(), key);
+        return at == mKeys.end() ? -1 : qint64(at - mKeys.begin());
+    }
     // The last point at or below the contact.
     const auto above = std::upper_bound(mPoints.begin(), mPoints.end(), std::make_pair(&value, key),
                                         [](const std::pair<const ContactSortValue*, qint64>& c, const Point& p) {
@@ -278,6 +325,19 @@ int ContactPositionSample::PageRange::bind(SQLite::Statement& q, int index) cons
     if (bindsKey)
         q.bind(index++, int64_t(key));
     return index;
+}
+
+ContactPositionSample::Page ContactPositionSample::page(SQLite::Database& db, qint64 first, qint64 limit) const
+{
+    Page page;
+    if (!mEvery) {
+        page.ranges = pageRanges(db, first, limit);
+        return page;
+    }
+    const qint64 size = qint64(mKeys.size());
+    first = std::clamp<qint64>(first, 0, size);
+    page.keys.assign(mKeys.begin() + first, mKeys.begin() + qMin(size, first + qMax<qint64>(limit, 0)));
+    return page;
 }
 
 std::vector<ContactPositionSample::PageRange> ContactPositionSample::pageRanges(SQLite::Database& db, qint64 first,

@@ -4,12 +4,17 @@
 // filtered contact in ascending order together with its place, so a contact
 // is placed by counting only the rows between it and the nearest sample
 // point below it, and a page is read from that point with a short OFFSET.
+// Of a search's matches held in memory it holds every key in order instead:
+// they may lie far apart in the sort index, where a page read from the
+// nearest point would still pass every contact between its rows; a page is
+// then read by its own keys, and the keys of a select-all are the sample.
 // The sample is read in steps of bounded time (between events) and holds
 // only while the database is exactly as it was when the reading began: any
 // write, on this connection or another, makes it stale, and callers then
 // count and page exactly as before.
 #include "database/WriteStamp.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <sqlite3.h>
@@ -43,7 +48,8 @@ class ContactPositionSample {
 public:
     // What the sample is of: the first sort term's column (the key breaks
     // ties) and the filter, as the list reads them; for a filter that tests
-    // the keys a search matched, which set of them (matchset::CurrentSerial).
+    // the keys a search matched, which set of them (matchset::CurrentSerial):
+    // such a sample holds every key.
     struct Source {
         QString column;
         QString where;
@@ -66,10 +72,17 @@ public:
     bool holds(SQLite::Database& db, const Source& source) const;
     // The number of contacts the sample was read over.
     qint64 total() const { return mTotal; }
-    qint64 points() const { return qint64(mPoints.size()); }
+    qint64 points() const { return mEvery ? qint64(mKeys.size()) : qint64(mPoints.size()); }
+    // Whether it holds every contact's key (a sample of held matches).
+    bool everyKey() const { return mEvery; }
     // The place (from 0) in ascending order of the contact with sort value
     // `value` and key `key`, which the filter must keep; only while holds().
     qint64 ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const;
+    // The keys of every contact in ascending order (everyKey(), only while holds()).
+    const std::vector<qint64>& keys() const { return mKeys; }
+    // Becomes the complete sample of `source` (which holds every key) from
+    // the keys of one walk in ascending order, read on the log as `stamp`.
+    void adopt(const Source& source, const dbstamp::WriteStamp& stamp, std::vector<qint64> ascendingKeys);
 
     // One run of the ascending order read for a page: the rows at or after
     // a sample point that `condition` keeps ("?" for the point's sort value
@@ -87,11 +100,16 @@ public:
         // Binds the point from `index` on; returns the next free index.
         int bind(SQLite::Statement& q, int index) const;
     };
-    // The ranges (in ascending order, at most two) that hold the `limit`
-    // contacts from ascending place `first` on, read from the nearest sample
-    // point below; none when no point lies at or below `first`. Only while
-    // holds().
-    std::vector<PageRange> pageRanges(SQLite::Database& db, qint64 first, qint64 limit) const;
+    // How to read the `limit` contacts from ascending place `first` on:
+    // their keys (everyKey()), or the ranges (in ascending order, at most
+    // two) that hold them, read from the nearest sample point below; neither
+    // when no point lies at or below `first`. Only while holds().
+    struct Page {
+        std::vector<PageRange> ranges;
+        std::vector<qint64> keys;
+        bool empty() const { return ranges.empty() && keys.empty(); }
+    };
+    Page page(SQLite::Database& db, qint64 first, qint64 limit) const;
 
 private:
     struct Point {
@@ -100,11 +118,20 @@ private:
         qint64 place = 0;
     };
     bool readNextPoint(SQLite::Database& db);
+    // Reads keys on, in one statement per part of the order left, until
+    // `budgetMs` have passed on `elapsed` (looked at every spacing-th key);
+    // false at the end.
+    bool readKeys(SQLite::Database& db, const QElapsedTimer& elapsed, int budgetMs);
+    std::vector<PageRange> pageRanges(SQLite::Database& db, qint64 first, qint64 limit) const;
 
     qint64 mSpacing;
     Source mSource;
     dbstamp::WriteStamp mStamp;
     std::vector<Point> mPoints;
+    // Every key, when mEvery; the sort value of the last one read.
+    bool mEvery = false;
+    std::vector<qint64> mKeys;
+    ContactSortValue mLastValue;
     qint64 mTotal = 0;
     bool mReading = false;
     bool mComplete = false;

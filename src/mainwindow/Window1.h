@@ -351,6 +351,11 @@ public:
     bool mCountMayCarryOn = false;
     // Set while a move waits for the count to end (FinishCheapCount).
     bool mFinishingCount = false;
+    // Whether a short walk of the list's order found a first page of the
+    // search (the way its pages are read), and for which search and order:
+    // counted again after a write, the same list asks no walk.
+    std::optional<bool> mWalkFoundPage;
+    QString mWalkFoundPageOf;
     // A move to a row further down than this waits for such a count; one
     // nearer reads along the list's order at once.
     static constexpr qint64 kNearRows = 1000;
@@ -397,8 +402,9 @@ public:
     void QueueReloadContacts();
     void RunQueuedReload();
     void ResetAndLoadFirstPage();
-    // Appends the page at mPageOffset; false when nothing could be read.
-    bool LoadNextPage();
+    // Appends the page at mPageOffset (`count` rows; a page when 0); false
+    // when nothing could be read.
+    bool LoadNextPage(qint64 count = 0);
     void SetupColumns();
     void AutoSizeListBoxColumns(ContactListView* list);
     void BuildWhereClause();
@@ -470,10 +476,12 @@ public:
     void btnEditRecord_Pressed();
 
 private:
-    void SwitchToPage(qint64 start);
-    // Replaces the rows held by the page at `start`, keeping the selection
-    // made across pages.
-    void ReplaceHeldRows(qint64 start);
+    // Shows the page at `start` in place of the rows held: `count` rows
+    // from it (a page when 0), so that a screen that reaches into the next
+    // page is read at once.
+    void SwitchToPage(qint64 start, qint64 count = 0);
+    // Likewise, keeping the selection made across pages.
+    void ReplaceHeldRows(qint64 start, qint64 count = 0);
     // Whether rows are held that were read before the log last changed.
     bool HeldRowsStale();
     // Reads such rows again where they are shown, keeping the selection.
@@ -518,12 +526,12 @@ private:
     // The position of a filtered contact in the list's order, -1 when the
     // filter hides it.
     qint64 PositionOfContact(qint64 priKey);
-    // The ranges to read a page through the position sample with, or none
-    // when no sample holds (its reading then begins) or the page's OFFSET
-    // (`limit` rows after `offset`, counted from the far end when
-    // `reversed`) is short anyway.
-    std::vector<ContactPositionSample::PageRange> SampledPageRanges(const QString& where, const QStringList& args,
-                                                                    qint64 limit, qint64 offset, bool reversed);
+    // How to read a page through the position sample (its keys, or the
+    // ranges from the nearest point), or nothing when no sample holds (its
+    // reading then begins) or the page's OFFSET (`limit` rows after
+    // `offset`, counted from the far end when `reversed`) is short anyway.
+    ContactPositionSample::Page SampledPage(const QString& where, const QStringList& args, qint64 limit,
+                                            qint64 offset, bool reversed);
     // Begins reading the position sample of the list's current order.
     void StartPositionSample(const ContactPositionSample::Source& source);
     void tmrPositionSample_Action();

@@ -11,6 +11,7 @@
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
+#include "mainwindow/ContactPlaceEstimate.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>
@@ -119,7 +120,7 @@ void Window1::FitKeyColumnToLargestKey()
         lbContacts->setColumnWidth(0, width);
 }
 
-bool Window1::LoadNextPage()
+bool Window1::LoadNextPage(qint64 count)
 {
     if (!App().db() || mIsLoading || !mHasMore)
         return false;
@@ -128,6 +129,7 @@ bool Window1::LoadNextPage()
     mIsLoading = true;
     mAllowScrollLoad = false;
     const qint64 pageStart = mPageOffset;
+    const qint64 pageRows = count > 0 ? count : mPageSize;
     if (wasEmpty)
         mHeldStart = pageStart;
 
@@ -141,30 +143,30 @@ bool Window1::LoadNextPage()
         if (wasEmpty)
             mHeldStamp = dbstamp::Of(*App().db());
         std::vector<ContactListModel::Row> rows;
-        rows.reserve(size_t(mPageSize));
+        rows.reserve(size_t(pageRows));
         // Rows read before an error stay in the list.
         auto keepRowsRead = qScopeGuard([&] { lbContacts->contactModel()->appendRows(std::move(rows)); });
         // A page in the far half is read from the far end: no large OFFSET.
         // Walked to along the sort index, the far half is that of the
-        // list's order, not of the matches.
+        // list's order, not of the matches: the end its rows lie nearer to.
         bool reversed = !mCountPending && mPageOffset > mTotalRows / 2 && mPageOffset < mTotalRows;
-        if (mWalkToFarMatches && !mFarMatchPlaces.empty() && !mCountPending && mPageOffset < mTotalRows) {
-            const size_t sample = size_t(mPageOffset * qint64(mFarMatchPlaces.size()) / mTotalRows);
-            reversed = mFarMatchPlaces[qMin(sample, mFarMatchPlaces.size() - 1)] > 0.5;
-        }
-        qint64 limit = mPageSize;
+        if (mWalkToFarMatches && !mFarMatchPlaces.empty() && !mCountPending && mPageOffset < mTotalRows)
+            reversed = contactplace::NearerToEnd(mFarMatchPlaces, mTotalRows, mPageOffset,
+                                                 qMin(pageRows, mTotalRows - mPageOffset));
+        qint64 limit = pageRows;
         qint64 offset = mPageOffset;
         if (reversed) {
-            limit = qMin(mPageSize, mTotalRows - mPageOffset);
+            limit = qMin(pageRows, mTotalRows - mPageOffset);
             offset = mTotalRows - mPageOffset - limit;
         }
         // The rows passed are those before the page, counted from the end it is read from.
         const auto [where, args] = PlanFilter(offset + limit);
         // A page far from both ends is read from the nearest point of the
-        // position sample, when one holds: no large OFFSET either.
-        std::vector<ContactPositionSample::PageRange> ranges = SampledPageRanges(where, args, limit, offset, reversed);
+        // position sample, when one holds (no large OFFSET either), or by its
+        // keys when the sample holds every match.
+        ContactPositionSample::Page sampled = SampledPage(where, args, limit, offset, reversed);
         std::vector<SQLite::Statement> reads;
-        if (ranges.empty()) {
+        if (sampled.empty()) {
             const QString sql = mStreamedSearch
                                     ? ContactListQuery::StreamedPageSql(mFilter.streamedWhere, mSortExpr, reversed)
                                     : ContactListQuery::PageSql(where, mSortExpr, reversed);
@@ -178,8 +180,8 @@ bool Window1::LoadNextPage()
         // returned in the list's order.
         const bool ascending = ContactListQuery::SortAscending(mSortExpr);
         if (!ascending)
-            std::reverse(ranges.begin(), ranges.end());
-        for (const auto& range : ranges) {
+            std::reverse(sampled.ranges.begin(), sampled.ranges.end());
+        for (const auto& range : sampled.ranges) {
             reads.emplace_back(*App().db(),
                                ContactListQuery::PageSql(ContactListQuery::AndCondition(where, range.condition),
                                                          mSortExpr, !ascending)
@@ -188,31 +190,44 @@ bool Window1::LoadNextPage()
             reads.back().bind(next, int64_t(range.limit));
             reads.back().bind(next + 1, int64_t(range.offset));
         }
+        const auto appendRow = [&](SQLite::Statement& q) {
+            const qint64 key = q.getColumn(cPriKey).getInt64();
+            const QByteArray keyText = QByteArray::number(key);
+            const QByteArray status = QSOFlagToStatusText(QString::fromUtf8(columnText(q, cQSOFlags))).toUtf8();
+            const QByteArray sentTag = columnText(q, cQSL_Sent).trimmed().toByteArray().toUpper();
+            const QByteArray rcvdTag = columnText(q, cQSL_Rcvd).trimmed().toByteArray().toUpper();
+            rows.push_back(ContactListModel::Row::make(
+                key, {keyText, columnText(q, cCallsign), columnText(q, cContactDate), columnText(q, cContactTime),
+                      columnText(q, cBand), columnText(q, cMode), status, columnText(q, cRST_Sent),
+                      columnText(q, cRST_Rcvd), columnText(q, cFrequency), columnText(q, cPower),
+                      columnText(q, cComment), columnText(q, cYourPark), columnText(q, cTheirPark),
+                      columnText(q, cYourGrid), columnText(q, cTheirGrid), columnText(q, cLastCardSentFile),
+                      columnText(q, cLastCardSentTimestamp), columnText(q, cSatName), columnText(q, cQSOFlags),
+                      sentTag, rcvdTag}));
+        };
         // Past the counted contacts there is nothing to read (a search that
         // matches nothing would otherwise scan the whole log a second time).
         for (SQLite::Statement& q : reads) {
-            while ((mCountPending || mPageOffset < mTotalRows) && q.executeStep()) {
-                const qint64 key = q.getColumn(cPriKey).getInt64();
-                const QByteArray keyText = QByteArray::number(key);
-                const QByteArray status =
-                    QSOFlagToStatusText(QString::fromUtf8(columnText(q, cQSOFlags))).toUtf8();
-                const QByteArray sentTag = columnText(q, cQSL_Sent).trimmed().toByteArray().toUpper();
-                const QByteArray rcvdTag = columnText(q, cQSL_Rcvd).trimmed().toByteArray().toUpper();
-                rows.push_back(ContactListModel::Row::make(
-                    key, {keyText, columnText(q, cCallsign), columnText(q, cContactDate),
-                          columnText(q, cContactTime), columnText(q, cBand), columnText(q, cMode), status,
-                          columnText(q, cRST_Sent), columnText(q, cRST_Rcvd), columnText(q, cFrequency),
-                          columnText(q, cPower), columnText(q, cComment), columnText(q, cYourPark),
-                          columnText(q, cTheirPark), columnText(q, cYourGrid), columnText(q, cTheirGrid),
-                          columnText(q, cLastCardSentFile), columnText(q, cLastCardSentTimestamp),
-                          columnText(q, cSatName), columnText(q, cQSOFlags), sentTag, rcvdTag}));
+            while ((mCountPending || mPageOffset < mTotalRows) && q.executeStep())
+                appendRow(q);
+        }
+        // Read by their keys, in the list's order.
+        if (!sampled.keys.empty()) {
+            SQLite::Statement q(*App().db(), ContactListQuery::RowByKeySql().toStdString());
+            if (!ascending)
+                std::reverse(sampled.keys.begin(), sampled.keys.end());
+            for (const qint64 key : sampled.keys) {
+                q.reset();
+                q.bind(1, int64_t(key));
+                if (q.executeStep())
+                    appendRow(q);
             }
         }
         const qint64 rowsRead = qint64(rows.size());
         keepRowsRead.dismiss();
         lbContacts->contactModel()->appendRows(std::move(rows));
         read = true;
-        mHasMore = mCountPending ? rowsRead >= mPageSize : mPageOffset + rowsRead < mTotalRows;
+        mHasMore = mCountPending ? rowsRead >= pageRows : mPageOffset + rowsRead < mTotalRows;
 
         lbContacts->setScrollPosition(scrollBefore);
         ClampScrollPosition();

@@ -138,15 +138,32 @@ void Window1::CountFilteredContacts(bool recount)
                 while (keys.size() < upTo && candidates.step())
                     keys << candidates.int64(0);
             };
+            // All that are left, handed over inside SQLite (in key order,
+            // as the index gives them).
+            const auto readAllKeys = [&] {
+                if (keys.isEmpty()) {
+                    readKeys(std::numeric_limits<qint64>::max());
+                    return;
+                }
+                std::vector<qint64> rest;
+                matchset::AppendKeys(db, ContactListQuery::CandidateRangeKeysSql(), {mFilter.match},
+                                     {keys.constLast(), std::numeric_limits<qint64>::max()}, rest);
+                keys.append(QList<qint64>(rest.cbegin(), rest.cend()));
+            };
             // Whether a first page lies near the start of the list's order:
-            // a short walk along it shows.
-            std::optional<bool> walkFindsPage;
+            // a short walk along it shows. The same list counted again
+            // after a write asks no walk: it chose the way of reading, and
+            // every way reads the same rows.
+            const QString walkOf = mSortExpr + QLatin1Char('\n') + QString::number(mFilter.exclude) + mFilter.text;
+            if (!recount || mWalkFoundPageOf != walkOf)
+                mWalkFoundPage.reset();
+            mWalkFoundPageOf = walkOf;
             const auto pageIsNear = [&] {
-                if (!walkFindsPage)
-                    walkFindsPage = CountOf(db, ContactListQuery::WalkCountSql(mWhereClause, mSortExpr, kWalkRows, mPageSize),
-                                            mWhereArgs)
-                                    >= mPageSize;
-                return *walkFindsPage;
+                if (!mWalkFoundPage)
+                    mWalkFoundPage = CountOf(db, ContactListQuery::WalkCountSql(mWhereClause, mSortExpr, kWalkRows, mPageSize),
+                                             mWhereArgs)
+                                     >= mPageSize;
+                return *mWalkFoundPage;
             };
             // The first few matches: a text that few contacts hold ends here.
             readKeys(kFirstCandidates);
@@ -165,7 +182,7 @@ void Window1::CountFilteredContacts(bool recount)
                 // tests each contact it passes against them, which costs
                 // less than looking up every match to sort it.
                 if (!pageIsNear()) {
-                    readKeys(std::numeric_limits<qint64>::max());
+                    readAllKeys();
                     if (mFilter.exact && !mFilter.exclude) {
                         // The index's matches are the filter's.
                         HoldMatches(std::vector<qint64>(keys.cbegin(), keys.cend()));
@@ -247,9 +264,11 @@ void Window1::FinishCheapCount()
     const QScopedValueRollback finishing(mFinishingCount, true);
     // Called from a page load too, which the slices otherwise wait for.
     const QScopedValueRollback loading(mIsLoading, false);
+    // The keys left are read in one statement: each slice searches the
+    // index anew, which costs more than the keys of a slice.
+    const QScopedValueRollback wholeRest(mCountSliceKeys, std::numeric_limits<qint64>::max());
     // Bounded: a count that a write overtook counts once more, no further.
-    const qint64 bound = 2 * ((mCountEnd - mCountedThrough) / qMax<qint64>(mCountSliceKeys, 1) + 2) + 8;
-    for (qint64 slices = 0; mCountPending && slices < bound; ++slices)
+    for (int passes = 0; mCountPending && passes < 3; ++passes)
         tmrListCount_Action();
 }
 
@@ -288,6 +307,8 @@ void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bo
         mCountEnd = keys ? keys->second : 0;
         mCountSoFar = 0;
         mCountKeys.clear();
+        // Counted again, it finds about as many as before.
+        mCountKeys.reserve(size_t(qMax<qint64>(mCountFloor, 0)));
         mCountStamp = dbstamp::Of(db);
     }
     mTotalRows = qMax(mCountSoFar, mCountFloor);
@@ -318,19 +339,16 @@ void Window1::tmrListCount_Action()
         }
         if (mIsLoading)
             return;
-        const qint64 upper = qMin(mCountedThrough + qMax<qint64>(mCountSliceKeys, 1), mCountEnd);
+        // Computed unsigned: keys may lie at both ends of 64 bits.
+        const quint64 slice = quint64(qMax<qint64>(mCountSliceKeys, 1));
+        const qint64 upper = quint64(mCountEnd) - quint64(mCountedThrough) <= slice
+                                 ? mCountEnd
+                                 : qint64(quint64(mCountedThrough) + slice);
         // The slice's keys are kept: the count's matches, held at its end.
-        dbraw::Statement q(*App().db(), mCountSql.toUtf8().constData());
-        int next = 1;
-        for (const QString& arg : mCountArgs)
-            q.bind(next++, arg.toUtf8());
-        q.bind(next, int64_t(mCountedThrough));
-        q.bind(next + 1, int64_t(upper));
         // A failing slice ends the count with what it has.
         auto stop = qScopeGuard([&] { StopDeferredCount(); });
         const size_t before = mCountKeys.size();
-        while (q.step())
-            mCountKeys.push_back(q.int64(0));
+        matchset::AppendKeys(*App().db(), mCountSql, mCountArgs, {mCountedThrough, upper}, mCountKeys);
         mCountSoFar += qint64(mCountKeys.size() - before);
         stop.dismiss();
         mCountedThrough = upper;

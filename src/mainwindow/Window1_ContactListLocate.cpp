@@ -77,7 +77,8 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
     }
     if (position < 0)
         return false;  // the filter hides it
-    SwitchToPage(mPageSize > 0 ? position / mPageSize * mPageSize : 0);
+    const qint64 start = mPageSize > 0 ? position / mPageSize * mPageSize : 0;
+    SwitchToPage(start, qMax(mPageSize, position + VisibleRowCount() - start));
     HoldRowsThrough(position + VisibleRowCount());
     const int row = lbContacts->contactModel()->findKey(priKey);
     if (row < 0)
@@ -150,6 +151,8 @@ qint64 Window1::PositionOfContact(qint64 priKey)
     const ContactPositionSample::Source source = SampleSource(where, args);
     if (sampled && mPositionSample && mPositionSample->holds(db, source)) {
         const qint64 place = mPositionSample->ascendingPlace(db, value, priKey);
+        if (place < 0)
+            return -1;
         return ascending ? place : mPositionSample->total() - 1 - place;
     }
     if (sampled)
@@ -194,10 +197,12 @@ qint64 Window1::PositionOfContact(qint64 priKey)
     return countSide(true, std::nullopt);
 }
 
-std::vector<ContactPositionSample::PageRange> Window1::SampledPageRanges(const QString& where, const QStringList& args,
-                                                                         qint64 limit, qint64 offset, bool reversed)
+ContactPositionSample::Page Window1::SampledPage(const QString& where, const QStringList& args, qint64 limit,
+                                                 qint64 offset, bool reversed)
 {
-    if (offset <= mPositionSampleSpacing || !SampleServesList() || !App().db())
+    // Held matches may lie far apart in the sort index: even a page near
+    // an end is read by its keys.
+    if ((offset <= mPositionSampleSpacing && !mMatchesHeld) || !SampleServesList() || !App().db())
         return {};
     SQLite::Database& db = *App().db();
     const ContactPositionSample::Source source = SampleSource(where, args);
@@ -215,18 +220,18 @@ std::vector<ContactPositionSample::PageRange> Window1::SampledPageRanges(const Q
         first = qMax<qint64>(0, mTotalRows - offset - limit);
         limit = mTotalRows - offset - first;
     }
-    return mPositionSample->pageRanges(db, first, limit);
+    return mPositionSample->page(db, first, limit);
 }
 
 bool Window1::SampleServesList() const
 {
     // A search's filter tests rows one by one: a sample of it would cost as
     // much as its slow count. The keys it matched, once held, are tested in
-    // memory: a sample of them costs one walk of the sort index.
+    // memory: a sample of them (every key, in order) costs one walk of the
+    // sort index, which pages would otherwise walk far along, few or many.
     if (mCountPending || (mFilter.search && !mMatchesHeld))
         return false;
-    return mTotalRows >= mPositionSampleFrom
-           || (mMatchesHeld && mTableRows >= mPositionSampleFrom && mTotalRows >= 4 * mPositionSampleSpacing);
+    return mTotalRows >= mPositionSampleFrom || (mMatchesHeld && mTableRows >= mPositionSampleFrom);
 }
 
 ContactPositionSample::Source Window1::SampleSource(const QString& where, const QStringList& args) const

@@ -53,13 +53,13 @@ void Window1::SetScrollBarValue(qint64 value)
     sbContacts->setValue(int(value));
 }
 
-void Window1::SwitchToPage(qint64 start)
+void Window1::SwitchToPage(qint64 start, qint64 count)
 {
     lbContacts->removeAllRows();
     mPageOffset = start;
     mHasMore = true;
     mIsLoading = false;
-    LoadNextPage();
+    LoadNextPage(count);
 }
 
 void Window1::AppendFollowingPage()
@@ -122,11 +122,15 @@ void Window1::JumpToTopRow(qint64 row)
     const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
     row = std::clamp<qint64>(row, 0, maxTop);
     // A row among the rows held only scrolls the list, unless they were
-    // read before a write; any other row loads its page.
+    // read before a write; any other row loads its page, and the next one
+    // with it when the screen reaches into it (read far from an end, each
+    // page would pass the same rows again).
+    const qint64 start = PageStartOf(row, mPageSize);
+    const qint64 count = qMax(mPageSize, row + VisibleRowCount() - start);
     if (row < mHeldStart || row >= mHeldStart + lbContacts->rowCount())
-        SwitchToPage(PageStartOf(row, mPageSize));
+        SwitchToPage(start, count);
     else if (HeldRowsStale())
-        ReplaceHeldRows(PageStartOf(row, mPageSize));
+        ReplaceHeldRows(start, count);
     HoldRowsThrough(row + VisibleRowCount());
     const qint64 p = qMax<qint64>(0, row - mHeldStart);
     if (lbContacts->rowCount() == 0)

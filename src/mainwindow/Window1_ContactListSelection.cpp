@@ -96,7 +96,7 @@ void Window1::LoadContactPagePreservingSelection(qint64 start)
     UpdateProcessStatus();
 }
 
-void Window1::ReplaceHeldRows(qint64 start)
+void Window1::ReplaceHeldRows(qint64 start, qint64 count)
 {
     CaptureVisibleContactSelection();
     const bool saved = mSuppressSelectionWork;
@@ -109,7 +109,7 @@ void Window1::ReplaceHeldRows(qint64 start)
     lbContacts->removeAllRows();
     mPageOffset = start;
     mHasMore = true;
-    LoadNextPage();
+    LoadNextPage(count);
     RestoreVisibleContactSelection();
 }
 
@@ -143,8 +143,18 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         // Every contact the filter keeps now, written after select-all or not.
         RecountIfLogChanged();
         FinishCheapCount();
+        SQLite::Database& db = *App().db();
         const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
-        keys.reserve(qMax<qint64>(mTotalRows, 0));
+        const bool ascending = ContactListQuery::SortAscending(mSortExpr);
+        // Held matches: once the sample holds every one in order, those are
+        // the keys; else the walk below reads them and becomes that sample.
+        const bool heldOrder = mMatchesHeld && SampleServesList();
+        const ContactPositionSample::Source source = SampleSource(where, args);
+        if (heldOrder && mPositionSample && mPositionSample->everyKey() && mPositionSample->holds(db, source)) {
+            const std::vector<qint64>& held = mPositionSample->keys();
+            return ascending ? QList<qint64>(held.cbegin(), held.cend()) : QList<qint64>(held.crbegin(), held.crend());
+        }
+        const dbstamp::WriteStamp walked = dbstamp::Of(db);
         // In the key's order the status index holds every key in a few
         // sorted runs, and is far shorter to read than the contacts.
         const bool byStatus = !mFilter.search && ContactListQuery::SortColumn(mSortExpr) == QLatin1String("PriKey")
@@ -152,15 +162,23 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         // A select-all may hand out a million keys: read without a column
         // object per key.
         const QString sql = byStatus ? ContactListQuery::KeysByStatusSql(where) : ContactListQuery::KeysSql(where, mSortExpr);
-        dbraw::Statement q(*App().db(), sql.toUtf8().constData());
+        dbraw::Statement q(db, sql.toUtf8().constData());
         for (int i = 0; i < args.size(); ++i)
             q.bind(i + 1, args[i].toUtf8());
+        keys.reserve(qMax<qint64>(mTotalRows, 0));
         while (q.step())
             keys.append(q.int64(0));
         if (byStatus) {
             MergeAscendingRuns(keys);
-            if (!ContactListQuery::SortAscending(mSortExpr))
+            if (!ascending)
                 std::reverse(keys.begin(), keys.end());
+        }
+        if (heldOrder && !byStatus && dbstamp::Of(db) == walked) {
+            if (!mPositionSample)
+                mPositionSample = std::make_unique<ContactPositionSample>(mPositionSampleSpacing);
+            mPositionSample->adopt(source, walked,
+                                   ascending ? std::vector<qint64>(keys.cbegin(), keys.cend())
+                                             : std::vector<qint64>(keys.crbegin(), keys.crend()));
         }
     } catch (const DbError& e) {
         // Part of a selection must never be acted on as if it were all of it.

@@ -10,11 +10,13 @@
 #include "TestMain.h"
 
 #include "database/ListIndexes.h"
+#include "database/MatchSet.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactPositionSample.h"
 
 #include <QScopeGuard>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -249,21 +251,29 @@ private Q_SLOTS:
     // The position sample places every filtered contact where row_number()
     // over the list's ascending order does: every sort column, with and
     // without the filters, a spacing of one, a few and more than the list,
-    // and a few blobs among the texts (they sort after every text).
+    // and a few blobs among the texts (they sort after every text). Of a
+    // held set of keys it holds every one in that order, read in steps that
+    // each end after a few keys (on a tie, a NULL, a blob), and hands out a
+    // page's keys from any place.
     void positionSampleEqualsRowNumber_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("exclude");
         QTest::addColumn<int>("spacing");
+        QTest::addColumn<bool>("held");
         for (int column = 0; column < ContactListQuery::kColumnCount; ++column) {
             for (bool exclude : {false, true})
                 QTest::newRow(qPrintable(QStringLiteral("column %1 exclude %2").arg(column).arg(exclude)))
-                    << column << QString() << exclude << (column % 3 == 0 ? 1 : column % 3 == 1 ? 7 : 64);
+                    << column << QString() << exclude << (column % 3 == 0 ? 1 : column % 3 == 1 ? 7 : 64) << false;
+            QTest::newRow(qPrintable(QStringLiteral("column %1, held keys").arg(column)))
+                << column << (column % 2 ? QString() : QStringLiteral("1")) << (column % 3 == 1) << (column % 4 + 1)
+                << true;
         }
-        QTest::newRow("search") << 1 << QStringLiteral("k1") << false << 5;
-        QTest::newRow("search and exclude") << 11 << QStringLiteral("ü") << true << 3;
-        QTest::newRow("spacing beyond the list") << 4 << QString() << false << 5000;
+        QTest::newRow("search") << 1 << QStringLiteral("k1") << false << 5 << false;
+        QTest::newRow("search and exclude") << 11 << QStringLiteral("ü") << true << 3 << false;
+        QTest::newRow("spacing beyond the list") << 4 << QString() << false << 5000 << false;
+        QTest::newRow("held keys, read in one step") << 2 << QStringLiteral("a") << false << 5000 << true;
     }
 
     void positionSampleEqualsRowNumber()
@@ -272,19 +282,30 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, exclude);
         QFETCH(int, spacing);
+        QFETCH(bool, held);
         SQLite::Database& db = *App().db();
         db.exec("INSERT INTO Contacts (Callsign, Band, Comment, THEIR_GRID, My_Call) VALUES "
                 "(x'00', x'ff01', x'', x'4b31', 'W1AW'), (x'4b31', x'', x'ff', NULL, 'W1AW')");
         auto removeBlobs = qScopeGuard([&] { db.exec("DELETE FROM Contacts WHERE typeof(Callsign) = 'blob'"); });
         const ContactListQuery::Filter f = ContactListQuery::BuildFilter(exclude, text);
         const QString sort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], true);
-        const ContactPositionSample::Source source{ContactListQuery::SortColumn(sort), f.where, f.args};
+        ContactPositionSample::Source source{ContactListQuery::SortColumn(sort), f.where, f.args};
+        if (held) {
+            // The filter's matches held as a search's are.
+            const QList<qint64> matches = KeysOf(f.where, f.args, QStringLiteral("PriKey"));
+            matchset::SetCurrent(matchset::KeySet(std::vector<qint64>(matches.cbegin(), matches.cend())));
+            matchset::Install(db);
+            source = {source.column, ContactListQuery::WithHeldMatches(f).indexedWhere, {}, matchset::CurrentSerial()};
+        }
         ContactPositionSample sample(spacing);
         sample.start(db, source);
         // A sample that stopped reading before it was done holds nothing.
+        // Held keys are read with no time to spare: each step ends at the
+        // first look at the clock.
         QVERIFY(testsupport::RunStepsToEnd("the position sample",
-                                           [&] { return sample.step(db, 5) || !sample.reading(); }));
+                                           [&] { return sample.step(db, held ? 0 : 5) || !sample.reading(); }));
         QVERIFY(sample.holds(db, source));
+        QCOMPARE(sample.everyKey(), held);
 
         SQLite::Statement places(db, ("SELECT PriKey, row_number() OVER (ORDER BY " + sort + ") - 1, "
                                       + source.column + " FROM (SELECT *, My_Sig_Info AS Your_Park, Sig_Info AS "
@@ -293,14 +314,30 @@ private Q_SLOTS:
                                          .toStdString());
         ContactListQuery::BindFilter(places, f.args);
         qint64 rows = 0;
+        std::map<qint64, qint64> keyAt;
         while (places.executeStep()) {
             const qint64 key = places.getColumn(0).getInt64();
             const qint64 place = sample.ascendingPlace(db, ContactSortValue::read(places.getColumn(2)), key);
             QVERIFY2(place == places.getColumn(1).getInt64(), qPrintable(QStringLiteral("key %1").arg(key)));
+            keyAt[places.getColumn(1).getInt64()] = key;
             ++rows;
         }
         QCOMPARE(sample.total(), rows);
-        QCOMPARE(sample.points(), rows / spacing);
+        if (!held) {
+            QCOMPARE(sample.points(), rows / spacing);
+            return;
+        }
+        std::vector<qint64> order;
+        for (const auto& [place, key] : keyAt)
+            order.push_back(key);
+        QCOMPARE(sample.points(), rows);
+        QCOMPARE(sample.keys(), order);
+        for (qint64 first : {qint64(0), qint64(1), rows / 2, rows - 7, rows - 1, rows}) {
+            const auto page = sample.page(db, first, 5);
+            QVERIFY(page.ranges.empty());
+            const qint64 from = qMin(first, rows);
+            QCOMPARE(page.keys, std::vector<qint64>(order.begin() + from, order.begin() + qMin(rows, from + 5)));
+        }
     }
 
     // Every sort reads its index: no page, count or position sorts the log.

@@ -836,6 +836,50 @@ private Q_SLOTS:
         }
     }
 
+    // A select-all made before the held matches' sample is read walks their
+    // order once and keeps it as the sample: far pages and located contacts
+    // then read through it, in the list's order either way, also after a write.
+    void selectAllBeforeTheSample_data() { AddRows(kSlicedPaths, {Write::InsertMatching}); }
+
+    void selectAllBeforeTheSample()
+    {
+        const auto run = SlicedRun([](Window1& w) {
+            w.mPositionSampleFrom = 0;
+            w.mPositionSampleSpacing = 64;
+        });
+        QVERIFY(run);
+        Window1& w = run->w;
+        for (int round = 0; round < 2; ++round) {
+            if (round > 0) {
+                run->s.writeOnce();
+                w.LoadContactPagePreservingSelection(0);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+            QVERIFY(w.mMatchesHeld);
+            w.mPositionSample.reset(); // none read yet
+            const QList<qint64> expected = run->s.expected();
+            w.SelectAllGridRows();
+            QCOMPARE(w.SelectedPriKeys(), expected);
+            w.mAllMatchingSelected = false;
+            const ContactPositionSample::Source source{ContactListQuery::SortColumn(w.mSortExpr),
+                                                       w.mFilter.indexedWhere, w.mFilter.indexedArgs,
+                                                       matchset::CurrentSerial()};
+            QVERIFY(w.mPositionSample && w.mPositionSample->everyKey());
+            QVERIFY(w.mPositionSample->holds(*App().db(), source));
+            const qint64 middle = expected.size() / 2;
+            w.JumpToTopRow(middle);
+            ExpectShownFrom(w, expected, middle, "JumpToTopRow to the middle", false);
+            if (QTest::currentTestFailed())
+                return;
+            for (qsizetype place : BoundaryPlaces(expected.size(), w.mPageSize)) {
+                HoldNoRows(w);
+                ExpectLocated(w, expected, place);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+    }
+
     // A write while the position sample is read: the sample is read again,
     // and the first reads after it (the count, a far page through the
     // sample, a located contact) equal the scan.
