@@ -608,6 +608,22 @@ std::unique_ptr<Run> SlicedRun(const std::function<void(Window1&)>& beforeSearch
     return std::make_unique<Run>(kSlicedPaths[path], kWrites[write].first, secondConnection, file, beforeSearch);
 }
 
+// Likewise, with a position sample read from the first row on, every 64th.
+std::unique_ptr<Run> SampledRun()
+{
+    return SlicedRun([](Window1& w) {
+        w.mPositionSampleFrom = 0;
+        w.mPositionSampleSpacing = 64;
+    });
+}
+
+// What the sample of the list's held matches is of.
+ContactPositionSample::Source HeldSampleSource(const Window1& w)
+{
+    return {ContactListQuery::SortColumn(w.mSortExpr), w.mFilter.indexedWhere, w.mFilter.indexedArgs,
+            matchset::CurrentSerial()};
+}
+
 } // namespace
 
 class TestContactListWrites : public QObject {
@@ -794,10 +810,7 @@ private Q_SLOTS:
 
     void sampledSearchAfterWrites()
     {
-        const auto run = SlicedRun([](Window1& w) {
-            w.mPositionSampleFrom = 0;
-            w.mPositionSampleSpacing = 64;
-        });
+        const auto run = SampledRun();
         QVERIFY(run);
         Window1& w = run->w;
         for (int round = 0; round < 3; ++round) {
@@ -810,9 +823,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
                                      testsupport::kPeerWaitMs);
             QVERIFY(w.mMatchesHeld);
-            const ContactPositionSample::Source source{ContactListQuery::SortColumn(w.mSortExpr),
-                                                       w.mFilter.indexedWhere, w.mFilter.indexedArgs,
-                                                       matchset::CurrentSerial()};
+            const ContactPositionSample::Source source = HeldSampleSource(w);
             QVERIFY(w.mPositionSample->holds(*App().db(), source));
             QVERIFY(w.mPositionSample->points() > 2);
             const QList<qint64> expected = run->s.expected();
@@ -843,10 +854,7 @@ private Q_SLOTS:
 
     void selectAllBeforeTheSample()
     {
-        const auto run = SlicedRun([](Window1& w) {
-            w.mPositionSampleFrom = 0;
-            w.mPositionSampleSpacing = 64;
-        });
+        const auto run = SampledRun();
         QVERIFY(run);
         Window1& w = run->w;
         for (int round = 0; round < 2; ++round) {
@@ -861,9 +869,7 @@ private Q_SLOTS:
             w.SelectAllGridRows();
             QCOMPARE(w.SelectedPriKeys(), expected);
             w.mAllMatchingSelected = false;
-            const ContactPositionSample::Source source{ContactListQuery::SortColumn(w.mSortExpr),
-                                                       w.mFilter.indexedWhere, w.mFilter.indexedArgs,
-                                                       matchset::CurrentSerial()};
+            const ContactPositionSample::Source source = HeldSampleSource(w);
             QVERIFY(w.mPositionSample && w.mPositionSample->everyKey());
             QVERIFY(w.mPositionSample->holds(*App().db(), source));
             const qint64 middle = expected.size() / 2;
