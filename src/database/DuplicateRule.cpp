@@ -5,14 +5,13 @@
 #include "core/Ui.h"
 #include "database/ContactsSchema.h"
 #include "database/ProgressWindow.h"
+#include "database/SchemaObjects.h"
 #include "database/WriteScope.h"
 
 #include <QStringList>
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <sqlite3.h>
 #include <string>
 
@@ -20,16 +19,6 @@ namespace duplicaterule {
 namespace {
 
 constexpr const char* kExactIndex = "ux_contacts_dupekey";
-
-std::optional<std::string> Stored(SQLite::Database& db, const char* type, const char* name)
-{
-    SQLite::Statement q(db, "SELECT sql FROM sqlite_schema WHERE type = ? AND name = ?");
-    q.bind(1, type);
-    q.bind(2, name);
-    if (!q.executeStep())
-        return std::nullopt;
-    return q.getColumn(0).getString();
-}
 
 // The triggers as they should be, and the old index gone: one savepoint,
 // so that a log never holds neither. A trigger of another text is replaced.
@@ -39,10 +28,10 @@ void CreateFoldedRule(SQLite::Database& db)
     const char* names[] = {ContactsSchema::kDuplicateInsertTrigger, ContactsSchema::kDuplicateUpdateTrigger};
     std::vector<size_t> changed;
     for (size_t i = 0; i < triggers.size(); ++i) {
-        if (Stored(db, "trigger", names[i]) != triggers[i])
+        if (dbschema::StoredSql(db, "trigger", names[i]) != triggers[i])
             changed.push_back(i);
     }
-    const bool oldIndex = Stored(db, "index", kOldFoldedIndex).has_value();
+    const bool oldIndex = dbschema::Has(db, "index", kOldFoldedIndex);
     if (changed.empty() && !oldIndex)
         return;
     dbwrite::Scope scope(db);
@@ -62,8 +51,8 @@ void Ensure(SQLite::Database& db)
     // Building the index, or dropping the old one, reads or frees the whole
     // log's worth of pages: on a large log that is shown.
     ProgressWindow window(db, ProgressWindow::kIndexesLabel, ProgressWindow::kIndexesLogLine);
-    const bool buildIndex = !Stored(db, "index", kExactIndex).has_value();
-    const int steps = (buildIndex ? 1 : 0) + (Stored(db, "index", kOldFoldedIndex) ? 1 : 0);
+    const bool buildIndex = !dbschema::Has(db, "index", kExactIndex);
+    const int steps = (buildIndex ? 1 : 0) + (dbschema::Has(db, "index", kOldFoldedIndex) ? 1 : 0);
     int done = 0;
     if (steps > 0)
         window.step(done, steps);

@@ -6,6 +6,7 @@
 #include "core/modLog.h"
 #include "database/ContactsSchema.h"
 #include "database/ProgressWindow.h"
+#include "database/SchemaObjects.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -31,19 +32,11 @@ constexpr int kIdleCheckMs = 1000;
 // Pages per merge step while the index is built (under the progress window).
 constexpr int kBuildMergePages = 256;
 
-bool SchemaHas(SQLite::Database& db, const char* type, const std::string& name)
-{
-    SQLite::Statement q(db, "SELECT 1 FROM sqlite_schema WHERE type = ? AND name = ?");
-    q.bind(1, type);
-    q.bind(2, name);
-    return q.executeStep();
-}
-
 std::vector<const ContactsSchema::ListIndex*> MissingSortIndexes(SQLite::Database& db)
 {
     std::vector<const ContactsSchema::ListIndex*> missing;
     for (const auto& index : ContactsSchema::kListIndexes) {
-        if (!SchemaHas(db, "index", index.name))
+        if (!dbschema::Has(db, "index", index.name))
             missing.push_back(&index);
     }
     return missing;
@@ -93,11 +86,10 @@ std::optional<std::pair<qint64, qint64>> KeyBounds(SQLite::Database& db)
 bool HasSearchIndex(SQLite::Database& db)
 {
     // An index of an older form (another view) is replaced by the upgrade.
-    SQLite::Statement view(db, "SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = 'ContactsSearchText'");
-    return view.executeStep() && view.getColumn(0).getString() == ContactsSchema::SearchTextView()
-           && SchemaHas(db, "table", ContactsSchema::kSearchTable)
-           && SchemaHas(db, "table", ContactsSchema::kSearchTermsTable)
-           && SchemaHas(db, "trigger", "ContactsSearch_update");
+    return dbschema::StoredSql(db, "view", "ContactsSearchText") == ContactsSchema::SearchTextView()
+           && dbschema::Has(db, "table", ContactsSchema::kSearchTable)
+           && dbschema::Has(db, "table", ContactsSchema::kSearchTermsTable)
+           && dbschema::Has(db, "trigger", "ContactsSearch_update");
 }
 
 PrefixTerms TermsWithPrefix(SQLite::Database& db, const QString& prefix, qint64 rowCap)
@@ -137,7 +129,7 @@ QHash<sqlite3*, qint64>& MergeChanges()
 
 bool MergeSearchIndexStep(SQLite::Database& db, int pages)
 {
-    if (!SchemaHas(db, "table", ContactsSchema::kSearchTable))
+    if (!dbschema::Has(db, "table", ContactsSchema::kSearchTable))
         return false;
     // The command itself counts as one change; every row the merge writes
     // counts too.
@@ -155,19 +147,19 @@ qint64 ContentChanges(SQLite::Database& db)
     return sqlite3_total_changes64(db.getHandle()) - MergeChanges().value(db.getHandle());
 }
 
-bool HasListIndex(SQLite::Database& db, const char* name) { return SchemaHas(db, "index", name); }
+bool HasListIndex(SQLite::Database& db, const char* name) { return dbschema::Has(db, "index", name); }
 
 bool HasFlagCounts(SQLite::Database& db)
 {
-    return SchemaHas(db, "table", ContactsSchema::kFlagCountsTable)
-           && SchemaHas(db, "trigger", "ContactsFlagCounts_insert")
-           && SchemaHas(db, "trigger", "ContactsFlagCounts_delete")
-           && SchemaHas(db, "trigger", "ContactsFlagCounts_update");
+    return dbschema::Has(db, "table", ContactsSchema::kFlagCountsTable)
+           && dbschema::Has(db, "trigger", "ContactsFlagCounts_insert")
+           && dbschema::Has(db, "trigger", "ContactsFlagCounts_delete")
+           && dbschema::Has(db, "trigger", "ContactsFlagCounts_update");
 }
 
 void Ensure(SQLite::Database& db, const Progress& progress)
 {
-    if (!SchemaHas(db, "table", "Contacts"))
+    if (!dbschema::Has(db, "table", "Contacts"))
         return;
     const auto sortIndexes = MissingSortIndexes(db);
     const bool search = !HasSearchIndex(db);

@@ -10,6 +10,7 @@
 #include "database/ListIndexes.h"
 #include "database/PotaIndexes.h"
 #include "database/ProgressWindow.h"
+#include "database/SchemaObjects.h"
 
 #include <QDebug>
 #include <SQLiteCpp/Database.h>
@@ -51,9 +52,7 @@ bool IndexExists(SQLite::Database& db, const char* statement)
     const std::string sql = statement;
     const std::string lead = "IF NOT EXISTS ";
     const size_t from = sql.find(lead) + lead.size();
-    SQLite::Statement q(db, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?");
-    q.bind(1, sql.substr(from, sql.find(' ', from) - from));
-    return q.executeStep();
+    return dbschema::Has(db, "index", sql.substr(from, sql.find(' ', from) - from));
 }
 
 using Values = std::array<const QString*, 22>;

@@ -480,6 +480,13 @@ private:
     // from it (a page when 0), so that a screen that reaches into the next
     // page is read at once.
     void SwitchToPage(qint64 start, qint64 count = 0);
+    // The page that holds row `top` and the rows from its start to the end
+    // of a screen that begins at `top` (at least a page).
+    struct PageSpan {
+        qint64 start = 0;
+        qint64 count = 0;
+    };
+    PageSpan PageShowing(qint64 top);
     // Likewise, keeping the selection made across pages.
     void ReplaceHeldRows(qint64 start, qint64 count = 0);
     // Whether rows are held that were read before the log last changed.

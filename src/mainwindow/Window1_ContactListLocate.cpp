@@ -77,8 +77,8 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
     }
     if (position < 0)
         return false;  // the filter hides it
-    const qint64 start = mPageSize > 0 ? position / mPageSize * mPageSize : 0;
-    SwitchToPage(start, qMax(mPageSize, position + VisibleRowCount() - start));
+    const PageSpan page = PageShowing(position);
+    SwitchToPage(page.start, page.count);
     HoldRowsThrough(position + VisibleRowCount());
     const int row = lbContacts->contactModel()->findKey(priKey);
     if (row < 0)

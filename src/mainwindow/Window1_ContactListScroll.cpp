@@ -53,6 +53,12 @@ void Window1::SetScrollBarValue(qint64 value)
     sbContacts->setValue(int(value));
 }
 
+Window1::PageSpan Window1::PageShowing(qint64 top)
+{
+    const qint64 start = PageStartOf(top, mPageSize);
+    return {start, qMax(mPageSize, top + VisibleRowCount() - start)};
+}
+
 void Window1::SwitchToPage(qint64 start, qint64 count)
 {
     lbContacts->removeAllRows();
@@ -125,12 +131,11 @@ void Window1::JumpToTopRow(qint64 row)
     // read before a write; any other row loads its page, and the next one
     // with it when the screen reaches into it (read far from an end, each
     // page would pass the same rows again).
-    const qint64 start = PageStartOf(row, mPageSize);
-    const qint64 count = qMax(mPageSize, row + VisibleRowCount() - start);
+    const PageSpan page = PageShowing(row);
     if (row < mHeldStart || row >= mHeldStart + lbContacts->rowCount())
-        SwitchToPage(start, count);
+        SwitchToPage(page.start, page.count);
     else if (HeldRowsStale())
-        ReplaceHeldRows(start, count);
+        ReplaceHeldRows(page.start, page.count);
     HoldRowsThrough(row + VisibleRowCount());
     const qint64 p = qMax<qint64>(0, row - mHeldStart);
     if (lbContacts->rowCount() == 0)
