@@ -220,6 +220,19 @@ void HoldNoRows(Window1& w)
     QCOMPARE(w.lbContacts->rowCount(), 0);
 }
 
+// Each contact at a page boundary located from a list that holds no row.
+void ExpectLocatedAtBoundaries(Window1& w, const QList<qint64>& expected)
+{
+    for (qsizetype place : BoundaryPlaces(expected.size(), w.mPageSize)) {
+        HoldNoRows(w);
+        if (QTest::currentTestFailed())
+            return;
+        ExpectLocated(w, expected, place);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
 void CheckReadsAfterWrites(Scenario& s)
 {
     Window1& w = s.w;
@@ -277,14 +290,9 @@ void CheckReadsAfterWrites(Scenario& s)
     QCOMPARE(held, expected.mid(w.mHeldStart, held.size()));
     w.SelectAllGridRows();
     QCOMPARE(w.SelectedPriKeys(), expected);
-    for (qsizetype place : BoundaryPlaces(expected.size(), w.mPageSize)) {
-        HoldNoRows(w);
-        if (QTest::currentTestFailed())
-            return;
-        ExpectLocated(w, expected, place);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    ExpectLocatedAtBoundaries(w, expected);
+    if (QTest::currentTestFailed())
+        return;
     for (qint64 start = 0; start < expected.size(); start += qMax<qint64>(w.mPageSize, expected.size() / 5)) {
         w.LoadContactPagePreservingSelection(start);
         QCOMPARE(listtest::HeldKeys(w), expected.mid(start, w.mPageSize));
@@ -828,12 +836,9 @@ private Q_SLOTS:
             QVERIFY(w.mPositionSample->points() > 2);
             const QList<qint64> expected = run->s.expected();
             ExpectCounted(w, expected);
-            for (qsizetype place : BoundaryPlaces(expected.size(), w.mPageSize)) {
-                HoldNoRows(w);
-                ExpectLocated(w, expected, place);
-                if (QTest::currentTestFailed())
-                    return;
-            }
+            ExpectLocatedAtBoundaries(w, expected);
+            if (QTest::currentTestFailed())
+                return;
             const qint64 middle = expected.size() / 2;
             w.JumpToTopRow(middle);
             ExpectShownFrom(w, expected, middle, "JumpToTopRow to the middle", false);
@@ -877,12 +882,9 @@ private Q_SLOTS:
             ExpectShownFrom(w, expected, middle, "JumpToTopRow to the middle", false);
             if (QTest::currentTestFailed())
                 return;
-            for (qsizetype place : BoundaryPlaces(expected.size(), w.mPageSize)) {
-                HoldNoRows(w);
-                ExpectLocated(w, expected, place);
-                if (QTest::currentTestFailed())
-                    return;
-            }
+            ExpectLocatedAtBoundaries(w, expected);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
