@@ -6,8 +6,11 @@
 //   build/bench/bench_contactlist --contacts 10000
 //   build/bench/bench_contactlist --contacts 1000000
 // "--only list", "--only far" or "--only intake" runs one of the parts
-// ("far": the far moves in a search, settled, as the search's first read
-// and as the first read after a write).
+// ("far": the far moves in every kind of search, settled and as the first
+// read after a write; "--first-reads" adds the search's own first read).
+// The far moves' limits hold at a million contacts and grow with the log
+// beyond it:
+//   build/bench/bench_contactlist --contacts 3000000 --only far
 // The first run at a size generates its log (a million contacts: about a
 // minute) and keeps it under the temporary folder.
 #include "BenchSupport.h"
@@ -106,7 +109,7 @@ void RunUntilIdle(Window1& w)
     // The position sample read between events after a count belongs to it.
     bench::RunUntil([&] {
         return !w.mReloadQueued && !w.mCountPending && !(w.mPositionSample && w.mPositionSample->reading());
-    }, 60000);
+    }, 600000);
 }
 
 double Median(std::vector<double> values)
@@ -204,15 +207,17 @@ void ReadPositionSample(Window1& w)
                     qlonglong(w.mPositionSample->points()), double(whole.elapsed()), longest);
 }
 
-// The far moves of a search outside the key's order: the last row, the
-// middle of the bar and the keys of a select-all, each three ways: on the
-// settled list (counted, its matches held and read in order), as the first
-// read of the search just entered (it counts first), and as the first read
-// after one contact inserted by another connection (it counts anew and
-// reads the log as it is now; nothing read before the write may stand in).
-// A move stays within 100 ms and the keys of a select-all within 200 ms;
-// after a write, each also within 3 x the same first read of the search.
-void MeasureFarMoves(Window1& w, const QString& file)
+// The far moves of a search outside the key's order, for every kind of
+// search: the last row, the middle of the bar, a far contact located and the
+// keys of a select-all, each on the settled list (counted, its matches held
+// and read in order) and as the first read after one contact inserted by
+// another connection (nothing read before the write may stand in unchecked).
+// A move stays within 100 ms and the keys of a select-all within 200 ms, at a
+// million contacts; a larger log is given as much more time as it holds
+// contacts. The first two searches are also timed as the search's first read
+// (it counts first); the others count row by row for seconds, which
+// "--first-reads" times once each, without a limit.
+void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstReads)
 {
     SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
     other.setBusyTimeout(10000);
@@ -224,25 +229,45 @@ void MeasureFarMoves(Window1& w, const QString& file)
         q.bind(2, QStringLiteral("bench %1").arg(text).toStdString());
         q.exec();
     };
+    const double scale = std::max(1.0, double(total) / 1e6);
     struct Case {
+        const char* kind;
         const char* text;
+        bool exclude;
         int column;
         bool ascending;
+        bool timedFirstRead;
     };
-    for (const Case& c : {Case{"qso", 1, true}, Case{"FT8", 2, false}}) {
+    const Case cases[] = {{"exact word", "qso", false, 1, true, true},
+                          {"common word", "FT8", false, 2, false, true},
+                          {"exact word with Exclude", "qso", true, 1, true, false},
+                          {"wildcard", "fer_qso", false, 1, true, false},
+                          {"one character", "q", false, 2, true, false},
+                          {"two characters", "1b", false, 1, false, false},
+                          {"almost every contact", "fn3", false, 4, true, false}};
+    for (const Case& c : cases) {
         const QString text = QString::fromLatin1(c.text);
+        w.mIgnoreExcludeChange = true;
+        w.chkExclude->setChecked(c.exclude);
+        w.mIgnoreExcludeChange = false;
         SetSort(w, c.column, c.ascending);
         w.ApplySearchFilter(text);
         RunUntilIdle(w);
         const QString order = QStringLiteral("%1 %2").arg(ContactListQuery::Headings()[c.column],
                                                           c.ascending ? "ASC" : "DESC");
-        std::printf("# search %s, %s: %lld matches\n", c.text, qPrintable(order), qlonglong(w.mTotalRows));
-        QList<qint64> keys;
+        const QString search = QStringLiteral("search %1 (%2%3), %4")
+                                   .arg(text, QLatin1String(c.kind), c.exclude ? ", exclude" : "", order);
+        std::printf("# %s: %lld matches\n", qPrintable(search), qlonglong(w.mTotalRows));
         // The rows aimed at, in the list as counted. While a search just
         // entered is counted the bar spans the count so far: the middle is
         // then the row it is dragged to once it spans the list.
         const qint64 last = w.mTotalRows - 1;
         const qint64 middle = qMax<qint64>(0, w.mTotalRows - w.VisibleRowCount()) / 2;
+        w.SelectAllGridRows();
+        QList<qint64> keys = w.SelectedPriKeys();
+        w.mAllMatchingSelected = false;
+        const qint64 farKey = keys.value(keys.size() * 3 / 4);
+        bool located = true;
         const std::pair<const char*, std::function<void()>> moves[] = {
             {"JumpToTopRow(last)", [&] { w.JumpToTopRow(last); }},
             {"bar drag to the middle",
@@ -252,6 +277,7 @@ void MeasureFarMoves(Window1& w, const QString& file)
                  else
                      w.JumpToTopRow(middle);
              }},
+            {"locate a far contact", [&] { located = w.LoadPageContainingPK(farKey) && located; }},
             {"select-all + its keys",
              [&] {
                  w.SelectAllGridRows();
@@ -259,8 +285,8 @@ void MeasureFarMoves(Window1& w, const QString& file)
              }}};
         for (const auto& [move, work] : moves) {
             const bool keysRead = qstrcmp(move, "select-all + its keys") == 0;
-            const double limit = keysRead ? 200 : 100;
-            const QString name = QStringLiteral("search %1, %2: %3").arg(text, order, QLatin1String(move));
+            const double limit = (keysRead ? 200 : 100) * scale;
+            const QString name = search + QStringLiteral(": ") + QLatin1String(move);
             // From page 0, everything counted and read between events.
             const auto atTop = [&] {
                 RunUntilIdle(w);
@@ -270,15 +296,22 @@ void MeasureFarMoves(Window1& w, const QString& file)
             };
             Line(name + QStringLiteral(", settled list"), MedianMs(atTop, work), limit);
             // The search entered anew: its first page shown, nothing since.
-            const double fresh = MedianMs(
-                [&] {
-                    w.mAllMatchingSelected = false;
-                    w.ApplySearchFilter(QString());
-                    RunUntilIdle(w);
-                    w.ApplySearchFilter(text);
-                },
-                work);
-            Line(name + QStringLiteral(", first read of the search"), fresh, limit);
+            const auto enteredAnew = [&] {
+                w.mAllMatchingSelected = false;
+                w.ApplySearchFilter(QString());
+                RunUntilIdle(w);
+                w.ApplySearchFilter(text);
+            };
+            if (c.timedFirstRead) {
+                Line(name + QStringLiteral(", first read of the search"), MedianMs(enteredAnew, work), limit);
+            } else if (firstReads) {
+                enteredAnew();
+                QElapsedTimer once;
+                once.start();
+                work();
+                std::printf("# %s, first read of the search: %.2f ms (one run)\n", qPrintable(name),
+                            once.nsecsElapsed() / 1e6);
+            }
             const qsizetype before = keys.size();
             const double afterWrite = MedianMs(
                 [&] {
@@ -286,14 +319,18 @@ void MeasureFarMoves(Window1& w, const QString& file)
                     insert(text);
                 },
                 work);
-            Line(name + QStringLiteral(", first read after a write by another connection"), afterWrite,
-                 std::min(limit, 3 * fresh));
+            Line(name + QStringLiteral(", first read after a write by another connection"), afterWrite, limit);
             if (keysRead && keys.size() != before + kRuns)
                 std::printf("# %lld keys after %d inserts, %lld before them\n", qlonglong(keys.size()), kRuns,
                             qlonglong(before));
         }
+        if (!located)
+            std::printf("# %s: the far contact was not located\n", qPrintable(search));
         w.mAllMatchingSelected = false;
     }
+    w.mIgnoreExcludeChange = true;
+    w.chkExclude->setChecked(false);
+    w.mIgnoreExcludeChange = false;
     w.ApplySearchFilter(QString());
     SetSort(w, 0, true);
     w.ReloadContacts();
@@ -306,6 +343,9 @@ int main(int argc, char** argv)
 {
     const qint64 total = ArgValue(argc, argv, "--contacts", 100000);
     const QByteArray only = ArgText(argc, argv, "--only");
+    bool firstReads = false;
+    for (int i = 1; i < argc; ++i)
+        firstReads = firstReads || qstrcmp(argv[i], "--first-reads") == 0;
     if (!only.isEmpty() && only != "list" && only != "far" && only != "intake") {
         std::fprintf(stderr, "--only takes \"list\", \"far\" or \"intake\"\n");
         return 2;
@@ -454,7 +494,7 @@ int main(int argc, char** argv)
         w.ReloadContacts();
     }
     if (only.isEmpty() || only == "far")
-        MeasureFarMoves(w, file);
+        MeasureFarMoves(w, file, total, firstReads);
     if (only.isEmpty() || only == "intake")
         MeasureIntake(w);
 

@@ -40,6 +40,8 @@ bool makeTemplateDatabase(const QString& path)
             db.exec(statement);
         for (const std::string& statement : ContactsSchema::CreateFlagCounts())
             db.exec(statement);
+        for (const std::string& statement : ContactsSchema::CreateChangeLog())
+            db.exec(statement);
     }
     QFile::remove(path);
     return QFile::rename(tmp, path);

@@ -239,6 +239,36 @@ inline std::vector<std::string> CreateFlagCounts()
     };
 }
 
+// The keys of the contacts written lately, one entry per insert, update or
+// delete (an update that moves a key names both keys), numbered in the order
+// the writes were committed, whichever connection made them. What the
+// contact list holds of a search (its matches, their order) is brought up to
+// date from the entries since it was read instead of reading the log again.
+// The oldest entries are dropped as new ones come, so the log stays small;
+// AUTOINCREMENT never gives a dropped number again.
+inline constexpr const char* kChangeLogTable = "ContactsChanges";
+inline constexpr const char* kChangeLogTriggers[] = {"ContactsChanges_insert", "ContactsChanges_update",
+                                                      "ContactsChanges_delete", "ContactsChanges_trim"};
+// Entries kept at least, and how often (in entries) older ones are dropped.
+inline constexpr long long kChangeLogKept = 65536;
+inline constexpr long long kChangeLogTrimEvery = 1024;
+
+inline std::vector<std::string> CreateChangeLog()
+{
+    const std::string add = "INSERT INTO ContactsChanges(PriKey) VALUES ";
+    return {
+        "CREATE TABLE ContactsChanges (Seq INTEGER PRIMARY KEY AUTOINCREMENT, PriKey INTEGER NOT NULL)",
+        "CREATE TRIGGER ContactsChanges_insert AFTER INSERT ON Contacts BEGIN " + add + "(new.PriKey); END",
+        "CREATE TRIGGER ContactsChanges_update AFTER UPDATE ON Contacts BEGIN " + add
+            + "(old.PriKey); INSERT INTO ContactsChanges(PriKey) SELECT new.PriKey WHERE new.PriKey IS NOT "
+              "old.PriKey; END",
+        "CREATE TRIGGER ContactsChanges_delete AFTER DELETE ON Contacts BEGIN " + add + "(old.PriKey); END",
+        "CREATE TRIGGER ContactsChanges_trim AFTER INSERT ON ContactsChanges WHEN new.Seq % "
+            + std::to_string(kChangeLogTrimEvery) + " = 0 BEGIN DELETE FROM ContactsChanges WHERE Seq <= new.Seq - "
+            + std::to_string(kChangeLogKept) + "; END",
+    };
+}
+
 // Fills the search index with the contacts of one key range (lower, upper].
 inline std::string FillSearchIndexRange()
 {

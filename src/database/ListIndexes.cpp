@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/Platform.h"
 #include "core/modLog.h"
+#include "database/ChangeLog.h"
 #include "database/ContactsSchema.h"
 #include "database/ProgressWindow.h"
 #include "database/SchemaObjects.h"
@@ -164,6 +165,12 @@ void Ensure(SQLite::Database& db, const Progress& progress)
     const auto sortIndexes = MissingSortIndexes(db);
     const bool search = !HasSearchIndex(db);
     const bool flagCounts = !HasFlagCounts(db);
+    // An empty table and its triggers: made at once, whatever the log's size.
+    try {
+        changelog::Ensure(db);
+    } catch (const std::exception& e) {
+        LogFailedStep(QStringLiteral("Could not create the change log"), e);
+    }
     // A setting of the table: it changes no stored row.
     try {
         if (!search && !SearchMergesInSteps(db))

@@ -6,6 +6,7 @@
 #include <QScopedValueRollback>
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace matchset {
@@ -78,6 +79,58 @@ bool KeySet::contains(qint64 key) const
     return std::binary_search(mSorted.begin(), mSorted.end(), key);
 }
 
+std::vector<qint64> KeySet::keys() const
+{
+    if (mBits.empty())
+        return mSorted;
+    std::vector<qint64> all;
+    all.reserve(size_t(mSize));
+    for (size_t word = 0; word < mBits.size(); ++word) {
+        for (uint64_t bits = mBits[word]; bits != 0; bits &= bits - 1)
+            all.push_back(qint64(uint64_t(mFirst) + word * 64 + uint64_t(__builtin_ctzll(bits))));
+    }
+    return all;
+}
+
+bool KeySet::holdsAsBits(qint64 key) const
+{
+    return !mBits.empty() && key >= mFirst && uint64_t(key) - uint64_t(mFirst) < uint64_t(kMaxBitmapSpan);
+}
+
+void KeySet::patch(const std::vector<qint64>& removed, const std::vector<qint64>& added)
+{
+    if (mBits.empty() || !std::all_of(added.begin(), added.end(), [this](qint64 key) { return holdsAsBits(key); })) {
+        const std::vector<qint64> all = keys();
+        std::vector<qint64> kept;
+        kept.reserve(all.size());
+        std::set_difference(all.begin(), all.end(), removed.begin(), removed.end(), std::back_inserter(kept));
+        std::vector<qint64> patched;
+        patched.reserve(kept.size() + added.size());
+        std::set_union(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(patched));
+        *this = KeySet(std::move(patched));
+        return;
+    }
+    for (const qint64 key : removed) {
+        if (!contains(key))
+            continue;
+        const uint64_t bit = uint64_t(key) - uint64_t(mFirst);
+        mBits[size_t(bit / 64)] &= ~(uint64_t(1) << (bit % 64));
+        --mSize;
+    }
+    for (const qint64 key : added) {
+        // New contacts come above the last key: the bits grow to hold them.
+        const uint64_t bit = uint64_t(key) - uint64_t(mFirst);
+        if (bit / 64 >= mBits.size())
+            mBits.resize(size_t(bit / 64 + 1), 0);
+        uint64_t& word = mBits[size_t(bit / 64)];
+        const uint64_t mask = uint64_t(1) << (bit % 64);
+        if ((word & mask) == 0) {
+            word |= mask;
+            ++mSize;
+        }
+    }
+}
+
 void SetCurrent(KeySet set)
 {
     Held() = std::move(set);
@@ -85,6 +138,12 @@ void SetCurrent(KeySet set)
 }
 
 const KeySet& Current() { return Held(); }
+
+void PatchCurrent(const std::vector<qint64>& removed, const std::vector<qint64>& added)
+{
+    Held().patch(removed, added);
+    ++Serial();
+}
 
 quint64 CurrentSerial() { return Serial(); }
 

@@ -23,8 +23,16 @@ public:
     explicit KeySet(std::vector<qint64> keys);
     bool contains(qint64 key) const;
     qint64 size() const { return mSize; }
+    // Leaves out the keys of `removed` and puts in those of `added` (each
+    // ascending; a key in both stays in).
+    void patch(const std::vector<qint64>& removed, const std::vector<qint64>& added);
 
 private:
+    // Whether the bits hold `key`'s place (they may grow up to it).
+    bool holdsAsBits(qint64 key) const;
+    // Every key, ascending.
+    std::vector<qint64> keys() const;
+
     // Keys within a span of kMaxBitmapSpan are held as bits, others sorted.
     qint64 mFirst = 0;
     std::vector<uint64_t> mBits;
@@ -39,8 +47,10 @@ inline constexpr const char* kCondition = "InMatchSet(PriKey)";
 // at a time, and only the UI thread's connection reads it.
 void SetCurrent(KeySet set);
 const KeySet& Current();
-// Tells the sets apart: it changes with every SetCurrent.
+// Tells the sets apart: it changes with every SetCurrent and PatchCurrent.
 quint64 CurrentSerial();
+// The current set with KeySet::patch applied: a set of its own.
+void PatchCurrent(const std::vector<qint64>& removed, const std::vector<qint64>& added);
 
 // Makes InMatchSet known to the connection; does nothing when it is.
 void Install(SQLite::Database& db);

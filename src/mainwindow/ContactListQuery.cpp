@@ -280,6 +280,12 @@ Filter WithCandidateKeys(const Filter& filter, const QList<qint64>& keys)
 
 QString KeyArrayWhere() { return Where({QLatin1String(kKeyCandidates)}); }
 
+QString MatchingKeysSql(const QString& where)
+{
+    return QStringLiteral("SELECT PriKey FROM Contacts ") + And(where, QLatin1String(kKeyCandidates))
+           + QStringLiteral(" ORDER BY PriKey");
+}
+
 Filter WithMatchSet(const Filter& filter) { return ReplacingIndexQuery(filter, matchset::kCondition, std::nullopt); }
 
 Filter WithHeldMatches(const Filter& filter)

@@ -88,6 +88,9 @@ Filter WithCandidateKeys(const Filter& filter, const QList<qint64>& keys);
 Filter WithMatchingKeys(const Filter& filter, const QList<qint64>& keys);
 // A filter holding exactly the keys of the JSON array bound to its "?".
 QString KeyArrayWhere();
+// The keys of the JSON array bound to the "?" after the filter's that the
+// filter `where` keeps, ascending.
+QString MatchingKeysSql(const QString& where);
 // Its indexed form testing each contact against the keys held by
 // matchset::Current() (the search index's matches) instead of the index.
 Filter WithMatchSet(const Filter& filter);

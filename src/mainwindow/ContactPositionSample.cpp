@@ -264,6 +264,67 @@ void ContactPositionSample::adopt(const Source& source, const dbstamp::WriteStam
     mRestarts = 0;
 }
 
+bool ContactPositionSample::patch(SQLite::Database& db, const Source& before, const dbstamp::WriteStamp& heldAt,
+                                  const Source& after, const dbstamp::WriteStamp& now,
+                                  const std::vector<qint64>& written, const std::vector<qint64>& matching)
+{
+    if (!mComplete || !mEvery || !(mSource == before) || !(mStamp == heldAt)
+        || qint64(matching.size()) > kMostPlaced)
+        return false;
+    std::erase_if(mKeys, [&](qint64 key) { return std::binary_search(written.begin(), written.end(), key); });
+    SQLite::Statement read(db, (QStringLiteral("SELECT ") + mSource.column + QStringLiteral(" FROM Contacts WHERE PriKey = ?"))
+                                   .toStdString());
+    const auto valueOf = [&](qint64 key) {
+        read.reset();
+        read.bind(1, int64_t(key));
+        return read.executeStep() ? ContactSortValue::read(read.getColumn(0)) : ContactSortValue{};
+    };
+    // Where each comes, among the keys kept (found by their sort values).
+    struct Placed {
+        qint64 at = 0;
+        ContactSortValue value;
+        qint64 key = 0;
+    };
+    const auto comesBefore = [](const ContactSortValue& a, qint64 aKey, const ContactSortValue& b, qint64 bKey) {
+        const int order = CompareContactSortValues(a, b);
+        return order < 0 || (order == 0 && aKey < bKey);
+    };
+    std::vector<Placed> places;
+    places.reserve(matching.size());
+    for (const qint64 key : matching) {
+        ContactSortValue value = valueOf(key);
+        qint64 low = 0;
+        qint64 high = qint64(mKeys.size());
+        while (low < high) {
+            const qint64 middle = low + (high - low) / 2;
+            const qint64 other = mKeys[size_t(middle)];
+            if (comesBefore(valueOf(other), other, value, key))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        places.push_back({low, std::move(value), key});
+    }
+    // Several at one place come in their own order.
+    std::sort(places.begin(), places.end(), [&](const Placed& a, const Placed& b) {
+        return a.at != b.at ? a.at < b.at : comesBefore(a.value, a.key, b.value, b.key);
+    });
+    std::vector<qint64> keys;
+    keys.reserve(mKeys.size() + places.size());
+    size_t next = 0;
+    for (size_t i = 0; i <= mKeys.size(); ++i) {
+        for (; next < places.size() && places[next].at == qint64(i); ++next)
+            keys.push_back(places[next].key);
+        if (i < mKeys.size())
+            keys.push_back(mKeys[i]);
+    }
+    mKeys = std::move(keys);
+    mTotal = qint64(mKeys.size());
+    mSource = after;
+    mStamp = now;
+    return true;
+}
+
 bool ContactPositionSample::readNextPoint(SQLite::Database& db)
 {
     const Point* last = mPoints.empty() ? nullptr : &mPoints.back();
@@ -296,10 +357,8 @@ bool ContactPositionSample::holds(SQLite::Database& db, const Source& source) co
 
 qint64 ContactPositionSample::ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const
 {
-    if (mEvery) {
-        const auto at = std::find(mKeys.begin(), mKeys.end(), key);
-        return at == mKeys.end() ? -1 : qint64(at - mKeys.begin());
-    }
+    if (mEvery)
+        return placeOfKey(key);
     // The last point at or below the contact.
     const auto above = std::upper_bound(mPoints.begin(), mPoints.end(), std::make_pair(&value, key),
                                         [](const std::pair<const ContactSortValue*, qint64>& c, const Point& p) {
@@ -316,6 +375,12 @@ qint64 ContactPositionSample::ascendingPlace(SQLite::Database& db, const Contact
     return point.place + 1
            + CountParts(db, mSource, BetweenParts(mSource.column, point.value, value, same), {&point.value, point.key},
                         high);
+}
+
+qint64 ContactPositionSample::placeOfKey(qint64 key) const
+{
+    const auto at = std::find(mKeys.begin(), mKeys.end(), key);
+    return at == mKeys.end() ? -1 : qint64(at - mKeys.begin());
 }
 
 int ContactPositionSample::PageRange::bind(SQLite::Statement& q, int index) const

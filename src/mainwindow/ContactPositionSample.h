@@ -78,11 +78,27 @@ public:
     // The place (from 0) in ascending order of the contact with sort value
     // `value` and key `key`, which the filter must keep; only while holds().
     qint64 ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const;
+    // The place of `key` in ascending order, -1 when the sample does not
+    // hold it (everyKey(), only while holds()).
+    qint64 placeOfKey(qint64 key) const;
     // The keys of every contact in ascending order (everyKey(), only while holds()).
     const std::vector<qint64>& keys() const { return mKeys; }
     // Becomes the complete sample of `source` (which holds every key) from
     // the keys of one walk in ascending order, read on the log as `stamp`.
     void adopt(const Source& source, const dbstamp::WriteStamp& stamp, std::vector<qint64> ascendingKeys);
+
+    // Brings a complete sample of every key up to date after writes, when it
+    // is the sample of `before` read on the log at `heldAt`: the contacts
+    // written (`written`, ascending) leave it, and those of them the filter
+    // keeps now (`matching`, ascending) come back at their places, each
+    // placed by its sort value among the rest (the writes left theirs as
+    // they were). It then describes `after` on the log at `now`. False,
+    // leaving it as it was, where it is no such sample or more contacts are
+    // to be placed than kMostPlaced (reading it again costs less then).
+    bool patch(SQLite::Database& db, const Source& before, const dbstamp::WriteStamp& heldAt, const Source& after,
+               const dbstamp::WriteStamp& now, const std::vector<qint64>& written,
+               const std::vector<qint64>& matching);
+    static constexpr qint64 kMostPlaced = 512;
 
     // One run of the ascending order read for a page: the rows at or after
     // a sample point that `condition` keeps ("?" for the point's sort value

@@ -2,10 +2,12 @@
 // The program's one main window. One class whose members are defined in the
 // folder of the subsystem they belong to: each section below names its
 // folder, and its methods live in that folder's Window1_*.cpp files.
+#include "database/ChangeLog.h"
 #include "database/WriteStamp.h"
 #include "mainwindow/ContactKeySet.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactPositionSample.h"
+#include "mainwindow/ListSliceCount.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -319,36 +321,34 @@ public:
     // Where those matches lie in the list's order (fractions of it, for
     // matches spread evenly over them): a page is walked to from the nearer end.
     std::vector<double> mFarMatchPlaces;
+    // The list's order they were estimated in.
+    QString mFarMatchPlacesSort;
     // The held keys are exactly the filter's matches (mFilter.indexedWhere
     // tests them alone): a position sample of them serves the search as the
     // whole list's serves the list, read once its count has ended.
     bool mMatchesHeld = false;
-    // The keys a count in slices found so far: at its end, unless the log
-    // was written meanwhile, they become the held matches.
-    std::vector<qint64> mCountKeys;
     // A count too slow to wait for runs in slices once the first page is
-    // shown; meanwhile mTotalRows holds what is known so far: the count so
-    // far, and while the same list is counted again after a write, never
-    // less than the total known before it (mCountFloor), so that the bar
-    // keeps its range. A count overtaken by a write runs to its end and then
-    // counts once more (mCountStamp: the log as it began).
+    // shown (mCount, its progress as one value); meanwhile mTotalRows holds
+    // what is known so far: the count so far, and while the same list is
+    // counted again after a write, never less than the total known before
+    // it (mCountFloor), so that the bar keeps its range. A count overtaken
+    // by a write brings what it found up to date from the change log at its
+    // end, or, where that cannot tell, counts once more.
     bool mCountPending = false;
-    qint64 mCountedThrough = 0;
-    qint64 mCountEnd = 0;
-    qint64 mCountSoFar = 0;
+    ListSliceCount mCount;
     qint64 mCountFloor = 0;
-    dbstamp::WriteStamp mCountStamp;
     // Keys counted per slice.
     qint64 mCountSliceKeys = 20000;
-    // The statement counting one key range (its bounds are the last two
-    // "?") and its values; whether it counts the search index's candidates.
-    QString mCountSql;
-    QStringList mCountArgs;
-    bool mCountingCandidates = false;
     QTimer* tmrListCount = nullptr;
-    // Set while a new plan of the count may take over the count in slices
-    // that runs (the same statement goes on where it was).
-    bool mCountMayCarryOn = false;
+    // The count that ran while a new plan of the count is made: the plan
+    // takes it over whole when it counts with the same statement.
+    std::optional<ListSliceCount> mCarriedCount;
+    // The change log's position at mListStamp (none: unknown, or read in an
+    // open transaction): after writes, held matches are brought up to date
+    // from the contacts written since instead of being counted again.
+    std::optional<qint64> mListChanges;
+    // The log as mBuiltFilter was built (its search-index terms).
+    dbstamp::WriteStamp mBuiltFilterStamp;
     // Set while a move waits for the count to end (FinishCheapCount).
     bool mFinishingCount = false;
     // Whether a short walk of the list's order found a first page of the
@@ -517,8 +517,21 @@ private:
     // Counts the search index's matches that pass the filter, in slices.
     void CountMatchesInSlices();
     void StopDeferredCount();
-    // The held keys become the filter's matches, read and sampled through them.
-    void HoldMatches(std::vector<qint64> keys);
+    // The held keys become the filter's matches, read and sampled through
+    // them, as found on the log at `stamp` (the change log then at `changes`).
+    void HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& stamp, std::optional<qint64> changes);
+    // The same list again: its held matches stand, brought up to date from
+    // the change log when the log was written since; false when there are
+    // none or the change log cannot tell (the list is then counted anew).
+    bool KeepHeldMatches();
+    bool UpdateHeldMatches();
+    // The contacts written since the log was at `since` (the change log at
+    // `position`), when the change log tells them and they are few enough
+    // to look at one by one.
+    std::optional<changelog::Written> WrittenSince(const dbstamp::WriteStamp& since,
+                                                   const std::optional<qint64>& position);
+    // Those of `keys` (ascending) that the filter keeps now.
+    std::vector<qint64> MatchingNow(const std::vector<qint64>& keys);
     // Counts on at once to the end when the count in slices reads the
     // search index's keys (tens of milliseconds at a million contacts): a
     // far move waits for it rather than read along the list's order.

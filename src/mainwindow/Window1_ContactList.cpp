@@ -228,6 +228,13 @@ bool Window1::LoadNextPage(qint64 count)
         lbContacts->contactModel()->appendRows(std::move(rows));
         read = true;
         mHasMore = mCountPending ? rowsRead >= pageRows : mPageOffset + rowsRead < mTotalRows;
+        // While the count runs, rows shown past the count so far are matches
+        // too: the bar spans them (a located contact far down stands where
+        // the bar does).
+        if (mCountPending && mHeldStart + lbContacts->rowCount() > mTotalRows) {
+            mTotalRows = mHeldStart + lbContacts->rowCount();
+            SetScrollBarRange();
+        }
 
         lbContacts->setScrollPosition(scrollBefore);
         ClampScrollPosition();
@@ -292,9 +299,12 @@ void Window1::RefreshContactsScrollBar()
     // Reloaded after a write (an import, a logger, WSJT-X intake, an editor),
     // the same list keeps its last known total in the bar and the status
     // line while it is counted again.
+    // The same list keeps what it knows of its matches: it is brought up to
+    // date (or counted anew) as a read after a write would.
     const bool sameList = mListStamp.generation == App().dbGeneration()
                           && mBuiltFilter.exclude == chkExclude->isChecked() && mBuiltFilter.text == mSearchText;
-    BuildWhereClause();
+    if (!sameList)
+        BuildWhereClause();
     CountFilteredContacts(sameList);
     SetScrollBarRange();
     UpdateProcessStatus();

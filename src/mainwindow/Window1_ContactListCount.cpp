@@ -22,6 +22,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -58,7 +59,9 @@ void Window1::BuildFilterOf(bool exclude, const QString& searchText)
     mBuiltFilter = ContactListQuery::BuildFilter(exclude, searchText, searchIndex, [db](const QString& prefix) {
         return listindexes::TermsWithPrefix(*db, prefix, kShortRunRowCap);
     });
-    mListStamp = db ? dbstamp::Of(*db) : dbstamp::WriteStamp();
+    mBuiltFilterStamp = db ? dbstamp::Of(*db) : dbstamp::WriteStamp();
+    mListStamp = mBuiltFilterStamp;
+    mListChanges = db ? changelog::Position(*db) : std::nullopt;
     mFilter = mBuiltFilter;
     mWhereClause = mBuiltFilter.where;
     mWhereArgs = mBuiltFilter.args;
@@ -77,11 +80,15 @@ std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded) const
 
 void Window1::CountFilteredContacts(bool recount)
 {
-    // A count in slices that runs goes on where it was when the plan below
-    // counts the same way: writes that keep coming would otherwise restart
-    // it for ever. Having begun before them, it counts once more at its end.
-    mCountMayCarryOn = mCountPending;
-    auto carryOnDecided = qScopeGuard([this] { mCountMayCarryOn = false; });
+    if (recount && KeepHeldMatches())
+        return;
+    // A count in slices that runs goes on where it was, with every match it
+    // found, when the plan below counts the same way: writes that keep
+    // coming would otherwise restart it for ever. Having begun before them,
+    // it brings what it found up to date at its end.
+    if (mCountPending)
+        mCarriedCount = std::exchange(mCount, {});
+    auto carryOnDecided = qScopeGuard([this] { mCarriedCount.reset(); });
     mCountFloor = recount ? mTotalRows : 0;
     StopDeferredCount();
     mSearchCandidates = -1;
@@ -92,8 +99,13 @@ void Window1::CountFilteredContacts(bool recount)
     SQLite::Database& db = *App().db();
     // The search index's terms of a short text are those the log held when
     // the filter was built: a contact written since may hold new ones.
-    if (dbstamp::Of(db) != mListStamp)
+    if (dbstamp::Of(db) != mBuiltFilterStamp)
         BuildFilterOf(mBuiltFilter.exclude, mBuiltFilter.text);
+    // Whatever is read below describes the log as it is now (the stamp
+    // taken before the change log's position: a write in between is then
+    // looked at again, never missed).
+    mListStamp = dbstamp::Of(db);
+    mListChanges = changelog::Position(db);
     mFilter = mBuiltFilter;
     const bool flagCounts = listindexes::HasFlagCounts(db);
     mTableRows = CountOf(db, ContactListQuery::TableCountSql(flagCounts), {});
@@ -185,8 +197,9 @@ void Window1::CountFilteredContacts(bool recount)
                     readAllKeys();
                     if (mFilter.exact && !mFilter.exclude) {
                         // The index's matches are the filter's.
-                        HoldMatches(std::vector<qint64>(keys.cbegin(), keys.cend()));
+                        HoldMatches(std::vector<qint64>(keys.cbegin(), keys.cend()), mListStamp, mListChanges);
                         mFarMatchPlaces = contactplace::Estimate(db, keys, mSortExpr);
+                        mFarMatchPlacesSort = mSortExpr;
                         return;
                     }
                     // Installed on the connection by PlanFilter, before any page reads it.
@@ -194,6 +207,7 @@ void Window1::CountFilteredContacts(bool recount)
                     mFilter = ContactListQuery::WithMatchSet(mBuiltFilter);
                     mWalkToFarMatches = true;
                     mFarMatchPlaces = contactplace::Estimate(db, keys, mSortExpr);
+                    mFarMatchPlacesSort = mSortExpr;
                     CountMatchesInSlices();
                     return;
                 }
@@ -239,9 +253,12 @@ void Window1::CountFilteredContacts(bool recount)
         StartDeferredCount(ContactListQuery::RangeKeysSql(mWhereClause), mWhereArgs, false);
 }
 
-void Window1::HoldMatches(std::vector<qint64> keys)
+void Window1::HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& stamp,
+                          std::optional<qint64> changes)
 {
     SQLite::Database& db = *App().db();
+    mListStamp = stamp;
+    mListChanges = changes;
     matchset::SetCurrent(matchset::KeySet(std::move(keys)));
     matchset::Install(db);
     mFilter = ContactListQuery::WithHeldMatches(mBuiltFilter);
@@ -259,7 +276,7 @@ void Window1::HoldMatches(std::vector<qint64> keys)
 
 void Window1::FinishCheapCount()
 {
-    if (!mCountPending || !mCountingCandidates || mFinishingCount)
+    if (!mCountPending || !mCount.candidates || mFinishingCount)
         return;
     const QScopedValueRollback finishing(mFinishingCount, true);
     // Called from a page load too, which the slices otherwise wait for.
@@ -295,23 +312,25 @@ void Window1::CountMatchesInSlices()
 
 void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates)
 {
-    const bool carryOn = mCountMayCarryOn && countingCandidates == mCountingCandidates && sql == mCountSql
-                         && args == mCountArgs;
-    if (!carryOn) {
+    if (mCarriedCount && mCarriedCount->runs(sql, args, countingCandidates)) {
+        mCount = std::move(*mCarriedCount);
+    } else {
         SQLite::Database& db = *App().db();
-        mCountingCandidates = countingCandidates;
-        mCountSql = sql;
-        mCountArgs = args;
+        ListSliceCount count;
+        count.sql = sql;
+        count.args = args;
+        count.candidates = countingCandidates;
         const auto keys = listindexes::KeyBounds(db);
-        mCountedThrough = keys ? keys->first - 1 : 0;
-        mCountEnd = keys ? keys->second : 0;
-        mCountSoFar = 0;
-        mCountKeys.clear();
+        count.countedThrough = keys ? keys->first - 1 : 0;
+        count.end = keys ? keys->second : 0;
         // Counted again, it finds about as many as before.
-        mCountKeys.reserve(size_t(qMax<qint64>(mCountFloor, 0)));
-        mCountStamp = dbstamp::Of(db);
+        count.keys.reserve(size_t(qMax<qint64>(mCountFloor, 0)));
+        count.stamp = dbstamp::Of(db);
+        count.changes = changelog::Position(db);
+        mCount = std::move(count);
     }
-    mTotalRows = qMax(mCountSoFar, mCountFloor);
+    mCarriedCount.reset();
+    mTotalRows = qMax(mCount.found(), mCountFloor);
     mCountPending = true;
     if (!tmrListCount) {
         tmrListCount = new QTimer(this);
@@ -324,8 +343,7 @@ void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bo
 void Window1::StopDeferredCount()
 {
     mCountPending = false;
-    mCountKeys.clear();
-    mCountKeys.shrink_to_fit();
+    mCount = {};
     if (tmrListCount)
         tmrListCount->stop();
 }
@@ -341,32 +359,45 @@ void Window1::tmrListCount_Action()
             return;
         // Computed unsigned: keys may lie at both ends of 64 bits.
         const quint64 slice = quint64(qMax<qint64>(mCountSliceKeys, 1));
-        const qint64 upper = quint64(mCountEnd) - quint64(mCountedThrough) <= slice
-                                 ? mCountEnd
-                                 : qint64(quint64(mCountedThrough) + slice);
+        const qint64 upper = quint64(mCount.end) - quint64(mCount.countedThrough) <= slice
+                                 ? mCount.end
+                                 : qint64(quint64(mCount.countedThrough) + slice);
         // The slice's keys are kept: the count's matches, held at its end.
         // A failing slice ends the count with what it has.
         auto stop = qScopeGuard([&] { StopDeferredCount(); });
-        const size_t before = mCountKeys.size();
-        matchset::AppendKeys(*App().db(), mCountSql, mCountArgs, {mCountedThrough, upper}, mCountKeys);
-        mCountSoFar += qint64(mCountKeys.size() - before);
+        matchset::AppendKeys(*App().db(), mCount.sql, mCount.args, {mCount.countedThrough, upper}, mCount.keys);
         stop.dismiss();
-        mCountedThrough = upper;
+        mCount.countedThrough = upper;
         const qint64 held = mHeldStart + lbContacts->rowCount();
-        if (mCountedThrough < mCountEnd) {
-            mTotalRows = std::max({mCountSoFar, held, mCountFloor});
+        if (mCount.countedThrough < mCount.end) {
+            mTotalRows = std::max({mCount.found(), held, mCountFloor});
         } else {
-            std::vector<qint64> found = std::exchange(mCountKeys, {});
+            ListSliceCount done = std::exchange(mCount, {});
             StopDeferredCount();
-            if (dbstamp::Of(*App().db()) != mCountStamp) {
-                // Written while it counted: the ranges counted before the
-                // write may have changed since. What it found stands until
-                // the log is counted once more, now.
-                mTotalRows = qMax(mCountSoFar, held);
-                CountFilteredContacts(true);
-            } else {
+            SQLite::Database& db = *App().db();
+            const dbstamp::WriteStamp now = dbstamp::Of(db);
+            std::optional<changelog::Written> written;
+            if (now != done.stamp)
+                written = WrittenSince(done.stamp, done.changes);
+            if (now == done.stamp) {
                 // Counted on the log as it is: its keys are the filter's matches.
-                HoldMatches(std::move(found));
+                HoldMatches(std::move(done.keys), done.stamp, done.changes);
+            } else if (written) {
+                // Written while it counted: the contacts written since it
+                // began are looked at again, as they are now.
+                std::sort(done.keys.begin(), done.keys.end());
+                std::vector<qint64> kept;
+                kept.reserve(done.keys.size());
+                std::set_difference(done.keys.begin(), done.keys.end(), written->keys.begin(),
+                                    written->keys.end(), std::back_inserter(kept));
+                const std::vector<qint64> matching = MatchingNow(written->keys);
+                kept.insert(kept.end(), matching.begin(), matching.end());
+                HoldMatches(std::move(kept), now, written->position);
+            } else {
+                // The change log cannot tell what changed: what the count
+                // found stands until the log is counted once more, now.
+                mTotalRows = qMax(done.found(), held);
+                CountFilteredContacts(true);
             }
             if (!mCountPending)
                 mHasMore = held < mTotalRows;

@@ -137,6 +137,17 @@ qint64 Window1::PositionOfContact(qint64 priKey)
     FinishCheapCount();
     SQLite::Database& db = *App().db();
     const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
+    const bool ascending = ContactListQuery::SortAscending(mSortExpr);
+    const bool sampled = SampleServesList();
+    const ContactPositionSample::Source source = SampleSource(where, args);
+    // A sample of every held match: a contact's place is its index there,
+    // and one it does not hold is not in the list.
+    if (sampled && mPositionSample && mPositionSample->everyKey() && mPositionSample->holds(db, source)) {
+        const qint64 place = mPositionSample->placeOfKey(priKey);
+        if (place < 0)
+            return -1;
+        return ascending ? place : mPositionSample->total() - 1 - place;
+    }
     const QString column = ContactListQuery::SortColumn(mSortExpr);
     ContactSortValue value;
     {
@@ -146,9 +157,6 @@ qint64 Window1::PositionOfContact(qint64 priKey)
             return -1;  // the filter hides it
         value = ContactSortValue::read(q.getColumn(0));
     }
-    const bool ascending = ContactListQuery::SortAscending(mSortExpr);
-    const bool sampled = SampleServesList();
-    const ContactPositionSample::Source source = SampleSource(where, args);
     if (sampled && mPositionSample && mPositionSample->holds(db, source)) {
         const qint64 place = mPositionSample->ascendingPlace(db, value, priKey);
         if (place < 0)

@@ -95,11 +95,15 @@ void Window1::RefreshStaleHeldRows()
 {
     if (mIsLoading || !HeldRowsStale())
         return;
-    // The row the keys move from stays current where it is read again.
+    // The row the keys move from stays current where it is read again; one
+    // since deleted leaves its place current.
     const QModelIndex current = lbContacts->currentIndex();
     const qint64 currentKey = current.isValid() ? lbContacts->rowTag(current.row()) : 0;
+    const qint64 currentPlace = current.isValid() ? mHeldStart + current.row() : -1;
     JumpToTopRow(mHeldStart + lbContacts->scrollPosition());
-    const int row = currentKey > 0 ? lbContacts->contactModel()->findKey(currentKey) : -1;
+    int row = currentKey > 0 ? lbContacts->contactModel()->findKey(currentKey) : -1;
+    if (row < 0 && currentPlace >= 0 && lbContacts->rowCount() > 0)
+        row = int(std::clamp<qint64>(currentPlace - mHeldStart, 0, lbContacts->rowCount() - 1));
     if (row >= 0)
         lbContacts->selectionModel()->setCurrentIndex(lbContacts->model()->index(row, current.column()),
                                                       QItemSelectionModel::NoUpdate);

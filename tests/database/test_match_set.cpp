@@ -1,6 +1,7 @@
 // The held set of a search's matches and its SQL test: keys close together
 // are held as bits, keys spread over a wide span sorted; either way a key
-// is found exactly when it was given, at both ends of the 64-bit range.
+// is found exactly when it was given, at both ends of the 64-bit range, and
+// after a set was brought up to date.
 #include "TestMain.h"
 
 #include "database/MatchSet.h"
@@ -39,6 +40,55 @@ private slots:
             QVERIFY2(set.contains(key), qPrintable(QString::number(key)));
         for (qint64 key : absent)
             QVERIFY2(!set.contains(key), qPrintable(QString::number(key)));
+    }
+
+    // A set brought up to date after writes holds exactly the keys it held
+    // less those removed, plus those added, however it holds them: bits
+    // that grow for new keys above the last, keys below the first or beyond
+    // the bits' reach, a sorted set, an emptied one.
+    void patchHoldsExactlyTheKeysLeft_data()
+    {
+        QTest::addColumn<QList<qint64>>("keys");
+        QTest::addColumn<QList<qint64>>("removed");
+        QTest::addColumn<QList<qint64>>("added");
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        QTest::newRow("bits, a new key past the last word") << QList<qint64>{10, 11, 70} << QList<qint64>{}
+                                                             << QList<qint64>{70 + 64 * 3, 71};
+        QTest::newRow("bits, removed and added back") << QList<qint64>{10, 11, 12} << QList<qint64>{11, 12, 13}
+                                                       << QList<qint64>{12};
+        QTest::newRow("bits, a key below the first") << QList<qint64>{100, 101} << QList<qint64>{101}
+                                                      << QList<qint64>{3};
+        QTest::newRow("bits, a key beyond their reach") << QList<qint64>{1, 2} << QList<qint64>{}
+                                                         << QList<qint64>{qint64(1) << 40};
+        QTest::newRow("sorted, removed and added") << QList<qint64>{1, qint64(1) << 40, kMax}
+                                                   << QList<qint64>{qint64(1) << 40, 5} << QList<qint64>{2, kMax};
+        QTest::newRow("emptied, then one added") << QList<qint64>{7} << QList<qint64>{7} << QList<qint64>{9};
+        QTest::newRow("empty set") << QList<qint64>{} << QList<qint64>{4} << QList<qint64>{4, 8};
+    }
+
+    void patchHoldsExactlyTheKeysLeft()
+    {
+        QFETCH(QList<qint64>, keys);
+        QFETCH(QList<qint64>, removed);
+        QFETCH(QList<qint64>, added);
+        matchset::KeySet set(std::vector<qint64>(keys.cbegin(), keys.cend()));
+        set.patch(std::vector<qint64>(removed.cbegin(), removed.cend()), std::vector<qint64>(added.cbegin(), added.cend()));
+        QSet<qint64> expected(keys.cbegin(), keys.cend());
+        for (qint64 key : removed)
+            expected.remove(key);
+        for (qint64 key : added)
+            expected.insert(key);
+        QCOMPARE(set.size(), qint64(expected.size()));
+        QSet<qint64> probes = expected;
+        for (qint64 key : keys + removed + added) {
+            probes << key;
+            if (key > std::numeric_limits<qint64>::min())
+                probes << key - 1;
+            if (key < std::numeric_limits<qint64>::max())
+                probes << key + 1;
+        }
+        for (qint64 key : probes)
+            QVERIFY2(set.contains(key) == expected.contains(key), qPrintable(QString::number(key)));
     }
 
     // Installed on any connection, once or again, the SQL test reads the

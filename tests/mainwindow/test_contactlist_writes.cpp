@@ -13,8 +13,14 @@
 #include "ContactListFixture.h"
 #include "Deadlines.h"
 #include "GeneratedLog.h"
+#include "ImportRun.h"
 #include "ListScan.h"
+#include "RecordingSeam.h"
 #include "TestMain.h"
+
+#include "adif/AdifWriter.h"
+#include "core/modSettings.h"
+#include "database/WriteScope.h"
 
 #include "database/ContactsSchema.h"
 #include "database/ListIndexes.h"
@@ -22,10 +28,14 @@
 #include "mainwindow/ContactListQuery.h"
 
 #include <QScopeGuard>
+#include <QFile>
+#include <QLineEdit>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -231,6 +241,35 @@ void ExpectLocatedAtBoundaries(Window1& w, const QList<qint64>& expected)
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+// Imports the ADIF file through the window, to its end.
+void ImportFile(Window1& w, const QString& adi)
+{
+    testsupport::RecordingSeam seam;
+    w.StartADIFImport(adi);
+    QVERIFY(testsupport::RunImportToEnd(w));
+}
+
+// A contact the list does not show is not located: the list keeps the
+// rows and the place it had.
+void ExpectNotLocated(Window1& w, const QList<qint64>& expected)
+{
+    const QSet<qint64> shown(expected.cbegin(), expected.cend());
+    qint64 hidden = 0;
+    for (const qint64 key : AllKeys(*App().db())) {
+        if (!shown.contains(key)) {
+            hidden = key;
+            break;
+        }
+    }
+    QVERIFY2(hidden > 0, "the fixture's search shows every contact");
+    w.LoadContactPagePreservingSelection(w.mPageSize);
+    const QList<qint64> held = listtest::HeldKeys(w);
+    const qint64 heldStart = w.mHeldStart;
+    QVERIFY(!w.LoadPageContainingPK(hidden));
+    QCOMPARE(w.mHeldStart, heldStart);
+    QCOMPARE(listtest::HeldKeys(w), held);
 }
 
 void CheckReadsAfterWrites(Scenario& s)
@@ -446,6 +485,9 @@ void CheckMovesAfterWrites(Scenario& s, qint64 pageSize = 0)
             ExpectCurrentFromScan(w, expected, name);
             if (move == Move::End)
                 QCOMPARE(w.lbContacts->selectedRowIndex(), w.lbContacts->rowCount() - 1);
+            else
+                QVERIFY2(w.lbContacts->selectedRowIndex() >= visible / 2,
+                         qPrintable(QStringLiteral("PageDown selected row %1").arg(w.lbContacts->selectedRowIndex())));
             if (QTest::currentTestFailed())
                 return;
             continue;
@@ -685,7 +727,7 @@ private Q_SLOTS:
         if (run->s.path.way != Way::Any)
             QCOMPARE(WayOf(w), run->s.path.way);
         // All but the last slice counted: the write falls among the keys counted.
-        for (int i = 0; i < 1000 && w.mCountPending && w.mCountedThrough + w.mCountSliceKeys < w.mCountEnd; ++i)
+        for (int i = 0; i < 1000 && w.mCountPending && w.mCount.countedThrough + w.mCountSliceKeys < w.mCount.end; ++i)
             w.tmrListCount_Action();
         QVERIFY(w.mCountPending);
         run->s.writeOnce();
@@ -694,10 +736,10 @@ private Q_SLOTS:
     }
 
     // A contact written at every tick of the count, the list idle or moved
-    // after each write: each count runs to its end, the total known never
-    // falls back meanwhile, and the last count ends within two counts'
-    // slices of the last write with the scan's total. Ticks are run here
-    // one by one, a write before each.
+    // after each write: the count runs to its end and brings what it found
+    // up to date from the change log, the total known never falls back
+    // meanwhile, and the first read after the last write shows the scan's
+    // total. Ticks are run here one by one, a write before each.
     void countDuringAStreamOfWrites_data()
     {
         QTest::addColumn<int>("path");
@@ -718,7 +760,7 @@ private Q_SLOTS:
                 [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
         Window1& w = run.w;
         QVERIFY(w.mCountPending);
-        const qint64 slices = (w.mCountEnd - w.mCountedThrough + kTestSliceKeys - 1) / kTestSliceKeys;
+        const qint64 slices = (w.mCount.end - w.mCount.countedThrough + kTestSliceKeys - 1) / kTestSliceKeys;
         const qsizetype before = run.s.expected().size();
         for (qint64 i = 0; i < 3 * slices; ++i) {
             run.s.writeOnce();
@@ -743,6 +785,9 @@ private Q_SLOTS:
         for (; w.mCountPending && ticks <= 2 * (slices + 1); ++ticks)
             w.tmrListCount_Action();
         QVERIFY2(!w.mCountPending, "still counting two counts after the last write");
+        QVERIFY(w.mMatchesHeld);
+        w.JumpToTopRow(0);
+        QVERIFY(!w.mCountPending);
         ExpectCounted(w, run.s.expected());
     }
 
@@ -808,13 +853,12 @@ private Q_SLOTS:
 
     // Once its count in slices has ended, a search's matches are held and a
     // position sample of them is read between events: far pages, located
-    // contacts, a far jump and the keys of a select-all go through them. After
-    // each write the list counts anew, holds the new matches and samples them
-    // again, and every read equals the scan.
-    void sampledSearchAfterWrites_data()
-    {
-        AddRows(kSlicedPaths, {Write::InsertMatching, Write::EditSortedColumn, Write::Delete});
-    }
+    // contacts, a far jump and the keys of a select-all go through them.
+    // After each write the first read brings the held matches and their
+    // sample up to date from the change log, counting nothing, and every
+    // read equals the scan. A contact the search does not hold is not
+    // located, and the list stays where it was.
+    void sampledSearchAfterWrites_data() { AddRows(kSlicedPaths); }
 
     void sampledSearchAfterWrites()
     {
@@ -824,9 +868,10 @@ private Q_SLOTS:
         for (int round = 0; round < 3; ++round) {
             if (round > 0) {
                 run->s.writeOnce();
-                // The first read after the write counts anew.
                 w.LoadContactPagePreservingSelection(0);
-                QVERIFY(!w.mMatchesHeld || !w.mCountPending);
+                QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the first read after the write counted anew");
+                QVERIFY2(w.mPositionSample && w.mPositionSample->holds(*App().db(), HeldSampleSource(w)),
+                         "the sample of the held matches was not brought up to date");
             }
             QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
                                      testsupport::kPeerWaitMs);
@@ -836,6 +881,9 @@ private Q_SLOTS:
             QVERIFY(w.mPositionSample->points() > 2);
             const QList<qint64> expected = run->s.expected();
             ExpectCounted(w, expected);
+            ExpectNotLocated(w, expected);
+            if (QTest::currentTestFailed())
+                return;
             ExpectLocatedAtBoundaries(w, expected);
             if (QTest::currentTestFailed())
                 return;
@@ -850,6 +898,187 @@ private Q_SLOTS:
             // Nothing written meanwhile: the reads went through the sample.
             QVERIFY(w.mPositionSample->holds(*App().db(), source));
         }
+    }
+
+    // A reload of the same list while its count runs in slices, with
+    // nothing written: Enter in the search box, a click on another column's
+    // header and back, the settings saved, an ADIF file imported that adds
+    // nothing. The count goes on with the matches it had found: once it has
+    // ended, the count, "Records:", page 0, a far page, a located contact
+    // the first slices found and the keys of a select-all are the scan's.
+    void reloadsDuringACount_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("reload");
+        const char* const reloads[] = {"Enter in the search box", "another header and back", "settings saved",
+                                       "an import that adds nothing"};
+        for (int p = 0; p < kSlicedPaths.size(); ++p) {
+            for (int r = 0; r < int(std::size(reloads)); ++r)
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kSlicedPaths[p].name),
+                                                                        QLatin1String(reloads[r]))))
+                    << p << r;
+        }
+    }
+
+    void reloadsDuringACount()
+    {
+        QFETCH(int, path);
+        QFETCH(int, reload);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        const Path& p = kSlicedPaths[path];
+        // A file whose contact the log holds already.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString adi = folder.filePath(QStringLiteral("again.adi"));
+        if (reload == 3) {
+            QFile out(adi);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("<CALL:6>ZZ9IMP <QSO_DATE:8>20300101 <TIME_ON:4>1200 <BAND:3>20m <MODE:3>FT8 "
+                      "<COMMENT:8>ft8 20m q <EOR>\n");
+            out.close();
+            ImportFile(listtest::OpenWindow(), adi);
+            QCOMPARE(Window1::instance().mImpInserted, 1);
+        }
+        Run run(p, Write::InsertMatching, false, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        w.mInStartup = false;
+        QVERIFY(w.mCountPending);
+        for (int i = 0; i < 3 && w.mCountPending; ++i)
+            w.tmrListCount_Action();
+        QVERIFY2(w.mCountPending && w.mCount.found() > 0, "the fixture's count found nothing in its first slices");
+        const QList<qint64> expected = run.s.expected();
+        const qint64 foundBefore = w.mCount.found();
+        switch (reload) {
+        case 0:
+            w.sfSearch->setText(p.text);
+            w.sfSearch_Pressed();
+            break;
+        case 1:
+            QVERIFY(w.lbContacts_HeaderPressed(p.column == 1 ? 2 : 1));
+            QVERIFY(w.lbContacts_HeaderPressed(p.column));
+            if (!p.ascending)
+                QVERIFY(w.lbContacts_HeaderPressed(p.column));
+            QCOMPARE(w.mSortAsc, p.ascending);
+            break;
+        case 2:
+            // What saving the settings does to the list.
+            modSettings::Exclude = p.exclude;
+            w.ApplySettingsToUI();
+            w.ResetAndLoadFirstPage();
+            break;
+        default:
+            // The file imported once before the search was entered.
+            ImportFile(w, adi);
+            QCOMPARE(w.mImpInserted, 0);
+            break;
+        }
+        // Another header may count another way; the same plan goes on.
+        if (reload != 1)
+            QVERIFY2(w.mCountPending && w.mCount.found() >= foundBefore,
+                     qPrintable(QStringLiteral("the count started over: %1 found, %2 before the reload")
+                                    .arg(w.mCount.found())
+                                    .arg(foundBefore)));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        QCOMPARE(run.s.expected(), expected);
+        ExpectCounted(w, expected);
+        w.LoadContactPagePreservingSelection(0);
+        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
+        const qsizetype firstFound = expected.indexOf(*std::min_element(expected.cbegin(), expected.cend()));
+        HoldNoRows(w);
+        ExpectLocated(w, expected, firstFound);
+        w.SelectAllGridRows();
+        QCOMPARE(w.SelectedPriKeys(), expected);
+    }
+
+    // A contact located far past the count so far of a count that tests
+    // each contact: the list shows it, and the bar spans it and stands at
+    // the list's top row.
+    void locateDuringACount()
+    {
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        Run run(kSlicedPaths[2], Write::InsertMatching, false, file,
+                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QVERIFY(w.mCountPending);
+        w.tmrListCount_Action();
+        QVERIFY(w.mCountPending);
+        const QList<qint64> expected = run.s.expected();
+        const qsizetype place = expected.size() * 3 / 4;
+        QVERIFY2(place > w.mTotalRows + w.mPageSize, "the fixture's count is past the place already");
+        QVERIFY(w.LoadPageContainingPK(expected[place]));
+        QVERIFY(w.mCountPending);
+        const qint64 top = w.mHeldStart + w.lbContacts->scrollPosition();
+        QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), place);
+        QVERIFY(w.mTotalRows >= w.mHeldStart + w.lbContacts->rowCount());
+        QCOMPARE(w.sbContacts->maximum(), int(w.mTotalRows - w.VisibleRowCount()));
+        QCOMPARE(w.sbContacts->value(), int(top));
+    }
+
+    // Where the change log cannot tell what was written since the matches
+    // were held (more writes than it looks at, entries missing from it, a
+    // read inside a transaction later rolled back, no change log at all),
+    // the list counts anew: every read still equals the scan.
+    void heldMatchesWhenTheChangeLogCannotTell_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("how");
+        const char* const hows[] = {"more writes than it looks at", "an entry missing",
+                                    "read in a transaction rolled back", "no change log"};
+        for (const int p : {0, 5}) {
+            for (int h = 0; h < int(std::size(hows)); ++h)
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1: %2").arg(QLatin1String(kSlicedPaths[p].name), QLatin1String(hows[h]))))
+                    << p << h;
+        }
+    }
+
+    void heldMatchesWhenTheChangeLogCannotTell()
+    {
+        QFETCH(int, path);
+        QFETCH(int, how);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        Run run(kSlicedPaths[path], Write::InsertMatching, true, file, {});
+        Window1& w = run.w;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        QVERIFY(w.mMatchesHeld);
+        Scenario& s = run.s;
+        switch (how) {
+        case 0:
+            s.exec("UPDATE Contacts SET Comment = Comment || ' FT8' WHERE PriKey % 20 = 0");
+            break;
+        case 1:
+            s.writeOnce();
+            s.writeOnce();
+            s.exec("DELETE FROM ContactsChanges WHERE Seq = (SELECT MIN(Seq) FROM ContactsChanges WHERE PriKey = "
+                   "(SELECT MAX(PriKey) FROM Contacts))");
+            break;
+        case 2:
+            {
+                // Read while the write is open, then undone.
+                dbwrite::Scope scope(*App().db());
+                App().db()->exec("UPDATE Contacts SET Comment = 'ft8 ~rolled back' WHERE PriKey % 7 = 0");
+                w.LoadContactPagePreservingSelection(0);
+            }
+            s.writeOnce();
+            break;
+        default:
+            s.exec("DROP TRIGGER ContactsChanges_update");
+            s.writeOnce();
+            s.exec("UPDATE Contacts SET Comment = 'ft8 ~unlogged' WHERE PriKey % 11 = 0");
+            break;
+        }
+        s.scan = ReferenceKeys(s.path.exclude, s.path.text, w.mSortExpr);
+        const QList<qint64> expected = s.expected();
+        w.LoadContactPagePreservingSelection(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectCounted(w, expected);
+        w.SelectAllGridRows();
+        QCOMPARE(w.SelectedPriKeys(), expected);
+        w.mAllMatchingSelected = false;
+        ExpectLocated(w, expected, expected.size() * 2 / 3);
     }
 
     // A select-all made before the held matches' sample is read walks their

@@ -1,0 +1,86 @@
+// The same list after writes: a search's held matches, and the sample of
+// their order, brought up to date from the change log (the contacts written
+// since they were read, each looked at as it is now) instead of counting
+// and walking the whole log again.
+#include "mainwindow/Window1.h"
+
+#include "core/App.h"
+#include "database/ChangeLog.h"
+#include "database/ContactsSchema.h"
+#include "database/ListIndexes.h"
+#include "database/MatchSet.h"
+#include "database/modDBTools.h"
+#include "mainwindow/ContactListQuery.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+
+std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStamp& since,
+                                                       const std::optional<qint64>& position)
+{
+    SQLite::Database* db = App().db();
+    if (!db || !position || since.generation != App().dbGeneration())
+        return std::nullopt;
+    // Beyond this, looking at each contact written costs more than reading
+    // the log again.
+    const qint64 cap = std::clamp<qint64>(mTableRows / 32, 256, ContactsSchema::kChangeLogKept);
+    return changelog::Since(*db, *position, cap);
+}
+
+std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys)
+{
+    std::vector<qint64> matching;
+    if (keys.empty())
+        return matching;
+    // The filter as LIKE reads it: what the search index's form stands in for.
+    SQLite::Statement q(*App().db(), ContactListQuery::MatchingKeysSql(mBuiltFilter.where).toStdString());
+    const int next = ContactListQuery::BindFilter(q, mBuiltFilter.args);
+    q.bind(next, modDBTools::KeysAsJsonArray(QList<qint64>(keys.cbegin(), keys.cend())).toStdString());
+    while (q.executeStep())
+        matching.push_back(q.getColumn(0).getInt64());
+    return matching;
+}
+
+bool Window1::UpdateHeldMatches()
+{
+    SQLite::Database& db = *App().db();
+    // Taken before the change log is read: a write in between is looked at
+    // again at the next read, never missed.
+    const dbstamp::WriteStamp now = dbstamp::Of(db);
+    if (now == mListStamp)
+        return true;
+    const std::optional<changelog::Written> written = WrittenSince(mListStamp, mListChanges);
+    if (!written)
+        return false;
+    const std::vector<qint64> matching = MatchingNow(written->keys);
+    const ContactPositionSample::Source before = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
+    const dbstamp::WriteStamp heldAt = mListStamp;
+    matchset::PatchCurrent(written->keys, matching);
+    mListStamp = now;
+    mListChanges = written->position;
+    SQLite::Statement all(db, ContactListQuery::TableCountSql(listindexes::HasFlagCounts(db)).toStdString());
+    mTableRows = all.executeStep() ? all.getColumn(0).getInt64() : 0;
+    mTotalRows = matchset::Current().size();
+    mSearchCandidates = mTotalRows;
+    const ContactPositionSample::Source after = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
+    const bool samplePatched = mPositionSample
+                               && mPositionSample->patch(db, before, heldAt, after, now, written->keys, matching);
+    if (!samplePatched && SampleServesList())
+        StartPositionSample(after);
+    return true;
+}
+
+bool Window1::KeepHeldMatches()
+{
+    if (!mMatchesHeld || mCountPending || !App().db() || !UpdateHeldMatches())
+        return false;
+    // Matches are the same in any order; where they lie in it is not.
+    if (mFarMatchPlacesSort != mSortExpr)
+        mFarMatchPlaces.clear();
+    SQLite::Database& db = *App().db();
+    const ContactPositionSample::Source source = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
+    if (SampleServesList() && !(mPositionSample && mPositionSample->holds(db, source)))
+        StartPositionSample(source);
+    return true;
+}
