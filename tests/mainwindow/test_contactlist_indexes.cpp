@@ -412,6 +412,9 @@ private Q_SLOTS:
         auto restore = UseLargeLog();
         Window1& w = listtest::OpenWindow();
         SetExclude(w, exclude);
+        // Matches held once counted stand in any order: the same search
+        // sorted anew counts nothing.
+        bool held = false;
         for (const auto& [column, ascending] :
              QList<std::pair<int, bool>>{{11, true}, {0, false}, {4, true}, {0, true}}) {
             SetSort(w, column, ascending);
@@ -423,8 +426,10 @@ private Q_SLOTS:
             // read along the index, and its count always follows.
             const bool confirmed = exclude || text.contains(u'%') || text.contains(u'_');
             // Matches held in memory for a far walk are counted with them.
-            const bool later = w.mWalkToFarMatches ? confirmed : (countsLater || (column == 0 && confirmed));
+            const bool later =
+                !held && (w.mWalkToFarMatches ? confirmed : (countsLater || (column == 0 && confirmed)));
             QVERIFY2(w.mCountPending == later, qPrintable(where));
+            QVERIFY2(!held || w.mMatchesHeld, qPrintable(where));
             QVERIFY2(listtest::HeldKeys(w) == expected.mid(0, w.mPageSize), qPrintable(where));
             QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
             QVERIFY2(w.mTotalRows == expected.size(), qPrintable(where));
@@ -434,6 +439,7 @@ private Q_SLOTS:
             ExpectPagesAndPlace(w, expected, expected.size() * 2 / 3, where);
             if (QTest::currentTestFailed())
                 return;
+            held = w.mMatchesHeld;
         }
     }
 
