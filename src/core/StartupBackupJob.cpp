@@ -319,7 +319,9 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
                    + escapedForLog(QDir::toNativeSeparators(QFileInfo(backup).absolutePath()));
         },
         QStringLiteral("their lines name no backup in their folders"), log);
-    const bool unrecorded = std::any_of(still.begin(), still.end(), [&](const QString& b) { return !list.seen.contains(b); });
+    // A list an older version wrote gets its records once.
+    const bool unrecorded =
+        std::any_of(still.begin(), still.end(), [&](const QString& b) { return !list.seen.contains(b); });
     if (still != list.backups || list.dropped > 0 || unrecorded) {
         writeKept(keptFile, still, list.seen);
         if (list.dropped > 0)

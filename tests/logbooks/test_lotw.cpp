@@ -224,7 +224,8 @@ private slots:
         }
         if (station != "N0CALL") {
             QCOMPARE(seam.messages, QStringList{"No contacts are available for the N0CALL LoTW upload.\n\n"
-                                                "Contacts belong to:\n" + station + ": 1\n\nNo contacts were uploaded."});
+                                                "Contacts belong to:\n"
+                                                + station + ": 1\n\nNo contacts were uploaded."});
             QVERIFY(seam.questions.isEmpty() && tqslIdle());
             return;
         }
@@ -248,7 +249,8 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QString>("message");
-        const QString none = QStringLiteral("No contacts are available for the W1AW LoTW upload.\n\nContacts belong to:\n");
+        const QString none =
+            QStringLiteral("No contacts are available for the W1AW LoTW upload.\n\nContacts belong to:\n");
         const QString end = QStringLiteral("\n\nNo contacts were uploaded.");
         QTest::newRow("call K1ORV, user W1AW, 50 never sent")
             << "K1ORV" << " w1aw " << QStringList(30, "") + QStringList(20, " k1orv ") << none + "K1ORV: 50" + end;
