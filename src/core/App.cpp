@@ -108,7 +108,8 @@ void Application::openDb(const QString& path, bool create)
 void Application::Event_Closing()
 {
     try {
-        // A backup still running completes before the lock goes.
+        // A backup still running completes before the lock goes; after a
+        // quit signal it has stopped at its next step.
         FinishStartupBackup(false);
     } catch (...) {
     }

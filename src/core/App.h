@@ -153,7 +153,7 @@ public:
     // Waits for a running startup backup and writes its lines. With
     // `abandon` it stops at its next step with nothing named or pruned (the
     // connection is about to be replaced); without it, it completes (the
-    // program is closing).
+    // program is closing), unless a quit signal came: that stops it too.
     void FinishStartupBackup(bool abandon);
     // For messages about a database that cannot be opened or read: where the
     // startup backups are and the newest one that passes SQLite's check

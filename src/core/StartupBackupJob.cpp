@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/FileOps.h"
+#include "core/Platform.h"
 #include "database/DbFiles.h"
 
 #include <QCryptographicHash>
@@ -24,6 +25,7 @@
 namespace startupbackup {
 
 std::function<void(const std::atomic_bool&)> gSnapshotTakenForTesting;
+std::function<void(const std::atomic_bool&)> gCopyStepForTesting;
 
 namespace {
 
@@ -32,6 +34,9 @@ constexpr int kPagesPerStep = 1024;
 constexpr int kBusyTimeoutMs = 1000;
 
 struct Abandoned {};
+
+// Whether the backup is to stop at its next step.
+using StopCheck = std::function<bool()>;
 
 // The copy failed SQLite's check; it is discarded, never counted.
 struct CopyCheckFailed {
@@ -110,7 +115,7 @@ void writeFacts(const QString& path, const Facts& facts)
 // Hashes the database file's bytes through SQLite's own file handle: a
 // second descriptor on the file, once closed, would drop the locks SQLite
 // holds on it.
-QByteArray hashDatabaseFile(SQLite::Database& db, qint64& size, const std::atomic_bool& abandon)
+QByteArray hashDatabaseFile(SQLite::Database& db, qint64& size, const StopCheck& stop)
 {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
@@ -126,7 +131,7 @@ QByteArray hashDatabaseFile(SQLite::Database& db, qint64& size, const std::atomi
     static constexpr int kChunk = 1 << 20;
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (sqlite3_int64 offset = 0; offset < total; offset += kChunk) {
-        if (abandon)
+        if (stop())
             throw Abandoned{};
         const int n = int(std::min<sqlite3_int64>(kChunk, total - offset));
         if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
@@ -143,8 +148,10 @@ bool isDamage(const DbError& e)
 }
 
 // Copies the snapshot the source connection holds into `scratch`: one
-// stand-alone file with every committed row.
-void copyDatabase(SQLite::Database& source, const QString& scratch, const std::atomic_bool& abandon)
+// stand-alone file with every committed row. Asks `stop` between steps, so
+// that a large log's copy ends within one step of being asked.
+void copyDatabase(SQLite::Database& source, const QString& scratch, const StopCheck& stop,
+                  const std::atomic_bool& finishing)
 {
     SQLite::Database copy(scratch.toStdString(), SQLite::OPEN_READWRITE);
     sqlite3_backup* backup = sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
@@ -152,11 +159,13 @@ void copyDatabase(SQLite::Database& source, const QString& scratch, const std::a
         throw DbError(copy.getHandle());
     int rc = SQLITE_OK;
     while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (abandon) {
+        if (stop()) {
             sqlite3_backup_finish(backup);
             throw Abandoned{};
         }
         rc = sqlite3_backup_step(backup, kPagesPerStep);
+        if (gCopyStepForTesting)
+            gCopyStepForTesting(finishing);
     }
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
@@ -167,7 +176,7 @@ void copyDatabase(SQLite::Database& source, const QString& scratch, const std::a
 
 // Whether two databases hold the same contacts: the same columns, and row
 // by row in key order the same values of the same types.
-bool sameContacts(const QString& a, const QString& b, const std::atomic_bool& abandon)
+bool sameContacts(const QString& a, const QString& b, const StopCheck& stop)
 {
     SQLite::Database first(a.toStdString(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
     SQLite::Database second(b.toStdString(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
@@ -183,7 +192,7 @@ bool sameContacts(const QString& a, const QString& b, const std::atomic_bool& ab
         if (qstrcmp(p.getColumnName(i), q.getColumnName(i)) != 0)
             return false;
     for (;;) {
-        if (abandon)
+        if (stop())
             throw Abandoned{};
         const bool more = p.executeStep();
         if (more != q.executeStep())
@@ -199,7 +208,14 @@ bool sameContacts(const QString& a, const QString& b, const std::atomic_bool& ab
     }
 }
 
-void writeKept(const QString& path, const QStringList& backups)
+const QByteArray kSeenMark = QByteArrayLiteral("seen ");
+
+// Writes the list: each backup's line, and after it, for one the program
+// has seen in place (before, or now), a line saying so. That record is
+// what lets a later start tell a backup deleted since from a line that
+// never named one; a version that knows no such line drops it and keeps
+// the backup's own line.
+void writeKept(const QString& path, const QStringList& backups, const QSet<QString>& seenBefore)
 {
     if (backups.isEmpty()) {
         struct stat st {};
@@ -209,8 +225,12 @@ void writeKept(const QString& path, const QStringList& backups)
     }
     // Percent-encoded: a path holding a line break stays one line.
     QByteArray text;
-    for (const QString& backup : backups)
-        text += QUrl::toPercentEncoding(backup, "/") + '\n';
+    for (const QString& backup : backups) {
+        const QByteArray line = QUrl::toPercentEncoding(backup, "/") + '\n';
+        text += line;
+        if (seenBefore.contains(backup) || QFileInfo(backup).isFile())
+            text += kSeenMark + line;
+    }
     fileops::ReplaceFile(path, text);
 }
 
@@ -249,36 +269,38 @@ QString listedBackup(const QByteArray& line)
     return path;
 }
 
-// The log's lines for listed backups that no longer exist: one each for the
-// first few, then how many more.
-void logDeleted(const QStringList& names, QStringList& log)
+// The log's lines for listed backups no longer kept for one reason: one
+// each for the first few, saying `why`, then how many more.
+void logNoLongerKept(const QStringList& backups, const std::function<QString(const QString&)>& why,
+                     const QString& whyOfMore, QStringList& log)
 {
     constexpr qsizetype kNamed = 5;
-    for (qsizetype i = 0; i < names.size() && i < kNamed; ++i)
-        log << QStringLiteral("Startup backup ") + escapedForLog(names[i])
-                   + QStringLiteral(" is no longer kept: it was deleted.");
-    if (names.size() > kNamed)
-        log << QString::number(names.size() - kNamed)
-                   + QStringLiteral(" more listed startup backups are no longer kept: they were deleted.");
+    for (qsizetype i = 0; i < backups.size() && i < kNamed; ++i)
+        log << QStringLiteral("Startup backup ") + escapedForLog(QFileInfo(backups[i]).fileName())
+                   + QStringLiteral(" is no longer kept: ") + why(backups[i]) + u'.';
+    if (backups.size() > kNamed)
+        log << QString::number(backups.size() - kNamed)
+                   + QStringLiteral(" more listed startup backups are no longer kept: ") + whyOfMore + u'.';
 }
 
 // The kept backups that still need keeping now that `made` is a good
 // backup of the live log: one deleted by hand is dropped, and so is one
 // whose contacts `made` holds exactly (the log was restored from it).
-QStringList keptAfter(const QString& keptFile, const QString& made, QStringList& log,
-                      const std::atomic_bool& abandon)
+QStringList keptAfter(const QString& keptFile, const QString& made, QStringList& log, const StopCheck& stop)
 {
     const KeptList list = ReadKeptList(keptFile);
-    QStringList still, deleted;
+    // Gone: seen in place once, so deleted since; or never seen there, a
+    // line that named no backup (written by hand).
+    QStringList still, deleted, neverThere;
     for (const QString& backup : list.backups) {
         const QString name = QFileInfo(backup).fileName();
         if (!QFileInfo(backup).isFile()) {
-            deleted << name;
+            (list.seen.contains(backup) ? deleted : neverThere) << backup;
             continue;
         }
         bool restored = false;
         try {
-            restored = sameContacts(made, backup, abandon);
+            restored = sameContacts(made, backup, stop);
         } catch (const DbError&) {
             // Unreadable now: it stays as it is, for the operator to judge.
         }
@@ -288,9 +310,20 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
         else
             still << backup;
     }
-    logDeleted(deleted, log);
-    if (still != list.backups || list.dropped > 0) {
-        writeKept(keptFile, still);
+    logNoLongerKept(deleted, [](const QString&) { return QStringLiteral("it was deleted"); },
+                    QStringLiteral("they were deleted"), log);
+    logNoLongerKept(
+        neverThere,
+        [](const QString& backup) {
+            return QStringLiteral("the list's line names no backup in ")
+                   + escapedForLog(QDir::toNativeSeparators(QFileInfo(backup).absolutePath()));
+        },
+        QStringLiteral("their lines name no backup in their folders"), log);
+    // A list an older version wrote gets its records once.
+    const bool unrecorded =
+        std::any_of(still.begin(), still.end(), [&](const QString& b) { return !list.seen.contains(b); });
+    if (still != list.backups || list.dropped > 0 || unrecorded) {
+        writeKept(keptFile, still, list.seen);
         if (list.dropped > 0)
             log << list.droppedLine();
     }
@@ -368,7 +401,12 @@ KeptList ReadKeptList(const QString& keptFile)
         const QByteArray entry = line.trimmed();
         if (entry.isEmpty() && !tooLong)
             return;
-        const QString backup = tooLong ? QString() : listedBackup(entry);
+        const bool seen = entry.startsWith(kSeenMark);
+        const QString backup = tooLong ? QString() : listedBackup(seen ? entry.mid(kSeenMark.size()) : entry);
+        if (seen && !backup.isEmpty()) {
+            list.seen.insert(backup);
+            return;
+        }
         if (backup.isEmpty()) {
             if (list.dropped++ == 0) {
                 const bool cut = tooLong || line.size() > kShownOfDropped;
@@ -408,13 +446,13 @@ bool KeepBackup(const QString& keptFile, const QString& backup, QStringList& log
 {
     const KeptList list = ReadKeptList(keptFile);
     const QString path = QFileInfo(backup).absoluteFilePath();
-    if (list.backups.contains(path) && list.dropped == 0)
+    if (list.backups.contains(path) && list.seen.contains(path) && list.dropped == 0)
         return true;
     QStringList backups = list.backups;
     if (!backups.contains(path))
         backups << path;
     try {
-        writeKept(keptFile, backups);
+        writeKept(keptFile, backups, list.seen);
     } catch (const FileError&) {
         return false;
     }
@@ -496,6 +534,9 @@ Result Job::work()
             }
         }
     } discard{scratch};
+    // A quit signal stops it as the program's own request does: a log-out
+    // would not wait for the copy of a large log to end.
+    const StopCheck stop = [this] { return mAbandon || platform::quitRequested(); };
 
     try {
         SQLite::Database source(r.databaseFile.toStdString(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
@@ -514,7 +555,7 @@ Result Job::work()
             gSnapshotTakenForTesting(mFinishing);
 
         if (fileIsSnapshot) {
-            facts.databaseHash = hashDatabaseFile(source, facts.databaseSize, mAbandon);
+            facts.databaseHash = hashDatabaseFile(source, facts.databaseSize, stop);
             hashed = true;
             const Facts newest = readFacts(r.factsFile);
             if (!newest.backup.isEmpty() && QFileInfo(newest.backup).absolutePath() == QDir(r.folder).absolutePath()
@@ -533,15 +574,15 @@ Result Job::work()
             fileops::ThrowErrno(EEXIST);
         scratch = fileops::MakeScratchFile(r.target);
         try {
-            copyDatabase(source, scratch, mAbandon);
+            copyDatabase(source, scratch, stop, mFinishing);
         } catch (const DbError& e) {
             if (!isDamage(e))
                 throw;
             throw CopyCheckFailed{errorText(e)};
         }
         source.exec("COMMIT");
-        const dbfiles::Health health = dbfiles::CheckDatabase(scratch, false, &mAbandon);
-        if (mAbandon)
+        const dbfiles::Health health = dbfiles::CheckDatabase(scratch, false, stop);
+        if (stop())
             throw Abandoned{};
         if (!health.ok())
             throw CopyCheckFailed{health.problem};
@@ -550,15 +591,17 @@ Result Job::work()
         scratch.clear();
         result.outcome = Result::Outcome::Created;
     } catch (const Abandoned&) {
-        log << QStringLiteral("Startup backup stopped before it was complete: no backup was made and no older "
-                              "backup was deleted.");
+        log << (platform::quitRequested() ? QStringLiteral("Startup backup stopped by the quit signal")
+                                          : QStringLiteral("Startup backup stopped"))
+                   + QStringLiteral(" before it was complete: no backup was made and no older backup was deleted.");
         result.outcome = Result::Outcome::Abandoned;
         return result;
     } catch (const CopyCheckFailed& e) {
         log << QStringLiteral("Startup backup discarded: the copy failed its integrity check (") + e.problem
                    + QStringLiteral("). No older backup was deleted.");
-        result.outcome = Result::Outcome::CheckFailed;
-        result.liveProblem = dbfiles::CheckDatabase(r.databaseFile, false, &mAbandon).problem;
+        result.liveProblem = dbfiles::CheckDatabase(r.databaseFile, false, stop).problem;
+        // A check cut short says nothing of the database.
+        result.outcome = stop() ? Result::Outcome::Abandoned : Result::Outcome::CheckFailed;
         if (result.liveProblem.isEmpty())
             result.liveProblem = QStringLiteral("ok");
         return result;
@@ -591,7 +634,7 @@ Result Job::work()
     }
     QStringList protect{r.target};
     try {
-        protect += keptAfter(r.keptFile, r.target, log, mAbandon);
+        protect += keptAfter(r.keptFile, r.target, log, stop);
     } catch (const Abandoned&) {
         // The new backup stays; the pruning waits for the next start.
         return result;

@@ -7,6 +7,7 @@
 // a temporary file, checks the copy, and only then gives it its name and
 // prunes the older backups. It writes nothing to the debug log itself: its
 // lines come back in the result, for the user-interface thread to write.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -37,6 +38,8 @@ struct Result {
 // and before it reads anything; `finishing` turns true when the program
 // asks the backup to end (it is closing or replacing the connection).
 extern std::function<void(const std::atomic_bool& finishing)> gSnapshotTakenForTesting;
+// Tests only: run on the worker after each step of the copy.
+extern std::function<void(const std::atomic_bool& finishing)> gCopyStepForTesting;
 
 class Job {
 public:
@@ -50,7 +53,8 @@ public:
     bool finished() const { return mFinished.load(); }
     // Waits for the worker to end and returns its result. With `abandon`
     // the backup stops at its next step, its temporary copy is removed and
-    // nothing is named or pruned; without it the backup is completed.
+    // nothing is named or pruned; without it the backup is completed. A
+    // quit signal (platform::quitRequested) stops it as `abandon` does.
     Result finish(bool abandon);
 
 private:
@@ -84,9 +88,13 @@ QString NewestGoodBackup(const QString& folder);
 // restored from it (a backup then holds exactly its contacts).
 // The list is read whole, however long: a line that names no startup backup
 // (not written by the program) is dropped when the list is next written,
-// and `log` gets one line saying so.
+// and `log` gets one line saying so. Each backup the program has seen in
+// place has a second line recording it: only of such a backup, once gone,
+// does the log say it was deleted; of another, that its line names no
+// backup in its folder.
 struct KeptList {
     QStringList backups;  // each listed backup once, in the list's order
+    QSet<QString> seen;   // those the program has seen in place: gone now, they were deleted
     qint64 dropped = 0;   // lines that name no startup backup
     QString firstDropped; // the first of them, escaped for the log and cut short
     // The line for the debug log about the dropped lines; empty when none.

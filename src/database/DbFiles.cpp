@@ -160,7 +160,7 @@ qint64 CountContacts(SQLite::Database& db)
     return count.executeStep() ? count.getColumn("C").getInt64() : -1;
 }
 
-Health CheckDatabase(const QString& path, bool readOnly, const std::atomic_bool* stop)
+Health CheckDatabase(const QString& path, bool readOnly, const std::function<bool()>& stop)
 {
     Health health;
     try {
@@ -175,8 +175,8 @@ Health CheckDatabase(const QString& path, bool readOnly, const std::atomic_bool*
         if (stop)
             sqlite3_progress_handler(
                 db.getHandle(), 1000,
-                [](void* flag) { return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0; },
-                const_cast<std::atomic_bool*>(stop));
+                [](void* check) { return (*static_cast<const std::function<bool()>*>(check))() ? 1 : 0; },
+                const_cast<std::function<bool()>*>(&stop));
         SQLite::Statement check(db, "PRAGMA quick_check(1)");
         const QString verdict = check.executeStep() ? QString::fromUtf8(check.getColumn(0).getText())
                                                     : QStringLiteral("no answer from the check");

@@ -5,7 +5,7 @@
 // Failures are FileError (file system) or DbError (SQLite).
 #include <QString>
 #include <QStringList>
-#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace SQLite {
@@ -60,8 +60,8 @@ struct Health {
 // Opens the file (read-only as an unchanging file, which reads no side
 // files; or read-write, so that a write-ahead log it makes beside it is
 // removed again on close), runs "PRAGMA quick_check" and counts the
-// contacts. Never throws: a failure is the problem. Setting `*stop` from
-// another thread ends the check early as a failure.
-Health CheckDatabase(const QString& path, bool readOnly = true, const std::atomic_bool* stop = nullptr);
+// contacts. Never throws: a failure is the problem. `stop`, asked now and
+// then on the checking thread, ends the check early as a failure.
+Health CheckDatabase(const QString& path, bool readOnly = true, const std::function<bool()>& stop = {});
 
 } // namespace dbfiles

@@ -224,8 +224,7 @@ QString LoTWSinceCaption(const QString& prefix, const QString& point)
     return prefix + value.left(10);
 }
 
-QString NoContactsForLogbookMessage(const QString& logbook, const QMap<QString, qint64>& belongTo,
-                                    const QString& note)
+QString NoContactsForLogbookMessage(const QString& logbook, const QMap<QString, qint64>& belongTo)
 {
     QString message = QStringLiteral("No contacts are available for the ") + logbook + u'.';
     QStringList lines;
@@ -233,8 +232,12 @@ QString NoContactsForLogbookMessage(const QString& logbook, const QMap<QString, 
         lines << it.key() + QStringLiteral(": ") + QString::number(it.value());
     if (!lines.isEmpty())
         message += QStringLiteral("\n\nContacts belong to:\n") + lines.join(u'\n');
-    if (!note.isEmpty())
-        message += QStringLiteral("\n\n") + note;
+    // Only an empty setting leaves a record without a call: saying where to
+    // fill it in is the way out.
+    if (belongTo.contains(QString::fromUtf16(kNoStationCallsign)))
+        message += QStringLiteral("\n\nThe Callsign setting (Setup \u203A Preferences..) is empty, so contacts "
+                                  "stored without an own call sign carry none. Enter your call sign there to "
+                                  "upload them as yours.");
     return message + QStringLiteral("\n\nNo contacts were uploaded.");
 }
 

@@ -85,9 +85,9 @@ inline constexpr const char16_t* kNoStationCallsign = u"(NO STATION CALLSIGN)";
 
 // What an upload says when none of the contacts it was given is the
 // logbook's: "No contacts are available for the <logbook>.", the contacts
-// counted under each call their records carry (when any), the note (when
-// given), and "No contacts were uploaded.".
-QString NoContactsForLogbookMessage(const QString& logbook, const QMap<QString, qint64>& belongTo,
-                                    const QString& note = {});
+// counted under each call their records carry (when any), what to do about
+// those that carry none (the call sign setting is empty), and "No contacts
+// were uploaded.".
+QString NoContactsForLogbookMessage(const QString& logbook, const QMap<QString, qint64>& belongTo);
 
 } // namespace logbooks

@@ -31,14 +31,17 @@ const char* const kColumns =
     "fldFrequency, fldPower, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, LastCardSentFile, "
     "LastCardSentTimestamp, POTA_Logged, My_Call, SAT_NAME FROM Contacts WHERE PriKey IN (";
 const char* const kOrder = "ORDER BY ContactDate ASC, ContactTime ASC, PriKey ASC";
+const char* const kNotProcessed = "INSTR(UPPER(COALESCE(QSOFlags, '')), 'L') = 0";
+// The columns that make rows one contact for LoTW, within one station call.
+const char* const kOneContact = "UPPER(TRIM(Callsign)), ContactDate, ContactTime, UPPER(TRIM(Band)), UPPER(TRIM(Mode))";
+
 // The contacts whose records carry the user's call, each once: a contact
 // stored without its own call, or with "UNKNOWN", is the operator's. All
 // hold the same station call, so it needs no place in the grouping.
 std::string notProcessed()
 {
-    return std::string("FROM Contacts WHERE INSTR(UPPER(COALESCE(QSOFlags, '')), 'L') = 0 AND ")
-           + adif::kContactStationCallSql
-           + " = ? GROUP BY UPPER(TRIM(Callsign)), ContactDate, ContactTime, UPPER(TRIM(Band)), UPPER(TRIM(Mode))";
+    return std::string("FROM Contacts WHERE ") + kNotProcessed + " AND " + adif::kContactStationCallSql
+           + " = ? GROUP BY " + kOneContact;
 }
 
 // The contacts not yet processed by LoTW whose records carry `call`, each once.
@@ -50,18 +53,25 @@ qint64 countNotProcessed(SQLite::Database& db, const QString& call)
     return count.executeStep() ? count.getColumn("Cnt").getInt64() : 0;
 }
 
-// Why nothing is left to send. A contact stored without its own call, or
-// with "UNKNOWN", carries none while the call sign setting is empty: none
-// was sent, and saying LoTW processed them would be untrue.
+// Why nothing is left to send for the user's call. Contacts not yet
+// processed that carry another call, or none (the call sign setting is
+// empty), were never sent: saying LoTW processed them would be untrue, so
+// the message names the calls they carry, each contact counted once.
 QString nothingToSend(SQLite::Database& db, const QString& user)
 {
-    const qint64 withoutCall = countNotProcessed(db, QString());
-    if (withoutCall == 0)
+    SQLite::Statement query(db, std::string("SELECT Station, COUNT(*) FROM (SELECT ") + adif::kContactStationCallSql
+                                    + " AS Station FROM Contacts WHERE " + kNotProcessed + " GROUP BY "
+                                    + kOneContact + ", Station) GROUP BY Station");
+    QMap<QString, qint64> belongTo;
+    while (query.executeStep()) {
+        QString station = QString::fromStdString(query.getColumn(0).getString());
+        if (station.isEmpty())
+            station = QString::fromUtf16(logbooks::kNoStationCallsign);
+        belongTo[station] += query.getColumn(1).getInt64();
+    }
+    if (belongTo.isEmpty())
         return QStringLiteral("All contacts have already been processed by LoTW.");
-    return logbooks::NoContactsForLogbookMessage(
-        user + QStringLiteral(" LoTW upload"), {{QString::fromUtf16(logbooks::kNoStationCallsign), withoutCall}},
-        QStringLiteral("The Callsign setting (Setup \u203A Preferences..) is empty, so contacts stored without an "
-                       "own call sign carry none. Enter your call sign there to upload them as yours."));
+    return logbooks::NoContactsForLogbookMessage(user + QStringLiteral(" LoTW upload"), belongTo);
 }
 
 QString errorString(const QProcess& process)

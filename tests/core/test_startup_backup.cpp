@@ -3,17 +3,20 @@
 #include "TestFiles.h"
 #include "TestMain.h"
 
+#include "core/Platform.h"
 #include "core/StartupBackupJob.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
 #include "database/DbFiles.h"
 
 #include <cerrno>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
@@ -549,6 +552,93 @@ private Q_SLOTS:
             QCOMPARE(log, QStringList{"Startup backup stopped before it was complete: no backup was made and no "
                                       "older backup was deleted."});
         }
+    }
+
+    // A quit signal (a log-out) stops the backup of a large log at its next
+    // step, the hash of the database or a step of the copy, instead of
+    // holding the program's end until the copy is done: the part copied is
+    // removed, the debug log says no backup was made, and the good backups
+    // and the facts kept of the newest stay as they were.
+    void quitSignalStopsTheBackup_data()
+    {
+        QTest::addColumn<int>("markAtStep"); // 0: as the snapshot is taken, before the hash
+        QTest::newRow("while the database is hashed") << 0;
+        QTest::newRow("in the middle of the copy") << 2;
+    }
+    void quitSignalStopsTheBackup()
+    {
+        QFETCH(int, markAtStep);
+        testsupport::RecordingSeam seam;
+        BackupScene scene(10);
+        const QString& folder = scene.folder;
+        // Some megabytes: the copy takes several steps.
+        App().db()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                         "INSERT INTO Contacts (Callsign, My_Call, Comment) "
+                         "SELECT 'BIG' || i, 'K1ABC', hex(randomblob(2000)) FROM n");
+        const auto forgetHooks = qScopeGuard([] {
+            startupbackup::gSnapshotTakenForTesting = nullptr;
+            startupbackup::gCopyStepForTesting = nullptr;
+            platform::forgetQuitRequest();
+        });
+        std::atomic_int steps{0};
+        startupbackup::gCopyStepForTesting = [&](const std::atomic_bool&) { ++steps; };
+        QVERIFY(backUp());
+        QVERIFY2(steps > markAtStep + 1, qPrintable(QString::number(steps)));
+        // Five good backups (the one just made among them, renamed as an
+        // older start would have named it) and the facts of the newest.
+        QStringList older = startupBackups(folder);
+        QCOMPARE(older.size(), 1);
+        QVERIFY(QFile::rename(QDir(folder).filePath(older[0]),
+                              QDir(folder).filePath("StartupBackup_Orvandel_20240105_000000.sqlite")));
+        older = {"StartupBackup_Orvandel_20240105_000000.sqlite"};
+        for (int d = 1; d <= 4; ++d) {
+            older.prepend(QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d));
+            testsupport::writeFile(QDir(folder).filePath(older.first()), "older " + QByteArray::number(d));
+        }
+        older.sort();
+        // Each file of the folder, with a hash of its bytes.
+        const auto contents = [&] {
+            QStringList all;
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+                QFile file(QDir(folder).filePath(name));
+                file.open(QIODevice::ReadOnly);
+                all << name + ": " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+            }
+            return all;
+        };
+        const QStringList before = contents();
+        QCOMPARE(before.size(), 5);
+        const QString factsFile = scene.folders.appData() + "/StartupBackup.facts";
+        const QString facts = testsupport::readText(factsFile);
+        QVERIFY(facts.startsWith("backup="));
+        App().db()->exec("INSERT INTO Contacts (Callsign, My_Call) VALUES ('W1NEW', 'K1ABC')");
+
+        steps = 0;
+        std::atomic_bool partCopied{false};
+        if (markAtStep == 0) {
+            startupbackup::gSnapshotTakenForTesting = [](const std::atomic_bool&) { platform::noteQuitRequest(); };
+        } else {
+            startupbackup::gCopyStepForTesting = [&](const std::atomic_bool&) {
+                if (++steps == markAtStep) {
+                    partCopied = QDir(folder).entryList(QDir::Files | QDir::Hidden).size() > older.size();
+                    platform::noteQuitRequest();
+                }
+            };
+        }
+        App().CreateStartupDatabaseBackup();
+        // The program's end after the signal waits for the backup.
+        App().Event_Closing();
+        QVERIFY(!App().StartupBackupRunning());
+
+        QCOMPARE(steps.load(), markAtStep); // not one step after the mark
+        QCOMPARE(partCopied.load(), markAtStep > 0);
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()),
+                 QStringList{"Startup backup stopped by the quit signal before it was complete: no backup was "
+                             "made and no older backup was deleted."});
+        QCOMPARE(contents(), before);
+        QCOMPARE(testsupport::readText(factsFile), facts);
+        QCOMPARE(countRows(*App().db()), 5011);
+        QCOMPARE(seam.messages, QStringList());
     }
 
     void compareOrdersNewestFirst()

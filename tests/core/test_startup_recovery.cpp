@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <SQLiteCpp/Database.h>
@@ -412,8 +413,7 @@ private Q_SLOTS:
     // The keep list is read whole, however long: lines no version of the
     // program wrote (control bytes, a line far too long) are dropped with
     // one line in the debug log, once and escaped; an entry after them
-    // still keeps its backup, and only an entry that named a backup since
-    // deleted is told as deleted.
+    // still keeps its backup.
     void keepListIsReadWhole()
     {
         KeptScene scene;
@@ -438,7 +438,8 @@ private Q_SLOTS:
                                  .arg(junkLines)});
         QCOMPARE(log.filter("no longer kept"),
                  QStringList{"Startup backup StartupBackup_Orvandel_20231231_000000.sqlite is no longer kept: "
-                             "it was deleted."});
+                             "the list's line names no backup in "
+                             + QDir::toNativeSeparators(scene.backups.absolutePath()) + "."});
         const QByteArray raw = testsupport::readText(scene.folders.appData() + "/DebugLog.txt").toUtf8();
         QVERIFY(!raw.contains('\x1b') && !raw.contains('\x07'));
 
@@ -447,6 +448,84 @@ private Q_SLOTS:
         QVERIFY(scene.start());
         QCOMPARE(testsupport::logEntries(scene.folders.appData()).filter("naming no startup backup").size(), 1);
         QCOMPARE(startupbackup::KeptBackups(scene.keptFile), QStringList{scene.lost});
+    }
+
+    // Why the log says a listed backup is no longer kept: one the program
+    // saw in place and that is gone now was deleted; a line that never named
+    // a backup there (written by hand) names none in its folder. Five of
+    // each by name, then how many more; control characters, C1 included,
+    // escaped.
+    void keepListSaysWhyABackupIsNoLongerKept_data()
+    {
+        QTest::addColumn<QStringList>("deleted");    // listed by the program, then deleted
+        QTest::addColumn<QStringList>("neverThere"); // lines written by hand: names in the backup folder, or paths
+        QTest::addColumn<QByteArray>("junk");        // lines naming no startup backup
+        QTest::addColumn<QStringList>("told");       // "@" stands for the backup folder
+        const auto names = [](int firstDay, int count) {
+            QStringList list;
+            for (int d = firstDay; d < firstDay + count; ++d)
+                list << QString("StartupBackup_Orvandel_202312%1_000000.sqlite").arg(d);
+            return list;
+        };
+        const auto lines = [](const QStringList& list, const QString& why) {
+            QStringList told;
+            for (const QString& name : list.first(std::min<qsizetype>(list.size(), 5)))
+                told << "Startup backup " + name + " is no longer kept: " + why + ".";
+            return told;
+        };
+        const QString deleted = "it was deleted";
+        const QString none = "the list's line names no backup in @";
+        QTest::newRow("one deleted") << names(10, 1) << QStringList() << QByteArray() << lines(names(10, 1), deleted);
+        QTest::newRow("seven deleted")
+            << names(10, 7) << QStringList() << QByteArray()
+            << lines(names(10, 7), deleted)
+                   + QStringList{"2 more listed startup backups are no longer kept: they were deleted."};
+        QTest::newRow("a line that never named a backup")
+            << QStringList() << names(20, 1) << QByteArray() << lines(names(20, 1), none);
+        QTest::newRow("a line naming a backup in another folder")
+            << QStringList() << QStringList{"/nonexistent-orvandel/" + names(20, 1)[0]} << QByteArray()
+            << lines(names(20, 1), "the list's line names no backup in /nonexistent-orvandel");
+        QTest::newRow("seven such lines beside one deleted")
+            << names(10, 1) << names(20, 7) << QByteArray()
+            << lines(names(10, 1), deleted) + lines(names(20, 7), none)
+                   + QStringList{"2 more listed startup backups are no longer kept: their lines name no backup in "
+                                 "their folders."};
+        QTest::newRow("C1 controls in a name and in a dropped line")
+            << QStringList() << QStringList{QString::fromUtf8("StartupBackup_Orvandel_\u0085\u009b.sqlite")}
+            << QByteArray("junk \xc2\x85\xc2\x9b line\n")
+            << lines({"StartupBackup_Orvandel_\\x85\\x9b.sqlite"}, none)
+                   + QStringList{"The list of kept startup backups held 1 line(s) naming no startup backup; they "
+                                 "were dropped. The first: \"junk \\x85\\x9b line\""};
+    }
+    void keepListSaysWhyABackupIsNoLongerKept()
+    {
+        QFETCH(QStringList, deleted);
+        QFETCH(QStringList, neverThere);
+        QFETCH(QByteArray, junk);
+        QFETCH(QStringList, told);
+        KeptScene scene;
+        testsupport::RecordingSeam seam;
+        QStringList keepLog;
+        for (const QString& name : std::as_const(deleted)) {
+            const QString backup = scene.backups.filePath(name);
+            testsupport::writeFile(backup, "a backup");
+            QVERIFY(startupbackup::KeepBackup(scene.keptFile, backup, keepLog));
+            QVERIFY(QFile::remove(backup));
+        }
+        QByteArray list = junk + testsupport::readText(scene.keptFile).toUtf8();
+        for (const QString& line : std::as_const(neverThere))
+            list += KeptScene::entry(line.startsWith('/') ? line : scene.backups.filePath(line));
+        testsupport::writeFile(scene.keptFile, list);
+
+        QVERIFY(scene.start());
+        told.replaceInStrings("@", QDir::toNativeSeparators(scene.backups.absolutePath()));
+        QCOMPARE(testsupport::logEntries(scene.folders.appData())
+                     .filter(QRegularExpression("no longer kept|naming no startup backup")),
+                 told);
+        QCOMPARE(startupbackup::KeptBackups(scene.keptFile), QStringList{scene.lost});
+        const QByteArray raw = testsupport::readText(scene.folders.appData() + "/DebugLog.txt").toUtf8();
+        QVERIFY(!raw.contains("\xc2\x85") && !raw.contains("\xc2\x9b"));
+        QCOMPARE(keepLog, QStringList());
     }
 
     // A live database that can't be opened: the message says where the

@@ -84,6 +84,11 @@ inline QString OpenStationCallCase()
     return station;
 }
 
+// What an upload's message says of contacts that carry no call.
+inline const QString kFillInCall = QStringLiteral(
+    "The Callsign setting (Setup \u203A Preferences..) is empty, so contacts stored without an own call sign carry "
+    "none. Enter your call sign there to upload them as yours.");
+
 // What each transport failure is called in the messages.
 inline const QString kRefused = logbooks::net::FailureKind(QNetworkReply::ConnectionRefusedError);
 inline const QString kTimedOut = logbooks::net::FailureKind(QNetworkReply::OperationCanceledError);

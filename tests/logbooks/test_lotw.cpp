@@ -72,10 +72,8 @@ bool tqslIdle() { return logbooks::TQSLRun::Running() == nullptr; }
 
 // "All Contactts Not Uploaded" for N0CALL while one contact carries no own
 // call: stored without one, or "UNKNOWN", with the call sign setting empty.
-const QString kNoOwnCall = QStringLiteral(
-    "No contacts are available for the N0CALL LoTW upload.\n\nContacts belong to:\n(NO STATION CALLSIGN): 1\n\n"
-    "The Callsign setting (Setup \u203A Preferences..) is empty, so contacts stored without an own call sign carry "
-    "none. Enter your call sign there to upload them as yours.\n\nNo contacts were uploaded.");
+const QString kNoOwnCall = "No contacts are available for the N0CALL LoTW upload.\n\nContacts belong to:\n"
+                           "(NO STATION CALLSIGN): 1\n\n" + kFillInCall + "\n\nNo contacts were uploaded.";
 
 const QString kNotMarked = QStringLiteral(": the contacts may not have reached LoTW. Nothing was marked; they are "
                                           "offered again until a LoTW report lists them.");
@@ -225,7 +223,9 @@ private slots:
             return;
         }
         if (station != "N0CALL") {
-            QCOMPARE(seam.messages, QStringList{"All contacts have already been processed by LoTW."});
+            QCOMPARE(seam.messages, QStringList{"No contacts are available for the N0CALL LoTW upload.\n\n"
+                                                "Contacts belong to:\n"
+                                                + station + ": 1\n\nNo contacts were uploaded."});
             QVERIFY(seam.questions.isEmpty() && tqslIdle());
             return;
         }
@@ -237,6 +237,51 @@ private slots:
         QCOMPARE(records.size(), 1);
         QCOMPARE(adif::TagValue(records.first(), u"STATION_CALLSIGN"), station);
         QTRY_VERIFY_WITH_TIMEOUT(tqslIdle(), kWait);
+    }
+
+    // With nothing left to send under the LoTW user name, the message says
+    // which calls the contacts never sent carry (each contact once), as the
+    // QRZ logbook's does; only when there are none did LoTW process them all.
+    // A stored call "K1ORV|L" is a contact LoTW has processed.
+    void nothingLeftNamesTheCallsOfTheUnsent_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("message");
+        const QString none =
+            QStringLiteral("No contacts are available for the W1AW LoTW upload.\n\nContacts belong to:\n");
+        const QString end = QStringLiteral("\n\nNo contacts were uploaded.");
+        QTest::newRow("call K1ORV, user W1AW, 50 never sent")
+            << "K1ORV" << " w1aw " << QStringList(30, "") + QStringList(20, " k1orv ") << none + "K1ORV: 50" + end;
+        QTest::newRow("other calls, some without one, some processed")
+            << "" << "W1AW" << QStringList{"K1ORV", "K1ORV", "", "UNKNOWN", "W1AW|L", "W1AW|l", "K2XYZ|L", "K2XYZ"}
+            << none + "(NO STATION CALLSIGN): 2\nK1ORV: 2\nK2XYZ: 1\n\n" + kFillInCall + end;
+        QTest::newRow("every contact processed")
+            << "K1ORV" << "W1AW" << QStringList{"|L", "K1ORV|L", "W1AW|l", "K2XYZ|lr"}
+            << "All contacts have already been processed by LoTW.";
+    }
+    void nothingLeftNamesTheCallsOfTheUnsent()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, user);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, message);
+        QList<ContactValues> rows;
+        for (const QString& contact : std::as_const(stored)) {
+            rows << NumberedContact(int(rows.size()), contact.section('|', 0, 0));
+            rows.last()["QSOFlags"] = contact.section('|', 1);
+        }
+        OpenContactsDb(rows);
+        modSettings::UserCallsign = setting;
+        Window1::instance();
+        RecordingSeam seam;
+        wndLotW w;
+        w.txtLoTWUserName->setText(user);
+        w.btnAllContactsNotUpLoaded_Pressed();
+        QCOMPARE(seam.messages, QStringList{message});
+        QVERIFY(seam.questions.isEmpty() && tqslIdle());
+        QCOMPARE(w.lblStatus->text(), QString());
     }
 
     // The real TQSL through the window: an unknown station location stops it

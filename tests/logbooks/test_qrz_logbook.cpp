@@ -197,10 +197,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), kWait);
         QVERIFY(idle(w));
         if (station != "N0CALL") {
+            // A contact without a call: the message says where to fill it in.
             QCOMPARE(seam.messages, QStringList{"No contacts are available for the N0CALL QRZ Logbook.\n\n"
                                                 "Contacts belong to:\n"
-                                                + (station.isEmpty() ? "(NO STATION CALLSIGN)" : station)
-                                                + ": 1\n\nNo contacts were uploaded."});
+                                                + (station.isEmpty() ? "(NO STATION CALLSIGN): 1\n\n" + kFillInCall
+                                                                     : station + ": 1")
+                                                + "\n\nNo contacts were uploaded."});
             QCOMPARE(fake.actions(), QStringList{"STATUS"});
             QVERIFY(flaggedQ().isEmpty());
             return;
@@ -225,7 +227,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!seam.messages.isEmpty(), kWait);
         QCOMPARE(seam.messages, QStringList{"No contacts are available for the N0CALL QRZ Logbook.\n\n"
                                             "Contacts belong to:\n(NO STATION CALLSIGN): 2\nW1AW: 3\n\n"
-                                            "No contacts were uploaded."});
+                                            + kFillInCall + "\n\nNo contacts were uploaded."});
         QCOMPARE(fake.actions(), QStringList{"STATUS"});
         QCOMPARE(w.lblUploadStatus->text(), QStringLiteral("QRZ upload stopped."));
         QVERIFY(idle(w));
