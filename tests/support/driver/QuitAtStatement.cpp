@@ -46,11 +46,10 @@ class QuitAtStatementPlugin : public QGenericPlugin {
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "quitat.json")
 
 public:
-    QObject* create(const QString& key, const QString&) override
+    // Asked for by its one key only; called as the application object is
+    // made, before the start opens the log.
+    QObject* create(const QString&, const QString&) override
     {
-        if (key.compare(QLatin1String("orvquitat"), Qt::CaseInsensitive) != 0)
-            return nullptr;
-        // Loaded with the application object, before the start opens the log.
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(watchConnection));
         return new QObject(this);
     }
