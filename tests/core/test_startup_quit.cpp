@@ -1,7 +1,11 @@
-// A quit signal while the real program starts on a large log ends it in
-// the start's longest stage, the build of the contact list's indexes: the
-// program ends at once and normally, its lock file goes, and the log is as
-// it was (what the build had begun is undone; the next start builds it).
+// A quit signal while the real program starts on a large log, upgrading it:
+// the statement running when it comes is interrupted and undone, and that is
+// what ends the start. The program ends at once and normally, its lock file
+// goes, the debug log names the stage and logs no failure, and the log is as
+// it was before that statement (what the upgrade built before it stays; the
+// next start builds the rest). The signal is raised from inside the chosen
+// statement (tests/support/driver/QuitAtStatement.cpp), so it is running when
+// the signal comes, whatever the machine's speed.
 #include "Deadlines.h"
 #include "GeneratedLog.h"
 #include "TestFiles.h"
@@ -9,7 +13,6 @@
 
 #include "database/ContactsSchema.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
@@ -18,8 +21,8 @@
 
 namespace {
 
-// Enough contacts that building their list and search indexes takes seconds.
-constexpr qint64 kContacts = 150000;
+// Enough contacts that the upgrade's work shows its progress window.
+constexpr qint64 kContacts = 30000;
 
 QProcessEnvironment userEnvironment(const QString& home)
 {
@@ -29,19 +32,29 @@ QProcessEnvironment userEnvironment(const QString& home)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("QT_QPA_GENERIC_PLUGINS"));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ORV_DRIVER_PLUGIN_DIR));
+    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("orvquitat"));
     return env;
 }
 
-QStringList objects(SQLite::Database& db, const char* type)
+bool has(SQLite::Database& db, const QString& name)
+{
+    SQLite::Statement q(db, "SELECT 1 FROM sqlite_schema WHERE name = ?");
+    q.bind(1, name.toStdString());
+    return q.executeStep();
+}
+
+QStringList listIndexes(qsizetype from, qsizetype to = std::size(ContactsSchema::kListIndexes))
 {
     QStringList names;
-    SQLite::Statement q(db, "SELECT name FROM sqlite_schema WHERE type = ? ORDER BY name");
-    q.bind(1, type);
-    while (q.executeStep())
-        names << QString::fromStdString(q.getColumn(0).getString());
+    for (qsizetype i = from; i < to; ++i)
+        names << QLatin1String(ContactsSchema::kListIndexes[i].name);
     return names;
 }
+
+const QString kQuotedFlagsIndex = QStringLiteral("ix_contacts_quoted_flags");
+const QString kListWindow = QStringLiteral("Building the contact list indexes.");
+const QString kSatelliteStage = QStringLiteral("checking the satellite fields");
 
 } // namespace
 
@@ -49,22 +62,48 @@ class TestStartupQuit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void quitSignalEndsTheIndexBuild_data()
+    void quitSignalInterruptsTheRunningStatement_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::addColumn<QString>("statement"); // the one the signal comes in
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("window"); // the progress window's log line
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList search{QLatin1String(ContactsSchema::kSearchTable),
+                                 QLatin1String(ContactsSchema::kSearchTermsTable)};
+        const QString counts = QLatin1String(ContactsSchema::kFlagCountsTable);
+        // One statement each: the index it was building is not there.
+        QTest::newRow("SIGTERM in a list index")
+            << int(SIGTERM) << QString::fromStdString(ContactsSchema::CreateListIndex(ContactsSchema::kListIndexes[1]))
+            << kSatelliteStage << kListWindow << QStringList{kQuotedFlagsIndex} + listIndexes(0, 1)
+            << listIndexes(1) + search + QStringList{counts};
+        QTest::newRow("SIGINT in the status letters' clean-up index")
+            << int(SIGINT) << QString::fromLatin1(ContactsSchema::kCreateQuotedFlagsIndex)
+            << QStringLiteral("checking the POTA fields") << QStringLiteral("Building the log's indexes.")
+            << QStringList() << QStringList{kQuotedFlagsIndex} + listIndexes(0) + search + QStringList{counts};
+        // In a savepoint: all of it undone.
+        QTest::newRow("SIGHUP in the status counts")
+            << int(SIGHUP) << QString::fromStdString(ContactsSchema::CreateFlagCounts()[1]) << kSatelliteStage
+            << kListWindow << QStringList{kQuotedFlagsIndex} + listIndexes(0) << search + QStringList{counts};
+        QTest::newRow("SIGTERM in the search index")
+            << int(SIGTERM) << QString::fromStdString(ContactsSchema::FillSearchIndexRange()) << kSatelliteStage
+            << kListWindow << QStringList{kQuotedFlagsIndex, counts} + listIndexes(0) << search;
     }
-    void quitSignalEndsTheIndexBuild()
+    void quitSignalInterruptsTheRunningStatement()
     {
         QFETCH(int, signal);
+        QFETCH(QString, statement);
+        QFETCH(QString, stage);
+        QFETCH(QString, window);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
         QTemporaryDir home;
         const QString appData = home.filePath(QStringLiteral(".local/share/Orvandel"));
         const QString log = appData + QStringLiteral("/database/Orvandel.sqlite");
         QVERIFY(QDir().mkpath(QFileInfo(log).path()));
         // A log kept by an older version: its contacts and lookup indexes,
-        // none of the contact list's.
+        // none of the contact list's nor the status letters' clean-up one.
         {
             SQLite::Database db(log.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec(ContactsSchema::kCreateTable);
@@ -79,46 +118,39 @@ private Q_SLOTS:
         testsupport::writeFile(appData + QStringLiteral("/Orvandel.ovd"), "SetupVersion=1\nKeepCards=1\n");
 
         QProcess program;
-        program.setProcessEnvironment(userEnvironment(home.path()));
+        QProcessEnvironment env = userEnvironment(home.path());
+        env.insert(QStringLiteral("ORVANDEL_QUIT_AT_SQL"), statement);
+        env.insert(QStringLiteral("ORVANDEL_QUIT_SIGNAL"), QString::number(signal));
+        program.setProcessEnvironment(env);
         program.setWorkingDirectory(home.path());
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(ORV_PROGRAM), {});
         QVERIFY2(program.waitForStarted(testsupport::kProgramDeadlineMs), qPrintable(program.errorString()));
-
-        // In the stage once its progress window says so.
-        const QString building = QStringLiteral("Building the contact list indexes.");
-        const bool inStage = QTest::qWaitFor(
-            [&] {
-                return testsupport::logEntries(appData).contains(building)
-                       || program.state() == QProcess::NotRunning;
-            },
-            testsupport::kProgramRunDeadlineMs);
-        if (!inStage || program.state() == QProcess::NotRunning) {
-            testsupport::KillProgram(program);
-            QFAIL(qPrintable(QStringLiteral("the program did not reach the index build: ")
-                             + testsupport::logEntries(appData).join(u'\n')));
-        }
-        ::kill(pid_t(program.processId()), signal);
         QVERIFY(testsupport::FinishWithin(program, "orvandel after the quit signal"));
         const QString output = QString::fromLocal8Bit(program.readAll());
+        QVERIFY2(output.contains(QStringLiteral("signal %1 during: ").arg(signal) + statement), qPrintable(output));
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(output));
 
+        // That statement ended the start, in its stage, with no failure
+        // logged: an interrupted step is no failure, and the steps after it
+        // never ran.
         const QStringList entries = testsupport::logEntries(appData);
-        QVERIFY2(entries.contains(QStringLiteral("Quit signal received: the start-up ended while checking the "
-                                                 "satellite fields.")),
-                 qPrintable(entries.join(u'\n')));
+        const QString all = entries.join(u'\n');
+        QVERIFY2(entries.contains(window), qPrintable(all));
+        QVERIFY2(entries.contains(QStringLiteral("Quit signal received: the start-up ended while ") + stage + u'.'),
+                 qPrintable(all));
+        QVERIFY2(entries.filter(QStringLiteral("Could not")).isEmpty(), qPrintable(all));
         QVERIFY(!QFileInfo::exists(appData + QStringLiteral("/Orvandel.lock")));
 
-        // The log: every contact, sound; the search index, built last, not
-        // begun or undone whole (it is only ever seen complete).
+        // The log: every contact, sound; what was built before the signal,
+        // and nothing of the statement it came in nor of anything after.
         SQLite::Database db(log.toStdString(), SQLite::OPEN_READONLY);
         QCOMPARE(db.execAndGet("PRAGMA quick_check").getString(), std::string("ok"));
         QCOMPARE(db.execAndGet("SELECT COUNT(*) FROM Contacts").getInt64(), int64_t(kContacts));
-        const QStringList all = objects(db, "table") + objects(db, "view") + objects(db, "trigger");
-        QCOMPARE(all.filter(QStringLiteral("ContactsSearch")), QStringList());
-        QVERIFY2(objects(db, "index").filter(QStringLiteral("ix_list_")).size()
-                     < qsizetype(std::size(ContactsSchema::kListIndexes)),
-                 qPrintable(objects(db, "index").join(u' ')));
+        for (const QString& name : std::as_const(present))
+            QVERIFY2(has(db, name), qPrintable(name + QStringLiteral(" missing")));
+        for (const QString& name : std::as_const(absent))
+            QVERIFY2(!has(db, name), qPrintable(name + QStringLiteral(" built")));
     }
 };
 

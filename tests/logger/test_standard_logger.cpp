@@ -478,14 +478,15 @@ private Q_SLOTS:
     void lookupSkippedWhileBusyAndStaleAnswerDropped()
     {
         lookupServer.enqueue(ScriptedReply::ok(qrz::keyReply("k1")));
-        ScriptedReply slow = ScriptedReply::ok(qrz::callsignReply("Q1ABC"));
-        slow.delayMs = 400;
-        lookupServer.enqueue(slow);
+        lookupServer.enqueue(ScriptedReply::heldBack(qrz::callsignReply("Q1ABC")));
         lookupServer.enqueue(ScriptedReply::ok(qrz::callsignReply(qrz::with(qrz::stationFields("Q2XYZ"), "grid", "fn42"))));
         leaveCallsign("Q1ABC");
+        // The lookup's answer is held at the service until released.
+        QTRY_COMPARE_WITH_TIMEOUT(lookupServer.heldReplies(), 1, testsupport::kPeerWaitMs);
         QVERIFY(logger->mQRZ->IsBusy());
         leaveCallsign("Q2XYZ");
         QCOMPARE(logger->mLastLookupCall, QStringLiteral("Q1ABC"));
+        lookupServer.releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!logger->mQRZ->IsBusy(), testsupport::kPeerWaitMs);
         QCOMPARE(logger->lblContactNameState->text(), QStringLiteral("Contact Name and State:"));
         QVERIFY(logger->mLookupGrid.isEmpty());

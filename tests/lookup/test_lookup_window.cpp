@@ -21,6 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace testsupport;
 using namespace lookuptest;
@@ -495,13 +496,19 @@ private Q_SLOTS:
         settle();
         QVERIFY(!p->mQRZPhoto.has_value());
 
-        // Only the newest download counts.
-        mServer.enqueue({200, png(Qt::red), "image/png", {}, 300});
+        // Only the newest download counts: the older one's answer is held
+        // until the newer one has been shown.
+        testsupport::ScriptedReply older = testsupport::ScriptedReply::heldBack(png(Qt::red));
+        older.contentType = "image/png";
+        mServer.enqueue(older);
         mServer.enqueue({200, png(Qt::blue), "image/png"});
         w.LoadQRZPhoto(base + QStringLiteral("old.png"));
-        QTRY_COMPARE_WITH_TIMEOUT(mServer.requestedPaths.size(), 4, testsupport::kPeerWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mServer.heldReplies(), 1, testsupport::kPeerWaitMs);
         w.LoadQRZPhoto(base + QStringLiteral("new.png"));
         settle();
+        QVERIFY(p->mQRZPhoto.has_value());
+        QCOMPARE(p->mQRZPhoto->pixelColor(1, 1), QColor(Qt::blue));
+        mServer.releaseHeld();
         // Every reply asked for has ended and been handled, the older one's
         // included (or it was dropped): none can come in later.
         QTRY_VERIFY_WITH_TIMEOUT(photoReplies(w).isEmpty() && !w.QRZPhotoPending(), testsupport::kPeerWaitMs);

@@ -239,11 +239,14 @@ private Q_SLOTS:
     {
         mClient->LookupCallsign(QStringLiteral("   "));
         QVERIFY(!mClient->IsBusy());
-        mServer.enqueue(ScriptedReply{200, qrz::keyReply(kKey), "text/xml", {}, 200});
+        mServer.enqueue(ScriptedReply::heldBack(qrz::keyReply(kKey)));
         mServer.enqueue(ScriptedReply::ok(qrz::callsignReply("Q1ABC")));
         mClient->LookupCallsign(QStringLiteral("Q1ABC"));
+        // The key's answer is held at the service until released.
+        QTRY_COMPARE_WITH_TIMEOUT(mServer.heldReplies(), 1, testsupport::kPeerWaitMs);
         QVERIFY(mClient->IsBusy());
         mClient->LookupCallsign(QStringLiteral("Q9ZZZ")); // dropped
+        mServer.releaseHeld();
         QTRY_COMPARE_WITH_TIMEOUT(mResults.size(), 1, testsupport::kPeerWaitMs);
         QVERIFY(clientAtRest());
         QCOMPARE(mResults.size(), 1);
@@ -312,7 +315,7 @@ private Q_SLOTS:
 
     void disposeWhileBusyReportsNothing()
     {
-        mServer.enqueue(ScriptedReply{200, qrz::keyReply(kKey), "text/xml", {}, 100});
+        mServer.enqueue(ScriptedReply::heldBack(qrz::keyReply(kKey))); // never answered
         QPointer<QRZClient> client = mClient.release();
         client->LookupCallsign(QStringLiteral("Q1ABC"));
         client->Dispose();

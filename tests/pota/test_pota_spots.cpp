@@ -152,11 +152,13 @@ private Q_SLOTS:
         QVERIFY(logText().contains("POTA Spot refresh could not start: "));
 
         modPOTASpots::ApiBaseUrl = server.baseUrl().toString();
-        testsupport::ScriptedReply slow = testsupport::ScriptedReply::ok("[]");
-        slow.delayMs = 300;
-        server.enqueue(slow);
+        server.enqueue(testsupport::ScriptedReply::heldBack("[]"));
         modPOTASpots::StartAutoRefresh();
+        // Its reply held at the service: the refresh is in flight until released.
+        QTRY_COMPARE_WITH_TIMEOUT(server.heldReplies(), 1, testsupport::kPeerWaitMs);
         modPOTASpots::RefreshSpotCache(); // one already in flight: dropped
+        QVERIFY(modPOTASpots::RefreshInProgress());
+        server.releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!modPOTASpots::RefreshInProgress(), testsupport::kPeerWaitMs);
         QCOMPARE(server.requestedPaths.size(), 1);
     }

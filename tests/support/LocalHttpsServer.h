@@ -1,7 +1,9 @@
 #pragma once
 // An HTTPS server on loopback for tests of the program's HTTPS clients. It
 // answers each request with the next reply of a scripted queue (status,
-// body, headers, a delay, or no answer at all) and, once the queue is empty,
+// body, headers, held back until the test releases it, or no answer at all;
+// never after a fixed delay, which a loaded machine can outrun) and, once
+// the queue is empty,
 // with the default reply; it logs every request line. Its self-signed
 // certificate for 127.0.0.1 is made by openssl at test time; tests trust it
 // through network::SetExtraCaCertificates (trust()), never by turning
@@ -17,7 +19,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <utility>
@@ -32,7 +33,6 @@ struct ScriptedReply {
     QByteArray body;
     QByteArray contentType = "text/xml; charset=utf-8";
     QList<QPair<QByteArray, QByteArray>> headers;
-    int delayMs = 0;         // wait this long before answering
     bool held = false;       // answer only when the test calls releaseHeld()
     bool noAnswer = false;   // accept the request and never answer
     qint64 declaredLength = -1; // the Content-Length sent when not -1 (the connection stays open after the body)
@@ -88,10 +88,6 @@ public:
     bool keepAlive = false;
     // The connections accepted so far (each one a TLS handshake).
     int connectionsAccepted = 0;
-    // The replies the server is done with: written, or dropped because the
-    // client had left before a delayed reply was due (silent and endless
-    // ones never end).
-    int repliesEnded = 0;
 
     // Replies still to give, in order.
     QList<ScriptedReply> queue;
@@ -153,6 +149,10 @@ public:
             open += s && s->state() == QAbstractSocket::ConnectedState;
         return open;
     }
+
+    // The requests whose held reply waits for releaseHeld(): while one does,
+    // its client's reply is still out.
+    int heldReplies() const { return int(mHeldReplies.size()); }
 
     // Gives the replies held back so far (their clients may have left).
     void releaseHeld()
@@ -242,7 +242,6 @@ private:
         const bool holdOpen = r.declaredLength > r.body.size();
         reply += r.body;
         auto send = [this, guarded, reply, holdOpen, close = !keepAlive || !lengthSent] {
-            ++repliesEnded;
             if (!guarded)
                 return;
             guarded->write(reply);
@@ -253,8 +252,6 @@ private:
         };
         if (r.held)
             mHeldReplies << send;
-        else if (r.delayMs > 0)
-            QTimer::singleShot(r.delayMs, this, send); // due even when the client has left by then
         else
             send();
     }
