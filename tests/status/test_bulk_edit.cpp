@@ -104,7 +104,8 @@ private slots:
         QTest::addColumn<QString>("named");
         const QString k1a = QStringLiteral("Callsign = 'K1A', ContactDate = '2024-05-01', ContactTime = '12:00', ");
         const QString twin = k1a + "Band = '20m'";
-        const QString was = QStringLiteral("- K1A 2024-05-01 12:00 20m FT8, which would repeat K1A 2024-05-01 12:00 ");
+        const QString was =
+            QStringLiteral("- K1A 2024-05-01 12:00 20m FT8, which would repeat K1A 2024-05-01 12:00 ");
         QTest::newRow("another contact's key, changed in the same run")
             << k1a + "Band = '40M'" << kBand << "20m" << qint64(4)
             << QStringList{"20m", "20m", "20m", "40M", "20m"}
