@@ -80,7 +80,10 @@ void Ensure(SQLite::Database& db)
 
 bool IsRefusal(const SQLite::Exception& e)
 {
-    return e.getExtendedErrorCode() == SQLITE_CONSTRAINT_TRIGGER
+    // The triggers use the index's own words: the words tell the rule's
+    // refusal from another trigger's RAISE or another index's.
+    const int code = e.getExtendedErrorCode();
+    return (code == SQLITE_CONSTRAINT_TRIGGER || code == SQLITE_CONSTRAINT_UNIQUE)
            && std::strcmp(e.what(), ContactsSchema::kDuplicateRefusal) == 0;
 }
 

@@ -21,8 +21,10 @@ inline constexpr const char* kOldFoldedIndex = "ux_contacts_dupekey_nocase";
 // no cost. A failure is shown in one box; a quit signal ends it (QuitSignal).
 void Ensure(SQLite::Database& db);
 
-// Whether the error is the rule refusing a duplicate (the trigger's
-// refusal; a plain unique index's is dropped by INSERT OR IGNORE itself).
+// Whether the error is the rule refusing a duplicate: a trigger's refusal,
+// or the seven-column index's own (met by an update that keeps the folded
+// key but repeats an old twin exactly; INSERT OR IGNORE drops that one
+// itself). Another trigger's RAISE or another index's failure is not.
 bool IsRefusal(const SQLite::Exception& e);
 
 } // namespace duplicaterule

@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Ui.h"
 #include "core/modSettings.h"
+#include "database/RepeatedContact.h"
 #include "database/WriteScope.h"
 #include "logger/LoggerEntry.h"
 #include "mainwindow/Window1.h"
@@ -76,7 +77,8 @@ bool wndStandardLogger::SaveCurrent()
         insert.exec();
         scope.commit();
     } catch (const DbError& e) {
-        ui::Message(QStringLiteral("Save failed: ") + errorText(e), this);
+        const duplicaterule::Key key{values[0], values[1], values[2], values[3], values[4], QString(), park};
+        ui::Message(QStringLiteral("Save failed: ") + errorText(e) + duplicaterule::RepeatNote(*db, e, key), this);
         return false;
     }
     return true;

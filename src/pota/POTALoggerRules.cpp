@@ -50,19 +50,31 @@ QStringList ParkItems(const QString& parkText)
 
 QString GridReminder(const QString& grid) { return QStringLiteral("⚠ Set WSJT-X Grid to ") + grid; }
 
-void InsertContact(SQLite::Database& db, const Contact& c, const QDateTime& now)
+duplicaterule::Key RowKey(const Contact& c, const QDateTime& now, const QString& park)
 {
     const QDateTime utc = now.toUTC();
-    const QString date = utc.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString time = utc.toString(QStringLiteral("HH:mm"));
+    return {upperTrim(c.callsign),
+            utc.toString(QStringLiteral("yyyy-MM-dd")),
+            utc.toString(QStringLiteral("HH:mm")),
+            c.band.trimmed(),
+            c.mode.trimmed(),
+            upperTrim(c.myPark),
+            park};
+}
+
+void InsertContact(SQLite::Database& db, const Contact& c, const QDateTime& now)
+{
     SQLite::Statement insert(db, kInsert);
     dbwrite::Scope scope(db); // one row per park, all or none
     for (const QString& park : ParkItems(c.theirParks)) {
+        const duplicaterule::Key key = RowKey(c, now, park);
         const QString grid = park.isEmpty() ? QString() : upperTrim(modPOTA::LookupParkGrid(park));
-        const QString values[] = {upperTrim(c.callsign), date, time, c.band.trimmed(), c.mode.trimmed(),
-                                  c.rstSent.trimmed(), c.rstRcvd.trimmed(), upperTrim(c.myPark), park,
-                                  upperTrim(c.myGrid), grid, upperTrim(c.myCall), c.frequency.trimmed(),
-                                  c.power.trimmed(), c.comment.trimmed(), QStringLiteral("Y")};
+        const QString values[] = {key.call,           key.date,           key.time,
+                                  key.band,           key.mode,           c.rstSent.trimmed(),
+                                  c.rstRcvd.trimmed(), key.myPark,        park,
+                                  upperTrim(c.myGrid), grid,              upperTrim(c.myCall),
+                                  c.frequency.trimmed(), c.power.trimmed(), c.comment.trimmed(),
+                                  QStringLiteral("Y")};
         insert.reset();
         int index = 1;
         for (const QString& value : values)
@@ -70,6 +82,14 @@ void InsertContact(SQLite::Database& db, const Contact& c, const QDateTime& now)
         insert.exec();
     }
     scope.commit();
+}
+
+QString RepeatNote(SQLite::Database& db, const SQLite::Exception& e, const Contact& contact, const QDateTime& now)
+{
+    for (const QString& park : ParkItems(contact.theirParks))
+        if (QString note = duplicaterule::RepeatNote(db, e, RowKey(contact, now, park)); !note.isEmpty())
+            return note;
+    return {};
 }
 
 qint64 CountActivation(SQLite::Database& db, const QString& day, const QString& park)

@@ -1,13 +1,16 @@
 #pragma once
 // The POTA logger's rules that need no window: the frequency texts, the park
 // items of one contact, the rows it stores and the activation count.
+#include "database/RepeatedContact.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 namespace SQLite {
 class Database;
-}
+class Exception;
+} // namespace SQLite
 
 namespace potalogger {
 
@@ -49,6 +52,13 @@ struct Contact {
 // minute. All rows or none: on a database error the rows of this contact are
 // rolled back and the error passes on.
 void InsertContact(SQLite::Database& db, const Contact& contact, const QDateTime& now);
+
+// The duplicate rule's key of the row stored for one park item.
+duplicaterule::Key RowKey(const Contact& contact, const QDateTime& now, const QString& park);
+
+// For the rule's refusal of the contact: the note naming a stored contact
+// that one of its rows repeats; empty for another error.
+QString RepeatNote(SQLite::Database& db, const SQLite::Exception& e, const Contact& contact, const QDateTime& now);
 
 // Rows dated day ("yyyy-MM-dd") whose own park, trimmed and upper-cased,
 // equals park. Database errors pass on.

@@ -56,10 +56,13 @@ bool wndPOTALogger::SavePOTAQSO()
                                       txtRSTS->text(),     txtRSTR->text(),     txtMyPark->text(),
                                       txtTheirPark->text(), txtMyGrid->text(),  txtMyCall->text(),
                                       txtFrequency->text(), txtPower->text(),   txtComment->text()};
+    const QDateTime now = mUtcNow();
     try {
-        potalogger::InsertContact(*db, contact, mUtcNow());
+        potalogger::InsertContact(*db, contact, now);
     } catch (const DbError& e) {
-        ui::Message(QStringLiteral("Could not save POTA QSO:\n") + errorText(e), this);
+        ui::Message(QStringLiteral("Could not save POTA QSO:\n") + errorText(e)
+                        + potalogger::RepeatNote(*db, e, contact, now),
+                    this);
         return false;
     }
     return true;

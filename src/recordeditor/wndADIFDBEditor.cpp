@@ -6,6 +6,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/RepeatedContact.h"
 #include "database/WriteScope.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/Window1.h"
@@ -250,6 +251,11 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
     }
 
     const bool update = !mIsNewRecord && mCurrentPK >= 1;
+    const auto formKey = [this] {
+        return duplicaterule::Key{txtCallsign->text(), txtContactDate->text(), txtContactTime->text(),
+                                  cbBand->currentText(), cbMode->currentText(), txtYourPark->text(),
+                                  txtTheirPark->text()};
+    };
     try {
         QString kept;
         if (update) {
@@ -259,6 +265,7 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
                 return false;
             }
             kept = *stored;
+            KeepStoredCaseOfSameContact(formKey());
         }
         const ContactValues values{txtCallsign->text(), txtContactDate->text(), txtContactTime->text(),
                                    cbBand->currentText(), cbMode->currentText(), myCall,
@@ -276,12 +283,30 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
             mIsNewRecord = false;
         }
     } catch (const SQLite::Exception& e) {
-        Report(QStringLiteral("Save failed: ") + QString::fromUtf8(e.what()), failure);
+        QString note;
+        if (SQLite::Database* db = App().db())
+            note = duplicaterule::RepeatNote(*db, e, formKey(), update ? mCurrentPK : 0);
+        Report(QStringLiteral("Save failed: ") + QString::fromUtf8(e.what()) + note, failure);
         return false;
     }
     txtMyCall->setText(myCall);
     TakeSnapshot();
     return true;
+}
+
+void wndADIFDBEditor::KeepStoredCaseOfSameContact(const duplicaterule::Key& formKey)
+{
+    // A log may hold old twins that differ only in the letter case of band
+    // and mode: upper-cased, the lower-case one would repeat its twin
+    // exactly. While the edit leaves the contact the same one, band and
+    // mode stay as stored (and the fields show them so).
+    SQLite::Database* db = App().db();
+    const std::optional<duplicaterule::Key> stored = db ? duplicaterule::StoredKey(*db, mCurrentPK) : std::nullopt;
+    if (!stored || !duplicaterule::SameContact(*stored, formKey))
+        return;
+    FlagScope loading(mLoading); // only the letter case changes: no handler has anything to do
+    cbBand->setEditText(stored->band);
+    cbMode->setEditText(stored->mode);
 }
 
 bool wndADIFDBEditor::SaveCurrentWithParkExpansion()

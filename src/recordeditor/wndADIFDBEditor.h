@@ -15,6 +15,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+namespace duplicaterule {
+struct Key;
+}
 
 class wndADIFDBEditor : public QWidget {
     Q_OBJECT
@@ -121,6 +124,7 @@ private:
     void Event_Opening();
     void TakeSnapshot();
     void Report(const QString& text, QString* failure);
+    void KeepStoredCaseOfSameContact(const duplicaterule::Key& formKey);
     bool SaveFromQuestion();
 
     recordeditor::EditorForm mOriginalForm;

@@ -41,10 +41,29 @@ inline constexpr int kFieldCount = int(std::size(kFields));
 // column equals it (exactly, or ASCII letters without case).
 QString UpdateSql(int field, bool currentGiven, bool matchCase);
 
+// A selected contact that the duplicate rule kept as it was: the contact,
+// and the stored contact its change would repeat (empty when not found).
+struct Refused {
+    QString contact;
+    QString repeats;
+};
+
+struct Outcome {
+    qint64 changed = 0;
+    QList<Refused> refused;
+    QString refusal; // the database's words for the first refusal
+};
+
 // Sets the field of every key to newValue (both values already trimmed) in
-// one transaction and returns how many contacts changed. On any failure
-// the transaction is rolled back and the database error is rethrown.
-qint64 Apply(SQLite::Database& db, int field, const QList<qint64>& keys, const QString& currentValue,
-             const QString& newValue, bool matchCase);
+// one transaction and tells how many contacts changed. A contact whose
+// change the duplicate rule refuses is left as it was and named; the rest
+// are kept. On any other failure the transaction is rolled back and the
+// database error is rethrown.
+Outcome Apply(SQLite::Database& db, int field, const QList<qint64>& keys, const QString& currentValue,
+              const QString& newValue, bool matchCase);
+
+// The lines that name the refused contacts and why (the first ten, then
+// how many more); empty when none was refused.
+QString RefusedText(const Outcome& outcome);
 
 } // namespace bulkedit

@@ -134,9 +134,9 @@ bool wndEditSelectedQSOs::ApplyBulkEdit()
     if (!db || field < 0)
         return false;
     const bool matchCase = chkMatchCase->isEnabled() && chkMatchCase->isChecked();
-    qint64 changed = 0;
+    bulkedit::Outcome outcome;
     try {
-        changed = bulkedit::Apply(*db, field, SelectedPKs, txtCurrentValue->text().trimmed(),
+        outcome = bulkedit::Apply(*db, field, SelectedPKs, txtCurrentValue->text().trimmed(),
                                   txtNewValue->text().trimmed(), matchCase);
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("Bulk edit failed.\n\n") + errorText(e), this);
@@ -149,16 +149,20 @@ bool wndEditSelectedQSOs::ApplyBulkEdit()
     } catch (const std::exception& e) {
         reloadError = errorText(e);
     }
-    if (changed > 0)
-        ui::Message(QString::number(changed) + QStringLiteral(" of ") + QString::number(SelectedPKs.size())
-                        + QStringLiteral(" selected QSOs were updated successfully."),
+    const QString refused = bulkedit::RefusedText(outcome);
+    if (outcome.changed > 0)
+        ui::Message(QString::number(outcome.changed) + QStringLiteral(" of ") + QString::number(SelectedPKs.size())
+                        + QStringLiteral(" selected QSOs were updated successfully.")
+                        + (refused.isEmpty() ? QString() : QStringLiteral("\n\n") + refused),
                     this);
+    else if (!refused.isEmpty())
+        ui::Message(QStringLiteral("Bulk edit failed.\n\n") + outcome.refusal + QStringLiteral("\n\n") + refused, this);
     else
         ui::Message(QStringLiteral("No selected QSOs matched the update criteria.\n\nNo records were changed."),
                     this);
     if (!reloadError.isEmpty())
         ui::Message(QStringLiteral("Could not reload the contact list:\n") + reloadError, this);
-    return changed > 0;
+    return outcome.changed > 0;
 }
 
 bool wndEditSelectedQSOs::event(QEvent* event)

@@ -24,6 +24,7 @@
 #include "pota/wndPOTALogger.h"
 #include "recordeditor/wndADIFDBEditor.h"
 #include "stationlinks/modFLRig.h"
+#include "status/BulkEdit.h"
 #include "status/wndEditSelectedQSOs.h"
 
 #include <QComboBox>
@@ -57,6 +58,30 @@ QList<QStringList> Rows()
         rows << row;
     }
     return rows;
+}
+
+// Each contact's key columns that an edit may change, and its RST sent.
+QStringList KeyView()
+{
+    QStringList out;
+    SQLite::Statement q(*App().db(), "SELECT Band, Mode, My_Sig_Info, Sig_Info, RST_Sent FROM Contacts "
+                                     "ORDER BY PriKey");
+    while (q.executeStep()) {
+        QStringList row;
+        for (int i = 0; i < q.getColumnCount(); ++i)
+            row << QString::fromUtf8(q.getColumn(i).getText());
+        out << row.join(u'|');
+    }
+    return out;
+}
+
+// The bulk editor's field of that text.
+int BulkField(const QString& text)
+{
+    for (int i = 0; i < bulkedit::kFieldCount; ++i)
+        if (text == QLatin1String(bulkedit::kFields[i].text))
+            return i;
+    return -1;
 }
 
 // A contact as a writer stores it; every text column but these is empty.
@@ -142,8 +167,10 @@ bool Refused(const char* band, const char* mode, const char* myPark = "", const 
 // the standard logger and the import store it, K2ABC as the POTA logger and
 // the import do, and K3ABC twice with no parks (NULL: no duplicate). With
 // `oldIndex` it is as the last release left it, with the folded index that
-// left the later twins out.
-void MakeLogWithTwins(const QString& file, bool oldIndex)
+// left the later twins out; with `olderTriggers` it holds the triggers as
+// an earlier build made them (park edits not looked at, the mode compared
+// exactly).
+void MakeLogWithTwins(const QString& file, bool oldIndex, bool olderTriggers = false)
 {
     startuptest::makeDatabase(file, {});
     SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
@@ -160,6 +187,15 @@ void MakeLogWithTwins(const QString& file, bool oldIndex)
         db.exec(std::string("CREATE UNIQUE INDEX ") + duplicaterule::kOldFoldedIndex
                 + " ON Contacts (Callsign, ContactDate, ContactTime, Band COLLATE NOCASE, Mode COLLATE NOCASE, "
                   "My_Sig_Info, Sig_Info) WHERE PriKey > 4 OR PriKey NOT IN (2,4)");
+    if (olderTriggers) {
+        for (std::string trigger : ContactsSchema::CreateDuplicateTriggers()) {
+            for (const std::string now : {", My_Sig_Info, Sig_Info ON", "Mode = new.Mode COLLATE NOCASE"}) {
+                if (const size_t at = trigger.find(now); at != std::string::npos)
+                    trigger.replace(at, now.size(), now[0] == ',' ? " ON" : "Mode = new.Mode");
+            }
+            db.exec(trigger);
+        }
+    }
 }
 
 QString ImportLog()
@@ -299,6 +335,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("written"); // band, mode
         QTest::addColumn<QString>("report");
         const QString saveFailed = QStringLiteral("Save failed: ") + kUnique;
+        const QString holds = QStringLiteral("\n\nThe log already holds this contact: K1DUP 2024-05-06 10:00 ");
         QTest::newRow("file import, logger's band") << "file import" << QStringList{"20M", "SSB", ""}
                                                     << QStringList{"20m", "SSB"} << summary(1, 0, 1);
         QTest::newRow("file import, typed mode") << "file import" << QStringList{"20m", "ssb", ""}
@@ -308,16 +345,20 @@ private Q_SLOTS:
         QTest::newRow("logbook download") << "logbook download" << QStringList{"20M", "ssb", ""}
                                           << QStringList{"20m", "SSB"} << "added 0";
         QTest::newRow("standard logger") << "standard logger" << QStringList{"20m", "ssb", ""}
-                                         << QStringList{"20m", "SSB"} << saveFailed;
+                                         << QStringList{"20m", "SSB"} << saveFailed + holds + "20m ssb.";
         QTest::newRow("POTA logger") << "POTA logger" << QStringList{"20m", "SSB", "K-1234"}
                                      << QStringList{"20M", "ssb"}
-                                     << QStringLiteral("Could not save POTA QSO:\n") + kUnique;
+                                     << QStringLiteral("Could not save POTA QSO:\n") + kUnique + holds
+                                            + "20m SSB, My Park K-1234.";
         QTest::newRow("record editor, new") << "record editor, new" << QStringList{"20m", "ssb", ""}
-                                            << QStringList{"20m", "ssb"} << saveFailed;
+                                            << QStringList{"20m", "ssb"} << saveFailed + holds + "20m ssb.";
         QTest::newRow("record editor, edited") << "record editor, edited" << QStringList{"20m", "Ssb", ""}
-                                               << QStringList{"20M", "SSB"} << saveFailed;
+                                               << QStringList{"20M", "SSB"} << saveFailed + holds + "20m Ssb.";
         QTest::newRow("bulk edit") << "bulk edit" << QStringList{"20m", "SSB", ""} << QStringList{"20M", "SSB"}
-                                   << QStringLiteral("Bulk edit failed.\n\n") + kUnique;
+                                   << QStringLiteral("Bulk edit failed.\n\n") + kUnique
+                                          + "\n\n1 QSO was not changed, as it would then repeat a contact "
+                                            "already in the log:\n- K1DUP 2024-05-06 10:00 40M SSB, which would "
+                                            "repeat K1DUP 2024-05-06 10:00 20m SSB";
     }
     void caseTwinIsTheSameContact()
     {
@@ -409,17 +450,20 @@ private Q_SLOTS:
     void logHoldingTwinsOpensAndKeepsThem_data()
     {
         QTest::addColumn<bool>("oldIndex");
-        QTest::newRow("stored before the folded rule") << false;
-        QTest::newRow("last release: the folded index leaving the later twins out") << true;
+        QTest::addColumn<bool>("olderTriggers");
+        QTest::newRow("stored before the folded rule") << false << false;
+        QTest::newRow("last release: the folded index leaving the later twins out") << true << false;
+        QTest::newRow("triggers of an earlier build") << false << true;
     }
     void logHoldingTwinsOpensAndKeepsThem()
     {
         QFETCH(bool, oldIndex);
+        QFETCH(bool, olderTriggers);
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         Window1::destroyInstance();
         const QString file = folders.appData() + "/database/Orvandel.sqlite";
-        MakeLogWithTwins(file, oldIndex);
+        MakeLogWithTwins(file, oldIndex, olderTriggers);
         QList<QStringList> stored;
         {
             fixture::ConnectApp(file);
@@ -451,8 +495,8 @@ private Q_SLOTS:
         // (Gone again: a rebuild reads NULL as empty, and such twins stop it.)
         App().db()->exec("DELETE FROM Contacts WHERE PriKey = last_insert_rowid()");
 
-        // Twins stay editable, the later ones too (the editor stores the
-        // band upper-cased: 20m becomes 20M, the same key folded).
+        // Twins stay editable, the later ones too (the editor keeps the
+        // stored letter case of band and mode while the key stays).
         seam.messages.clear();
         for (const qint64 key : {1, 4}) {
             auto* e = new wndADIFDBEditor(&main);
@@ -529,7 +573,8 @@ private Q_SLOTS:
     }
 
     // An update is looked at only when it changes the folded key. Key 1 and
-    // key 2 are old twins, key 3 another contact at the same time.
+    // key 2 are old twins, key 3 another contact at the same time, keys 4
+    // and 5 the pair's contact in another case with a park of one side.
     void editsOfTwinsAndTheirKeys_data()
     {
         QTest::addColumn<QString>("set");
@@ -549,6 +594,9 @@ private Q_SLOTS:
         QTest::newRow("other contact onto the pair's call, own band") << "Callsign = 'K1ABC'" << qint64(3)
                                                                       << false;
         QTest::newRow("a key column made NULL") << "Mode = NULL" << qint64(3) << false;
+        QTest::newRow("My Park cleared onto the pair, folded") << "My_Sig_Info = ''" << qint64(4) << true;
+        QTest::newRow("Their Park cleared onto the pair, folded") << "Sig_Info = ''" << qint64(5) << true;
+        QTest::newRow("My Park changed, no twin") << "My_Sig_Info = 'K-0003'" << qint64(4) << false;
         QTest::newRow("every contact, the mode's case only") << "Mode = lower(Mode)" << qint64(0) << false;
     }
     void editsOfTwinsAndTheirKeys()
@@ -562,7 +610,9 @@ private Q_SLOTS:
                          "Sig_Info, My_Call) VALUES "
                          "('K1ABC', '2024-01-01', '12:00', '20M', 'SSB', '', '', 'N0CALL'), "
                          "('K1ABC', '2024-01-01', '12:00', '20m', 'SSB', '', '', 'N0CALL'), "
-                         "('K9XYZ', '2024-01-01', '12:00', '40M', 'SSB', '', '', 'N0CALL')");
+                         "('K9XYZ', '2024-01-01', '12:00', '40M', 'SSB', '', '', 'N0CALL'), "
+                         "('K1ABC', '2024-01-01', '12:00', '20m', 'ssb', 'K-0001', '', 'N0CALL'), "
+                         "('K1ABC', '2024-01-01', '12:00', '20m', 'ssb', '', 'K-0002', 'N0CALL')");
         modDBTools::ApplyLiveConnectionSettings(); // the twins are old ones now
         QVERIFY(RuleInPlace(*App().db()));
         const QList<QStringList> before = Rows();
@@ -582,7 +632,144 @@ private Q_SLOTS:
         if (refused)
             QCOMPARE(Rows(), before);
         else
-            QCOMPARE(changed, key > 0 ? 1 : 3);
+            QCOMPARE(changed, key > 0 ? 1 : 5);
+    }
+
+    // A log holds an old twin pair, W1TWN 20M FT8 (key 1) and 20m FT8 (key
+    // 2), beside K1OTH 20M FT8 (key 3), all at one time. Both twins stay
+    // editable: the bulk edit changes every contact but the one its rule
+    // refuses, and names that one with the stored contact it would repeat;
+    // the record editor keeps the stored letter case of an unchanged key,
+    // and names the stored contact a changed key repeats.
+    void oldTwinPairStaysEditable_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<qint64>>("keys");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("after");
+        const QString notChanged = QStringLiteral("1 QSO was not changed, as it would then repeat a contact already "
+                                                  "in the log:\n- W1TWN 2024-05-06 10:00 20m FT8, which would "
+                                                  "repeat W1TWN 2024-05-06 10:00 ");
+        const QString twoOfThree = QStringLiteral("2 of 3 selected QSOs were updated successfully.\n\n") + notChanged;
+        const QList<qint64> all{1, 2, 3};
+        QTest::newRow("bulk edit, Mode") << "bulk edit" << "Mode" << "FT4" << all << twoOfThree + "20M FT4"
+                                         << QStringList{"20M|FT4|||59", "20m|FT8|||59", "20M|FT4|||59"};
+        QTest::newRow("bulk edit, Band") << "bulk edit" << "Band" << "40M" << all << twoOfThree + "40M FT8"
+                                         << QStringList{"40M|FT8|||59", "20m|FT8|||59", "40M|FT8|||59"};
+        QTest::newRow("bulk edit, My Park")
+            << "bulk edit" << "My Park" << "K-0001" << all << twoOfThree + "20M FT8, My Park K-0001"
+            << QStringList{"20M|FT8|K-0001||59", "20m|FT8|||59", "20M|FT8|K-0001||59"};
+        QTest::newRow("bulk edit, Their Park")
+            << "bulk edit" << "Their Park" << "K-0002" << all << twoOfThree + "20M FT8, Their Park K-0002"
+            << QStringList{"20M|FT8||K-0002|59", "20m|FT8|||59", "20M|FT8||K-0002|59"};
+        QTest::newRow("bulk edit, the lower twin's band upper-cased")
+            << "bulk edit" << "Band" << "20M" << QList<qint64>{2}
+            << QStringLiteral("Bulk edit failed.\n\n") + kUnique + "\n\n" + notChanged + "20M FT8"
+            << QStringList{"20M|FT8|||59", "20m|FT8|||59", "20M|FT8|||59"};
+        QTest::newRow("record editor, the lower twin's RST Sent")
+            << "record editor" << "RST Sent" << "57" << QList<qint64>{2} << "Record updated."
+            << QStringList{"20M|FT8|||59", "20m|FT8|||57", "20M|FT8|||59"};
+        QTest::newRow("record editor, the lower twin's band and mode retyped")
+            << "record editor" << "Band and Mode" << "20M" << QList<qint64>{2} << "Record updated."
+            << QStringList{"20M|FT8|||59", "20m|FT8|||59", "20M|FT8|||59"};
+        QTest::newRow("record editor, the lower twin onto the other contact")
+            << "record editor" << "Callsign" << "K1OTH" << QList<qint64>{2}
+            << QStringLiteral("Save failed: ") + kUnique
+                   + "\n\nThe log already holds this contact: K1OTH 2024-05-06 10:00 20M FT8."
+            << QStringList{"20M|FT8|||59", "20m|FT8|||59", "20M|FT8|||59"};
+    }
+    void oldTwinPairStaysEditable()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QList<qint64>, keys);
+        QFETCH(QString, message);
+        QFETCH(QStringList, after);
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        App().db()->exec("DROP TRIGGER " + std::string(ContactsSchema::kDuplicateInsertTrigger));
+        Store(QStringLiteral("W1TWN"), QStringLiteral("20M"), QStringLiteral("FT8"));
+        Store(QStringLiteral("W1TWN"), QStringLiteral("20m"), QStringLiteral("FT8"));
+        Store(QStringLiteral("K1OTH"), QStringLiteral("20M"), QStringLiteral("FT8"));
+        modDBTools::ApplyLiveConnectionSettings(); // the twins are old ones now
+        QVERIFY(RuleInPlace(*App().db()));
+        w->ReloadContacts();
+
+        if (writer == "bulk edit") {
+            wndEditSelectedQSOs editor(w);
+            editor.SelectedPKs = keys;
+            editor.cbField->setCurrentIndex(BulkField(field));
+            editor.txtNewValue->setText(value);
+            editor.ApplyBulkEdit();
+        } else {
+            auto* e = new wndADIFDBEditor(w);
+            e->OpenAtPriKey(keys[0]);
+            if (field == "RST Sent") {
+                e->txtRSTSent->setText(value);
+            } else if (field == "Callsign") {
+                e->txtCallsign->setText(value);
+            } else {
+                e->cbBand->setEditText(value + u' ');
+                e->cbMode->setEditText(QStringLiteral("ft8"));
+            }
+            e->btnSave_Pressed();
+            if (message == "Record updated.") {
+                QCOMPARE(e->cbBand->currentText(), after[1].section(u'|', 0, 0)); // as stored
+                QVERIFY(!e->mIsDirty);
+            }
+            delete e;
+        }
+        QCOMPARE(seam.messages, QStringList{message});
+        QCOMPARE(KeyView(), after);
+    }
+
+    // Only the rule's own refusal counts as a duplicate: a writer that
+    // skips duplicates must not skip a contact another constraint refused.
+    void onlyTheRuleIsARefusal_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("refusal");
+        const QString insert = QStringLiteral("INSERT INTO Contacts (PriKey, Callsign, ContactDate, ContactTime, "
+                                              "Band, Mode, My_Sig_Info, Sig_Info, Comment, My_Call) VALUES ");
+        QTest::newRow("the insert trigger's refusal")
+            << insert + "(NULL, 'K1ABC', '2024-01-01', '12:00', '20m', 'ssb', '', '', '', 'N0CALL')" << true;
+        QTest::newRow("the update trigger's refusal") << "UPDATE Contacts SET Band = '20m' WHERE PriKey = 2" << true;
+        QTest::newRow("the index's own, an old twin made exact")
+            << "UPDATE Contacts SET Band = '20M' WHERE PriKey = 3" << true;
+        QTest::newRow("another trigger's RAISE")
+            << insert + "(NULL, 'ZZ1ZZ', '2024-01-01', '12:00', '20M', 'SSB', '', '', '', 'N0CALL')" << false;
+        QTest::newRow("NOT NULL")
+            << insert + "(NULL, 'K2ABC', '2024-01-01', '12:00', '20M', 'SSB', '', '', '', NULL)" << false;
+        QTest::newRow("another unique index")
+            << insert + "(NULL, 'K2ABC', '2024-01-01', '12:00', '20M', 'SSB', '', '', 'taken', 'N0CALL')" << false;
+        QTest::newRow("the primary key")
+            << insert + "(1, 'K2ABC', '2024-01-01', '12:00', '20M', 'SSB', '', '', '', 'N0CALL')" << false;
+    }
+    void onlyTheRuleIsARefusal()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, refusal);
+        adiftest::TestDb t;
+        SQLite::Database& db = *App().db();
+        db.exec("DROP TRIGGER " + std::string(ContactsSchema::kDuplicateInsertTrigger));
+        db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, "
+                "Comment, My_Call) VALUES "
+                "('K1ABC', '2024-01-01', '12:00', '20M', 'SSB', '', '', 'taken', 'N0CALL'), "
+                "('K1ABC', '2024-01-01', '12:00', '40M', 'SSB', '', '', '', 'N0CALL'), "
+                "('K1ABC', '2024-01-01', '12:00', '20m', 'SSB', '', '', '', 'N0CALL')");
+        modDBTools::ApplyLiveConnectionSettings(); // key 3 an old twin of key 1
+        db.exec("CREATE UNIQUE INDEX ux_test_comment ON Contacts (Comment) WHERE Comment <> ''");
+        db.exec("CREATE TRIGGER test_no_zz BEFORE INSERT ON Contacts WHEN new.Callsign LIKE 'ZZ%' "
+                "BEGIN SELECT RAISE(ABORT, 'no ZZ calls'); END");
+        try {
+            db.exec(statement.toStdString());
+            QFAIL("the statement was not refused");
+        } catch (const DbError& e) {
+            QCOMPARE(duplicaterule::IsRefusal(e), refusal);
+        }
     }
 
     // The import's batch goes on past a refused twin: the rows around it

@@ -109,7 +109,8 @@ class TestWritersDuringImport : public QObject {
                                                   "<BAND:3>20m<MODE:3>FT8<EOR>"),
                                    true, true, QString());
         } else if (writer == "bulk edit") {
-            QCOMPARE(bulkedit::Apply(*App().db(), 6, {1, 2}, QString(), QStringLiteral("BULK"), false), qint64(2));
+            QCOMPARE(bulkedit::Apply(*App().db(), 6, {1, 2}, QString(), QStringLiteral("BULK"), false).changed,
+                     qint64(2));
         } else if (writer == "bulk flag") {
             QVERIFY(w->SelectContactByPK(1));
             w->ApplyQSOFlagToSelectedRows(QStringLiteral("3"));

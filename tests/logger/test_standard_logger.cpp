@@ -334,8 +334,10 @@ private Q_SLOTS:
         logger->txtComments->setPlainText("again");
         logger->btnSave->click();
         QCOMPARE(db->count(), 1);
-        QCOMPARE(seam.messages.size(), 1);
-        QVERIFY2(seam.messages[0].startsWith("Save failed: UNIQUE constraint failed"), qPrintable(seam.messages[0]));
+        // The database's words, then the stored contact in the operator's.
+        QCOMPARE(seam.messages, QStringList{"Save failed: " + QString(ContactsSchema::kDuplicateRefusal)
+                                            + "\n\nThe log already holds this contact: K1ABC 2024-06-01 12:00 "
+                                            + db->value("K1ABC", "Band") + " " + db->value("K1ABC", "Mode") + "."});
         QCOMPARE(logger->txtCallsign->text(), QStringLiteral("K1ABC"));
         QCOMPARE(logger->txtComments->toPlainText(), QStringLiteral("again"));
     }

@@ -226,6 +226,74 @@ private Q_SLOTS:
         QCOMPARE(Count(), qint64(2));
     }
 
+    // A log holding an old twin pair, W1TWN 20M FT8 (key 2) and 20m ft8
+    // (key 3), beside K1AB (key 1). A save that leaves the contact the same
+    // one keeps the stored letter case of band and mode (upper-cased, the
+    // later twin would repeat the earlier exactly); a save refused as a
+    // repeat names the stored contact it repeats.
+    void oldTwinSaves_data()
+    {
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<QStringList>("typed"); // control=text
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("stored"); // the key's Callsign, Band, Mode, RST_Sent, Comment
+        QTest::newRow("later twin, RST Sent only")
+            << qint64(3) << QStringList{"txtRSTSent=57"} << "Record updated."
+            << QStringList{"W1TWN", "20m", "ft8", "57", ""};
+        QTest::newRow("later twin, comment only")
+            << qint64(3) << QStringList{"txtComments=fixed"} << "Record updated."
+            << QStringList{"W1TWN", "20m", "ft8", "59", "fixed"};
+        QTest::newRow("later twin, band and mode retyped")
+            << qint64(3) << QStringList{"cbBand= 20M", "cbMode=FT8", "txtRSTSent=55"} << "Record updated."
+            << QStringList{"W1TWN", "20m", "ft8", "55", ""};
+        QTest::newRow("later twin to another mode: upper-cased as typed")
+            << qint64(3) << QStringList{"cbMode=ft4"} << "Record updated."
+            << QStringList{"W1TWN", "20M", "FT4", "59", ""};
+        QTest::newRow("another contact onto the pair")
+            << qint64(1) << QStringList{"txtCallsign=w1twn", "cbMode=ft8"}
+            << "Save failed: " + QString(ContactsSchema::kDuplicateRefusal)
+                   + "\n\nThe log already holds this contact: W1TWN 2024-05-06 12:00 20M FT8."
+            << QStringList{"K1AB", "20M", "SSB", "", ""};
+    }
+    void oldTwinSaves()
+    {
+        QFETCH(qint64, key);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, message);
+        QFETCH(QStringList, stored);
+        OpenDbWithKeys({1});
+        App().db()->exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, RST_Sent, "
+                         "My_Sig_Info, Sig_Info, My_Call) VALUES "
+                         "('W1TWN', '2024-05-06', '12:00', '20M', 'FT8', '59', '', '', 'N0CALL'), "
+                         "('W1TWN', '2024-05-06', '12:00', '20m', 'ft8', '59', '', '', 'N0CALL')");
+        OpenMain();
+        ed = OpenEditor(key);
+        for (const QString& entry : typed) {
+            const QString control = entry.section(u'=', 0, 0);
+            const QString text = entry.section(u'=', 1);
+            QWidget* field = ed->findChild<QWidget*>(control);
+            if (auto* combo = qobject_cast<QComboBox*>(field))
+                combo->setEditText(text);
+            else if (auto* line = qobject_cast<QLineEdit*>(field))
+                line->setText(text);
+            else
+                qobject_cast<QPlainTextEdit*>(field)->setPlainText(text);
+        }
+        ed->btnSave_Pressed();
+        QCOMPARE(seam->messages, QStringList{message});
+        QStringList row;
+        for (const char* column : {"Callsign", "Band", "Mode", "RST_Sent", "Comment"})
+            row << Column(key, column);
+        QCOMPARE(row, stored);
+        if (message == "Record updated.") {
+            // The form shows what is stored, with nothing left unsaved.
+            QCOMPARE(ed->cbBand->currentText(), stored[1]);
+            QCOMPARE(ed->cbMode->currentText(), stored[2]);
+            QVERIFY(!ed->mIsDirty);
+        }
+        QCOMPARE(Count(), qint64(3));
+    }
+
     void contactDeletedElsewhere()
     {
         OpenDbWithKeys({1, 2});

@@ -19,8 +19,10 @@ namespace {
 const int kComment = 6;
 const int kBand = 0;
 
-// Five contacts whose comments differ in case, NULL and empty.
-void OpenCommentsDb()
+// Five contacts whose comments differ in case, NULL and empty, under the
+// duplicate rule. `fourth` (a SET list) makes contact 4 what a test needs
+// before the rule's triggers are in place: an old twin may be among them.
+void OpenCommentsDb(const QString& fourth = QString())
 {
     QList<ContactValues> rows;
     const QList<QVariant> comments{"Hello", "HELLO", QVariant(), "", "hello"};
@@ -33,6 +35,10 @@ void OpenCommentsDb()
     }
     testsupport::OpenContactsDb(rows);
     App().db()->exec(ContactsSchema::kCreateDupeKeyIndex);
+    if (!fourth.isEmpty())
+        App().db()->exec(("UPDATE Contacts SET " + fourth + " WHERE PriKey = 4").toStdString());
+    for (const std::string& trigger : ContactsSchema::CreateDuplicateTriggers())
+        App().db()->exec(trigger);
 }
 
 QStringList Comments()
@@ -80,23 +86,93 @@ private slots:
         QFETCH(qint64, changed);
         QFETCH(QStringList, after);
         OpenCommentsDb();
-        QCOMPARE(bulkedit::Apply(*App().db(), kComment, kAll, current, value, matchCase), changed);
+        QCOMPARE(bulkedit::Apply(*App().db(), kComment, kAll, current, value, matchCase).changed, changed);
         QCOMPARE(Comments(), after);
     }
 
-    void duplicateKeyLeavesEveryRowUnchanged()
+    // A contact whose change the duplicate rule refuses stays as it was and
+    // is named with the stored contact it would repeat; the other contacts
+    // change. Contact 4 is K1A of contact 1's time: on another band, or as
+    // an old twin of contact 1 (20m FT8 beside 20M FT8).
+    void refusedContactIsSkippedAndNamed_data()
+    {
+        QTest::addColumn<QString>("fourth");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("changed");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("named");
+        const QString k1a = QStringLiteral("Callsign = 'K1A', ContactDate = '2024-05-01', ContactTime = '12:00', ");
+        const QString twin = k1a + "Band = '20m'";
+        const QString was =
+            QStringLiteral("- K1A 2024-05-01 12:00 20m FT8, which would repeat K1A 2024-05-01 12:00 ");
+        QTest::newRow("another contact's key, changed in the same run")
+            << k1a + "Band = '40M'" << kBand << "20m" << qint64(4)
+            << QStringList{"20m", "20m", "20m", "40M", "20m"}
+            << "- K1A 2024-05-01 12:00 40M FT8, which would repeat K1A 2024-05-01 12:00 20m FT8";
+        QTest::newRow("old twins, Mode") << twin << 1 << "FT4" << qint64(4)
+                                         << QStringList{"FT4", "FT4", "FT4", "FT8", "FT4"} << was + "20M FT4";
+        QTest::newRow("old twins, Band") << twin << kBand << "40M" << qint64(4)
+                                         << QStringList{"40M", "40M", "40M", "20m", "40M"} << was + "40M FT8";
+        QTest::newRow("old twins, My Park") << twin << 7 << "K-0001" << qint64(4)
+                                            << QStringList{"K-0001", "K-0001", "K-0001", "", "K-0001"}
+                                            << was + "20M FT8, My Park K-0001";
+        QTest::newRow("old twins, Their Park") << twin << 8 << "K-0002" << qint64(4)
+                                               << QStringList{"K-0002", "K-0002", "K-0002", "", "K-0002"}
+                                               << was + "20M FT8, Their Park K-0002";
+        QTest::newRow("old twins, the band's case only") << twin << kBand << "20M" << qint64(0)
+                                                         << QStringList{"20M", "20M", "20M", "20m", "20M"}
+                                                         << was + "20M FT8";
+    }
+    void refusedContactIsSkippedAndNamed()
+    {
+        QFETCH(QString, fourth);
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(qint64, changed);
+        QFETCH(QStringList, after);
+        QFETCH(QString, named);
+        OpenCommentsDb(fourth);
+        const bulkedit::Outcome outcome = bulkedit::Apply(*App().db(), field, kAll, "", value, false);
+        QCOMPARE(outcome.changed, changed);
+        QCOMPARE(bulkedit::RefusedText(outcome),
+                 "1 QSO was not changed, as it would then repeat a contact already in the log:\n" + named);
+        QStringList values;
+        SQLite::Statement q(*App().db(), ("SELECT " + std::string(bulkedit::kFields[field].column)
+                                          + " FROM Contacts ORDER BY PriKey"));
+        while (q.executeStep())
+            values << QString::fromUtf8(q.getColumn(0).getText());
+        QCOMPARE(values, after);
+        // The run is committed and the connection free for the next writer.
+        App().db()->exec("BEGIN TRANSACTION");
+        App().db()->exec("ROLLBACK");
+    }
+
+    // Many refusals: the first ten are named, then how many more.
+    void manyRefusalsNameTheFirstTen()
+    {
+        bulkedit::Outcome outcome;
+        for (int i = 0; i < 12; ++i)
+            outcome.refused << bulkedit::Refused{QStringLiteral("K%1A").arg(i), i % 2 ? QString() : "K0X"};
+        const QStringList lines = bulkedit::RefusedText(outcome).split(u'\n');
+        QCOMPARE(lines.size(), 12);
+        QCOMPARE(lines[0], QStringLiteral("12 QSOs were not changed, as each would then repeat a contact already "
+                                          "in the log:"));
+        QCOMPARE(lines[1], QStringLiteral("- K0A, which would repeat K0X"));
+        QCOMPARE(lines[2], QStringLiteral("- K1A"));
+        QCOMPARE(lines[10], QStringLiteral("- K9A"));
+        QCOMPARE(lines[11], QStringLiteral("- and 2 more"));
+        QCOMPARE(bulkedit::RefusedText({}), QString());
+    }
+
+    // Any other failure still undoes the whole run.
+    void otherFailureLeavesEveryRowUnchanged()
     {
         OpenCommentsDb();
-        // Same call, date and time as contact 1 once the bands agree.
-        App().db()->exec("UPDATE Contacts SET Callsign = 'K1A', ContactDate = '2024-05-01', "
-                         "ContactTime = '12:00', Band = '40M' WHERE PriKey = 4");
-        QVERIFY_THROWS_EXCEPTION(SQLite::Exception, bulkedit::Apply(*App().db(), kBand, kAll, "", "20m", false));
-        QStringList bands;
-        SQLite::Statement q(*App().db(), "SELECT Band FROM Contacts ORDER BY PriKey");
-        while (q.executeStep())
-            bands << QString::fromUtf8(q.getColumn(0).getText());
-        QCOMPARE(bands, (QStringList{"20M", "20M", "20M", "40M", "20M"}));
-        // The connection is usable again: the transaction was rolled back.
+        App().db()->exec("CREATE TRIGGER no_k1c BEFORE UPDATE OF Comment ON Contacts WHEN old.Callsign = 'K1C' "
+                         "BEGIN SELECT RAISE(ABORT, 'K1C is kept'); END");
+        QVERIFY_THROWS_EXCEPTION(SQLite::Exception, bulkedit::Apply(*App().db(), kComment, kAll, "", "x", false));
+        QCOMPARE(Comments(), (QStringList{"Hello", "HELLO", "<null>", "", "hello"}));
         App().db()->exec("BEGIN TRANSACTION");
         App().db()->exec("ROLLBACK");
     }
@@ -189,7 +265,10 @@ private slots:
         editor.txtCurrentValue->clear();
         editor.txtNewValue->setText("20M");
         editor.btnApply->click();
-        QVERIFY(seam.lastMessage().startsWith("Bulk edit failed.\n\nUNIQUE constraint failed"));
+        QCOMPARE(seam.lastMessage(),
+                 "Bulk edit failed.\n\n" + QString(ContactsSchema::kDuplicateRefusal)
+                     + "\n\n1 QSO was not changed, as it would then repeat a contact already in the log:\n"
+                       "- K1A 2024-05-01 12:00 40M FT8, which would repeat K1A 2024-05-01 12:00 20M FT8");
         QVERIFY(editor.isVisible());
         QCOMPARE(Comments(), (QStringList{"Hello", "HELLO", "<null>", "", "hello"}));
     }
