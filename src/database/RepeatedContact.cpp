@@ -19,13 +19,26 @@ Key ReadKey(SQLite::Statement& q)
             Text(q.getColumn(4)), Text(q.getColumn(5)), Text(q.getColumn(6))};
 }
 
+// Equal as SQLite's NOCASE compares, the rule's triggers' own: ASCII
+// letters without case, every other character exactly.
+bool SameNoCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + ('a' - 'A')) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SameContact(const Key& a, const Key& b)
 {
-    return a.call == b.call && a.date == b.date && a.time == b.time
-           && a.band.compare(b.band, Qt::CaseInsensitive) == 0 && a.mode.compare(b.mode, Qt::CaseInsensitive) == 0
-           && a.myPark == b.myPark && a.theirPark == b.theirPark;
+    return a.call == b.call && a.date == b.date && a.time == b.time && SameNoCase(a.band, b.band)
+           && SameNoCase(a.mode, b.mode) && a.myPark == b.myPark && a.theirPark == b.theirPark;
 }
 
 std::optional<Key> StoredKey(SQLite::Database& db, qint64 priKey)

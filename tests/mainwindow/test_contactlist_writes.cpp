@@ -645,6 +645,19 @@ const QList<Path> kSlicedPaths = {
     {"exclude with a text", "ft8", true, 0, false, Way::Streamed},
 };
 
+// Rows of these filters counted in slices, each with each of `cases` (the
+// int column `column`), named "filter: case".
+void AddSlicedRows(const QList<int>& paths, const char* column, const QStringList& cases)
+{
+    QTest::addColumn<int>("path");
+    QTest::addColumn<int>(column);
+    for (const int p : paths) {
+        for (int c = 0; c < cases.size(); ++c)
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kSlicedPaths[p].name), cases[c])))
+                << p << c;
+    }
+}
+
 // The row's filter counted in slices, over a fresh copy of the large log;
 // none when the copy could not be made.
 std::unique_ptr<Run> SlicedRun(const std::function<void(Window1&)>& beforeSearch)
@@ -908,16 +921,9 @@ private Q_SLOTS:
     // the first slices found and the keys of a select-all are the scan's.
     void reloadsDuringACount_data()
     {
-        QTest::addColumn<int>("path");
-        QTest::addColumn<int>("reload");
-        const char* const reloads[] = {"Enter in the search box", "another header and back", "settings saved",
-                                       "an import that adds nothing"};
-        for (int p = 0; p < kSlicedPaths.size(); ++p) {
-            for (int r = 0; r < int(std::size(reloads)); ++r)
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kSlicedPaths[p].name),
-                                                                        QLatin1String(reloads[r]))))
-                    << p << r;
-        }
+        AddSlicedRows({0, 1, 2, 3, 4, 5}, "reload",
+                      {"Enter in the search box", "another header and back", "settings saved",
+                       "an import that adds nothing"});
     }
 
     void reloadsDuringACount()
@@ -1022,16 +1028,9 @@ private Q_SLOTS:
     // the list counts anew: every read still equals the scan.
     void heldMatchesWhenTheChangeLogCannotTell_data()
     {
-        QTest::addColumn<int>("path");
-        QTest::addColumn<int>("how");
-        const char* const hows[] = {"more writes than it looks at", "an entry missing",
-                                    "read in a transaction rolled back", "no change log"};
-        for (const int p : {0, 5}) {
-            for (int h = 0; h < int(std::size(hows)); ++h)
-                QTest::newRow(qPrintable(
-                    QStringLiteral("%1: %2").arg(QLatin1String(kSlicedPaths[p].name), QLatin1String(hows[h]))))
-                    << p << h;
-        }
+        AddSlicedRows({0, 5}, "how",
+                      {"more writes than it looks at", "an entry missing", "read in a transaction rolled back",
+                       "no change log"});
     }
 
     void heldMatchesWhenTheChangeLogCannotTell()

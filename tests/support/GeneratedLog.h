@@ -89,7 +89,7 @@ inline QString OpenGeneratedLogCopy(qint64 count)
 // database, generating the cache first when there is none.
 inline QString OpenCachedLog(qint64 count)
 {
-    const QString cache = QDir::temp().filePath(QStringLiteral("orvandel-bench-contacts-%1-v2.sqlite").arg(count));
+    const QString cache = QDir::temp().filePath(QStringLiteral("orvandel-bench-contacts-%1-v3.sqlite").arg(count));
     if (!QFileInfo::exists(cache)) {
         QElapsedTimer made;
         made.start();
