@@ -7,7 +7,8 @@
 //   build/bench/bench_contactlist --contacts 1000000
 // "--only list", "--only far" or "--only intake" runs one of the parts
 // ("far": the far moves in every kind of search, settled and as the first
-// read after a write; "--first-reads" adds the search's own first read).
+// read after a write; "--first-reads" adds the search's own first read;
+// "--search FT8" measures that search's moves alone).
 // The far moves' limits hold at a million contacts and grow with the log
 // beyond it:
 //   build/bench/bench_contactlist --contacts 3000000 --only far
@@ -217,7 +218,7 @@ void ReadPositionSample(Window1& w)
 // contacts. The first two searches are also timed as the search's first read
 // (it counts first); the others count row by row for seconds, which
 // "--first-reads" times once each, without a limit.
-void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstReads)
+void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstReads, const QByteArray& only)
 {
     SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
     other.setBusyTimeout(10000);
@@ -246,6 +247,8 @@ void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstRe
                           {"two characters", "1b", false, 1, false, false},
                           {"almost every contact", "fn3", false, 4, true, false}};
     for (const Case& c : cases) {
+        if (!only.isEmpty() && only != c.text)
+            continue;
         const QString text = QString::fromLatin1(c.text);
         w.mIgnoreExcludeChange = true;
         w.chkExclude->setChecked(c.exclude);
@@ -494,7 +497,7 @@ int main(int argc, char** argv)
         w.ReloadContacts();
     }
     if (only.isEmpty() || only == "far")
-        MeasureFarMoves(w, file, total, firstReads);
+        MeasureFarMoves(w, file, total, firstReads, ArgText(argc, argv, "--search"));
     if (only.isEmpty() || only == "intake")
         MeasureIntake(w);
 
