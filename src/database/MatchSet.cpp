@@ -6,6 +6,7 @@
 #include <QScopedValueRollback>
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <sqlite3.h>
 
@@ -87,7 +88,7 @@ std::vector<qint64> KeySet::keys() const
     all.reserve(size_t(mSize));
     for (size_t word = 0; word < mBits.size(); ++word) {
         for (uint64_t bits = mBits[word]; bits != 0; bits &= bits - 1)
-            all.push_back(qint64(uint64_t(mFirst) + word * 64 + uint64_t(__builtin_ctzll(bits))));
+            all.push_back(qint64(uint64_t(mFirst) + word * 64 + uint64_t(std::countr_zero(bits))));
     }
     return all;
 }

@@ -297,10 +297,9 @@ void Window1::RefreshContactsScrollBar()
         return;
     }
     // Reloaded after a write (an import, a logger, WSJT-X intake, an editor),
-    // the same list keeps its last known total in the bar and the status
-    // line while it is counted again.
-    // The same list keeps what it knows of its matches: it is brought up to
-    // date (or counted anew) as a read after a write would.
+    // the same list keeps what it knows of its matches, brought up to date
+    // as a read after a write would; counted again, it keeps its last known
+    // total in the bar and the status line meanwhile.
     const bool sameList = mListStamp.generation == App().dbGeneration()
                           && mBuiltFilter.exclude == chkExclude->isChecked() && mBuiltFilter.text == mSearchText;
     if (!sameList)

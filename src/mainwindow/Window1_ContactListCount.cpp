@@ -60,8 +60,6 @@ void Window1::BuildFilterOf(bool exclude, const QString& searchText)
         return listindexes::TermsWithPrefix(*db, prefix, kShortRunRowCap);
     });
     mBuiltFilterStamp = db ? dbstamp::Of(*db) : dbstamp::WriteStamp();
-    mListStamp = mBuiltFilterStamp;
-    mListChanges = db ? changelog::Position(*db) : std::nullopt;
     mFilter = mBuiltFilter;
     mWhereClause = mBuiltFilter.where;
     mWhereArgs = mBuiltFilter.args;
@@ -97,15 +95,15 @@ void Window1::CountFilteredContacts(bool recount)
     mMatchesHeld = false;
     mFarMatchPlaces.clear();
     SQLite::Database& db = *App().db();
-    // The search index's terms of a short text are those the log held when
-    // the filter was built: a contact written since may hold new ones.
-    if (dbstamp::Of(db) != mBuiltFilterStamp)
-        BuildFilterOf(mBuiltFilter.exclude, mBuiltFilter.text);
     // Whatever is read below describes the log as it is now (the stamp
     // taken before the change log's position: a write in between is then
     // looked at again, never missed).
     mListStamp = dbstamp::Of(db);
     mListChanges = changelog::Position(db);
+    // The search index's terms of a short text are those the log held when
+    // the filter was built: a contact written since may hold new ones.
+    if (mListStamp != mBuiltFilterStamp)
+        BuildFilterOf(mBuiltFilter.exclude, mBuiltFilter.text);
     mFilter = mBuiltFilter;
     const bool flagCounts = listindexes::HasFlagCounts(db);
     mTableRows = CountOf(db, ContactListQuery::TableCountSql(flagCounts), {});
