@@ -1,0 +1,267 @@
+// A count in slices and the writes and reloads that meet it: a write
+// while it counts, a stream of writes, a recount after deletions, a reload
+// of the same list, a contact located past the count so far. Whatever the
+// count found stands or goes on; once it ends every read equals a plain
+// scan of the log.
+#include "ListWritesFixture.h"
+#include "TestMain.h"
+
+using namespace listwrites;
+
+class TestContactListRecount : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A write while the count runs in slices, the count then left to end
+    // between events with no read of the list: it counts once more and
+    // ends with the scan's total.
+    void writeWhileCounting_data()
+    {
+        AddRows(kSlicedPaths, {Write::InsertMatching, Write::EditSearchedColumn, Write::Delete});
+    }
+
+    void writeWhileCounting()
+    {
+        const auto run = SlicedRun([](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        QVERIFY(run);
+        Window1& w = run->w;
+        QVERIFY(w.mCountPending);
+        if (run->s.path.way != Way::Any)
+            QCOMPARE(WayOf(w), run->s.path.way);
+        // All but the last slice counted: the write falls among the keys counted.
+        for (int i = 0; i < 1000 && w.mCountPending && w.mCount.countedThrough + w.mCountSliceKeys < w.mCount.end; ++i)
+            w.tmrListCount_Action();
+        QVERIFY(w.mCountPending);
+        run->s.writeOnce();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectCounted(w, run->s.expected());
+    }
+
+    // A contact written at every tick of the count, the list idle or moved
+    // after each write: the count runs to its end and brings what it found
+    // up to date from the change log, the total known never falls back
+    // meanwhile, and the first read after the last write shows the scan's
+    // total. Ticks are run here one by one, a write before each.
+    void countDuringAStreamOfWrites_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("common text") << 0 << false;
+        QTest::newRow("common text, moved") << 0 << true;
+        QTest::newRow("one character, moved") << 2 << true;
+        QTest::newRow("exclude with a text") << 5 << false;
+    }
+
+    void countDuringAStreamOfWrites()
+    {
+        QFETCH(int, path);
+        QFETCH(bool, moves);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        Run run(kSlicedPaths[path], Write::InsertMatching, true, file,
+                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QVERIFY(w.mCountPending);
+        const qint64 slices = (w.mCount.end - w.mCount.countedThrough + kTestSliceKeys - 1) / kTestSliceKeys;
+        const qsizetype before = run.s.expected().size();
+        for (qint64 i = 0; i < 3 * slices; ++i) {
+            run.s.writeOnce();
+            if (moves) {
+                const qint64 row = i % 2 ? 150 : 0;
+                w.JumpToTopRow(row);
+                ExpectShownFrom(w, run.s.expected(), row, "JumpToTopRow", false);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            w.tmrListCount_Action();
+            if (i < slices)
+                continue;
+            QVERIFY2(w.mTotalRows >= before,
+                     qPrintable(QStringLiteral("tick %1: %2 contacts known, %3 before the writes")
+                                    .arg(i)
+                                    .arg(w.mTotalRows)
+                                    .arg(before)));
+            QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, w.mTotalRows - w.VisibleRowCount())));
+        }
+        qint64 ticks = 0;
+        for (; w.mCountPending && ticks <= 2 * (slices + 1); ++ticks)
+            w.tmrListCount_Action();
+        QVERIFY2(!w.mCountPending, "still counting two counts after the last write");
+        QVERIFY(w.mMatchesHeld);
+        w.JumpToTopRow(0);
+        QVERIFY(!w.mCountPending);
+        ExpectCounted(w, run.s.expected());
+    }
+
+    // A tenth of the matches deleted through another connection, then the
+    // list moved or reloaded while it counts again: the bar keeps the range
+    // and "Records:" the total known before (past the new end there are no
+    // rows to show); once the count has ended the list shows the end it
+    // found from its top row, with no blank rows below, and the bar there.
+    // A far move during a count that reads the search index's keys waits
+    // for it instead, and lands on the end the count found at once.
+    void recountAfterDeletions_data()
+    {
+        QTest::addColumn<int>("move");
+        QTest::addColumn<int>("path");
+        QTest::newRow("bar past the new end") << 0 << 2;
+        QTest::newRow("bar onto the new last page") << 1 << 2;
+        QTest::newRow("JumpToTopRow onto the new last page") << 2 << 2;
+        QTest::newRow("reload after the write") << 3 << 2;
+        QTest::newRow("reload after the write, an exact text") << 3 << 0;
+        QTest::newRow("JumpToTopRow onto the new last page, waiting for the count") << 2 << 0;
+    }
+
+    void recountAfterDeletions()
+    {
+        QFETCH(int, move);
+        QFETCH(int, path);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        const Path& p = kSlicedPaths[path];
+        Run run(p, Write::Delete, true, file, {});
+        Window1& w = run.w;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        const int barMax = w.sbContacts->maximum();
+        const qint64 before = w.mTotalRows;
+        run.other->exec("DELETE FROM Contacts WHERE PriKey % 10 = 0");
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        QVERIFY(expected.size() < before);
+        const qint64 lastTop = qMax<qint64>(0, expected.size() - w.VisibleRowCount());
+        // A top row whose screen reaches past the new end.
+        const qint64 onLastPage = expected.size() - 5;
+        QVERIFY(onLastPage > lastTop && onLastPage / w.mPageSize * w.mPageSize + w.mPageSize < before);
+        switch (move) {
+        case 0: w.sbContacts->setValue(barMax); break;
+        case 1: w.sbContacts->setValue(int(onLastPage)); break;
+        case 2: w.JumpToTopRow(onLastPage); break;
+        default: w.ReloadContacts(); break;
+        }
+        if (move != 3 && path == 0) {
+            QVERIFY(!w.mCountPending);
+            ExpectShownFrom(w, expected, lastTop, "the end", false);
+            return;
+        }
+        QVERIFY(w.mCountPending);
+        QCOMPARE(w.sbContacts->maximum(), barMax);
+        QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(before)),
+                 qPrintable(listtest::StatusLine(w)));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectShownFrom(w, expected, move == 3 ? 0 : lastTop, "the end", false);
+        if (QTest::currentTestFailed())
+            return;
+        ExpectCounted(w, expected);
+    }
+
+    // A reload of the same list while its count runs in slices, with
+    // nothing written: Enter in the search box, a click on another column's
+    // header and back, the settings saved, an ADIF file imported that adds
+    // nothing. The count goes on with the matches it had found: once it has
+    // ended, the count, "Records:", page 0, a far page, a located contact
+    // the first slices found and the keys of a select-all are the scan's.
+    void reloadsDuringACount_data()
+    {
+        AddSlicedRows({0, 1, 2, 3, 4, 5}, "reload",
+                      {"Enter in the search box", "another header and back", "settings saved",
+                       "an import that adds nothing"});
+    }
+
+    void reloadsDuringACount()
+    {
+        QFETCH(int, path);
+        QFETCH(int, reload);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        const Path& p = kSlicedPaths[path];
+        // A file whose contact the log holds already.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString adi = folder.filePath(QStringLiteral("again.adi"));
+        if (reload == 3) {
+            QFile out(adi);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("<CALL:6>ZZ9IMP <QSO_DATE:8>20300101 <TIME_ON:4>1200 <BAND:3>20m <MODE:3>FT8 "
+                      "<COMMENT:8>ft8 20m q <EOR>\n");
+            out.close();
+            ImportFile(listtest::OpenWindow(), adi);
+            QCOMPARE(Window1::instance().mImpInserted, 1);
+        }
+        Run run(p, Write::InsertMatching, false, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        w.mInStartup = false;
+        QVERIFY(w.mCountPending);
+        for (int i = 0; i < 3 && w.mCountPending; ++i)
+            w.tmrListCount_Action();
+        QVERIFY2(w.mCountPending && w.mCount.found() > 0, "the fixture's count found nothing in its first slices");
+        const QList<qint64> expected = run.s.expected();
+        const qint64 foundBefore = w.mCount.found();
+        switch (reload) {
+        case 0:
+            w.sfSearch->setText(p.text);
+            w.sfSearch_Pressed();
+            break;
+        case 1:
+            QVERIFY(w.lbContacts_HeaderPressed(p.column == 1 ? 2 : 1));
+            QVERIFY(w.lbContacts_HeaderPressed(p.column));
+            if (!p.ascending)
+                QVERIFY(w.lbContacts_HeaderPressed(p.column));
+            QCOMPARE(w.mSortAsc, p.ascending);
+            break;
+        case 2:
+            // What saving the settings does to the list.
+            modSettings::Exclude = p.exclude;
+            w.ApplySettingsToUI();
+            w.ResetAndLoadFirstPage();
+            break;
+        default:
+            // The file imported once before the search was entered.
+            ImportFile(w, adi);
+            QCOMPARE(w.mImpInserted, 0);
+            break;
+        }
+        // Another header may count another way; the same plan goes on.
+        if (reload != 1)
+            QVERIFY2(w.mCountPending && w.mCount.found() >= foundBefore,
+                     qPrintable(QStringLiteral("the count started over: %1 found, %2 before the reload")
+                                    .arg(w.mCount.found())
+                                    .arg(foundBefore)));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        QCOMPARE(run.s.expected(), expected);
+        ExpectCounted(w, expected);
+        w.LoadContactPagePreservingSelection(0);
+        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
+        const qsizetype firstFound = expected.indexOf(*std::min_element(expected.cbegin(), expected.cend()));
+        HoldNoRows(w);
+        ExpectLocated(w, expected, firstFound);
+        w.SelectAllGridRows();
+        QCOMPARE(w.SelectedPriKeys(), expected);
+    }
+
+    // A contact located far past the count so far of a count that tests
+    // each contact: the list shows it, and the bar spans it and stands at
+    // the list's top row.
+    void locateDuringACount()
+    {
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        Run run(kSlicedPaths[2], Write::InsertMatching, false, file,
+                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QVERIFY(w.mCountPending);
+        w.tmrListCount_Action();
+        QVERIFY(w.mCountPending);
+        const QList<qint64> expected = run.s.expected();
+        const qsizetype place = expected.size() * 3 / 4;
+        QVERIFY2(place > w.mTotalRows + w.mPageSize, "the fixture's count is past the place already");
+        QVERIFY(w.LoadPageContainingPK(expected[place]));
+        QVERIFY(w.mCountPending);
+        const qint64 top = w.mHeldStart + w.lbContacts->scrollPosition();
+        QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), place);
+        QVERIFY(w.mTotalRows >= w.mHeldStart + w.lbContacts->rowCount());
+        QCOMPARE(w.sbContacts->maximum(), int(w.mTotalRows - w.VisibleRowCount()));
+        QCOMPARE(w.sbContacts->value(), int(top));
+    }
+};
+
+ORV_TEST_MAIN(TestContactListRecount)
+#include "test_contactlist_recount.moc"
