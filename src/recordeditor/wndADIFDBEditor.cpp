@@ -266,7 +266,7 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
                 return false;
             }
             kept = *stored;
-            keepKey = KeepStoredKeyOfOldTwin(formKey());
+            keepKey = KeepStoredKeyAsFound(formKey());
         }
         const ContactValues values{txtCallsign->text(), txtContactDate->text(), txtContactTime->text(),
                                    cbBand->currentText(), cbMode->currentText(), myCall,
@@ -297,18 +297,19 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
     return true;
 }
 
-bool wndADIFDBEditor::KeepStoredKeyOfOldTwin(const duplicaterule::Key& formKey)
+bool wndADIFDBEditor::KeepStoredKeyAsFound(const duplicaterule::Key& formKey)
 {
-    // A log stored before this version, or by another program, may hold
-    // contacts that the save's upper-casing (and empty text for NULL) would
-    // make exact repeats of each other: "20m ft8" beside "20M FT8", a call
-    // or a park in another letter case, NULL parks beside empty ones. While
-    // the edit leaves the key as the operator found it, and the upper-cased
-    // key would repeat another contact, the key stays as stored (and the
-    // fields show it so). A key the operator changed is written upper-cased.
+    // While the edit leaves the key as the operator found it, the key stays
+    // as stored (and the fields show it so): a log stored before this
+    // version, or by another program, may hold contacts that the save's
+    // upper-casing (and empty text for NULL) would change, or make exact
+    // repeats of each other ("20m ft8" beside "20M FT8", a call or a park in
+    // another letter case, NULL parks beside empty ones). A key the
+    // operator changed is a contact of its own: written upper-cased, with
+    // empty text for NULL, so the duplicate rule sees it whole.
     SQLite::Database* db = App().db();
     const std::optional<duplicaterule::Key> stored = db ? duplicaterule::StoredKey(*db, mCurrentPK) : std::nullopt;
-    if (!stored || !KeyAsFound(*stored, formKey) || !duplicaterule::RepeatedContact(*db, formKey, mCurrentPK))
+    if (!stored || !KeyAsFound(*stored, formKey))
         return false;
     FlagScope loading(mLoading); // only letter case and blanks change: no handler has anything to do
     txtCallsign->setText(stored->call);

@@ -229,10 +229,10 @@ private Q_SLOTS:
     // A log stored before this version, or by another program, holding old
     // pairs that the save's upper-casing (and empty text for NULL) would make
     // exact repeats of each other, beside K1AB (key 1), with the rule in
-    // place. A save that leaves the key as the operator found it keeps the
-    // stored forms where the upper-cased key would repeat another contact; a
-    // key the operator changed is upper-cased, and refused as a repeat with
-    // the stored contact named. Keys:
+    // place. A save that leaves the key as the operator found it keeps its
+    // stored form (upper-cased, some would repeat another contact); a key
+    // the operator changed is upper-cased, and refused as a repeat with the
+    // stored contact named. Keys:
     //  2, 3   W1TWN 2024-05-06 12:00  20M FT8 / 20m ft8
     //  4      W4TWN 2024-03-03 13:00  20M CW (the call's contact an hour before)
     //  5, 6   W3TWN 14:00 20M CW, Their Park K-1234 / k-1234
@@ -285,9 +285,9 @@ private Q_SLOTS:
         QTest::newRow("the call's case twin, call changed: upper-cased")
             << qint64(10) << QStringList{"txtCallsign=w4twz"} << "Record updated."
             << QStringList{"W4TWZ", "20M", "CW", "", "", "59", ""};
-        QTest::newRow("a lower-case call repeating no contact: upper-cased")
+        QTest::newRow("a lower-case call repeating no contact, RST Sent only: kept as stored")
             << qint64(15) << QStringList{"txtRSTSent=57"} << "Record updated."
-            << QStringList{"W4TWN", "20M", "CW", "", "", "57", ""};
+            << QStringList{"w4twn", "20M", "CW", "", "", "57", ""};
         QTest::newRow("a lower-case call changed onto a contact: refused, naming it at its time")
             << qint64(16) << QStringList{"txtCallsign=w4twn"} << refused + "W4TWN 2024-03-03 14:00 20M CW."
             << QStringList{"k4abc", "20M", "CW", "", "", "59", "<null>"};
