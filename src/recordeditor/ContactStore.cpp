@@ -39,6 +39,15 @@ void BindValues(SQLite::Statement& s, const ContactValues& v)
         s.bind(++i, t->toStdString());
 }
 
+// The values outside the duplicate rule's key, in UpdateKeepingKey's order.
+void BindValuesBesideKey(SQLite::Statement& s, const ContactValues& v)
+{
+    int i = 0;
+    for (const QString* t : {&v.myCall, &v.flags, &v.rstSent, &v.frequency, &v.power, &v.rstRcvd, &v.comment,
+                             &v.yourGrid, &v.theirGrid, &v.cardFile, &v.cardTimestamp, &v.satName})
+        s.bind(++i, t->toStdString());
+}
+
 } // namespace
 
 std::optional<QHash<QString, QString>> ReadRow(qint64 priKey)
@@ -87,6 +96,18 @@ void Update(qint64 priKey, const ContactValues& values)
     dbwrite::Scope scope(Db());
     BindValues(s, values);
     s.bind(20, static_cast<int64_t>(priKey));
+    s.exec();
+    scope.commit();
+}
+
+void UpdateKeepingKey(qint64 priKey, const ContactValues& values)
+{
+    SQLite::Statement s(Db(), "UPDATE Contacts SET My_Call=?, QSOFlags=?, RST_Sent=?, fldFrequency=?, "
+                              "fldPower=?, RST_Rcvd=?, Comment=?, YOUR_GRID=?, THEIR_GRID=?, "
+                              "LastCardSentFile=?, LastCardSentTimestamp=?, SAT_NAME=? WHERE PriKey=?");
+    dbwrite::Scope scope(Db());
+    BindValuesBesideKey(s, values);
+    s.bind(13, static_cast<int64_t>(priKey));
     s.exec();
     scope.commit();
 }

@@ -25,6 +25,9 @@ std::optional<QString> ReadFlags(qint64 priKey);
 // Inserts and returns the new key.
 qint64 Insert(const ContactValues& values);
 void Update(qint64 priKey, const ContactValues& values);
+// As Update, but the duplicate rule's seven columns stay as stored (a NULL
+// too); the values' own call, date, time, band, mode and parks are not used.
+void UpdateKeepingKey(qint64 priKey, const ContactValues& values);
 void Delete(qint64 priKey);
 
 // Keys in ascending order; 0 when there is none.

@@ -1,6 +1,7 @@
 #include "recordeditor/EditorRules.h"
 
 #include "adif/AdifText.h"
+#include "database/RepeatedContact.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -78,6 +79,15 @@ QString MergeFlags(const QString& code, const QString& storedFlags)
 }
 
 QString UppercaseAndTrim(const QString& text) { return text.trimmed().toUpper(); }
+
+bool KeyAsFound(const duplicaterule::Key& stored, const duplicaterule::Key& form)
+{
+    const duplicaterule::Key asSaved{UppercaseAndTrim(stored.call),  UppercaseAndTrim(stored.date),
+                                     UppercaseAndTrim(stored.time),  UppercaseAndTrim(stored.band),
+                                     UppercaseAndTrim(stored.mode),  UppercaseAndTrim(stored.myPark),
+                                     UppercaseAndTrim(stored.theirPark)};
+    return duplicaterule::SameContact(asSaved, form);
+}
 
 bool IsValidDateISO(const QString& text)
 {

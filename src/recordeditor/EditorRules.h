@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace duplicaterule {
+struct Key;
+}
+
 namespace recordeditor {
 
 // The 19 stored values of the form, in the order of the state text.
@@ -44,6 +48,10 @@ bool IsStatusCode(const QString& code);
 QString MergeFlags(const QString& code, const QString& storedFlags);
 
 QString UppercaseAndTrim(const QString& text);
+// Whether the form's key is the stored contact's key as the operator found
+// it: the stored key, trimmed and upper-cased as the save writes it (a NULL
+// as empty text), is the same contact under the duplicate rule.
+bool KeyAsFound(const duplicaterule::Key& stored, const duplicaterule::Key& form);
 // Empty, or dddd-dd-dd naming a real date from 1900 on.
 bool IsValidDateISO(const QString& text);
 // Empty, or dd:dd from 00:00 to 23:59.

@@ -258,6 +258,7 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
     };
     try {
         QString kept;
+        bool keepKey = false;
         if (update) {
             const std::optional<QString> stored = Store::ReadFlags(mCurrentPK);
             if (!stored) {
@@ -265,7 +266,7 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
                 return false;
             }
             kept = *stored;
-            KeepStoredCaseOfSameContact(formKey());
+            keepKey = KeepStoredKeyAsFound(formKey());
         }
         const ContactValues values{txtCallsign->text(), txtContactDate->text(), txtContactTime->text(),
                                    cbBand->currentText(), cbMode->currentText(), myCall,
@@ -275,7 +276,9 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
                                    txtYourGrid->text(), txtTheirGrid->text(),
                                    txtLastCardSentFile->text().trimmed(),
                                    txtLastCardSentTimestamp->text().trimmed(), txtSATName->text()};
-        if (update) {
+        if (keepKey) {
+            Store::UpdateKeepingKey(mCurrentPK, values);
+        } else if (update) {
             Store::Update(mCurrentPK, values);
         } else {
             mCurrentPK = Store::Insert(values);
@@ -294,19 +297,29 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
     return true;
 }
 
-void wndADIFDBEditor::KeepStoredCaseOfSameContact(const duplicaterule::Key& formKey)
+bool wndADIFDBEditor::KeepStoredKeyAsFound(const duplicaterule::Key& formKey)
 {
-    // A log may hold old twins that differ only in the letter case of band
-    // and mode: upper-cased, the lower-case one would repeat its twin
-    // exactly. While the edit leaves the contact the same one, band and
-    // mode stay as stored (and the fields show them so).
+    // While the edit leaves the key as the operator found it, the key stays
+    // as stored (and the fields show it so): a log stored before this
+    // version, or by another program, may hold contacts that the save's
+    // upper-casing (and empty text for NULL) would change, or make exact
+    // repeats of each other ("20m ft8" beside "20M FT8", a call or a park in
+    // another letter case, NULL parks beside empty ones). A key the
+    // operator changed is a contact of its own: written upper-cased, with
+    // empty text for NULL, so the duplicate rule sees it whole.
     SQLite::Database* db = App().db();
     const std::optional<duplicaterule::Key> stored = db ? duplicaterule::StoredKey(*db, mCurrentPK) : std::nullopt;
-    if (!stored || !duplicaterule::SameContact(*stored, formKey))
-        return;
-    FlagScope loading(mLoading); // only the letter case changes: no handler has anything to do
+    if (!stored || !KeyAsFound(*stored, formKey))
+        return false;
+    FlagScope loading(mLoading); // only letter case and blanks change: no handler has anything to do
+    txtCallsign->setText(stored->call);
+    txtContactDate->setText(stored->date);
+    txtContactTime->setText(stored->time);
     cbBand->setEditText(stored->band);
     cbMode->setEditText(stored->mode);
+    txtYourPark->setText(stored->myPark);
+    txtTheirPark->setText(stored->theirPark);
+    return true;
 }
 
 bool wndADIFDBEditor::SaveCurrentWithParkExpansion()

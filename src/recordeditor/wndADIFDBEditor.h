@@ -124,7 +124,7 @@ private:
     void Event_Opening();
     void TakeSnapshot();
     void Report(const QString& text, QString* failure);
-    void KeepStoredCaseOfSameContact(const duplicaterule::Key& formKey);
+    bool KeepStoredKeyAsFound(const duplicaterule::Key& formKey);
     bool SaveFromQuestion();
 
     recordeditor::EditorForm mOriginalForm;

@@ -24,7 +24,6 @@
 #include "pota/wndPOTALogger.h"
 #include "recordeditor/wndADIFDBEditor.h"
 #include "stationlinks/modFLRig.h"
-#include "status/BulkEdit.h"
 #include "status/wndEditSelectedQSOs.h"
 
 #include <QComboBox>
@@ -58,30 +57,6 @@ QList<QStringList> Rows()
         rows << row;
     }
     return rows;
-}
-
-// Each contact's key columns that an edit may change, and its RST sent.
-QStringList KeyView()
-{
-    QStringList out;
-    SQLite::Statement q(*App().db(), "SELECT Band, Mode, My_Sig_Info, Sig_Info, RST_Sent FROM Contacts "
-                                     "ORDER BY PriKey");
-    while (q.executeStep()) {
-        QStringList row;
-        for (int i = 0; i < q.getColumnCount(); ++i)
-            row << QString::fromUtf8(q.getColumn(i).getText());
-        out << row.join(u'|');
-    }
-    return out;
-}
-
-// The bulk editor's field of that text.
-int BulkField(const QString& text)
-{
-    for (int i = 0; i < bulkedit::kFieldCount; ++i)
-        if (text == QLatin1String(bulkedit::kFields[i].text))
-            return i;
-    return -1;
 }
 
 // A contact as a writer stores it; every text column but these is empty.
@@ -574,7 +549,10 @@ private Q_SLOTS:
 
     // An update is looked at only when it changes the folded key. Key 1 and
     // key 2 are old twins, key 3 another contact at the same time, keys 4
-    // and 5 the pair's contact in another case with a park of one side.
+    // and 5 the pair's contact in another case with a park of one side; the
+    // rule compares call and parks exactly, and a NULL repeats nothing: key
+    // 6 is key 1's call in lower case, key 7 key 5 with its park in lower
+    // case, key 8 key 3 with NULL parks.
     void editsOfTwinsAndTheirKeys_data()
     {
         QTest::addColumn<QString>("set");
@@ -597,6 +575,12 @@ private Q_SLOTS:
         QTest::newRow("My Park cleared onto the pair, folded") << "My_Sig_Info = ''" << qint64(4) << true;
         QTest::newRow("Their Park cleared onto the pair, folded") << "Sig_Info = ''" << qint64(5) << true;
         QTest::newRow("My Park changed, no twin") << "My_Sig_Info = 'K-0003'" << qint64(4) << false;
+        QTest::newRow("the call's case twin, other column") << "RST_Sent = '57'" << qint64(6) << false;
+        QTest::newRow("the call's case twin to its twin's call") << "Callsign = 'K1ABC'" << qint64(6) << true;
+        QTest::newRow("the park's case twin to its twin's park") << "Sig_Info = 'K-0002'" << qint64(7) << true;
+        QTest::newRow("NULL parks, band's case changed") << "Band = '40M'" << qint64(8) << false;
+        QTest::newRow("NULL parks made empty onto the other contact, folded")
+            << "My_Sig_Info = '', Sig_Info = ''" << qint64(8) << true;
         QTest::newRow("every contact, the mode's case only") << "Mode = lower(Mode)" << qint64(0) << false;
     }
     void editsOfTwinsAndTheirKeys()
@@ -612,7 +596,10 @@ private Q_SLOTS:
                          "('K1ABC', '2024-01-01', '12:00', '20m', 'SSB', '', '', 'N0CALL'), "
                          "('K9XYZ', '2024-01-01', '12:00', '40M', 'SSB', '', '', 'N0CALL'), "
                          "('K1ABC', '2024-01-01', '12:00', '20m', 'ssb', 'K-0001', '', 'N0CALL'), "
-                         "('K1ABC', '2024-01-01', '12:00', '20m', 'ssb', '', 'K-0002', 'N0CALL')");
+                         "('K1ABC', '2024-01-01', '12:00', '20m', 'ssb', '', 'K-0002', 'N0CALL'), "
+                         "('k1abc', '2024-01-01', '12:00', '20M', 'SSB', '', '', 'N0CALL'), "
+                         "('K1ABC', '2024-01-01', '12:00', '20m', 'ssb', '', 'k-0002', 'N0CALL'), "
+                         "('K9XYZ', '2024-01-01', '12:00', '40m', 'SSB', NULL, NULL, 'N0CALL')");
         modDBTools::ApplyLiveConnectionSettings(); // the twins are old ones now
         QVERIFY(RuleInPlace(*App().db()));
         const QList<QStringList> before = Rows();
@@ -632,98 +619,7 @@ private Q_SLOTS:
         if (refused)
             QCOMPARE(Rows(), before);
         else
-            QCOMPARE(changed, key > 0 ? 1 : 5);
-    }
-
-    // A log holds an old twin pair, W1TWN 20M FT8 (key 1) and 20m FT8 (key
-    // 2), beside K1OTH 20M FT8 (key 3), all at one time. Both twins stay
-    // editable: the bulk edit changes every contact but the one its rule
-    // refuses, and names that one with the stored contact it would repeat;
-    // the record editor keeps the stored letter case of an unchanged key,
-    // and names the stored contact a changed key repeats.
-    void oldTwinPairStaysEditable_data()
-    {
-        QTest::addColumn<QString>("writer");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QList<qint64>>("keys");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("after");
-        const QString notChanged = QStringLiteral("1 QSO was not changed, as it would then repeat a contact already "
-                                                  "in the log:\n- W1TWN 2024-05-06 10:00 20m FT8, which would "
-                                                  "repeat W1TWN 2024-05-06 10:00 ");
-        const QString twoOfThree = QStringLiteral("2 of 3 selected QSOs were updated successfully.\n\n") + notChanged;
-        const QList<qint64> all{1, 2, 3};
-        QTest::newRow("bulk edit, Mode") << "bulk edit" << "Mode" << "FT4" << all << twoOfThree + "20M FT4"
-                                         << QStringList{"20M|FT4|||59", "20m|FT8|||59", "20M|FT4|||59"};
-        QTest::newRow("bulk edit, Band") << "bulk edit" << "Band" << "40M" << all << twoOfThree + "40M FT8"
-                                         << QStringList{"40M|FT8|||59", "20m|FT8|||59", "40M|FT8|||59"};
-        QTest::newRow("bulk edit, My Park")
-            << "bulk edit" << "My Park" << "K-0001" << all << twoOfThree + "20M FT8, My Park K-0001"
-            << QStringList{"20M|FT8|K-0001||59", "20m|FT8|||59", "20M|FT8|K-0001||59"};
-        QTest::newRow("bulk edit, Their Park")
-            << "bulk edit" << "Their Park" << "K-0002" << all << twoOfThree + "20M FT8, Their Park K-0002"
-            << QStringList{"20M|FT8||K-0002|59", "20m|FT8|||59", "20M|FT8||K-0002|59"};
-        QTest::newRow("bulk edit, the lower twin's band upper-cased")
-            << "bulk edit" << "Band" << "20M" << QList<qint64>{2}
-            << QStringLiteral("Bulk edit failed.\n\n") + kUnique + "\n\n" + notChanged + "20M FT8"
-            << QStringList{"20M|FT8|||59", "20m|FT8|||59", "20M|FT8|||59"};
-        QTest::newRow("record editor, the lower twin's RST Sent")
-            << "record editor" << "RST Sent" << "57" << QList<qint64>{2} << "Record updated."
-            << QStringList{"20M|FT8|||59", "20m|FT8|||57", "20M|FT8|||59"};
-        QTest::newRow("record editor, the lower twin's band and mode retyped")
-            << "record editor" << "Band and Mode" << "20M" << QList<qint64>{2} << "Record updated."
-            << QStringList{"20M|FT8|||59", "20m|FT8|||59", "20M|FT8|||59"};
-        QTest::newRow("record editor, the lower twin onto the other contact")
-            << "record editor" << "Callsign" << "K1OTH" << QList<qint64>{2}
-            << QStringLiteral("Save failed: ") + kUnique
-                   + "\n\nThe log already holds this contact: K1OTH 2024-05-06 10:00 20M FT8."
-            << QStringList{"20M|FT8|||59", "20m|FT8|||59", "20M|FT8|||59"};
-    }
-    void oldTwinPairStaysEditable()
-    {
-        QFETCH(QString, writer);
-        QFETCH(QString, field);
-        QFETCH(QString, value);
-        QFETCH(QList<qint64>, keys);
-        QFETCH(QString, message);
-        QFETCH(QStringList, after);
-        adiftest::TestDb t;
-        testsupport::RecordingSeam seam;
-        App().db()->exec("DROP TRIGGER " + std::string(ContactsSchema::kDuplicateInsertTrigger));
-        Store(QStringLiteral("W1TWN"), QStringLiteral("20M"), QStringLiteral("FT8"));
-        Store(QStringLiteral("W1TWN"), QStringLiteral("20m"), QStringLiteral("FT8"));
-        Store(QStringLiteral("K1OTH"), QStringLiteral("20M"), QStringLiteral("FT8"));
-        modDBTools::ApplyLiveConnectionSettings(); // the twins are old ones now
-        QVERIFY(RuleInPlace(*App().db()));
-        w->ReloadContacts();
-
-        if (writer == "bulk edit") {
-            wndEditSelectedQSOs editor(w);
-            editor.SelectedPKs = keys;
-            editor.cbField->setCurrentIndex(BulkField(field));
-            editor.txtNewValue->setText(value);
-            editor.ApplyBulkEdit();
-        } else {
-            auto* e = new wndADIFDBEditor(w);
-            e->OpenAtPriKey(keys[0]);
-            if (field == "RST Sent") {
-                e->txtRSTSent->setText(value);
-            } else if (field == "Callsign") {
-                e->txtCallsign->setText(value);
-            } else {
-                e->cbBand->setEditText(value + u' ');
-                e->cbMode->setEditText(QStringLiteral("ft8"));
-            }
-            e->btnSave_Pressed();
-            if (message == "Record updated.") {
-                QCOMPARE(e->cbBand->currentText(), after[1].section(u'|', 0, 0)); // as stored
-                QVERIFY(!e->mIsDirty);
-            }
-            delete e;
-        }
-        QCOMPARE(seam.messages, QStringList{message});
-        QCOMPARE(KeyView(), after);
+            QCOMPARE(changed, key > 0 ? 1 : 8);
     }
 
     // Only the rule's own refusal counts as a duplicate: a writer that

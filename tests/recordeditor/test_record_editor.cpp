@@ -226,34 +226,71 @@ private Q_SLOTS:
         QCOMPARE(Count(), qint64(2));
     }
 
-    // A log holding an old twin pair, W1TWN 20M FT8 (key 2) and 20m ft8
-    // (key 3), beside K1AB (key 1). A save that leaves the contact the same
-    // one keeps the stored letter case of band and mode (upper-cased, the
-    // later twin would repeat the earlier exactly); a save refused as a
-    // repeat names the stored contact it repeats.
+    // A log stored before this version, or by another program, holding old
+    // pairs that the save's upper-casing (and empty text for NULL) would make
+    // exact repeats of each other, beside K1AB (key 1), with the rule in
+    // place. A save that leaves the key as the operator found it keeps its
+    // stored form (upper-cased, some would repeat another contact); a key
+    // the operator changed is upper-cased, and refused as a repeat with the
+    // stored contact named. Keys:
+    //  2, 3   W1TWN 2024-05-06 12:00  20M FT8 / 20m ft8
+    //  4      W4TWN 2024-03-03 13:00  20M CW (the call's contact an hour before)
+    //  5, 6   W3TWN 14:00 20M CW, Their Park K-1234 / k-1234
+    //  7, 8   W5TWN 14:00 20M CW, My Park K-1234 / k-1234
+    //  9, 10  W4TWN / w4twn 14:00 20M CW
+    //  11, 12 W6TWN 14:00 20M CW, empty parks / 20m CW, NULL parks
+    //  13, 14 W7TWN 14:00 20M FT8 / 20m ft8, My Park K-0001, Their Park K-1234
+    //  15     w4twn 15:00 20M CW (no twin)
+    //  16     k4abc 14:00 20M CW (no twin)
     void oldTwinSaves_data()
     {
         QTest::addColumn<qint64>("key");
         QTest::addColumn<QStringList>("typed"); // control=text
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("stored"); // the key's Callsign, Band, Mode, RST_Sent, Comment
-        QTest::newRow("later twin, RST Sent only")
+        // The key's Callsign, Band, Mode, My_Sig_Info, Sig_Info, RST_Sent, Comment.
+        QTest::addColumn<QStringList>("stored");
+        const QString refused = "Save failed: " + QString(ContactsSchema::kDuplicateRefusal)
+                                + "\n\nThe log already holds this contact: ";
+        QTest::newRow("band and mode twin, RST Sent only")
             << qint64(3) << QStringList{"txtRSTSent=57"} << "Record updated."
-            << QStringList{"W1TWN", "20m", "ft8", "57", ""};
-        QTest::newRow("later twin, comment only")
+            << QStringList{"W1TWN", "20m", "ft8", "", "", "57", ""};
+        QTest::newRow("band and mode twin, comment only")
             << qint64(3) << QStringList{"txtComments=fixed"} << "Record updated."
-            << QStringList{"W1TWN", "20m", "ft8", "59", "fixed"};
-        QTest::newRow("later twin, band and mode retyped")
+            << QStringList{"W1TWN", "20m", "ft8", "", "", "59", "fixed"};
+        QTest::newRow("band and mode twin, band and mode retyped")
             << qint64(3) << QStringList{"cbBand= 20M", "cbMode=FT8", "txtRSTSent=55"} << "Record updated."
-            << QStringList{"W1TWN", "20m", "ft8", "55", ""};
-        QTest::newRow("later twin to another mode: upper-cased as typed")
+            << QStringList{"W1TWN", "20m", "ft8", "", "", "55", ""};
+        QTest::newRow("band and mode twin to another mode: upper-cased as typed")
             << qint64(3) << QStringList{"cbMode=ft4"} << "Record updated."
-            << QStringList{"W1TWN", "20M", "FT4", "59", ""};
-        QTest::newRow("another contact onto the pair")
+            << QStringList{"W1TWN", "20M", "FT4", "", "", "59", ""};
+        QTest::newRow("another contact onto the band and mode pair")
             << qint64(1) << QStringList{"txtCallsign=w1twn", "cbMode=ft8"}
-            << "Save failed: " + QString(ContactsSchema::kDuplicateRefusal)
-                   + "\n\nThe log already holds this contact: W1TWN 2024-05-06 12:00 20M FT8."
-            << QStringList{"K1AB", "20M", "SSB", "", ""};
+            << refused + "W1TWN 2024-05-06 12:00 20M FT8."
+            << QStringList{"K1AB", "20M", "SSB", "<null>", "<null>", "<null>", "<null>"};
+        QTest::newRow("Their Park's case twin, RST Sent only")
+            << qint64(6) << QStringList{"txtRSTSent=57"} << "Record updated."
+            << QStringList{"W3TWN", "20M", "CW", "", "k-1234", "57", ""};
+        QTest::newRow("My Park's case twin, park retyped")
+            << qint64(8) << QStringList{"txtYourPark=K-1234 ", "txtRSTSent=57"} << "Record updated."
+            << QStringList{"W5TWN", "20M", "CW", "k-1234", "", "57", ""};
+        QTest::newRow("the call's case twin, RST Sent only")
+            << qint64(10) << QStringList{"txtRSTSent=57"} << "Record updated."
+            << QStringList{"w4twn", "20M", "CW", "", "", "57", ""};
+        QTest::newRow("NULL parks beside a case twin with empty ones, RST Sent only")
+            << qint64(12) << QStringList{"txtRSTSent=57"} << "Record updated."
+            << QStringList{"W6TWN", "20m", "CW", "<null>", "<null>", "57", ""};
+        QTest::newRow("band and mode twin holding parks, RST Sent only")
+            << qint64(14) << QStringList{"txtRSTSent=57"} << "Record updated."
+            << QStringList{"W7TWN", "20m", "ft8", "K-0001", "K-1234", "57", ""};
+        QTest::newRow("the call's case twin, call changed: upper-cased")
+            << qint64(10) << QStringList{"txtCallsign=w4twz"} << "Record updated."
+            << QStringList{"W4TWZ", "20M", "CW", "", "", "59", ""};
+        QTest::newRow("a lower-case call repeating no contact, RST Sent only: kept as stored")
+            << qint64(15) << QStringList{"txtRSTSent=57"} << "Record updated."
+            << QStringList{"w4twn", "20M", "CW", "", "", "57", ""};
+        QTest::newRow("a lower-case call changed onto a contact: refused, naming it at its time")
+            << qint64(16) << QStringList{"txtCallsign=w4twn"} << refused + "W4TWN 2024-03-03 14:00 20M CW."
+            << QStringList{"k4abc", "20M", "CW", "", "", "59", "<null>"};
     }
     void oldTwinSaves()
     {
@@ -262,10 +299,31 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QStringList, stored);
         OpenDbWithKeys({1});
-        App().db()->exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, RST_Sent, "
-                         "My_Sig_Info, Sig_Info, My_Call) VALUES "
-                         "('W1TWN', '2024-05-06', '12:00', '20M', 'FT8', '59', '', '', 'N0CALL'), "
-                         "('W1TWN', '2024-05-06', '12:00', '20m', 'ft8', '59', '', '', 'N0CALL')");
+        App().db()->exec(
+            "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, RST_Sent, My_Sig_Info, "
+            "Sig_Info, My_Call) VALUES "
+            "('W1TWN', '2024-05-06', '12:00', '20M', 'FT8', '59', '', '', 'N0CALL'), "
+            "('W1TWN', '2024-05-06', '12:00', '20m', 'ft8', '59', '', '', 'N0CALL'), "
+            "('W4TWN', '2024-03-03', '13:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
+            "('W3TWN', '2024-03-03', '14:00', '20M', 'CW', '59', '', 'K-1234', 'N0CALL'), "
+            "('W3TWN', '2024-03-03', '14:00', '20M', 'CW', '59', '', 'k-1234', 'N0CALL'), "
+            "('W5TWN', '2024-03-03', '14:00', '20M', 'CW', '59', 'K-1234', '', 'N0CALL'), "
+            "('W5TWN', '2024-03-03', '14:00', '20M', 'CW', '59', 'k-1234', '', 'N0CALL'), "
+            "('W4TWN', '2024-03-03', '14:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
+            "('w4twn', '2024-03-03', '14:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
+            "('W6TWN', '2024-03-03', '14:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
+            "('W6TWN', '2024-03-03', '14:00', '20m', 'CW', '59', NULL, NULL, 'N0CALL'), "
+            "('W7TWN', '2024-03-03', '14:00', '20M', 'FT8', '59', 'K-0001', 'K-1234', 'N0CALL'), "
+            "('W7TWN', '2024-03-03', '14:00', '20m', 'ft8', '59', 'K-0001', 'K-1234', 'N0CALL'), "
+            "('w4twn', '2024-03-03', '15:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
+            "('k4abc', '2024-03-03', '14:00', '20M', 'CW', '59', '', '', 'N0CALL')");
+        for (const std::string& trigger : ContactsSchema::CreateDuplicateTriggers())
+            App().db()->exec(trigger);
+        QMap<qint64, QMap<QString, QString>> others;
+        for (qint64 other = 1; other <= 16; ++other) {
+            if (other != key)
+                others.insert(other, StoredRow(other));
+        }
         OpenMain();
         ed = OpenEditor(key);
         for (const QString& entry : typed) {
@@ -281,17 +339,21 @@ private Q_SLOTS:
         }
         ed->btnSave_Pressed();
         QCOMPARE(seam->messages, QStringList{message});
-        QStringList row;
-        for (const char* column : {"Callsign", "Band", "Mode", "RST_Sent", "Comment"})
-            row << Column(key, column);
-        QCOMPARE(row, stored);
+        const QMap<QString, QString> row = StoredRow(key);
+        QStringList values;
+        for (const char* column : {"Callsign", "Band", "Mode", "My_Sig_Info", "Sig_Info", "RST_Sent", "Comment"})
+            values << row.value(column);
+        QCOMPARE(values, stored);
         if (message == "Record updated.") {
-            // The form shows what is stored, with nothing left unsaved.
-            QCOMPARE(ed->cbBand->currentText(), stored[1]);
-            QCOMPARE(ed->cbMode->currentText(), stored[2]);
+            // The form shows what is stored (NULL as empty), with nothing left unsaved.
+            const QStringList shown{ed->txtCallsign->text(), ed->cbBand->currentText(), ed->cbMode->currentText(),
+                                    ed->txtYourPark->text(), ed->txtTheirPark->text()};
+            QCOMPARE(shown, stored.mid(0, 5).replaceInStrings("<null>", ""));
             QVERIFY(!ed->mIsDirty);
         }
-        QCOMPARE(Count(), qint64(3));
+        for (auto other = others.cbegin(); other != others.cend(); ++other)
+            QCOMPARE(StoredRow(other.key()), other.value());
+        QCOMPARE(Count(), qint64(16));
     }
 
     void contactDeletedElsewhere()

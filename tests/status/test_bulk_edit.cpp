@@ -123,6 +123,11 @@ private slots:
         QTest::newRow("old twins, the band's case only") << twin << kBand << "20M" << qint64(0)
                                                          << QStringList{"20M", "20M", "20M", "20m", "20M"}
                                                          << was + "20M FT8";
+        QTest::newRow("old twins by Their Park's case, the park's case only")
+            << k1a + "Sig_Info = 'k-0002'" << 8 << "K-0002" << qint64(4)
+            << QStringList{"K-0002", "K-0002", "K-0002", "k-0002", "K-0002"}
+            << "- K1A 2024-05-01 12:00 20M FT8, Their Park k-0002, which would repeat K1A 2024-05-01 12:00 20M FT8, "
+               "Their Park K-0002";
     }
     void refusedContactIsSkippedAndNamed()
     {
@@ -146,6 +151,24 @@ private slots:
         // The run is committed and the connection free for the next writer.
         App().db()->exec("BEGIN TRANSACTION");
         App().db()->exec("ROLLBACK");
+    }
+
+    // A run that changed contacts and left one: the count, then the one left.
+    void applyTellsChangedThenRefused()
+    {
+        OpenCommentsDb(QStringLiteral("Callsign = 'K1A', ContactDate = '2024-05-01', ContactTime = '12:00', "
+                                      "Band = '20m'"));
+        Window1& w = listtest::OpenWindow();
+        testsupport::RecordingSeam seam;
+        wndEditSelectedQSOs editor(&w);
+        editor.SelectedPKs = kAll;
+        editor.cbField->setCurrentIndex(1); // Mode
+        editor.txtNewValue->setText("FT4");
+        QVERIFY(editor.ApplyBulkEdit());
+        QCOMPARE(seam.messages,
+                 QStringList{"4 of 5 selected QSOs were updated successfully.\n\n1 QSO was not changed, as it would "
+                             "then repeat a contact already in the log:\n- K1A 2024-05-01 12:00 20m FT8, which would "
+                             "repeat K1A 2024-05-01 12:00 20M FT4"});
     }
 
     // Many refusals: the first ten are named, then how many more.
