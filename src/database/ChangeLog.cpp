@@ -2,6 +2,7 @@
 
 #include "database/ContactsSchema.h"
 #include "database/RawStatement.h"
+#include "database/SchemaObjects.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Savepoint.h>
@@ -11,60 +12,98 @@
 #include <string>
 
 namespace changelog {
+namespace {
+
+// The change log as this version makes it.
+struct Made {
+    std::string table;
+    std::vector<dbschema::Trigger> triggers;
+};
+
+Made AsMade()
+{
+    const std::vector<std::string> statements = ContactsSchema::CreateChangeLog();
+    Made made{statements.front(), {}};
+    for (size_t i = 0; i < std::size(ContactsSchema::kChangeLogTriggers); ++i)
+        made.triggers.push_back({ContactsSchema::kChangeLogTriggers[i], statements[i + 1]});
+    return made;
+}
+
+bool TableAsMade(SQLite::Database& db, const Made& made)
+{
+    return dbschema::IsAsMade(db, "table", ContactsSchema::kChangeLogTable, made.table);
+}
+
+qint64 SchemaVersion(SQLite::Database& db)
+{
+    SQLite::Statement q(db, "PRAGMA schema_version");
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+} // namespace
 
 bool Has(SQLite::Database& db)
 {
-    std::string names = std::string("'") + ContactsSchema::kChangeLogTable + "'";
-    for (const char* trigger : ContactsSchema::kChangeLogTriggers)
-        names += std::string(", '") + trigger + "'";
-    SQLite::Statement q(db, "SELECT COUNT(*) FROM sqlite_schema WHERE type IN ('table', 'trigger') AND name IN ("
-                                + names + ")");
-    return q.executeStep() && q.getColumn(0).getInt64() == qint64(std::size(ContactsSchema::kChangeLogTriggers)) + 1;
+    const Made made = AsMade();
+    return TableAsMade(db, made) && dbschema::NotAsMade(db, made.triggers).empty();
 }
 
 void Ensure(SQLite::Database& db)
 {
-    if (Has(db))
+    const Made made = AsMade();
+    const bool table = TableAsMade(db, made);
+    const std::vector<dbschema::Trigger> triggers = table ? dbschema::NotAsMade(db, made.triggers) : made.triggers;
+    if (triggers.empty())
         return;
     SQLite::Savepoint savepoint(db, "contacts_change_log");
-    for (const char* trigger : ContactsSchema::kChangeLogTriggers)
-        db.exec(std::string("DROP TRIGGER IF EXISTS ") + trigger);
-    db.exec(std::string("DROP TABLE IF EXISTS ") + ContactsSchema::kChangeLogTable);
-    for (const std::string& statement : ContactsSchema::CreateChangeLog())
-        db.exec(statement);
+    if (!table) {
+        // Its trim trigger goes with it.
+        db.exec(std::string("DROP TABLE IF EXISTS ") + ContactsSchema::kChangeLogTable);
+        db.exec(made.table);
+    }
+    dbschema::MakeAnew(db, triggers);
     savepoint.release();
 }
 
-std::optional<qint64> Position(SQLite::Database& db)
+std::optional<Place> Position(SQLite::Database& db)
 {
+    // Whole when read: while the schema's version read with the number
+    // stays the same, it still is, and every write since has its entry.
     if (!sqlite3_get_autocommit(db.getHandle()) || !Has(db))
         return std::nullopt;
-    // AUTOINCREMENT keeps the last number given, also once its entry is dropped.
-    SQLite::Statement q(db, "SELECT seq FROM sqlite_sequence WHERE name = ?");
+    // One statement, so the number and the version are of one moment.
+    // AUTOINCREMENT keeps the last number given, also once its entry is
+    // dropped.
+    SQLite::Statement q(db, "SELECT (SELECT seq FROM sqlite_sequence WHERE name = ?), schema_version "
+                            "FROM pragma_schema_version");
     q.bind(1, ContactsSchema::kChangeLogTable);
-    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    if (!q.executeStep())
+        return std::nullopt;
+    return Place{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
 }
 
-std::optional<Written> Since(SQLite::Database& db, qint64 position, qint64 cap)
+std::optional<Written> Since(SQLite::Database& db, const Place& position, qint64 cap)
 {
-    const std::optional<qint64> now = Position(db);
-    if (!now || *now < position)
+    const std::optional<Place> now = Position(db);
+    if (!now || now->schema != position.schema || now->entry < position.entry)
         return std::nullopt;
     Written written{{}, *now};
-    if (*now == position)
+    if (now->entry == position.entry)
         return written;
-    if (*now - position > cap)
+    if (now->entry - position.entry > cap)
         return std::nullopt;
     dbraw::Statement q(db, "SELECT PriKey FROM ContactsChanges WHERE Seq > ? AND Seq <= ?");
-    q.bind(1, int64_t(position));
-    q.bind(2, int64_t(*now));
+    q.bind(1, int64_t(position.entry));
+    q.bind(2, int64_t(now->entry));
     qint64 entries = 0;
     while (q.step()) {
         written.keys.push_back(q.int64(0));
         ++entries;
     }
     // Numbers follow one another without a gap: one missing was dropped.
-    if (entries != *now - position)
+    // The schema still the same: the entries were read from the change log
+    // the numbers belong to.
+    if (entries != now->entry - position.entry || SchemaVersion(db) != now->schema)
         return std::nullopt;
     std::sort(written.keys.begin(), written.keys.end());
     written.keys.erase(std::unique(written.keys.begin(), written.keys.end()), written.keys.end());

@@ -253,6 +253,7 @@ inline constexpr const char* kChangeLogTriggers[] = {"ContactsChanges_insert", "
 inline constexpr long long kChangeLogKept = 65536;
 inline constexpr long long kChangeLogTrimEvery = 1024;
 
+// The table, then its triggers in the order of kChangeLogTriggers.
 inline std::vector<std::string> CreateChangeLog()
 {
     const std::string add = "INSERT INTO ContactsChanges(PriKey) VALUES ";

@@ -25,22 +25,16 @@ constexpr const char* kExactIndex = "ux_contacts_dupekey";
 void CreateFoldedRule(SQLite::Database& db)
 {
     const std::vector<std::string> triggers = ContactsSchema::CreateDuplicateTriggers();
-    const char* names[] = {ContactsSchema::kDuplicateInsertTrigger, ContactsSchema::kDuplicateUpdateTrigger};
-    std::vector<size_t> changed;
-    for (size_t i = 0; i < triggers.size(); ++i) {
-        if (dbschema::StoredSql(db, "trigger", names[i]) != triggers[i])
-            changed.push_back(i);
-    }
+    const std::vector<dbschema::Trigger> changed =
+        dbschema::NotAsMade(db, {{ContactsSchema::kDuplicateInsertTrigger, triggers[0]},
+                                 {ContactsSchema::kDuplicateUpdateTrigger, triggers[1]}});
     const bool oldIndex = dbschema::Has(db, "index", kOldFoldedIndex);
     if (changed.empty() && !oldIndex)
         return;
     dbwrite::Scope scope(db);
     if (oldIndex)
         db.exec(std::string("DROP INDEX ") + kOldFoldedIndex);
-    for (size_t i : changed) {
-        db.exec(std::string("DROP TRIGGER IF EXISTS ") + names[i]);
-        db.exec(triggers[i]);
-    }
+    dbschema::MakeAnew(db, changed);
     scope.commit();
 }
 

@@ -20,4 +20,27 @@ bool Has(SQLite::Database& db, const char* type, const std::string& name)
     return StoredSql(db, type, name).has_value();
 }
 
+bool IsAsMade(SQLite::Database& db, const char* type, const std::string& name, const std::string& sql)
+{
+    return StoredSql(db, type, name) == sql;
+}
+
+std::vector<Trigger> NotAsMade(SQLite::Database& db, const std::vector<Trigger>& triggers)
+{
+    std::vector<Trigger> other;
+    for (const Trigger& trigger : triggers) {
+        if (!IsAsMade(db, "trigger", trigger.name, trigger.sql))
+            other.push_back(trigger);
+    }
+    return other;
+}
+
+void MakeAnew(SQLite::Database& db, const std::vector<Trigger>& triggers)
+{
+    for (const Trigger& trigger : triggers) {
+        db.exec("DROP TRIGGER IF EXISTS \"" + trigger.name + "\"");
+        db.exec(trigger.sql);
+    }
+}
+
 } // namespace dbschema

@@ -3,6 +3,7 @@
 // runs, how far it has got, the matches found so far, and the log as it
 // began. It is carried on or replaced as one value, never in parts: a
 // count that goes on keeps every match it found.
+#include "database/ChangeLog.h"
 #include "database/WriteStamp.h"
 
 #include <QString>
@@ -23,7 +24,7 @@ struct ListSliceCount {
     std::vector<qint64> keys;
     // The log as it began: its write stamp and the change log's position.
     dbstamp::WriteStamp stamp;
-    std::optional<qint64> changes;
+    std::optional<changelog::Place> changes;
 
     qint64 found() const { return qint64(keys.size()); }
     bool runs(const QString& statement, const QStringList& values, bool readsCandidates) const

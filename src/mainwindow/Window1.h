@@ -346,7 +346,7 @@ public:
     // The change log's position at mListStamp (none: unknown, or read in an
     // open transaction): after writes, held matches are brought up to date
     // from the contacts written since instead of being counted again.
-    std::optional<qint64> mListChanges;
+    std::optional<changelog::Place> mListChanges;
     // The log as mBuiltFilter was built (its search-index terms).
     dbstamp::WriteStamp mBuiltFilterStamp;
     // Set while a move waits for the count to end (FinishCheapCount).
@@ -519,7 +519,8 @@ private:
     void StopDeferredCount();
     // The held keys become the filter's matches, read and sampled through
     // them, as found on the log at `stamp` (the change log then at `changes`).
-    void HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& stamp, std::optional<qint64> changes);
+    void HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& stamp,
+                     std::optional<changelog::Place> changes);
     // The same list again: its held matches stand, brought up to date from
     // the change log when the log was written since; false when there are
     // none or the change log cannot tell (the list is then counted anew).
@@ -529,7 +530,7 @@ private:
     // `position`), when the change log tells them and they are few enough
     // to look at one by one.
     std::optional<changelog::Written> WrittenSince(const dbstamp::WriteStamp& since,
-                                                   const std::optional<qint64>& position);
+                                                   const std::optional<changelog::Place>& position);
     // Those of `keys` (ascending) that the filter keeps now.
     std::vector<qint64> MatchingNow(const std::vector<qint64>& keys);
     // Counts on at once to the end when the count in slices reads the

@@ -17,7 +17,7 @@
 #include <algorithm>
 
 std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStamp& since,
-                                                       const std::optional<qint64>& position)
+                                                       const std::optional<changelog::Place>& position)
 {
     SQLite::Database* db = App().db();
     if (!db || !position || since.generation != App().dbGeneration())

@@ -252,7 +252,7 @@ void Window1::CountFilteredContacts(bool recount)
 }
 
 void Window1::HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& stamp,
-                          std::optional<qint64> changes)
+                          std::optional<changelog::Place> changes)
 {
     SQLite::Database& db = *App().db();
     mListStamp = stamp;

@@ -6,6 +6,27 @@
 
 using namespace listwrites;
 
+namespace {
+
+// The list's position moved past the change log's start by writes it took
+// in; then a trigger dropped by another tool, a contact written unlogged,
+// the change log put back as a start does, and more contacts written than
+// that position counts.
+void PutBackAfterAnUnloggedWrite(Scenario& s)
+{
+    for (int i = 0; i < 3; ++i) {
+        s.writeOnce();
+        s.w.LoadContactPagePreservingSelection(0);
+    }
+    s.exec("DROP TRIGGER ContactsChanges_insert");
+    s.writeOnce();
+    listindexes::Ensure(s.writer);
+    for (int i = 0; i < 5; ++i)
+        s.writeOnce();
+}
+
+} // namespace
+
 class TestContactListHeld : public QObject {
     Q_OBJECT
 
@@ -61,13 +82,14 @@ private Q_SLOTS:
 
     // Where the change log cannot tell what was written since the matches
     // were held (more writes than it looks at, entries missing from it, a
-    // read inside a transaction later rolled back, no change log at all),
-    // the list counts anew: every read still equals the scan.
+    // read inside a transaction later rolled back, no change log at all,
+    // a change log put back by a start after a trigger was gone), the list
+    // counts anew: every read still equals the scan.
     void heldMatchesWhenTheChangeLogCannotTell_data()
     {
         AddSlicedRows({0, 5}, "how",
                       {"more writes than it looks at", "an entry missing", "read in a transaction rolled back",
-                       "no change log"});
+                       "no change log", "a trigger dropped, the change log put back"});
     }
 
     void heldMatchesWhenTheChangeLogCannotTell()
@@ -100,10 +122,13 @@ private Q_SLOTS:
             }
             s.writeOnce();
             break;
-        default:
+        case 3:
             s.exec("DROP TRIGGER ContactsChanges_update");
             s.writeOnce();
             s.exec("UPDATE Contacts SET Comment = 'ft8 ~unlogged' WHERE PriKey % 11 = 0");
+            break;
+        default:
+            PutBackAfterAnUnloggedWrite(s);
             break;
         }
         s.scan = ReferenceKeys(s.path.exclude, s.path.text, w.mSortExpr);
