@@ -228,14 +228,16 @@ private Q_SLOTS:
     // A reload of the same list while its count runs in slices, with
     // nothing written: Enter in the search box, a click on another column's
     // header and back, the settings saved, an ADIF file imported that adds
-    // nothing. The count goes on with the matches it had found: once it has
-    // ended, the count, "Records:", page 0, a far page, a located contact
-    // the first slices found and the keys of a select-all are the scan's.
+    // nothing. The count goes on with the matches it had found. Another
+    // text entered is counted anew (also counted in slices, never carried
+    // on with the first text's count). Once the count has ended, the count,
+    // "Records:", page 0, a far page, a located contact the first slices
+    // found and the keys of a select-all are the scan's of the text shown.
     void reloadsDuringACount_data()
     {
         AddSlicedRows({0, 1, 2, 3, 4, 5}, "reload",
                       {"Enter in the search box", "another header and back", "settings saved",
-                       "an import that adds nothing"});
+                       "an import that adds nothing", "another text"});
     }
 
     void reloadsDuringACount()
@@ -265,11 +267,16 @@ private Q_SLOTS:
         for (int i = 0; i < 3 && w.mCountPending; ++i)
             w.tmrListCount_Action();
         QVERIFY2(w.mCountPending && w.mCount.found() > 0, "the fixture's count found nothing in its first slices");
-        const QList<qint64> expected = run.s.expected();
+        // Each path's other text matches other contacts, and is counted in slices too.
+        const QString text = reload == 4 ? QStringList{"q", "40m", "k", "2m", "tnx", "ssb"}.value(path) : p.text;
+        const QList<qint64> expected = ReferenceKeys(p.exclude, text, w.mSortExpr);
+        if (reload == 4)
+            QVERIFY2(expected != run.s.expected(), "the other text matches the same contacts");
         const qint64 foundBefore = w.mCount.found();
         switch (reload) {
         case 0:
-            w.sfSearch->setText(p.text);
+        case 4:
+            w.sfSearch->setText(text);
             w.sfSearch_Pressed();
             break;
         case 1:
@@ -292,13 +299,15 @@ private Q_SLOTS:
             break;
         }
         // Another header may count another way; the same plan goes on.
-        if (reload != 1)
+        if (reload == 4)
+            QVERIFY2(w.mCountPending, "the other text is not counted in slices");
+        else if (reload != 1)
             QVERIFY2(w.mCountPending && w.mCount.found() >= foundBefore,
                      qPrintable(QStringLiteral("the count started over: %1 found, %2 before the reload")
                                     .arg(w.mCount.found())
                                     .arg(foundBefore)));
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
-        QCOMPARE(run.s.expected(), expected);
+        QCOMPARE(ReferenceKeys(p.exclude, text, w.mSortExpr), expected);
         ExpectCounted(w, expected);
         w.LoadContactPagePreservingSelection(0);
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
