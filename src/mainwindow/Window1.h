@@ -337,6 +337,10 @@ public:
     bool mCountPending = false;
     ListSliceCount mCount;
     qint64 mCountFloor = 0;
+    // The floor is the total of the log as it is (a page read met the end
+    // before the count did, or a select-all counted at once): it stands
+    // alone until the count ends or the log changes.
+    bool mCountFloorExact = false;
     // Keys counted per slice.
     qint64 mCountSliceKeys = 20000;
     QTimer* tmrListCount = nullptr;
@@ -403,7 +407,8 @@ public:
     void RunQueuedReload();
     void ResetAndLoadFirstPage();
     // Appends the page at mPageOffset (`count` rows; a page when 0); false
-    // when nothing could be read.
+    // when nothing could be read. Into an empty list while the count runs,
+    // a page found past the end shows the end that exists instead.
     bool LoadNextPage(qint64 count = 0);
     void SetupColumns();
     void AutoSizeListBoxColumns(ContactListView* list);
@@ -487,6 +492,10 @@ private:
         qint64 count = 0;
     };
     PageSpan PageShowing(qint64 top);
+    // The top row that shows the last row of the count known.
+    qint64 LastTopRow();
+    // LoadNextPage's read of the page at mPageOffset.
+    bool ReadNextPage(qint64 count);
     // Likewise, keeping the selection made across pages.
     void ReplaceHeldRows(qint64 start, qint64 count = 0);
     // Whether rows are held that were read before the log last changed.
@@ -517,6 +526,10 @@ private:
     // Counts the search index's matches that pass the filter, in slices.
     void CountMatchesInSlices();
     void StopDeferredCount();
+    // While the count runs: the total of the log as it is now becomes the
+    // known total, counted at once unless a read has just met the end.
+    void CountTotalAtOnce();
+    void SetTotalWhileCounting(qint64 total);
     // The held keys become the filter's matches, read and sampled through
     // them, as found on the log at `stamp` (the change log then at `changes`).
     void HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& stamp,

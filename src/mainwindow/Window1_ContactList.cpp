@@ -122,6 +122,24 @@ void Window1::FitKeyColumnToLargestKey()
 
 bool Window1::LoadNextPage(qint64 count)
 {
+    const bool wasEmpty = lbContacts->rowCount() == 0;
+    // While the list is counted anew, the total known before may reach past
+    // the end of the log as it is now: a page found beyond that end (the
+    // read has then counted the matches) shows the end that exists. Past a
+    // settled count a page is empty, as asked.
+    const bool totalSettled = !mCountPending && App().db() && dbstamp::Of(*App().db()) == mListStamp;
+    const bool read = ReadNextPage(count);
+    if (!read || totalSettled || !wasEmpty || lbContacts->rowCount() > 0 || mPageOffset == 0
+        || mPageOffset < mTotalRows)
+        return read;
+    const PageSpan end = PageShowing(LastTopRow());
+    mPageOffset = end.start;
+    mHasMore = true;
+    return ReadNextPage(end.count);
+}
+
+bool Window1::ReadNextPage(qint64 count)
+{
     if (!App().db() || mIsLoading || !mHasMore)
         return false;
     const int scrollBefore = lbContacts->scrollPosition();
@@ -228,10 +246,19 @@ bool Window1::LoadNextPage(qint64 count)
         lbContacts->contactModel()->appendRows(std::move(rows));
         read = true;
         mHasMore = mCountPending ? rowsRead >= pageRows : mPageOffset + rowsRead < mTotalRows;
+        // A page that ends short while the count runs holds the list's end:
+        // the total is known now (counted at once when the page is empty,
+        // the end lying somewhere before it).
+        if (mCountPending && wasEmpty && rowsRead < pageRows) {
+            if (rowsRead > 0 || pageStart == 0)
+                SetTotalWhileCounting(pageStart + rowsRead);
+            else
+                CountTotalAtOnce();
+        }
         // While the count runs, rows shown past the count so far are matches
         // too: the bar spans them (a located contact far down stands where
         // the bar does).
-        if (mCountPending && mHeldStart + lbContacts->rowCount() > mTotalRows) {
+        if (mCountPending && lbContacts->rowCount() > 0 && mHeldStart + lbContacts->rowCount() > mTotalRows) {
             mTotalRows = mHeldStart + lbContacts->rowCount();
             SetScrollBarRange();
         }

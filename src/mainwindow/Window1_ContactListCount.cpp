@@ -338,9 +338,31 @@ void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bo
     tmrListCount->start();
 }
 
+void Window1::CountTotalAtOnce()
+{
+    RecountIfLogChanged();
+    FinishCheapCount();
+    if (!mCountPending || mCountFloorExact || !App().db())
+        return;
+    // The count so far may hold keys a write has deleted since it began,
+    // and the total known before is only a floor.
+    const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
+    SetTotalWhileCounting(CountOf(*App().db(), ContactListQuery::CountSql(where, QStringLiteral("C")), args));
+}
+
+void Window1::SetTotalWhileCounting(qint64 total)
+{
+    mCountFloor = total;
+    mCountFloorExact = true;
+    mTotalRows = total;
+    SetScrollBarRange();
+    UpdateProcessStatus();
+}
+
 void Window1::StopDeferredCount()
 {
     mCountPending = false;
+    mCountFloorExact = false;
     mCount = {};
     if (tmrListCount)
         tmrListCount->stop();
@@ -368,7 +390,7 @@ void Window1::tmrListCount_Action()
         mCount.countedThrough = upper;
         const qint64 held = mHeldStart + lbContacts->rowCount();
         if (mCount.countedThrough < mCount.end) {
-            mTotalRows = std::max({mCount.found(), held, mCountFloor});
+            mTotalRows = mCountFloorExact ? mCountFloor : std::max({mCount.found(), held, mCountFloor});
         } else {
             ListSliceCount done = std::exchange(mCount, {});
             StopDeferredCount();
@@ -406,7 +428,7 @@ void Window1::tmrListCount_Action()
                 // gone past the end the count found, or onto its new last
                 // page: the list shows the end with no blank rows, and the
                 // bar its top row.
-                const qint64 lastTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
+                const qint64 lastTop = LastTopRow();
                 if (mTotalRows > 0
                     && (lbContacts->rowCount() == 0 || mHeldStart + lbContacts->scrollPosition() > lastTop))
                     JumpToTopRow(lastTop);

@@ -53,6 +53,8 @@ void Window1::SetScrollBarValue(qint64 value)
     sbContacts->setValue(int(value));
 }
 
+qint64 Window1::LastTopRow() { return qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1)); }
+
 Window1::PageSpan Window1::PageShowing(qint64 top)
 {
     const qint64 start = PageStartOf(top, mPageSize);
@@ -129,17 +131,24 @@ void Window1::JumpToTopRow(qint64 row)
     RecountIfLogChanged();
     if (row > kNearRows)
         FinishCheapCount();
-    const qint64 maxTop = qMax<qint64>(0, mTotalRows - qMax(VisibleRowCount(), 1));
-    row = std::clamp<qint64>(row, 0, maxTop);
+    row = std::clamp<qint64>(row, 0, LastTopRow());
     // A row among the rows held only scrolls the list, unless they were
     // read before a write; any other row loads its page, and the next one
     // with it when the screen reaches into it (read far from an end, each
     // page would pass the same rows again).
-    const PageSpan page = PageShowing(row);
-    if (row < mHeldStart || row >= mHeldStart + lbContacts->rowCount())
-        SwitchToPage(page.start, page.count);
-    else if (HeldRowsStale())
-        ReplaceHeldRows(page.start, page.count);
+    for (int pass = 0; pass < 2; ++pass) {
+        const PageSpan page = PageShowing(row);
+        if (row < mHeldStart || row >= mHeldStart + lbContacts->rowCount())
+            SwitchToPage(page.start, page.count);
+        else if (HeldRowsStale())
+            ReplaceHeldRows(page.start, page.count);
+        // The page read may have met the end before a running count did:
+        // the list shows that end (its page when the row lies before).
+        const qint64 atEnd = std::clamp<qint64>(row, 0, LastTopRow());
+        if (atEnd == row)
+            break;
+        row = atEnd;
+    }
     HoldRowsThrough(row + VisibleRowCount());
     const qint64 p = qMax<qint64>(0, row - mHeldStart);
     if (lbContacts->rowCount() == 0)

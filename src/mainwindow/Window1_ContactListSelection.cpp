@@ -119,6 +119,8 @@ void Window1::SelectAllGridRows()
     RefreshStaleHeldRows();
     if (lbContacts->rowCount() == 0)
         return;
+    // "Selected:" tells every match, also while they are still counted.
+    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { CountTotalAtOnce(); });
     {
         mSuppressSelectionWork = true;
         auto done = qScopeGuard([&] { mSuppressSelectionWork = false; });

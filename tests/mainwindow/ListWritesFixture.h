@@ -430,6 +430,10 @@ inline void CheckMovesAfterWrites(Scenario& s, qint64 pageSize = 0)
         if (!precondition(heldRows > visible, name, "more than a screen of rows held"))
             return;
         const qint64 moved = listtest::HeldKeys(w).value(int(visible));
+        // PageDown moves the current row a screen down: from the top row,
+        // onto the row the screen's height below it.
+        const int screenDown = w.lbContacts->rowAt(w.lbContacts->viewport()->height());
+        const qint64 current = listtest::HeldKeys(w).value(0);
         s.writeOnce();
         // The held contacts the move would land on, deleted.
         QList<qint64> landing;
@@ -480,8 +484,10 @@ inline void CheckMovesAfterWrites(Scenario& s, qint64 pageSize = 0)
             if (move == Move::End)
                 QCOMPARE(w.lbContacts->selectedRowIndex(), w.lbContacts->rowCount() - 1);
             else
-                QVERIFY2(w.lbContacts->selectedRowIndex() >= visible / 2,
-                         qPrintable(QStringLiteral("PageDown selected row %1").arg(w.lbContacts->selectedRowIndex())));
+                // From the current contact's row as read again (its place
+                // when the write deleted it).
+                QCOMPARE(w.lbContacts->selectedRowIndex(),
+                         int(qMax<qint64>(0, expected.indexOf(current) - w.mHeldStart)) + screenDown);
             if (QTest::currentTestFailed())
                 return;
             continue;

@@ -6,7 +6,74 @@
 #include "ListWritesFixture.h"
 #include "TestMain.h"
 
+#include <SQLiteCpp/Transaction.h>
+
 using namespace listwrites;
+
+namespace {
+
+// Searches counted row by row on the large log.
+const QList<Path> kCountedRowByRow = {
+    {"exclude, Callsign order", "qso", true, 1, true, Way::Any},
+    {"wildcard, key order", "fer_qso", false, 0, true, Way::Streamed},
+    {"one character, Callsign order", "5", false, 1, false, Way::Any},
+    {"exclude, key order", "qso", true, 0, false, Way::Streamed},
+    {"wildcard, Band order", "fer_qso", false, 4, true, Way::Any},
+};
+
+// One write of many contacts, in one transaction: more than the list reads
+// the change log for (1,379 of 40,000), or more than the change log keeps.
+enum class BigWrite { DeleteBeyondReach, Delete, Insert, Update };
+
+const std::pair<BigWrite, const char*> kBigWrites[] = {
+    {BigWrite::DeleteBeyondReach, "1,379 deleted"},
+    {BigWrite::Delete, "deleted past the change log"},
+    {BigWrite::Insert, "inserted past the change log"},
+    {BigWrite::Update, "edited past the change log"},
+};
+
+void WriteMany(SQLite::Database& db, BigWrite write)
+{
+    SQLite::Transaction transaction(db);
+    if (write != BigWrite::DeleteBeyondReach) {
+        // Every contact twice: the entries the list would read are dropped.
+        db.exec("UPDATE Contacts SET RST_Sent = RST_Sent");
+        db.exec("UPDATE Contacts SET RST_Sent = RST_Sent");
+    }
+    switch (write) {
+    case BigWrite::DeleteBeyondReach:
+    case BigWrite::Delete:
+        db.exec("DELETE FROM Contacts WHERE PriKey % 29 = 0");
+        break;
+    case BigWrite::Insert:
+        db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, Comment, "
+                "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call) SELECT Callsign || 'N', ContactDate, "
+                "ContactTime, Band, Mode, QSOFlags, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call "
+                "FROM Contacts WHERE PriKey % 7 = 0");
+        break;
+    case BigWrite::Update:
+        db.exec("UPDATE Contacts SET Comment = NULL WHERE PriKey % 23 = 0");
+        break;
+    }
+    transaction.commit();
+}
+
+// Every match selected: the rows shown (from `top`, the bar there), the
+// count, "Records:" and "Selected:", and the keys handed out are the scan's.
+void ExpectAllSelected(Window1& w, const QList<qint64>& expected, qint64 top, const char* when)
+{
+    QVERIFY2(w.mAllMatchingSelected, when);
+    ExpectShownFrom(w, expected, top, when, false);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(listtest::SelectedOnScreen(w), listtest::HeldKeys(w));
+    QCOMPARE(w.mTotalRows, expected.size());
+    QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %1").arg(expected.size()));
+    QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, expected.size() - w.VisibleRowCount())));
+    QCOMPARE(w.SelectedPriKeys(), expected);
+}
+
+} // namespace
 
 class TestContactListRecount : public QObject {
     Q_OBJECT
@@ -94,12 +161,14 @@ private Q_SLOTS:
     }
 
     // A tenth of the matches deleted through another connection, then the
-    // list moved or reloaded while it counts again: the bar keeps the range
-    // and "Records:" the total known before (past the new end there are no
-    // rows to show); once the count has ended the list shows the end it
-    // found from its top row, with no blank rows below, and the bar there.
-    // A far move during a count that reads the search index's keys waits
-    // for it instead, and lands on the end the count found at once.
+    // list moved or reloaded while it counts again. Reloaded, the bar keeps
+    // the range and "Records:" the total known before until the count has
+    // ended. Moved onto or past the new end, the page read meets that end
+    // before the count does: at once the list shows the end from its top
+    // row, with no blank rows below, the bar there, and the bar's range and
+    // "Records:" the total that exists; so it stays once the count has
+    // ended. A far move during a count that reads the search index's keys
+    // waits for it instead, and lands on the end the count found at once.
     void recountAfterDeletions_data()
     {
         QTest::addColumn<int>("move");
@@ -143,8 +212,11 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(w.mCountPending);
-        QCOMPARE(w.sbContacts->maximum(), barMax);
-        QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(before)),
+        const qint64 known = move == 3 ? before : expected.size();
+        if (move != 3)
+            ExpectShownFrom(w, expected, lastTop, "the end, while counting", false);
+        QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, known - w.VisibleRowCount())));
+        QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(known)),
                  qPrintable(listtest::StatusLine(w)));
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         ExpectShownFrom(w, expected, move == 3 ? 0 : lastTop, "the end", false);
@@ -156,14 +228,16 @@ private Q_SLOTS:
     // A reload of the same list while its count runs in slices, with
     // nothing written: Enter in the search box, a click on another column's
     // header and back, the settings saved, an ADIF file imported that adds
-    // nothing. The count goes on with the matches it had found: once it has
-    // ended, the count, "Records:", page 0, a far page, a located contact
-    // the first slices found and the keys of a select-all are the scan's.
+    // nothing. The count goes on with the matches it had found. Another
+    // text entered is counted anew (also counted in slices, never carried
+    // on with the first text's count). Once the count has ended, the count,
+    // "Records:", page 0, a far page, a located contact the first slices
+    // found and the keys of a select-all are the scan's of the text shown.
     void reloadsDuringACount_data()
     {
         AddSlicedRows({0, 1, 2, 3, 4, 5}, "reload",
                       {"Enter in the search box", "another header and back", "settings saved",
-                       "an import that adds nothing"});
+                       "an import that adds nothing", "another text"});
     }
 
     void reloadsDuringACount()
@@ -193,11 +267,16 @@ private Q_SLOTS:
         for (int i = 0; i < 3 && w.mCountPending; ++i)
             w.tmrListCount_Action();
         QVERIFY2(w.mCountPending && w.mCount.found() > 0, "the fixture's count found nothing in its first slices");
-        const QList<qint64> expected = run.s.expected();
+        // Each path's other text matches other contacts, and is counted in slices too.
+        const QString text = reload == 4 ? QStringList{"q", "40m", "k", "2m", "tnx", "ssb"}.value(path) : p.text;
+        const QList<qint64> expected = ReferenceKeys(p.exclude, text, w.mSortExpr);
+        if (reload == 4)
+            QVERIFY2(expected != run.s.expected(), "the other text matches the same contacts");
         const qint64 foundBefore = w.mCount.found();
         switch (reload) {
         case 0:
-            w.sfSearch->setText(p.text);
+        case 4:
+            w.sfSearch->setText(text);
             w.sfSearch_Pressed();
             break;
         case 1:
@@ -220,13 +299,15 @@ private Q_SLOTS:
             break;
         }
         // Another header may count another way; the same plan goes on.
-        if (reload != 1)
+        if (reload == 4)
+            QVERIFY2(w.mCountPending, "the other text is not counted in slices");
+        else if (reload != 1)
             QVERIFY2(w.mCountPending && w.mCount.found() >= foundBefore,
                      qPrintable(QStringLiteral("the count started over: %1 found, %2 before the reload")
                                     .arg(w.mCount.found())
                                     .arg(foundBefore)));
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
-        QCOMPARE(run.s.expected(), expected);
+        QCOMPARE(ReferenceKeys(p.exclude, text, w.mSortExpr), expected);
         ExpectCounted(w, expected);
         w.LoadContactPagePreservingSelection(0);
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
@@ -235,6 +316,149 @@ private Q_SLOTS:
         ExpectLocated(w, expected, firstFound);
         w.SelectAllGridRows();
         QCOMPARE(w.SelectedPriKeys(), expected);
+    }
+
+    // A search counted row by row, settled, the list at its end and its
+    // last row selected; then one write the change log cannot cover (the
+    // list counts anew), from either connection, and Ctrl+A while that
+    // count runs. The list never reads a page past the end: it shows the
+    // end that exists (or its old top row, where that still has rows), and
+    // every match is selected, "Selected:" and the keys handed out those
+    // of the scan, during the count and once it has ended.
+    void selectAllWhileCountingAnew_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("secondConnection");
+        for (int p = 0; p < kCountedRowByRow.size(); ++p) {
+            for (int k = 0; k < int(std::size(kBigWrites)); ++k) {
+                const bool second = (p + k) % 2 == 1;
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2%3")
+                                             .arg(QLatin1String(kCountedRowByRow[p].name),
+                                                  QLatin1String(kBigWrites[k].second),
+                                                  second ? QStringLiteral(", another connection") : QString())))
+                    << p << k << second;
+            }
+        }
+    }
+
+    void selectAllWhileCountingAnew()
+    {
+        QFETCH(int, path);
+        QFETCH(int, write);
+        QFETCH(bool, secondConnection);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        const Path& p = kCountedRowByRow[path];
+        Run run(p, Write::Delete, secondConnection, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QVERIFY2(w.mCountPending, "the search is not counted in slices");
+        if (p.way != Way::Any)
+            QCOMPARE(WayOf(w), p.way);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        const qint64 before = w.mTotalRows;
+        QCOMPARE(before, run.s.expected().size());
+        const qint64 visible = w.VisibleRowCount();
+        w.sbContacts->setValue(w.sbContacts->maximum());
+        const qint64 oldTop = w.mHeldStart + w.lbContacts->scrollPosition();
+        QCOMPARE(oldTop, before - visible);
+        w.lbContacts->setSelectedRowIndex(w.lbContacts->rowCount() - 1);
+        const BigWrite big = kBigWrites[write].first;
+        WriteMany(run.s.writer, big);
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        QVERIFY2(expected.size() != before, "the write leaves the count as it was");
+        const qint64 top = qMin<qint64>(oldTop, qMax<qint64>(0, expected.size() - visible));
+        QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
+        if (big != BigWrite::DeleteBeyondReach)
+            QVERIFY2(w.mCountPending, "the list does not count anew");
+        ExpectAllSelected(w, expected, top, "during the count");
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectAllSelected(w, expected, top, "once counted");
+        if (QTest::currentTestFailed())
+            return;
+        ExpectCounted(w, expected);
+    }
+
+    // The list at its end (or at the foot of the page before its last),
+    // its last row selected; more matches deleted past the change log than
+    // its last page holds; then a move that reads the list again while it
+    // counts anew: the End and PageDown keys, the wheel either way, the
+    // wheel on to the next page, the record editor's reload. None reads
+    // past the end: the list shows the end that exists, every row the
+    // scan's at its place, and the bar's range and "Records:" the total.
+    void movesAtTheEndWhileCountingAnew_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("move");
+        const QStringList moves = {"End", "PageDown", "wheel down", "wheel up", "wheel on to the next page",
+                                   "the record editor's reload"};
+        for (const int p : {0, 2}) {
+            for (int m = 0; m < moves.size(); ++m)
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kCountedRowByRow[p].name), moves[m])))
+                    << p << m;
+        }
+    }
+
+    void movesAtTheEndWhileCountingAnew()
+    {
+        QFETCH(int, path);
+        QFETCH(int, move);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        const Path& p = kCountedRowByRow[path];
+        Run run(p, Write::Delete, move % 2 == 1, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        const qint64 before = w.mTotalRows;
+        const qint64 visible = w.VisibleRowCount();
+        const qint64 lastPage = (before - 1) / w.mPageSize * w.mPageSize;
+        if (move == 4)
+            w.JumpToTopRow(lastPage - visible);
+        else
+            w.sbContacts->setValue(w.sbContacts->maximum());
+        w.lbContacts->setSelectedRowIndex(w.lbContacts->rowCount() - 1);
+        const qint64 selected = w.lbContacts->rowTag(w.lbContacts->rowCount() - 1);
+        WriteMany(run.s.writer, BigWrite::Delete);
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        QVERIFY2(expected.size() <= lastPage, "the write leaves rows on the last page");
+        switch (move) {
+        case 0:
+            QTest::keyClick(w.lbContacts, Qt::Key_End);
+            break;
+        case 1:
+            QTest::keyClick(w.lbContacts, Qt::Key_PageDown);
+            break;
+        case 2:
+        case 4:
+            w.lbContacts_MouseWheel(0, 0, 0, 120);
+            break;
+        case 3:
+            w.lbContacts_MouseWheel(0, 0, 0, -120);
+            break;
+        default:
+            w.RefreshContactsAndSelect(selected);
+            break;
+        }
+        QVERIFY2(w.mCountPending, "the list does not count anew");
+        const QList<qint64> held = listtest::HeldKeys(w);
+        QVERIFY2(!held.isEmpty(), "the list shows no row");
+        QCOMPARE(held, expected.mid(w.mHeldStart, held.size()));
+        QCOMPARE(held.constLast(), expected.constLast());
+        QCOMPARE(w.mTotalRows, expected.size());
+        QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())),
+                 qPrintable(listtest::StatusLine(w)));
+        QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, expected.size() - visible)));
+        if (move == 0 || move == 1 || move == 5) {
+            // The selected row was the last; so it stays.
+            ExpectCurrentFromScan(w, expected, "the current contact");
+            QCOMPARE(w.lbContacts->selectedRowIndex(), w.lbContacts->rowCount() - 1);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectCounted(w, expected);
     }
 
     // A contact located far past the count so far of a count that tests
