@@ -263,6 +263,7 @@ private Q_SLOTS:
         s.scan = ReferenceKeys(s.path.exclude, s.path.text, w.mSortExpr);
         const QList<qint64> expected = s.expected();
         w.LoadContactPagePreservingSelection(0);
+        QVERIFY2(w.mCountPending, "the list did not count anew");
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         ExpectCounted(w, expected);
         w.SelectAllGridRows();
