@@ -433,15 +433,21 @@ std::optional<std::vector<qint64>> ContactPositionSample::MergedByWalk(SQLite::D
             ++keptInStretch;
         }
     }
-    // A write since the matches were tested: read anew instead.
+    // A walk that does not find the order as the matches tested and the
+    // sample tell it (a write since): the sample is read anew instead.
     if (placedSeen != qint64(matching.size()))
         return std::nullopt;
     const auto from = firstKept ? std::find(kept.begin(), kept.end(), *firstKept) : kept.end();
     if (firstKept && from == kept.end())
         return std::nullopt;
-    const auto to = from + keptInStretch;
-    if (to > kept.end())
+    if (kept.end() - from < keptInStretch)
         return std::nullopt;
+    const auto to = from + keptInStretch;
+    auto held = from;
+    for (const qint64 key : stretch) {
+        if (!placed.contains(key) && *held++ != key)
+            return std::nullopt;
+    }
     std::vector<qint64> keys;
     keys.reserve(kept.size() + matching.size());
     keys.insert(keys.end(), kept.begin(), from);
