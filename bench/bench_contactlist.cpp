@@ -5,9 +5,10 @@
 // sizes compare line by line:
 //   build/bench/bench_contactlist --contacts 10000
 //   build/bench/bench_contactlist --contacts 1000000
-// "--only list", "--only far" or "--only intake" runs one of the parts
-// ("far": the far moves in every kind of search, settled and as the first
-// read after a write; "--first-reads" adds the search's own first read;
+// "--only list", "--only far", "--only writes" or "--only intake" runs one
+// of the parts ("far": the far moves in every kind of search, settled and as
+// the first read after a write; "--first-reads" adds the search's own first
+// read; "writes": the same moves as the first read after a large write;
 // "--search FT8" measures that search's moves alone).
 // The far moves' limits hold at a million contacts and grow with the log
 // beyond it:
@@ -46,11 +47,11 @@ void Line(const QString& name, double medianMs, double limitMs)
     std::fflush(stdout);
 }
 
-// The median of kRuns runs of work, each after its own untimed setup.
-double MedianMs(const std::function<void()>& setup, const std::function<void()>& work)
+// The median of `runs` runs of work, each after its own untimed setup.
+double MedianMs(const std::function<void()>& setup, const std::function<void()>& work, int runs = kRuns)
 {
     std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         if (setup)
             setup();
         QElapsedTimer t;
@@ -208,6 +209,87 @@ void ReadPositionSample(Window1& w)
                     qlonglong(w.mPositionSample->points()), double(whole.elapsed()), longest);
 }
 
+// The kinds of search the far moves are measured in, each outside the key's
+// order.
+struct FarCase {
+    const char* kind;
+    const char* text;
+    bool exclude;
+    int column;
+    bool ascending;
+    bool timedFirstRead;
+};
+const FarCase kFarCases[] = {{"exact word", "qso", false, 1, true, true},
+                             {"common word", "FT8", false, 2, false, true},
+                             {"exact word with Exclude", "qso", true, 1, true, false},
+                             {"wildcard", "fer_qso", false, 1, true, false},
+                             {"one character", "q", false, 2, true, false},
+                             {"two characters", "1b", false, 1, false, false},
+                             {"almost every contact", "fn3", false, 4, true, false}};
+
+// Enters the case's search and order, and waits for its count; returns the
+// name its lines begin with.
+QString EnterFarCase(Window1& w, const FarCase& c)
+{
+    w.mIgnoreExcludeChange = true;
+    w.chkExclude->setChecked(c.exclude);
+    w.mIgnoreExcludeChange = false;
+    SetSort(w, c.column, c.ascending);
+    w.ApplySearchFilter(QString::fromLatin1(c.text));
+    RunUntilIdle(w);
+    const QString order =
+        QStringLiteral("%1 %2").arg(ContactListQuery::Headings()[c.column], c.ascending ? "ASC" : "DESC");
+    return QStringLiteral("search %1 (%2%3), %4")
+        .arg(QLatin1String(c.text), QLatin1String(c.kind), c.exclude ? ", exclude" : "", order);
+}
+
+// The list's top row.
+qint64 TopRow(Window1& w) { return w.mHeldStart + w.lbContacts->scrollPosition(); }
+
+// The list's last screen: its last row at the bottom.
+qint64 LastTop(Window1& w, qint64 total) { return qMax<qint64>(0, total - w.VisibleRowCount()); }
+
+// The four far moves, each checked against the list of `total` matches it
+// is made in: whether it got where it was aimed (a move clamped to the
+// count so far did not).
+struct FarMoves {
+    Window1& w;
+    qint64 total = 0;
+    qint64 farKey = 0;
+    QList<qint64> keys;
+
+    qint64 middle() const { return LastTop(w, total) / 2; }
+
+    bool lastRow()
+    {
+        w.JumpToTopRow(total - 1);
+        return TopRow(w) == LastTop(w, total) && w.mHeldStart + w.lbContacts->rowCount() == total;
+    }
+    bool barToMiddle()
+    {
+        if (w.sbContacts->maximum() >= middle() && w.sbContacts->value() != middle())
+            w.sbContacts->setValue(int(middle()));
+        else
+            w.JumpToTopRow(middle());
+        return TopRow(w) == middle();
+    }
+    bool locate() { return w.LoadPageContainingPK(farKey) && w.SelectedPriKey() == farKey; }
+    bool selectAll()
+    {
+        w.mAllMatchingSelected = false;
+        w.SelectAllGridRows();
+        keys = w.SelectedPriKeys();
+        w.mAllMatchingSelected = false;
+        return keys.size() == total;
+    }
+
+    using Move = bool (FarMoves::*)();
+    static constexpr std::pair<const char*, Move> kMoves[] = {{"JumpToTopRow(last)", &FarMoves::lastRow},
+                                                              {"bar drag to the middle", &FarMoves::barToMiddle},
+                                                              {"locate a far contact", &FarMoves::locate},
+                                                              {"select-all + its keys", &FarMoves::selectAll}};
+};
+
 // The far moves of a search outside the key's order, for every kind of
 // search: the last row, the middle of the bar, a far contact located and the
 // keys of a select-all, each on the settled list (counted, its matches held
@@ -217,7 +299,9 @@ void ReadPositionSample(Window1& w)
 // million contacts; a larger log is given as much more time as it holds
 // contacts. The first two searches are also timed as the search's first read
 // (it counts first); the others count row by row for seconds, which
-// "--first-reads" times once each, without a limit.
+// "--first-reads" times once each, without a limit. A move of a search's
+// first read that the count so far would cut short waits for the count and
+// is made again: its time holds the wait, and its line says so.
 void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstReads, const QByteArray& only)
 {
     SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
@@ -231,65 +315,30 @@ void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstRe
         q.exec();
     };
     const double scale = std::max(1.0, double(total) / 1e6);
-    struct Case {
-        const char* kind;
-        const char* text;
-        bool exclude;
-        int column;
-        bool ascending;
-        bool timedFirstRead;
-    };
-    const Case cases[] = {{"exact word", "qso", false, 1, true, true},
-                          {"common word", "FT8", false, 2, false, true},
-                          {"exact word with Exclude", "qso", true, 1, true, false},
-                          {"wildcard", "fer_qso", false, 1, true, false},
-                          {"one character", "q", false, 2, true, false},
-                          {"two characters", "1b", false, 1, false, false},
-                          {"almost every contact", "fn3", false, 4, true, false}};
-    for (const Case& c : cases) {
+    for (const FarCase& c : kFarCases) {
         if (!only.isEmpty() && only != c.text)
             continue;
         const QString text = QString::fromLatin1(c.text);
-        w.mIgnoreExcludeChange = true;
-        w.chkExclude->setChecked(c.exclude);
-        w.mIgnoreExcludeChange = false;
-        SetSort(w, c.column, c.ascending);
-        w.ApplySearchFilter(text);
-        RunUntilIdle(w);
-        const QString order = QStringLiteral("%1 %2").arg(ContactListQuery::Headings()[c.column],
-                                                          c.ascending ? "ASC" : "DESC");
-        const QString search = QStringLiteral("search %1 (%2%3), %4")
-                                   .arg(text, QLatin1String(c.kind), c.exclude ? ", exclude" : "", order);
+        const QString search = EnterFarCase(w, c);
         std::printf("# %s: %lld matches\n", qPrintable(search), qlonglong(w.mTotalRows));
-        // The rows aimed at, in the list as counted. While a search just
-        // entered is counted the bar spans the count so far: the middle is
-        // then the row it is dragged to once it spans the list.
-        const qint64 last = w.mTotalRows - 1;
-        const qint64 middle = qMax<qint64>(0, w.mTotalRows - w.VisibleRowCount()) / 2;
-        w.SelectAllGridRows();
-        QList<qint64> keys = w.SelectedPriKeys();
-        w.mAllMatchingSelected = false;
-        const qint64 farKey = keys.value(keys.size() * 3 / 4);
-        bool located = true;
-        const std::pair<const char*, std::function<void()>> moves[] = {
-            {"JumpToTopRow(last)", [&] { w.JumpToTopRow(last); }},
-            {"bar drag to the middle",
-             [&] {
-                 if (w.sbContacts->maximum() >= middle)
-                     w.sbContacts->setValue(int(middle));
-                 else
-                     w.JumpToTopRow(middle);
-             }},
-            {"locate a far contact", [&] { located = w.LoadPageContainingPK(farKey) && located; }},
-            {"select-all + its keys",
-             [&] {
-                 w.SelectAllGridRows();
-                 keys = w.SelectedPriKeys();
-             }}};
-        for (const auto& [move, work] : moves) {
-            const bool keysRead = qstrcmp(move, "select-all + its keys") == 0;
+        FarMoves moves{w, w.mTotalRows, 0, {}};
+        moves.selectAll();
+        moves.farKey = moves.keys.value(moves.keys.size() * 3 / 4);
+        for (const auto& [move, made] : FarMoves::kMoves) {
+            const bool keysRead = made == &FarMoves::selectAll;
             const double limit = (keysRead ? 200 : 100) * scale;
             const QString name = search + QStringLiteral(": ") + QLatin1String(move);
+            int missed = 0;
+            const auto work = [&, made = made] {
+                if (!(moves.*made)())
+                    ++missed;
+            };
+            const auto missedNote = [&](const QString& line) {
+                if (missed > 0)
+                    std::printf("# %s: %d of %d moves did not get where they were aimed\n", qPrintable(line),
+                                missed, kRuns);
+                missed = 0;
+            };
             // From page 0, everything counted and read between events.
             const auto atTop = [&] {
                 RunUntilIdle(w);
@@ -298,6 +347,7 @@ void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstRe
                 RunUntilIdle(w);
             };
             Line(name + QStringLiteral(", settled list"), MedianMs(atTop, work), limit);
+            missedNote(name + QStringLiteral(", settled list"));
             // The search entered anew: its first page shown, nothing since.
             const auto enteredAnew = [&] {
                 w.mAllMatchingSelected = false;
@@ -305,30 +355,188 @@ void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstRe
                 RunUntilIdle(w);
                 w.ApplySearchFilter(text);
             };
+            // A move the count so far cuts short waits for it, and is made again.
+            int waited = 0;
+            const auto firstRead = [&, made = made] {
+                if ((moves.*made)())
+                    return;
+                if (!w.mCountPending) {
+                    ++missed;
+                    return;
+                }
+                ++waited;
+                bench::RunUntil([&] { return !w.mCountPending; }, 600000);
+                work();
+            };
+            const auto firstReadName = [&] {
+                return name + QStringLiteral(", first read of the search")
+                       + (waited > 0 ? QStringLiteral(" (waited for the count)") : QString());
+            };
             if (c.timedFirstRead) {
-                Line(name + QStringLiteral(", first read of the search"), MedianMs(enteredAnew, work), limit);
+                const double ms = MedianMs(enteredAnew, firstRead);
+                Line(firstReadName(), ms, limit);
+                missedNote(firstReadName());
             } else if (firstReads) {
                 enteredAnew();
                 QElapsedTimer once;
                 once.start();
-                work();
-                std::printf("# %s, first read of the search: %.2f ms (one run)\n", qPrintable(name),
-                            once.nsecsElapsed() / 1e6);
+                firstRead();
+                std::printf("# %s: %.2f ms (one run)\n", qPrintable(firstReadName()), once.nsecsElapsed() / 1e6);
+                missedNote(firstReadName());
             }
-            const qsizetype before = keys.size();
+            const qsizetype before = moves.keys.size();
             const double afterWrite = MedianMs(
                 [&] {
                     atTop();
-                    insert(text);
+                    insert(text);  // a contact the search finds
+                    ++moves.total;
                 },
                 work);
             Line(name + QStringLiteral(", first read after a write by another connection"), afterWrite, limit);
-            if (keysRead && keys.size() != before + kRuns)
-                std::printf("# %lld keys after %d inserts, %lld before them\n", qlonglong(keys.size()), kRuns,
+            missedNote(name + QStringLiteral(", first read after a write by another connection"));
+            if (keysRead && moves.keys.size() != before + kRuns)
+                std::printf("# %lld keys after %d inserts, %lld before them\n", qlonglong(moves.keys.size()), kRuns,
                             qlonglong(before));
         }
-        if (!located)
-            std::printf("# %s: the far contact was not located\n", qPrintable(search));
+        w.mAllMatchingSelected = false;
+    }
+    w.mIgnoreExcludeChange = true;
+    w.chkExclude->setChecked(false);
+    w.mIgnoreExcludeChange = false;
+    w.ApplySearchFilter(QString());
+    SetSort(w, 0, true);
+    w.ReloadContacts();
+    RunUntilIdle(w);
+}
+
+// Contacts inserted in one statement (one transaction), as an import of a
+// file or another program writes them: call signs, dates and bands spread
+// over the log's, every second one holding `text` as LIKE reads it. Their
+// keys come after `above`.
+const char* const kInsertSpread = R"SQL(
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1)
+INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, Comment, YOUR_GRID, THEIR_GRID,
+  My_Call)
+SELECT
+  substr('KWNADGFJVO', (i * 3) % 10 + 1, 1) || substr('ABCDEFGHIJKLMNOPQRSTUVWXYZ', (i * 7) % 26 + 1, 1)
+    || ((i * 7) % 10) || substr('ABCDEFGHIJKLMNOPQRSTUVWXYZ', (i / 3) % 26 + 1, 1)
+    || substr('ABCDEFGHIJKLMNOPQRSTUVWXYZ', (i / 97) % 26 + 1, 1) || 'X',
+  date('2010-01-01', '+' || (i * 5003 % 5000) || ' days'),
+  printf('%02d:%02d:%02d', (i * 5) % 24, (i * 11) % 60, 1 + i % 59),
+  CASE i % 4 WHEN 0 THEN '20M' WHEN 1 THEN '40M' WHEN 2 THEN '30M' ELSE '2m' END,
+  CASE i % 3 WHEN 0 THEN 'SSB' ELSE 'FT8' END,
+  CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN 'M' WHEN 2 THEN 'B' ELSE '' END,
+  CASE i % 2 WHEN 0 THEN 'imported ' || ? || ' ' || i ELSE 'imported ' || i END,
+  'EM' || (10 + i % 80), 'DN' || (i % 100), 'W1AW'
+FROM n
+)SQL";
+
+// The far moves as the first read after one large write by another
+// connection, for every kind of search: contacts inserted in one
+// transaction (10,000 and 40,000, as an import), and a bulk edit of 20,000
+// contacts spread over the log (a comment added, holding the search's text
+// every second time). Each run writes anew: the contacts inserted before are
+// deleted and the list read once before the write. A move stays within
+// 1 s at a million contacts; a larger log is given as much more time as it
+// holds contacts.
+void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QByteArray& only)
+{
+    SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
+    other.setBusyTimeout(10000);
+    constexpr int kWriteRuns = 3;
+    qint64 above = 0;
+    {
+        SQLite::Statement q(other, "SELECT MAX(PriKey) FROM Contacts");
+        above = q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    }
+    const double limit = 1000 * std::max(1.0, double(total) / 1e6);
+    int edits = 0;
+    struct Write {
+        const char* name;
+        qint64 contacts;
+        bool insert;
+    };
+    const Write writes[] = {{"10,000 contacts inserted", 10000, true},
+                            {"40,000 contacts inserted", 40000, true},
+                            {"a bulk edit of 20,000 contacts", 20000, false}};
+    for (const FarCase& c : kFarCases) {
+        if (!only.isEmpty() && only != c.text)
+            continue;
+        const QString search = EnterFarCase(w, c);
+        QString literal = QString::fromLatin1(c.text);
+        literal.remove(u'%');
+        // The plain scan's count of the log as it is.
+        const auto scanned = [&] {
+            SQLite::Statement q(other, ContactListQuery::CountSql(w.mBuiltFilter.where, QStringLiteral("C")).toStdString());
+            ContactListQuery::BindFilter(q, w.mBuiltFilter.args);
+            return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+        };
+        for (const Write& write : writes) {
+            const auto undo = [&] {
+                SQLite::Statement q(other, "DELETE FROM Contacts WHERE PriKey > ?");
+                q.bind(1, int64_t(above));
+                q.exec();
+            };
+            const auto make = [&] {
+                if (write.insert) {
+                    SQLite::Statement q(other, kInsertSpread);
+                    q.bind(1, int64_t(write.contacts));
+                    q.bind(2, literal.toStdString());
+                    q.exec();
+                    return;
+                }
+                // Every 50th contact of a million, another set each time.
+                SQLite::Statement q(other, "UPDATE Contacts SET Comment = COALESCE(Comment, '') || ? WHERE PriKey "
+                                           "% ? = ? AND PriKey <= ?");
+                const int n = edits++;
+                q.bind(1, (n % 2 ? QStringLiteral(" edited") : QStringLiteral(" edited ") + literal).toStdString());
+                q.bind(2, int64_t(qMax<qint64>(1, above / write.contacts)));
+                q.bind(3, int64_t(n % qMax<qint64>(1, above / write.contacts)));
+                q.bind(4, int64_t(above));
+                q.exec();
+            };
+            for (const auto& [move, made] : FarMoves::kMoves) {
+                const QString name = search + QStringLiteral(": ") + QLatin1String(move)
+                                     + QStringLiteral(", first read after ") + QLatin1String(write.name);
+                FarMoves moves{w, 0, 0, {}};
+                int missed = 0;
+                int counted = 0;
+                const double ms = MedianMs(
+                    [&] {
+                        undo();
+                        RunUntilIdle(w);
+                        w.mAllMatchingSelected = false;
+                        w.LoadContactPagePreservingSelection(0);
+                        RunUntilIdle(w);
+                        // A far contact the write leaves in the list.
+                        moves.total = w.mTotalRows;
+                        moves.selectAll();
+                        moves.farKey = moves.keys.value(moves.keys.size() * 3 / 4);
+                        w.LoadContactPagePreservingSelection(0);
+                        RunUntilIdle(w);
+                        make();
+                        moves.total = scanned();
+                    },
+                    [&, made = made] {
+                        if (!(moves.*made)())
+                            ++missed;
+                        if (w.mCountPending)
+                            ++counted;
+                    },
+                    kWriteRuns);
+                Line(name, ms, limit);
+                if (counted > 0)
+                    std::printf("# %s: counted anew in %d of %d runs\n", qPrintable(name), counted, kWriteRuns);
+                if (missed > 0)
+                    std::printf("# %s: %d of %d moves did not get where they were aimed\n", qPrintable(name), missed,
+                                kWriteRuns);
+            }
+        }
+        {
+            SQLite::Statement q(other, "DELETE FROM Contacts WHERE PriKey > ?");
+            q.bind(1, int64_t(above));
+            q.exec();
+        }
         w.mAllMatchingSelected = false;
     }
     w.mIgnoreExcludeChange = true;
@@ -349,8 +557,8 @@ int main(int argc, char** argv)
     bool firstReads = false;
     for (int i = 1; i < argc; ++i)
         firstReads = firstReads || qstrcmp(argv[i], "--first-reads") == 0;
-    if (!only.isEmpty() && only != "list" && only != "far" && only != "intake") {
-        std::fprintf(stderr, "--only takes \"list\", \"far\" or \"intake\"\n");
+    if (!only.isEmpty() && only != "list" && only != "far" && only != "writes" && only != "intake") {
+        std::fprintf(stderr, "--only takes \"list\", \"far\", \"writes\" or \"intake\"\n");
         return 2;
     }
     bench::Session session(argc, argv);
@@ -498,6 +706,8 @@ int main(int argc, char** argv)
     }
     if (only.isEmpty() || only == "far")
         MeasureFarMoves(w, file, total, firstReads, ArgText(argc, argv, "--search"));
+    if (only.isEmpty() || only == "writes")
+        MeasureLargeWrites(w, file, total, ArgText(argc, argv, "--search"));
     if (only.isEmpty() || only == "intake")
         MeasureIntake(w);
 

@@ -44,6 +44,20 @@ void AppendKey(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_int(context, 1);
 }
 
+// The keys ForEachKeyRun walks, while it walks them.
+const KeySet* gRunKeys = nullptr;
+
+void InKeyRuns(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const bool found = gRunKeys && sqlite3_value_type(values[0]) == SQLITE_INTEGER
+                       && gRunKeys->contains(sqlite3_value_int64(values[0]));
+    sqlite3_result_int(context, found ? 1 : 0);
+}
+
+// Keys at most this far apart are read as one range: passing over a
+// contact in a range costs far less than seeking one by its key.
+constexpr qint64 kRunGap = 32;
+
 } // namespace
 
 KeySet::KeySet(std::vector<qint64> keys)
@@ -149,6 +163,32 @@ void PatchCurrent(const std::vector<qint64>& removed, const std::vector<qint64>&
 quint64 CurrentSerial() { return Serial(); }
 
 void Install(SQLite::Database& db) { sqlfunction::InstallOnce(db, "InMatchSet", SQLITE_UTF8, InMatchSet); }
+
+void ForEachKeyRun(SQLite::Database& db, const QString& rangeSql, const QStringList& texts,
+                   const std::vector<qint64>& keys, const std::function<void(const dbraw::Statement&)>& row)
+{
+    if (keys.empty())
+        return;
+    sqlfunction::InstallOnce(db, "InKeyRuns", SQLITE_UTF8, InKeyRuns);
+    const KeySet walked(keys);
+    const QScopedValueRollback walking(gRunKeys, &walked);
+    dbraw::Statement q(db, rangeSql.toUtf8().constData());
+    int next = 3;
+    for (const QString& text : texts)
+        q.bind(next++, text.toUtf8());
+    for (size_t first = 0; first < keys.size();) {
+        size_t last = first;
+        // Computed unsigned: keys may lie at both ends of 64 bits.
+        while (last + 1 < keys.size() && uint64_t(keys[last + 1]) - uint64_t(keys[last]) <= uint64_t(kRunGap))
+            ++last;
+        q.reset();
+        q.bind(1, int64_t(keys[first]));
+        q.bind(2, int64_t(keys[last]));
+        while (q.step())
+            row(q);
+        first = last + 1;
+    }
+}
 
 void AppendKeys(SQLite::Database& db, const QString& keysSql, const QStringList& texts,
                 std::initializer_list<qint64> numbers, std::vector<qint64>& keys)

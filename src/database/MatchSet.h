@@ -7,11 +7,15 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
 namespace SQLite {
 class Database;
+}
+namespace dbraw {
+class Statement;
 }
 
 namespace matchset {
@@ -54,6 +58,20 @@ void PatchCurrent(const std::vector<qint64>& removed, const std::vector<qint64>&
 
 // Makes InMatchSet known to the connection; does nothing when it is.
 void Install(SQLite::Database& db);
+
+// The condition on a contact that ForEachKeyRun's statement tests: whether
+// its key is one of the keys walked.
+inline constexpr const char* kRunKeysCondition = "InKeyRuns(PriKey)";
+
+// Reads the rows of the contacts whose keys are `keys` (ascending) by key
+// range: keys that lie close together are read as one range, the contacts
+// between them passed over inside SQLite by kRunKeysCondition, and one
+// that lies alone by its own key (a range of one). `rangeSql` reads one
+// range: "?1" and "?2" are the range's first and last key (both in it),
+// the "?" after them are bound to `texts`. `row` is called on each row it
+// reads, in key order.
+void ForEachKeyRun(SQLite::Database& db, const QString& rangeSql, const QStringList& texts,
+                   const std::vector<qint64>& keys, const std::function<void(const dbraw::Statement&)>& row);
 
 // Appends the integers the one column of `keysSql` reads (its "?" bound to
 // `texts`, then to `numbers`) to `keys`, in no set order. They are handed

@@ -23,6 +23,8 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
+    // Ready to step again from the start; the values bound stay.
+    void reset() { sqlite3_reset(mStatement); }
     void bind(int index, int64_t value) { check(sqlite3_bind_int64(mStatement, index, value)); }
     void bind(int index, const QByteArray& text)
     {
@@ -38,6 +40,8 @@ public:
         throw DbError(mDb, rc);
     }
     int64_t int64(int column) const { return sqlite3_column_int64(mStatement, column); }
+    // For reading a value of any type.
+    sqlite3_stmt* handle() const { return mStatement; }
     int type(int column) const { return sqlite3_column_type(mStatement, column); }
     QByteArrayView text(int column) const
     {

@@ -280,10 +280,15 @@ Filter WithCandidateKeys(const Filter& filter, const QList<qint64>& keys)
 
 QString KeyArrayWhere() { return Where({QLatin1String(kKeyCandidates)}); }
 
-QString MatchingKeysSql(const QString& where)
+QString KeyRunSql(const QString& columns, const QString& where)
 {
-    return QStringLiteral("SELECT PriKey FROM Contacts ") + And(where, QLatin1String(kKeyCandidates))
-           + QStringLiteral(" ORDER BY PriKey");
+    // The key test comes first: SQLite tests the conditions in their order,
+    // and a contact between the keys walked is passed over without the filter's.
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Contacts WHERE PriKey >= ?1 AND PriKey <= ?2 AND ")
+                  + QLatin1String(matchset::kRunKeysCondition);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" AND (") + where.mid(QStringLiteral("WHERE ").size()) + QLatin1Char(')');
+    return sql;
 }
 
 Filter WithMatchSet(const Filter& filter) { return ReplacingIndexQuery(filter, matchset::kCondition, std::nullopt); }

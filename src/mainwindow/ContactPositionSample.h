@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct ContactSortValue {
     std::string bytes;
 
     static ContactSortValue read(const SQLite::Column& column);
+    static ContactSortValue read(sqlite3_stmt* statement, int column);
     void bind(SQLite::Statement& q, int index) const;
     bool isNull() const { return type == SQLITE_NULL; }
 };
@@ -90,15 +92,16 @@ public:
     // Brings a complete sample of every key up to date after writes, when it
     // is the sample of `before` read on the log at `heldAt`: the contacts
     // written (`written`, ascending) leave it, and those of them the filter
-    // keeps now (`matching`, ascending) come back at their places, each
-    // placed by its sort value among the rest (the writes left theirs as
-    // they were). It then describes `after` on the log at `now`. False,
-    // leaving it as it was, where it is no such sample or more contacts are
-    // to be placed than kMostPlaced (reading it again costs less then).
+    // keeps now (`matching`, ascending, held by `after`) come back at their
+    // places among the rest (the writes left theirs as they were). Up to
+    // kFewPlaced are placed one by one by their sort values; more, in one
+    // walk of the order over the stretch they lie in. It then describes
+    // `after` on the log at `now`. False, leaving it as it was, where it is
+    // no such sample or the walk finds the log written since.
     bool patch(SQLite::Database& db, const Source& before, const dbstamp::WriteStamp& heldAt, const Source& after,
                const dbstamp::WriteStamp& now, const std::vector<qint64>& written,
                const std::vector<qint64>& matching);
-    static constexpr qint64 kMostPlaced = 512;
+    static constexpr qint64 kFewPlaced = 512;
 
     // One run of the ascending order read for a page: the rows at or after
     // a sample point that `condition` keeps ("?" for the point's sort value
@@ -139,6 +142,13 @@ private:
     // false at the end.
     bool readKeys(SQLite::Database& db, const QElapsedTimer& elapsed, int budgetMs);
     std::vector<PageRange> pageRanges(SQLite::Database& db, qint64 first, qint64 limit) const;
+    // The ways patch places `matching` among the keys `kept` (in order).
+    static std::vector<qint64> MergedByKey(const std::vector<qint64>& kept, const std::vector<qint64>& matching);
+    std::vector<qint64> PlacedOneByOne(SQLite::Database& db, const std::vector<qint64>& kept,
+                                       const std::vector<qint64>& matching) const;
+    std::optional<std::vector<qint64>> MergedByWalk(SQLite::Database& db, const Source& after,
+                                                    const std::vector<qint64>& kept,
+                                                    const std::vector<qint64>& matching) const;
 
     qint64 mSpacing;
     Source mSource;

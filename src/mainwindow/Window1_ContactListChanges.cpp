@@ -9,7 +9,7 @@
 #include "database/ContactsSchema.h"
 #include "database/ListIndexes.h"
 #include "database/MatchSet.h"
-#include "database/modDBTools.h"
+#include "database/RawStatement.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <SQLiteCpp/Database.h>
@@ -22,23 +22,20 @@ std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStam
     SQLite::Database* db = App().db();
     if (!db || !position || since.generation != App().dbGeneration())
         return std::nullopt;
-    // Beyond this, looking at each contact written costs more than reading
-    // the log again.
-    const qint64 cap = std::clamp<qint64>(mTableRows / 32, 256, ContactsSchema::kChangeLogKept);
-    return changelog::Since(*db, *position, cap);
+    // As far as the change log reaches: the contacts written are read by
+    // key ranges, each at most once, so looking at them costs no more than
+    // testing every contact once, and far less than the count in slices and
+    // the walk of the order that reading anew would take.
+    return changelog::Since(*db, *position, ContactsSchema::kChangeLogKept);
 }
 
 std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys)
 {
     std::vector<qint64> matching;
-    if (keys.empty())
-        return matching;
     // The filter as LIKE reads it: what the search index's form stands in for.
-    SQLite::Statement q(*App().db(), ContactListQuery::MatchingKeysSql(mBuiltFilter.where).toStdString());
-    const int next = ContactListQuery::BindFilter(q, mBuiltFilter.args);
-    q.bind(next, modDBTools::KeysAsJsonArray(QList<qint64>(keys.cbegin(), keys.cend())).toStdString());
-    while (q.executeStep())
-        matching.push_back(q.getColumn(0).getInt64());
+    matchset::ForEachKeyRun(*App().db(), ContactListQuery::KeyRunSql(QStringLiteral("PriKey"), mBuiltFilter.where),
+                            mBuiltFilter.args, keys,
+                            [&](const dbraw::Statement& row) { matching.push_back(row.int64(0)); });
     return matching;
 }
 

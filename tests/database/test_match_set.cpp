@@ -1,10 +1,12 @@
 // The held set of a search's matches and its SQL test: keys close together
 // are held as bits, keys spread over a wide span sorted; either way a key
 // is found exactly when it was given, at both ends of the 64-bit range, and
-// after a set was brought up to date.
+// after a set was brought up to date; the rows of given keys are read by
+// key ranges.
 #include "TestMain.h"
 
 #include "database/MatchSet.h"
+#include "database/RawStatement.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -117,6 +119,45 @@ private slots:
         QCOMPARE(odd.getColumn(2).getInt(), 0);
         QCOMPARE(odd.getColumn(3).getInt(), 1);
         matchset::SetCurrent(matchset::KeySet());
+    }
+
+    // The rows of given keys read by key ranges: each contact of those keys
+    // that the statement's filter keeps, once, in key order; none between
+    // the keys of a run, none for a key no contact holds.
+    void keyRunsReadTheirOwnRows_data()
+    {
+        QTest::addColumn<QList<qint64>>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("close together") << QList<qint64>{10, 11, 12, 15, 40} << QStringLiteral("a");
+        QTest::newRow("far apart") << QList<qint64>{5, 100, 200, 290} << QStringLiteral("a");
+        QTest::newRow("gaps of 32 and 33") << QList<qint64>{50, 82, 115, 116} << QStringLiteral("b");
+        QTest::newRow("keys no contact holds") << QList<qint64>{0, 7, 301, 400} << QStringLiteral("a");
+        QTest::newRow("the first and the last") << QList<qint64>{1, 300} << QStringLiteral("%");
+        QTest::newRow("none") << QList<qint64>{} << QStringLiteral("a");
+    }
+
+    void keyRunsReadTheirOwnRows()
+    {
+        QFETCH(QList<qint64>, keys);
+        QFETCH(QString, text);
+        SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE t (PriKey INTEGER PRIMARY KEY, v TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                "SELECT i + 1 FROM n WHERE i < 300) INSERT INTO t SELECT i, CASE i % 3 WHEN 0 THEN 'b' ELSE 'a' END "
+                "FROM n");
+        QList<qint64> expected;
+        for (const qint64 key : keys) {
+            const bool held = key >= 1 && key <= 300;
+            const bool kept = text == QLatin1String("%") || (key % 3 == 0) == (text == QLatin1String("b"));
+            if (held && kept)
+                expected << key;
+        }
+        QList<qint64> read;
+        matchset::ForEachKeyRun(db,
+                                QStringLiteral("SELECT PriKey FROM t WHERE PriKey >= ?1 AND PriKey <= ?2 AND ")
+                                    + QLatin1String(matchset::kRunKeysCondition) + QStringLiteral(" AND v LIKE ?"),
+                                {text}, std::vector<qint64>(keys.cbegin(), keys.cend()),
+                                [&](const dbraw::Statement& row) { read << row.int64(0); });
+        QCOMPARE(read, expected);
     }
 };
 

@@ -183,6 +183,16 @@ struct Scenario {
     }
 };
 
+// Every contact written as often as it takes for more entries than the
+// change log keeps: it can no longer tell what was written since.
+inline void WriteBeyondTheChangeLog(Scenario& s)
+{
+    SQLite::Statement count(s.writer, "SELECT COUNT(*) FROM Contacts");
+    const qint64 contacts = count.executeStep() ? count.getColumn(0).getInt64() : 0;
+    for (qint64 entries = 0; contacts > 0 && entries <= ContactsSchema::kChangeLogKept; entries += contacts)
+        s.exec("UPDATE Contacts SET RST_Sent = RST_Sent");
+}
+
 // Places on a page's first and last rows, counted from either end.
 inline QList<qsizetype> BoundaryPlaces(qsizetype size, qint64 pageSize)
 {

@@ -25,6 +25,77 @@ void PutBackAfterAnUnloggedWrite(Scenario& s)
         s.writeOnce();
 }
 
+// Large writes in one statement each, thousands of contacts at once.
+enum class LargeWrite { Insert, EditSearchedColumn, EditSortedColumn, Delete };
+
+const std::pair<LargeWrite, const char*> kLargeWrites[] = {
+    {LargeWrite::Insert, "5,000 inserted"},
+    {LargeWrite::EditSearchedColumn, "a searched column edited in bulk"},
+    {LargeWrite::EditSortedColumn, "the sorted column edited in bulk"},
+    {LargeWrite::Delete, "a seventh deleted"}};
+
+// Call signs, dates and grids spread over the log's, every second contact
+// holding the search's text.
+const char* const kInsertMany = R"SQL(
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)
+INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, Comment, YOUR_GRID, THEIR_GRID, My_Call)
+SELECT substr('ABKNWZ', i % 6 + 1, 1) || 'X' || i || 'N', date('2009-01-01', '+' || (i * 7 % 6000) || ' days'),
+  printf('%02d:%02d:30', i % 24, i % 60), CASE i % 3 WHEN 0 THEN '20M' WHEN 1 THEN '40M' ELSE '6M' END, 'FT8',
+  CASE i % 2 WHEN 0 THEN ? ELSE 'bulk ' || i END, CASE i % 4 WHEN 0 THEN NULL ELSE 'EM' || (i % 90) END,
+  'DN' || (i % 70), 'W1AW'
+FROM n
+)SQL";
+
+// About 5,000 contacts of the 40,000 written through the scenario's connection.
+void WriteLarge(Scenario& s, LargeWrite write)
+{
+    const QString text = Matching(s.path.text, 0);
+    const QString column = ContactListQuery::SortColumn(s.w.mSortExpr);
+    switch (write) {
+    case LargeWrite::Insert:
+        s.exec(kInsertMany, {text});
+        break;
+    case LargeWrite::EditSearchedColumn:
+        s.exec("UPDATE Contacts SET Comment = CASE PriKey % 2 WHEN 0 THEN ? ELSE 'bulk edited' END "
+               "WHERE PriKey % 7 = 3",
+               {text});
+        break;
+    case LargeWrite::EditSortedColumn:
+        // Moved to either end of the order, or among the NULLs; in the
+        // key's order, past the last key.
+        if (column == QLatin1String("PriKey"))
+            s.exec("UPDATE Contacts SET PriKey = PriKey + 100000 WHERE PriKey % 7 = 3");
+        else
+            s.exec(QStringLiteral("UPDATE Contacts SET %1 = CASE PriKey % 3 WHEN 0 THEN '~~~~' WHEN 1 THEN '' "
+                                  "ELSE NULL END WHERE PriKey % 7 = 3")
+                       .arg(column));
+        break;
+    case LargeWrite::Delete:
+        s.exec("DELETE FROM Contacts WHERE PriKey % 7 = 3");
+        break;
+    }
+    s.scan = ReferenceKeys(s.path.exclude, s.path.text, s.w.mSortExpr);
+}
+
+// The count, "Records:", the bar, a far page, the contacts at page
+// boundaries located, the middle of the bar and the keys of a select-all
+// are the scan's.
+void ExpectEveryRead(Window1& w, const QList<qint64>& expected)
+{
+    ExpectCounted(w, expected);
+    ExpectLocatedAtBoundaries(w, expected);
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 middle = qMax<qint64>(0, expected.size() - w.VisibleRowCount()) / 2;
+    w.sbContacts->setValue(int(middle));
+    ExpectShownFrom(w, expected, middle, "the bar dragged to the middle", false);
+    if (QTest::currentTestFailed())
+        return;
+    w.SelectAllGridRows();
+    QCOMPARE(w.SelectedPriKeys(), expected);
+    w.mAllMatchingSelected = false;
+}
+
 } // namespace
 
 class TestContactListHeld : public QObject {
@@ -80,15 +151,93 @@ private Q_SLOTS:
         }
     }
 
+    // One large write within the change log's reach (thousands of contacts
+    // inserted, edited or deleted in one statement, as an import, a bulk
+    // edit or another program makes it), from either connection: the first
+    // read brings the held matches, and the sample of their order, up to
+    // date from the change log, counting nothing; every read equals the scan.
+    void heldMatchesAfterALargeWrite_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("secondConnection");
+        for (int p = 0; p < kSlicedPaths.size(); ++p) {
+            for (int k = 0; k < int(std::size(kLargeWrites)); ++k) {
+                const bool second = (p + k) % 2 == 1;
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2%3")
+                                             .arg(QLatin1String(kSlicedPaths[p].name),
+                                                  QLatin1String(kLargeWrites[k].second),
+                                                  second ? QStringLiteral(", another connection") : QString())))
+                    << p << k << second;
+            }
+        }
+    }
+
+    void heldMatchesAfterALargeWrite()
+    {
+        QFETCH(int, write);
+        const auto run = SampledRun();
+        QVERIFY(run);
+        Window1& w = run->w;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
+                                 testsupport::kPeerWaitMs);
+        QVERIFY(w.mMatchesHeld);
+        QVERIFY(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)));
+        WriteLarge(run->s, kLargeWrites[write].first);
+        const QList<qint64> expected = run->s.expected();
+        w.LoadContactPagePreservingSelection(0);
+        QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the first read after the write counted anew");
+        QVERIFY2(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)),
+                 "the sample of the held matches was not brought up to date");
+        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
+        ExpectEveryRead(w, expected);
+    }
+
+    // A large write while the count runs in slices: at its end the count
+    // looks again at the contacts written since it began, which the change
+    // log names, and holds its matches, counting nothing more.
+    void largeWriteWhileCounting_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("secondConnection");
+        for (int p = 0; p < kSlicedPaths.size(); ++p) {
+            const int k = p % int(std::size(kLargeWrites));
+            const bool second = p % 2 == 0;
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2%3")
+                                         .arg(QLatin1String(kSlicedPaths[p].name),
+                                              QLatin1String(kLargeWrites[k].second),
+                                              second ? QStringLiteral(", another connection") : QString())))
+                << p << k << second;
+        }
+    }
+
+    void largeWriteWhileCounting()
+    {
+        QFETCH(int, write);
+        const auto run = SlicedRun([](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        QVERIFY(run);
+        Window1& w = run->w;
+        QVERIFY(w.mCountPending);
+        // All but the last slice counted: the write falls among the keys counted.
+        for (int i = 0; i < 1000 && w.mCountPending && w.mCount.countedThrough + w.mCountSliceKeys < w.mCount.end; ++i)
+            w.tmrListCount_Action();
+        QVERIFY(w.mCountPending);
+        WriteLarge(run->s, kLargeWrites[write].first);
+        w.tmrListCount_Action();
+        QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the count overtaken by the write counted anew");
+        ExpectEveryRead(w, run->s.expected());
+    }
+
     // Where the change log cannot tell what was written since the matches
-    // were held (more writes than it looks at, entries missing from it, a
+    // were held (more writes than it keeps, entries missing from it, a
     // read inside a transaction later rolled back, no change log at all,
     // a change log put back by a start after a trigger was gone), the list
     // counts anew: every read still equals the scan.
     void heldMatchesWhenTheChangeLogCannotTell_data()
     {
         AddSlicedRows({0, 5}, "how",
-                      {"more writes than it looks at", "an entry missing", "read in a transaction rolled back",
+                      {"more writes than it keeps", "an entry missing", "read in a transaction rolled back",
                        "no change log", "a trigger dropped, the change log put back"});
     }
 
@@ -105,6 +254,7 @@ private Q_SLOTS:
         Scenario& s = run.s;
         switch (how) {
         case 0:
+            WriteBeyondTheChangeLog(s);
             s.exec("UPDATE Contacts SET Comment = Comment || ' FT8' WHERE PriKey % 20 = 0");
             break;
         case 1:
@@ -134,6 +284,7 @@ private Q_SLOTS:
         s.scan = ReferenceKeys(s.path.exclude, s.path.text, w.mSortExpr);
         const QList<qint64> expected = s.expected();
         w.LoadContactPagePreservingSelection(0);
+        QVERIFY2(w.mCountPending, "the list did not count anew");
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         ExpectCounted(w, expected);
         w.SelectAllGridRows();

@@ -193,6 +193,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         const int barMax = w.sbContacts->maximum();
         const qint64 before = w.mTotalRows;
+        // Beyond what the change log keeps: the list counts anew.
+        WriteBeyondTheChangeLog(run.s);
         run.other->exec("DELETE FROM Contacts WHERE PriKey % 10 = 0");
         const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
         QVERIFY(expected.size() < before);
