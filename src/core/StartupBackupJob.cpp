@@ -290,12 +290,13 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
 {
     const KeptList list = ReadKeptList(keptFile);
     // Gone: seen in place once, so deleted since; or never seen there, a
-    // line that named no backup (written by hand).
-    QStringList still, deleted, neverThere;
+    // line written by hand or by a version that kept no such record: all
+    // that is known of it is that it is not in its folder.
+    QStringList still, deleted, notThere;
     for (const QString& backup : list.backups) {
         const QString name = QFileInfo(backup).fileName();
         if (!QFileInfo(backup).isFile()) {
-            (list.seen.contains(backup) ? deleted : neverThere) << backup;
+            (list.seen.contains(backup) ? deleted : notThere) << backup;
             continue;
         }
         bool restored = false;
@@ -313,12 +314,12 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
     logNoLongerKept(deleted, [](const QString&) { return QStringLiteral("it was deleted"); },
                     QStringLiteral("they were deleted"), log);
     logNoLongerKept(
-        neverThere,
+        notThere,
         [](const QString& backup) {
-            return QStringLiteral("the list's line names no backup in ")
+            return QStringLiteral("it is not in ")
                    + escapedForLog(QDir::toNativeSeparators(QFileInfo(backup).absolutePath()));
         },
-        QStringLiteral("their lines name no backup in their folders"), log);
+        QStringLiteral("they are not in their folders"), log);
     // A list an older version wrote gets its records once.
     const bool unrecorded =
         std::any_of(still.begin(), still.end(), [&](const QString& b) { return !list.seen.contains(b); });

@@ -90,8 +90,9 @@ QString NewestGoodBackup(const QString& folder);
 // (not written by the program) is dropped when the list is next written,
 // and `log` gets one line saying so. Each backup the program has seen in
 // place has a second line recording it: only of such a backup, once gone,
-// does the log say it was deleted; of another, that its line names no
-// backup in its folder.
+// does the log say it was deleted; of another (a line written by hand, or
+// by an older version that kept no such record), that it is not in its
+// folder.
 struct KeptList {
     QStringList backups;  // each listed backup once, in the list's order
     QSet<QString> seen;   // those the program has seen in place: gone now, they were deleted
