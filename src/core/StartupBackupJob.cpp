@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,7 +31,6 @@ std::function<void(const std::atomic_bool&)> gCopyStepForTesting;
 namespace {
 
 const QString kPrefix = QStringLiteral("StartupBackup_Orvandel_");
-constexpr int kPagesPerStep = 1024;
 constexpr int kBusyTimeoutMs = 1000;
 
 struct Abandoned {};
@@ -148,30 +148,55 @@ bool isDamage(const DbError& e)
 }
 
 // Copies the snapshot the source connection holds into `scratch`: one
-// stand-alone file with every committed row. Asks `stop` between steps, so
-// that a large log's copy ends within one step of being asked.
+// stand-alone file with every committed row, on the disk when this
+// returns. Asks `stop` between steps, so that a large log's copy ends
+// within one step of being asked.
 void copyDatabase(SQLite::Database& source, const QString& scratch, const StopCheck& stop,
                   const std::atomic_bool& finishing)
 {
-    SQLite::Database copy(scratch.toStdString(), SQLite::OPEN_READWRITE);
-    sqlite3_backup* backup = sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
-    if (!backup)
-        throw DbError(copy.getHandle());
-    int rc = SQLITE_OK;
-    while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (stop()) {
-            sqlite3_backup_finish(backup);
-            throw Abandoned{};
+    // A descriptor of its own to write the copy out as it grows: a single
+    // flush at the end would hold a stop for the whole file. It is closed
+    // after SQLite's connection, as closing a descriptor drops the
+    // process's locks on the file.
+    struct Fd {
+        int fd = -1;
+        ~Fd()
+        {
+            if (fd >= 0)
+                ::close(fd);
         }
-        rc = sqlite3_backup_step(backup, kPagesPerStep);
-        if (gCopyStepForTesting)
-            gCopyStepForTesting(finishing);
+    } out{::open(QFile::encodeName(scratch).constData(), O_RDONLY | O_CLOEXEC)};
+    if (out.fd < 0)
+        fileops::ThrowErrno(errno);
+    {
+        SQLite::Database copy(scratch.toStdString(), SQLite::OPEN_READWRITE);
+        // A copy cut short is discarded, never used: its writes need no
+        // flush of their own (the whole file is flushed below).
+        copy.exec("PRAGMA synchronous=OFF");
+        sqlite3_backup* backup = sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
+        if (!backup)
+            throw DbError(copy.getHandle());
+        int rc = SQLITE_OK;
+        while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (stop()) {
+                sqlite3_backup_finish(backup);
+                throw Abandoned{};
+            }
+            rc = sqlite3_backup_step(backup, kPagesPerCopyStep);
+            // Starts writing out what the step wrote; waits only when the
+            // disk lags behind.
+            ::sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            if (gCopyStepForTesting)
+                gCopyStepForTesting(finishing);
+        }
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE)
+            throw DbError(sqlite3_errstr(rc), rc);
+        // The copy stands alone: one file, no write-ahead log beside it.
+        copy.exec("PRAGMA journal_mode=DELETE");
     }
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        throw DbError(sqlite3_errstr(rc), rc);
-    // The copy stands alone: one file, no write-ahead log beside it.
-    copy.exec("PRAGMA journal_mode=DELETE");
+    if (::fdatasync(out.fd) != 0)
+        fileops::ThrowErrno(errno);
 }
 
 // Whether two databases hold the same contacts: the same columns, and row
@@ -495,13 +520,35 @@ Job::~Job()
         finish(true);
 }
 
+bool Job::stopAsked() const { return mAbandon || platform::quitRequested(); }
+
 Result Job::finish(bool abandon)
 {
     if (abandon)
         mAbandon = true;
     mFinishing = true;
+    // The worker runs behind the window, slowly on a busy machine: after a
+    // stop it is left only short work. What its connections run is
+    // interrupted, again until it ends, and a copy it leaves is removed
+    // here, at this thread's priority.
+    {
+        std::unique_lock lock(mFinishedMutex);
+        while (!mFinished) {
+            if (stopAsked())
+                mInterrupter.interrupt();
+            mFinishedChanged.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
     if (mThread.joinable())
         mThread.join();
+    if (!mStoppedCopy.isEmpty()) {
+        try {
+            dbfiles::RemoveScratchDatabase(mStoppedCopy);
+        } catch (...) {
+            // Removed at the next start with the other leftovers.
+        }
+        mStoppedCopy.clear();
+    }
     return mResult;
 }
 
@@ -510,7 +557,11 @@ void Job::run()
     // Behind the window on a busy machine: the user-interface thread goes first.
     ::setpriority(PRIO_PROCESS, pid_t(::gettid()), 10);
     mResult = work();
-    mFinished = true;
+    {
+        const std::lock_guard lock(mFinishedMutex);
+        mFinished = true;
+    }
+    mFinishedChanged.notify_all();
     if (mWhenDone)
         mWhenDone();
 }
@@ -537,7 +588,7 @@ Result Job::work()
     } discard{scratch};
     // A quit signal stops it as the program's own request does: a log-out
     // would not wait for the copy of a large log to end.
-    const StopCheck stop = [this] { return mAbandon || platform::quitRequested(); };
+    const StopCheck stop = [this] { return stopAsked(); };
 
     try {
         SQLite::Database source(r.databaseFile.toStdString(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
@@ -582,7 +633,7 @@ Result Job::work()
             throw CopyCheckFailed{errorText(e)};
         }
         source.exec("COMMIT");
-        const dbfiles::Health health = dbfiles::CheckDatabase(scratch, false, stop);
+        const dbfiles::Health health = dbfiles::CheckDatabase(scratch, false, stop, &mInterrupter);
         if (stop())
             throw Abandoned{};
         if (!health.ok())
@@ -592,6 +643,9 @@ Result Job::work()
         scratch.clear();
         result.outcome = Result::Outcome::Created;
     } catch (const Abandoned&) {
+        // Removed by the waiting thread: a large file takes a while.
+        mStoppedCopy = scratch;
+        scratch.clear();
         log << (platform::quitRequested() ? QStringLiteral("Startup backup stopped by the quit signal")
                                           : QStringLiteral("Startup backup stopped"))
                    + QStringLiteral(" before it was complete: no backup was made and no older backup was deleted.");
@@ -600,9 +654,13 @@ Result Job::work()
     } catch (const CopyCheckFailed& e) {
         log << QStringLiteral("Startup backup discarded: the copy failed its integrity check (") + e.problem
                    + QStringLiteral("). No older backup was deleted.");
-        result.liveProblem = dbfiles::CheckDatabase(r.databaseFile, false, stop).problem;
+        result.liveProblem = dbfiles::CheckDatabase(r.databaseFile, false, stop, &mInterrupter).problem;
         // A check cut short says nothing of the database.
         result.outcome = stop() ? Result::Outcome::Abandoned : Result::Outcome::CheckFailed;
+        if (stop()) {
+            mStoppedCopy = scratch;
+            scratch.clear();
+        }
         if (result.liveProblem.isEmpty())
             result.liveProblem = QStringLiteral("ok");
         return result;
