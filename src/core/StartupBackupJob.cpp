@@ -147,17 +147,10 @@ bool isDamage(const DbError& e)
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-// Copies the snapshot the source connection holds into `scratch`: one
-// stand-alone file with every committed row, on the disk when this
-// returns. Asks `stop` between steps, so that a large log's copy ends
-// within one step of being asked.
-void copyDatabase(SQLite::Database& source, const QString& scratch, const StopCheck& stop,
-                  const std::atomic_bool& finishing)
+// Puts the copy on the disk a part at a time, asking `stop` between parts:
+// one flush of a large file would hold a stop until all of it is written.
+void flushCopy(const QString& scratch, const StopCheck& stop)
 {
-    // A descriptor of its own to write the copy out as it grows: a single
-    // flush at the end would hold a stop for the whole file. It is closed
-    // after SQLite's connection, as closing a descriptor drops the
-    // process's locks on the file.
     struct Fd {
         int fd = -1;
         ~Fd()
@@ -165,14 +158,38 @@ void copyDatabase(SQLite::Database& source, const QString& scratch, const StopCh
             if (fd >= 0)
                 ::close(fd);
         }
-    } out{::open(QFile::encodeName(scratch).constData(), O_RDONLY | O_CLOEXEC)};
-    if (out.fd < 0)
+    } file{::open(QFile::encodeName(scratch).constData(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
         fileops::ThrowErrno(errno);
+    constexpr off_t kPart = 32 << 20;
+    for (off_t offset = 0; offset < st.st_size; offset += kPart) {
+        if (stop())
+            throw Abandoned{};
+        if (::sync_file_range(file.fd, offset, kPart,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            != 0)
+            fileops::ThrowErrno(errno);
+    }
+    if (::fdatasync(file.fd) != 0)
+        fileops::ThrowErrno(errno);
+}
+
+// Copies the snapshot the source connection holds into `scratch`: one
+// stand-alone file with every committed row, on the disk when this
+// returns. Asks `stop` between steps, so that a large log's copy ends
+// within one step of being asked.
+void copyDatabase(SQLite::Database& source, const QString& scratch, const StopCheck& stop,
+                  const std::atomic_bool& finishing)
+{
     {
         SQLite::Database copy(scratch.toStdString(), SQLite::OPEN_READWRITE);
-        // A copy cut short is discarded, never used: its writes need no
-        // flush of their own (the whole file is flushed below).
+        // Nothing is flushed while it is copied: flushCopy puts it on the
+        // disk when complete. Nor is anything kept to undo: a copy cut short
+        // is discarded whole, by the waiting thread (undone, it would be
+        // truncated here, behind the window).
         copy.exec("PRAGMA synchronous=OFF");
+        copy.exec("PRAGMA journal_mode=OFF");
         sqlite3_backup* backup = sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
         if (!backup)
             throw DbError(copy.getHandle());
@@ -183,9 +200,6 @@ void copyDatabase(SQLite::Database& source, const QString& scratch, const StopCh
                 throw Abandoned{};
             }
             rc = sqlite3_backup_step(backup, kPagesPerCopyStep);
-            // Starts writing out what the step wrote; waits only when the
-            // disk lags behind.
-            ::sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
             if (gCopyStepForTesting)
                 gCopyStepForTesting(finishing);
         }
@@ -195,8 +209,7 @@ void copyDatabase(SQLite::Database& source, const QString& scratch, const StopCh
         // The copy stands alone: one file, no write-ahead log beside it.
         copy.exec("PRAGMA journal_mode=DELETE");
     }
-    if (::fdatasync(out.fd) != 0)
-        fileops::ThrowErrno(errno);
+    flushCopy(scratch, stop);
 }
 
 // Whether two databases hold the same contacts: the same columns, and row
@@ -529,8 +542,7 @@ Result Job::finish(bool abandon)
     mFinishing = true;
     // The worker runs behind the window, slowly on a busy machine: after a
     // stop it is left only short work. What its connections run is
-    // interrupted, again until it ends, and a copy it leaves is removed
-    // here, at this thread's priority.
+    // interrupted, again until it ends.
     {
         std::unique_lock lock(mFinishedMutex);
         while (!mFinished) {
@@ -541,14 +553,18 @@ Result Job::finish(bool abandon)
     }
     if (mThread.joinable())
         mThread.join();
-    if (!mStoppedCopy.isEmpty()) {
+    // The copy it stopped is removed here, at this thread's priority. After
+    // a quit signal the next start removes it, as it does a copy a kill
+    // cut short: removing a large file waits for the disk to finish the
+    // writes in flight, and a log-out would wait with it.
+    if (!mStoppedCopy.isEmpty() && !platform::quitRequested()) {
         try {
             dbfiles::RemoveScratchDatabase(mStoppedCopy);
         } catch (...) {
             // Removed at the next start with the other leftovers.
         }
-        mStoppedCopy.clear();
     }
+    mStoppedCopy.clear();
     return mResult;
 }
 
@@ -643,7 +659,7 @@ Result Job::work()
         scratch.clear();
         result.outcome = Result::Outcome::Created;
     } catch (const Abandoned&) {
-        // Removed by the waiting thread: a large file takes a while.
+        // Left to the waiting thread: a large file takes a while.
         mStoppedCopy = scratch;
         scratch.clear();
         log << (platform::quitRequested() ? QStringLiteral("Startup backup stopped by the quit signal")

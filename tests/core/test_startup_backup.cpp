@@ -557,9 +557,9 @@ private Q_SLOTS:
     // A quit signal (a log-out) stops the backup of a large log at its next
     // step, the hash of the database, a step of the copy or the copy's
     // check, instead of holding the program's end until the copy is done:
-    // the part copied is removed, the debug log says no backup was made (a
-    // check cut short is no failed check), and the good backups and the
-    // facts kept of the newest stay as they were.
+    // the debug log says no backup was made (a check cut short is no failed
+    // check), the good backups and the facts kept of the newest stay as
+    // they were, and the part copied is left for the next start to remove.
     void quitSignalStopsTheBackup_data()
     {
         QTest::addColumn<int>("markAtStep"); // 0: as the snapshot is taken, before the hash; -1: the last
@@ -649,6 +649,13 @@ private Q_SLOTS:
         QCOMPARE(testsupport::logEntries(scene.folders.appData()),
                  QStringList{"Startup backup stopped by the quit signal before it was complete: no backup was "
                              "made and no older backup was deleted."});
+        // Nothing was named or deleted; the part copied, if any, is left
+        // for the next start, which removes it.
+        const QStringList left = contents();
+        QCOMPARE(left.size(), before.size() + (markAtStep > 0 ? 1 : 0));
+        for (const QString& file : before)
+            QVERIFY2(left.contains(file), qPrintable(file));
+        startupbackup::RemoveUnfinishedCopies(folder);
         QCOMPARE(contents(), before);
         QCOMPARE(testsupport::readText(factsFile), facts);
         QCOMPARE(countRows(*App().db()), 5011);
