@@ -42,9 +42,8 @@ struct Result {
 // and before it reads anything; `finishing` turns true when the program
 // asks the backup to end (it is closing or replacing the connection).
 extern std::function<void(const std::atomic_bool& finishing)> gSnapshotTakenForTesting;
-// The pages the copy takes a step (a stop waits for the step in hand:
-// behind the window on a busy machine a step of a megabyte takes tens of
-// milliseconds).
+// The pages the copy takes a step: a stop waits for the step in hand,
+// which runs behind the window.
 inline constexpr int kPagesPerCopyStep = 256;
 // Tests only: run on the worker after each step of the copy.
 extern std::function<void(const std::atomic_bool& finishing)> gCopyStepForTesting;
@@ -63,7 +62,8 @@ public:
     // the backup stops at its next step, its temporary copy is removed and
     // nothing is named or pruned; without it the backup is completed. A
     // quit signal (platform::quitRequested) stops it as `abandon` does,
-    // also while this already waits.
+    // also while this already waits, but leaves the temporary copy for the
+    // next start to remove (RemoveUnfinishedCopies).
     Result finish(bool abandon);
 
 private:
