@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,7 +31,6 @@ std::function<void(const std::atomic_bool&)> gCopyStepForTesting;
 namespace {
 
 const QString kPrefix = QStringLiteral("StartupBackup_Orvandel_");
-constexpr int kPagesPerStep = 1024;
 constexpr int kBusyTimeoutMs = 1000;
 
 struct Abandoned {};
@@ -147,31 +147,69 @@ bool isDamage(const DbError& e)
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
+// Puts the copy on the disk a part at a time, asking `stop` between parts:
+// one flush of a large file would hold a stop until all of it is written.
+void flushCopy(const QString& scratch, const StopCheck& stop)
+{
+    struct Fd {
+        int fd = -1;
+        ~Fd()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } file{::open(QFile::encodeName(scratch).constData(), O_RDONLY | O_CLOEXEC)};
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
+        fileops::ThrowErrno(errno);
+    constexpr off_t kPart = 32 << 20;
+    for (off_t offset = 0; offset < st.st_size; offset += kPart) {
+        if (stop())
+            throw Abandoned{};
+        if (::sync_file_range(file.fd, offset, kPart,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+            != 0)
+            fileops::ThrowErrno(errno);
+    }
+    if (::fdatasync(file.fd) != 0)
+        fileops::ThrowErrno(errno);
+}
+
 // Copies the snapshot the source connection holds into `scratch`: one
-// stand-alone file with every committed row. Asks `stop` between steps, so
-// that a large log's copy ends within one step of being asked.
+// stand-alone file with every committed row, on the disk when this
+// returns. Asks `stop` between steps, so that a large log's copy ends
+// within one step of being asked.
 void copyDatabase(SQLite::Database& source, const QString& scratch, const StopCheck& stop,
                   const std::atomic_bool& finishing)
 {
-    SQLite::Database copy(scratch.toStdString(), SQLite::OPEN_READWRITE);
-    sqlite3_backup* backup = sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
-    if (!backup)
-        throw DbError(copy.getHandle());
-    int rc = SQLITE_OK;
-    while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (stop()) {
-            sqlite3_backup_finish(backup);
-            throw Abandoned{};
+    {
+        SQLite::Database copy(scratch.toStdString(), SQLite::OPEN_READWRITE);
+        // Nothing is flushed while it is copied: flushCopy puts it on the
+        // disk when complete. Nor is anything kept to undo: a copy cut short
+        // is discarded whole, by the waiting thread (undone, it would be
+        // truncated here, behind the window).
+        copy.exec("PRAGMA synchronous=OFF");
+        copy.exec("PRAGMA journal_mode=OFF");
+        sqlite3_backup* backup = sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
+        if (!backup)
+            throw DbError(copy.getHandle());
+        int rc = SQLITE_OK;
+        while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (stop()) {
+                sqlite3_backup_finish(backup);
+                throw Abandoned{};
+            }
+            rc = sqlite3_backup_step(backup, kPagesPerCopyStep);
+            if (gCopyStepForTesting)
+                gCopyStepForTesting(finishing);
         }
-        rc = sqlite3_backup_step(backup, kPagesPerStep);
-        if (gCopyStepForTesting)
-            gCopyStepForTesting(finishing);
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE)
+            throw DbError(sqlite3_errstr(rc), rc);
+        // The copy stands alone: one file, no write-ahead log beside it.
+        copy.exec("PRAGMA journal_mode=DELETE");
     }
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        throw DbError(sqlite3_errstr(rc), rc);
-    // The copy stands alone: one file, no write-ahead log beside it.
-    copy.exec("PRAGMA journal_mode=DELETE");
+    flushCopy(scratch, stop);
 }
 
 // Whether two databases hold the same contacts: the same columns, and row
@@ -290,12 +328,13 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
 {
     const KeptList list = ReadKeptList(keptFile);
     // Gone: seen in place once, so deleted since; or never seen there, a
-    // line that named no backup (written by hand).
-    QStringList still, deleted, neverThere;
+    // line written by hand or by a version that kept no such record: all
+    // that is known of it is that it is not in its folder.
+    QStringList still, deleted, notThere;
     for (const QString& backup : list.backups) {
         const QString name = QFileInfo(backup).fileName();
         if (!QFileInfo(backup).isFile()) {
-            (list.seen.contains(backup) ? deleted : neverThere) << backup;
+            (list.seen.contains(backup) ? deleted : notThere) << backup;
             continue;
         }
         bool restored = false;
@@ -313,12 +352,12 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
     logNoLongerKept(deleted, [](const QString&) { return QStringLiteral("it was deleted"); },
                     QStringLiteral("they were deleted"), log);
     logNoLongerKept(
-        neverThere,
+        notThere,
         [](const QString& backup) {
-            return QStringLiteral("the list's line names no backup in ")
+            return QStringLiteral("it is not in ")
                    + escapedForLog(QDir::toNativeSeparators(QFileInfo(backup).absolutePath()));
         },
-        QStringLiteral("their lines name no backup in their folders"), log);
+        QStringLiteral("they are not in their folders"), log);
     // A list an older version wrote gets its records once.
     const bool unrecorded =
         std::any_of(still.begin(), still.end(), [&](const QString& b) { return !list.seen.contains(b); });
@@ -494,13 +533,38 @@ Job::~Job()
         finish(true);
 }
 
+bool Job::stopAsked() const { return mAbandon || platform::quitRequested(); }
+
 Result Job::finish(bool abandon)
 {
     if (abandon)
         mAbandon = true;
     mFinishing = true;
+    // The worker runs behind the window, slowly on a busy machine: after a
+    // stop it is left only short work. What its connections run is
+    // interrupted, again until it ends.
+    {
+        std::unique_lock lock(mFinishedMutex);
+        while (!mFinished) {
+            if (stopAsked())
+                mInterrupter.interrupt();
+            mFinishedChanged.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
     if (mThread.joinable())
         mThread.join();
+    // The copy it stopped is removed here, at this thread's priority. After
+    // a quit signal the next start removes it, as it does a copy a kill
+    // cut short: removing a large file waits for the disk to finish the
+    // writes in flight, and a log-out would wait with it.
+    if (!mStoppedCopy.isEmpty() && !platform::quitRequested()) {
+        try {
+            dbfiles::RemoveScratchDatabase(mStoppedCopy);
+        } catch (...) {
+            // Removed at the next start with the other leftovers.
+        }
+    }
+    mStoppedCopy.clear();
     return mResult;
 }
 
@@ -509,7 +573,11 @@ void Job::run()
     // Behind the window on a busy machine: the user-interface thread goes first.
     ::setpriority(PRIO_PROCESS, pid_t(::gettid()), 10);
     mResult = work();
-    mFinished = true;
+    {
+        const std::lock_guard lock(mFinishedMutex);
+        mFinished = true;
+    }
+    mFinishedChanged.notify_all();
     if (mWhenDone)
         mWhenDone();
 }
@@ -536,7 +604,7 @@ Result Job::work()
     } discard{scratch};
     // A quit signal stops it as the program's own request does: a log-out
     // would not wait for the copy of a large log to end.
-    const StopCheck stop = [this] { return mAbandon || platform::quitRequested(); };
+    const StopCheck stop = [this] { return stopAsked(); };
 
     try {
         SQLite::Database source(r.databaseFile.toStdString(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
@@ -581,7 +649,7 @@ Result Job::work()
             throw CopyCheckFailed{errorText(e)};
         }
         source.exec("COMMIT");
-        const dbfiles::Health health = dbfiles::CheckDatabase(scratch, false, stop);
+        const dbfiles::Health health = dbfiles::CheckDatabase(scratch, false, stop, &mInterrupter);
         if (stop())
             throw Abandoned{};
         if (!health.ok())
@@ -591,6 +659,9 @@ Result Job::work()
         scratch.clear();
         result.outcome = Result::Outcome::Created;
     } catch (const Abandoned&) {
+        // Left to the waiting thread: a large file takes a while.
+        mStoppedCopy = scratch;
+        scratch.clear();
         log << (platform::quitRequested() ? QStringLiteral("Startup backup stopped by the quit signal")
                                           : QStringLiteral("Startup backup stopped"))
                    + QStringLiteral(" before it was complete: no backup was made and no older backup was deleted.");
@@ -599,9 +670,13 @@ Result Job::work()
     } catch (const CopyCheckFailed& e) {
         log << QStringLiteral("Startup backup discarded: the copy failed its integrity check (") + e.problem
                    + QStringLiteral("). No older backup was deleted.");
-        result.liveProblem = dbfiles::CheckDatabase(r.databaseFile, false, stop).problem;
+        result.liveProblem = dbfiles::CheckDatabase(r.databaseFile, false, stop, &mInterrupter).problem;
         // A check cut short says nothing of the database.
         result.outcome = stop() ? Result::Outcome::Abandoned : Result::Outcome::CheckFailed;
+        if (stop()) {
+            mStoppedCopy = scratch;
+            scratch.clear();
+        }
         if (result.liveProblem.isEmpty())
             result.liveProblem = QStringLiteral("ok");
         return result;

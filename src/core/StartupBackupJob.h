@@ -7,11 +7,15 @@
 // a temporary file, checks the copy, and only then gives it its name and
 // prunes the older backups. It writes nothing to the debug log itself: its
 // lines come back in the result, for the user-interface thread to write.
+#include "database/Interrupter.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace startupbackup {
@@ -38,6 +42,9 @@ struct Result {
 // and before it reads anything; `finishing` turns true when the program
 // asks the backup to end (it is closing or replacing the connection).
 extern std::function<void(const std::atomic_bool& finishing)> gSnapshotTakenForTesting;
+// The pages the copy takes a step: a stop waits for the step in hand,
+// which runs behind the window.
+inline constexpr int kPagesPerCopyStep = 256;
 // Tests only: run on the worker after each step of the copy.
 extern std::function<void(const std::atomic_bool& finishing)> gCopyStepForTesting;
 
@@ -54,18 +61,27 @@ public:
     // Waits for the worker to end and returns its result. With `abandon`
     // the backup stops at its next step, its temporary copy is removed and
     // nothing is named or pruned; without it the backup is completed. A
-    // quit signal (platform::quitRequested) stops it as `abandon` does.
+    // quit signal (platform::quitRequested) stops it as `abandon` does,
+    // also while this already waits, but leaves the temporary copy for the
+    // next start to remove (RemoveUnfinishedCopies).
     Result finish(bool abandon);
 
 private:
     void run();
     Result work();
+    bool stopAsked() const;
 
     Request mRequest;
     std::function<void()> mWhenDone;
     std::atomic_bool mAbandon{false};
     std::atomic_bool mFinishing{false};
     std::atomic_bool mFinished{false};
+    std::mutex mFinishedMutex;
+    std::condition_variable mFinishedChanged;
+    // The worker's connections, for a stop to interrupt what they run.
+    dbfiles::Interrupter mInterrupter;
+    // The temporary copy of a backup that stopped, for finish() to remove.
+    QString mStoppedCopy;
     Result mResult;
     std::thread mThread;
 };
@@ -90,8 +106,9 @@ QString NewestGoodBackup(const QString& folder);
 // (not written by the program) is dropped when the list is next written,
 // and `log` gets one line saying so. Each backup the program has seen in
 // place has a second line recording it: only of such a backup, once gone,
-// does the log say it was deleted; of another, that its line names no
-// backup in its folder.
+// does the log say it was deleted; of another (a line written by hand, or
+// by an older version that kept no such record), that it is not in its
+// folder.
 struct KeptList {
     QStringList backups;  // each listed backup once, in the list's order
     QSet<QString> seen;   // those the program has seen in place: gone now, they were deleted

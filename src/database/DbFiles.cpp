@@ -1,4 +1,5 @@
 #include "database/DbFiles.h"
+#include "database/Interrupter.h"
 
 #include "core/Errors.h"
 #include "core/FileOps.h"
@@ -160,7 +161,8 @@ qint64 CountContacts(SQLite::Database& db)
     return count.executeStep() ? count.getColumn("C").getInt64() : -1;
 }
 
-Health CheckDatabase(const QString& path, bool readOnly, const std::function<bool()>& stop)
+Health CheckDatabase(const QString& path, bool readOnly, const std::function<bool()>& stop,
+                     Interrupter* interrupter)
 {
     Health health;
     try {
@@ -172,6 +174,7 @@ Health CheckDatabase(const QString& path, bool readOnly, const std::function<boo
                            .toStdString()
                      : path.toStdString();
         SQLite::Database db(name, readOnly ? SQLite::OPEN_READONLY | SQLite::OPEN_URI : SQLite::OPEN_READWRITE);
+        const Interrupter::Scope interruptible(interrupter, db.getHandle());
         if (stop)
             sqlite3_progress_handler(
                 db.getHandle(), 1000,

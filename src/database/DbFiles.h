@@ -14,6 +14,8 @@ class Database;
 
 namespace dbfiles {
 
+class Interrupter;
+
 // The absolute path of the file the connection is open on ("" for none).
 QString DatabaseFileOf(SQLite::Database* db);
 
@@ -61,7 +63,10 @@ struct Health {
 // files; or read-write, so that a write-ahead log it makes beside it is
 // removed again on close), runs "PRAGMA quick_check" and counts the
 // contacts. Never throws: a failure is the problem. `stop`, asked now and
-// then on the checking thread, ends the check early as a failure.
-Health CheckDatabase(const QString& path, bool readOnly = true, const std::function<bool()>& stop = {});
+// then on the checking thread, ends the check early as a failure; so does
+// `interrupter`, from another thread, where `stop` is not asked (inside
+// the quick check's walk of the file).
+Health CheckDatabase(const QString& path, bool readOnly = true, const std::function<bool()>& stop = {},
+                     Interrupter* interrupter = nullptr);
 
 } // namespace dbfiles

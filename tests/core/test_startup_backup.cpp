@@ -555,15 +555,17 @@ private Q_SLOTS:
     }
 
     // A quit signal (a log-out) stops the backup of a large log at its next
-    // step, the hash of the database or a step of the copy, instead of
-    // holding the program's end until the copy is done: the part copied is
-    // removed, the debug log says no backup was made, and the good backups
-    // and the facts kept of the newest stay as they were.
+    // step, the hash of the database, a step of the copy or the copy's
+    // check, instead of holding the program's end until the copy is done:
+    // the debug log says no backup was made (a check cut short is no failed
+    // check), the good backups and the facts kept of the newest stay as
+    // they were, and the part copied is left for the next start to remove.
     void quitSignalStopsTheBackup_data()
     {
-        QTest::addColumn<int>("markAtStep"); // 0: as the snapshot is taken, before the hash
+        QTest::addColumn<int>("markAtStep"); // 0: as the snapshot is taken, before the hash; -1: the last
         QTest::newRow("while the database is hashed") << 0;
         QTest::newRow("in the middle of the copy") << 2;
+        QTest::newRow("at the copy's last step, before its check") << -1;
     }
     void quitSignalStopsTheBackup()
     {
@@ -612,15 +614,25 @@ private Q_SLOTS:
         const QString facts = testsupport::readText(factsFile);
         QVERIFY(facts.startsWith("backup="));
         App().db()->exec("INSERT INTO Contacts (Callsign, My_Call) VALUES ('W1NEW', 'K1ABC')");
+        const int pages = App().db()->execAndGet("PRAGMA page_count").getInt();
+        const qint64 size = pages * App().db()->execAndGet("PRAGMA page_size").getInt64();
+        const bool lastStep = markAtStep < 0;
+        if (lastStep)
+            markAtStep = (pages + startupbackup::kPagesPerCopyStep - 1) / startupbackup::kPagesPerCopyStep;
 
         steps = 0;
         std::atomic_bool partCopied{false};
+        std::atomic<qint64> copied{0}; // the copy's size at the mark
         if (markAtStep == 0) {
             startupbackup::gSnapshotTakenForTesting = [](const std::atomic_bool&) { platform::noteQuitRequest(); };
         } else {
             startupbackup::gCopyStepForTesting = [&](const std::atomic_bool&) {
                 if (++steps == markAtStep) {
-                    partCopied = QDir(folder).entryList(QDir::Files | QDir::Hidden).size() > older.size();
+                    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+                    partCopied = files.size() > older.size();
+                    for (const QFileInfo& file : files)
+                        if (!older.contains(file.fileName()))
+                            copied = std::max(copied.load(), file.size());
                     platform::noteQuitRequest();
                 }
             };
@@ -632,9 +644,18 @@ private Q_SLOTS:
 
         QCOMPARE(steps.load(), markAtStep); // not one step after the mark
         QCOMPARE(partCopied.load(), markAtStep > 0);
+        if (lastStep)
+            QCOMPARE(copied.load(), size);
         QCOMPARE(testsupport::logEntries(scene.folders.appData()),
                  QStringList{"Startup backup stopped by the quit signal before it was complete: no backup was "
                              "made and no older backup was deleted."});
+        // Nothing was named or deleted; the part copied, if any, is left
+        // for the next start, which removes it.
+        const QStringList left = contents();
+        QCOMPARE(left.size(), before.size() + (markAtStep > 0 ? 1 : 0));
+        for (const QString& file : before)
+            QVERIFY2(left.contains(file), qPrintable(file));
+        startupbackup::RemoveUnfinishedCopies(folder);
         QCOMPARE(contents(), before);
         QCOMPARE(testsupport::readText(factsFile), facts);
         QCOMPARE(countRows(*App().db()), 5011);

@@ -35,6 +35,16 @@ void makeDatabase(const QString& path, const QString& mark, int rows)
     startuptest::makeDatabase(path, calls);
 }
 
+// The startup backup a start began writes into the test's backup folder:
+// it ends before that folder is removed, whatever the test's outcome, or
+// it would make the folder again.
+struct BackupEndsFirst {
+    BackupEndsFirst() = default;
+    BackupEndsFirst(const BackupEndsFirst&) = delete;
+    BackupEndsFirst& operator=(const BackupEndsFirst&) = delete;
+    ~BackupEndsFirst() { App().FinishStartupBackup(false); }
+};
+
 // A log that was lost and the one started since: the lost log's newest
 // good backup (5 contacts, the oldest name) listed to be kept, five newer
 // backups of the new log beside it, and the new log (3 contacts), which
@@ -42,6 +52,7 @@ void makeDatabase(const QString& path, const QString& mark, int rows)
 struct KeptScene {
     testsupport::FreshUserFolders folders;
     QTemporaryDir root;
+    BackupEndsFirst backupEnds;
     QDir backups{root.filePath("OrvandelBackup/Database")};
     QString lost = backups.filePath("StartupBackup_Orvandel_20240101_000000.sqlite");
     QString keptFile = folders.appData() + "/StartupBackup.kept";
@@ -253,6 +264,7 @@ private Q_SLOTS:
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         QTemporaryDir backupRoot;
+        const BackupEndsFirst backupEnds;
         const QString backups = backupRoot.filePath("OrvandelBackup/Database");
         if (backup) {
             makeDatabase(backups + "/StartupBackup_Orvandel_20240101_000000.sqlite", "O", 2);
@@ -301,6 +313,7 @@ private Q_SLOTS:
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         QTemporaryDir backupRoot;
+        const BackupEndsFirst backupEnds;
         const QDir backups(backupRoot.filePath("OrvandelBackup/Database"));
         const QString lost = "StartupBackup_Orvandel_20240105_000000.sqlite";
         QStringList names;
@@ -438,7 +451,7 @@ private Q_SLOTS:
                                  .arg(junkLines)});
         QCOMPARE(log.filter("no longer kept"),
                  QStringList{"Startup backup StartupBackup_Orvandel_20231231_000000.sqlite is no longer kept: "
-                             "the list's line names no backup in "
+                             "it is not in "
                              + QDir::toNativeSeparators(scene.backups.absolutePath()) + "."});
         const QByteArray raw = testsupport::readText(scene.folders.appData() + "/DebugLog.txt").toUtf8();
         QVERIFY(!raw.contains('\x1b') && !raw.contains('\x07'));
@@ -451,13 +464,15 @@ private Q_SLOTS:
     }
 
     // Why the log says a listed backup is no longer kept: one the program
-    // saw in place and that is gone now was deleted; a line that never named
-    // a backup there (written by hand) names none in its folder. Five of
-    // each by name, then how many more; control characters, C1 included,
-    // escaped.
+    // saw in place and that is gone now was deleted; of one it never saw
+    // there (a line written by hand, or by an older version that recorded
+    // no sighting, its backup deleted since) all it knows is that it is not
+    // in its folder. Five of each by name, then how many more; control
+    // characters, C1 included, escaped.
     void keepListSaysWhyABackupIsNoLongerKept_data()
     {
-        QTest::addColumn<QStringList>("deleted");    // listed by the program, then deleted
+        QTest::addColumn<QStringList>("deleted");      // listed by the program, then deleted
+        QTest::addColumn<QStringList>("olderVersion"); // listed with no sighting recorded, then deleted
         QTest::addColumn<QStringList>("neverThere"); // lines written by hand: names in the backup folder, or paths
         QTest::addColumn<QByteArray>("junk");        // lines naming no startup backup
         QTest::addColumn<QStringList>("told");       // "@" stands for the backup folder
@@ -474,24 +489,27 @@ private Q_SLOTS:
             return told;
         };
         const QString deleted = "it was deleted";
-        const QString none = "the list's line names no backup in @";
-        QTest::newRow("one deleted") << names(10, 1) << QStringList() << QByteArray() << lines(names(10, 1), deleted);
+        const QString none = "it is not in @";
+        QTest::newRow("one deleted") << names(10, 1) << QStringList() << QStringList() << QByteArray()
+                                     << lines(names(10, 1), deleted);
         QTest::newRow("seven deleted")
-            << names(10, 7) << QStringList() << QByteArray()
+            << names(10, 7) << QStringList() << QStringList() << QByteArray()
             << lines(names(10, 7), deleted)
                    + QStringList{"2 more listed startup backups are no longer kept: they were deleted."};
         QTest::newRow("a line that never named a backup")
-            << QStringList() << names(20, 1) << QByteArray() << lines(names(20, 1), none);
+            << QStringList() << QStringList() << names(20, 1) << QByteArray() << lines(names(20, 1), none);
+        QTest::newRow("an older version's line, its backup deleted since")
+            << QStringList() << names(20, 1) << QStringList() << QByteArray() << lines(names(20, 1), none);
         QTest::newRow("a line naming a backup in another folder")
-            << QStringList() << QStringList{"/nonexistent-orvandel/" + names(20, 1)[0]} << QByteArray()
-            << lines(names(20, 1), "the list's line names no backup in /nonexistent-orvandel");
+            << QStringList() << QStringList() << QStringList{"/nonexistent-orvandel/" + names(20, 1)[0]}
+            << QByteArray() << lines(names(20, 1), "it is not in /nonexistent-orvandel");
         QTest::newRow("seven such lines beside one deleted")
-            << names(10, 1) << names(20, 7) << QByteArray()
-            << lines(names(10, 1), deleted) + lines(names(20, 7), none)
-                   + QStringList{"2 more listed startup backups are no longer kept: their lines name no backup in "
-                                 "their folders."};
+            << names(10, 1) << names(25, 3) << names(20, 4) << QByteArray()
+            << lines(names(10, 1), deleted) + lines(names(25, 3) + names(20, 4), none)
+                   + QStringList{"2 more listed startup backups are no longer kept: they are not in their folders."};
         QTest::newRow("C1 controls in a name and in a dropped line")
-            << QStringList() << QStringList{QString::fromUtf8("StartupBackup_Orvandel_\u0085\u009b.sqlite")}
+            << QStringList() << QStringList()
+            << QStringList{QString::fromUtf8("StartupBackup_Orvandel_\u0085\u009b.sqlite")}
             << QByteArray("junk \xc2\x85\xc2\x9b line\n")
             << lines({"StartupBackup_Orvandel_\\x85\\x9b.sqlite"}, none)
                    + QStringList{"The list of kept startup backups held 1 line(s) naming no startup backup; they "
@@ -500,6 +518,7 @@ private Q_SLOTS:
     void keepListSaysWhyABackupIsNoLongerKept()
     {
         QFETCH(QStringList, deleted);
+        QFETCH(QStringList, olderVersion);
         QFETCH(QStringList, neverThere);
         QFETCH(QByteArray, junk);
         QFETCH(QStringList, told);
@@ -513,6 +532,12 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(backup));
         }
         QByteArray list = junk + testsupport::readText(scene.keptFile).toUtf8();
+        for (const QString& name : std::as_const(olderVersion)) {
+            const QString backup = scene.backups.filePath(name);
+            testsupport::writeFile(backup, "a backup");
+            list += KeptScene::entry(backup);
+            QVERIFY(QFile::remove(backup));
+        }
         for (const QString& line : std::as_const(neverThere))
             list += KeptScene::entry(line.startsWith('/') ? line : scene.backups.filePath(line));
         testsupport::writeFile(scene.keptFile, list);

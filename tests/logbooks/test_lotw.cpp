@@ -300,11 +300,12 @@ private slots:
         // that never ends (waiting on a dialog) is ended with its X server
         // by `timeout`, which signals its whole process group.
         const QByteArray seconds = QByteArray::number(kProgramDeadlineMs / 1000);
+        const QString xvfbOptions = "'" + XvfbRunOptions(dir.filePath("Xauthority")).join("' '") + "'";
         const QString wrapper = writeScript(dir.path() + "/bin", "unset LANGUAGE; LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME='"
                                                                      + dir.path().toUtf8() + "' exec timeout -k 10 "
-                                                                     + seconds + " '" + xvfb.toUtf8() + "' -a -n "
-                                                                     + QByteArray::number(FirstDisplayToTry()) + " '"
-                                                                     + tqsl.toUtf8() + "' \"$@\"\n");
+                                                                     + seconds + " '" + xvfb.toUtf8() + "' "
+                                                                     + xvfbOptions.toUtf8() + " '" + tqsl.toUtf8()
+                                                                     + "' \"$@\"\n");
         RecordingSeam seam;
         seam.answers << 0;
         wndLotW w;

@@ -171,20 +171,30 @@ private slots:
                              "repeat K1A 2024-05-01 12:00 20M FT4"});
     }
 
-    // Many refusals: the first ten are named, then how many more.
+    // Many refusals: the first ten are named, then how many more, if any.
+    void manyRefusalsNameTheFirstTen_data()
+    {
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<QStringList>("tail"); // the lines after the tenth named
+        QTest::newRow("ten: all named") << 10 << QStringList();
+        QTest::newRow("eleven") << 11 << QStringList{"- and 1 more"};
+        QTest::newRow("twelve") << 12 << QStringList{"- and 2 more"};
+    }
     void manyRefusalsNameTheFirstTen()
     {
+        QFETCH(int, refused);
+        QFETCH(QStringList, tail);
         bulkedit::Outcome outcome;
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < refused; ++i)
             outcome.refused << bulkedit::Refused{QStringLiteral("K%1A").arg(i), i % 2 ? QString() : "K0X"};
         const QStringList lines = bulkedit::RefusedText(outcome).split(u'\n');
-        QCOMPARE(lines.size(), 12);
-        QCOMPARE(lines[0], QStringLiteral("12 QSOs were not changed, as each would then repeat a contact already "
-                                          "in the log:"));
+        QCOMPARE(lines.size(), 11 + tail.size());
+        QCOMPARE(lines[0], QString::number(refused)
+                               + " QSOs were not changed, as each would then repeat a contact already in the log:");
         QCOMPARE(lines[1], QStringLiteral("- K0A, which would repeat K0X"));
         QCOMPARE(lines[2], QStringLiteral("- K1A"));
         QCOMPARE(lines[10], QStringLiteral("- K9A"));
-        QCOMPARE(lines[11], QStringLiteral("- and 2 more"));
+        QCOMPARE(lines.mid(11), tail);
         QCOMPARE(bulkedit::RefusedText({}), QString());
     }
 

@@ -72,9 +72,9 @@ public:
         mProcess.setChildProcessModifier([] { ::setsid(); });
         mProcess.setProcessChannelMode(QProcess::ForwardedChannels);
         mProcess.start(QStringLiteral("xvfb-run"),
-                       {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(FirstDisplayToTry()),
-                        QStringLiteral("flrig"), QStringLiteral("--test"), QStringLiteral("--config-dir"),
-                        mConfig.path()});
+                       XvfbRunOptions(mConfig.filePath(QStringLiteral("Xauthority")))
+                           + QStringList{QStringLiteral("flrig"), QStringLiteral("--test"),
+                                         QStringLiteral("--config-dir"), mConfig.path()});
     }
     ~RealFlrig()
     {
