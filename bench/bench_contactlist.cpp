@@ -114,6 +114,24 @@ void RunUntilIdle(Window1& w)
     }, 600000);
 }
 
+// Sets the exclude box without the reload its handler would start.
+void SetExclude(Window1& w, bool exclude)
+{
+    w.mIgnoreExcludeChange = true;
+    w.chkExclude->setChecked(exclude);
+    w.mIgnoreExcludeChange = false;
+}
+
+// The whole log in the key's order, counted, as the next measure expects.
+void ResetList(Window1& w)
+{
+    SetExclude(w, false);
+    w.ApplySearchFilter(QString());
+    SetSort(w, 0, true);
+    w.ReloadContacts();
+    RunUntilIdle(w);
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -231,9 +249,7 @@ const FarCase kFarCases[] = {{"exact word", "qso", false, 1, true, true},
 // name its lines begin with.
 QString EnterFarCase(Window1& w, const FarCase& c)
 {
-    w.mIgnoreExcludeChange = true;
-    w.chkExclude->setChecked(c.exclude);
-    w.mIgnoreExcludeChange = false;
+    SetExclude(w, c.exclude);
     SetSort(w, c.column, c.ascending);
     w.ApplySearchFilter(QString::fromLatin1(c.text));
     RunUntilIdle(w);
@@ -400,13 +416,7 @@ void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstRe
         }
         w.mAllMatchingSelected = false;
     }
-    w.mIgnoreExcludeChange = true;
-    w.chkExclude->setChecked(false);
-    w.mIgnoreExcludeChange = false;
-    w.ApplySearchFilter(QString());
-    SetSort(w, 0, true);
-    w.ReloadContacts();
-    RunUntilIdle(w);
+    ResetList(w);
 }
 
 // Contacts inserted in one statement (one transaction), as an import of a
@@ -539,13 +549,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
         }
         w.mAllMatchingSelected = false;
     }
-    w.mIgnoreExcludeChange = true;
-    w.chkExclude->setChecked(false);
-    w.mIgnoreExcludeChange = false;
-    w.ApplySearchFilter(QString());
-    SetSort(w, 0, true);
-    w.ReloadContacts();
-    RunUntilIdle(w);
+    ResetList(w);
 }
 
 } // namespace
@@ -685,9 +689,7 @@ int main(int argc, char** argv)
         }
 
         // The exclude filter: answered from the sort indexes' status letters.
-        w.mIgnoreExcludeChange = true;
-        w.chkExclude->setChecked(true);
-        w.mIgnoreExcludeChange = false;
+        SetExclude(w, true);
         Measure(QStringLiteral("exclude, list sorted on Band ASC"), 100, {}, [&] {
             SetSort(w, 4, true);
             w.ReloadContacts();
@@ -696,13 +698,7 @@ int main(int argc, char** argv)
                 [&] { w.JumpToTopRow(w.mTotalRows - 1); });
         SetSort(w, 0, true);
         search(QStringLiteral("for a common text, exclude"), QStringLiteral("FT8"));
-        w.ApplySearchFilter(QString());
-        RunUntilIdle(w);
-        w.mIgnoreExcludeChange = true;
-        w.chkExclude->setChecked(false);
-        w.mIgnoreExcludeChange = false;
-        SetSort(w, 0, true);
-        w.ReloadContacts();
+        ResetList(w);
     }
     if (only.isEmpty() || only == "far")
         MeasureFarMoves(w, file, total, firstReads, ArgText(argc, argv, "--search"));
