@@ -40,6 +40,19 @@ qint64 SchemaVersion(SQLite::Database& db)
     return q.executeStep() ? q.getColumn(0).getInt64() : 0;
 }
 
+// The last entry's number and the schema's version, in one statement so
+// that both are of one moment. AUTOINCREMENT keeps the last number given,
+// also once its entry is dropped.
+std::optional<Place> ReadPlace(SQLite::Database& db)
+{
+    SQLite::Statement q(db, "SELECT (SELECT seq FROM sqlite_sequence WHERE name = ?), schema_version "
+                            "FROM pragma_schema_version");
+    q.bind(1, ContactsSchema::kChangeLogTable);
+    if (!q.executeStep())
+        return std::nullopt;
+    return Place{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
+}
+
 } // namespace
 
 bool Has(SQLite::Database& db)
@@ -71,20 +84,16 @@ std::optional<Place> Position(SQLite::Database& db)
     // stays the same, it still is, and every write since has its entry.
     if (!sqlite3_get_autocommit(db.getHandle()) || !Has(db))
         return std::nullopt;
-    // One statement, so the number and the version are of one moment.
-    // AUTOINCREMENT keeps the last number given, also once its entry is
-    // dropped.
-    SQLite::Statement q(db, "SELECT (SELECT seq FROM sqlite_sequence WHERE name = ?), schema_version "
-                            "FROM pragma_schema_version");
-    q.bind(1, ContactsSchema::kChangeLogTable);
-    if (!q.executeStep())
-        return std::nullopt;
-    return Place{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
+    return ReadPlace(db);
 }
 
 std::optional<Written> Since(SQLite::Database& db, const Place& position, qint64 cap)
 {
-    const std::optional<Place> now = Position(db);
+    if (!sqlite3_get_autocommit(db.getHandle()))
+        return std::nullopt;
+    // The schema as it was at `position`: the change log is still the one
+    // Position found whole there, so it need not be looked over again.
+    const std::optional<Place> now = ReadPlace(db);
     if (!now || now->schema != position.schema || now->entry < position.entry)
         return std::nullopt;
     Written written{{}, *now};

@@ -6,6 +6,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <iterator>
 
 namespace recordeditor::ContactStore {
 
@@ -29,23 +31,19 @@ qint64 KeyQuery(const char* sql, std::optional<qint64> bound = std::nullopt)
     return q.executeStep() ? q.getColumn(0).getInt64() : 0;
 }
 
-void BindValues(SQLite::Statement& s, const ContactValues& v)
+// Binds the values in the statements' column order; without `key`, the
+// duplicate rule's seven columns are left out (UpdateKeepingKey's order).
+void BindValues(SQLite::Statement& s, const ContactValues& v, bool key = true)
 {
+    const QString* keyColumns[] = {&v.callsign, &v.date, &v.time, &v.band, &v.mode, &v.yourPark, &v.theirPark};
     int i = 0;
     for (const QString* t : {&v.callsign, &v.date, &v.time, &v.band, &v.mode, &v.myCall, &v.flags,
                              &v.rstSent, &v.frequency, &v.power, &v.rstRcvd, &v.comment, &v.yourPark,
                              &v.theirPark, &v.yourGrid, &v.theirGrid, &v.cardFile, &v.cardTimestamp,
-                             &v.satName})
-        s.bind(++i, t->toStdString());
-}
-
-// The values outside the duplicate rule's key, in UpdateKeepingKey's order.
-void BindValuesBesideKey(SQLite::Statement& s, const ContactValues& v)
-{
-    int i = 0;
-    for (const QString* t : {&v.myCall, &v.flags, &v.rstSent, &v.frequency, &v.power, &v.rstRcvd, &v.comment,
-                             &v.yourGrid, &v.theirGrid, &v.cardFile, &v.cardTimestamp, &v.satName})
-        s.bind(++i, t->toStdString());
+                             &v.satName}) {
+        if (key || std::find(std::begin(keyColumns), std::end(keyColumns), t) == std::end(keyColumns))
+            s.bind(++i, t->toStdString());
+    }
 }
 
 } // namespace
@@ -106,7 +104,7 @@ void UpdateKeepingKey(qint64 priKey, const ContactValues& values)
                               "fldPower=?, RST_Rcvd=?, Comment=?, YOUR_GRID=?, THEIR_GRID=?, "
                               "LastCardSentFile=?, LastCardSentTimestamp=?, SAT_NAME=? WHERE PriKey=?");
     dbwrite::Scope scope(Db());
-    BindValuesBesideKey(s, values);
+    BindValues(s, values, false);
     s.bind(13, static_cast<int64_t>(priKey));
     s.exec();
     scope.commit();
