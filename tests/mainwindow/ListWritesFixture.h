@@ -185,12 +185,12 @@ struct Scenario {
 
 // Every contact written as often as it takes for more entries than the
 // change log keeps: it can no longer tell what was written since.
-inline void WriteBeyondTheChangeLog(Scenario& s)
+inline void WriteBeyondTheChangeLog(SQLite::Database& db)
 {
-    SQLite::Statement count(s.writer, "SELECT COUNT(*) FROM Contacts");
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM Contacts");
     const qint64 contacts = count.executeStep() ? count.getColumn(0).getInt64() : 0;
     for (qint64 entries = 0; contacts > 0 && entries <= ContactsSchema::kChangeLogKept; entries += contacts)
-        s.exec("UPDATE Contacts SET RST_Sent = RST_Sent");
+        db.exec("UPDATE Contacts SET RST_Sent = RST_Sent");
 }
 
 // Places on a page's first and last rows, counted from either end.
@@ -530,27 +530,51 @@ inline void CheckMovesAfterWrites(Scenario& s, qint64 pageSize = 0)
     }
 }
 
-inline void AddRows(const QList<Path>& paths, QList<Write> writes = {})
+// A row for each path with each write named in `writes` (its index the
+// int column "write"), except those `skip` leaves out; each write comes
+// from either connection on some path.
+inline void AddPathWriteRows(const QList<Path>& paths, const QStringList& writes,
+                             const std::function<bool(int write)>& skip = {})
 {
-    if (writes.isEmpty()) {
-        for (const auto& write : kWrites)
-            writes << write.first;
-    }
     QTest::addColumn<int>("path");
     QTest::addColumn<int>("write");
     QTest::addColumn<bool>("secondConnection");
     for (int p = 0; p < paths.size(); ++p) {
-        for (int k = 0; k < int(std::size(kWrites)); ++k) {
-            if (!writes.contains(kWrites[k].first))
+        for (int k = 0; k < writes.size(); ++k) {
+            if (skip && skip(k))
                 continue;
-            // Each write comes from either connection on some path.
             const bool second = (p + k) % 2 == 1;
             QTest::newRow(qPrintable(QStringLiteral("%1: %2%3")
-                                         .arg(QLatin1String(paths[p].name), QLatin1String(kWrites[k].second),
+                                         .arg(QLatin1String(paths[p].name), writes[k],
                                               second ? QStringLiteral(", another connection") : QString())))
                 << p << k << second;
         }
     }
+}
+
+// The names of a table of writes: pairs of a write and its name.
+template <typename Pairs>
+QStringList WriteNames(const Pairs& writes)
+{
+    QStringList names;
+    for (const auto& write : writes)
+        names << QLatin1String(write.second);
+    return names;
+}
+
+// Rows of the paths with these of kWrites (all when none are named).
+inline void AddRows(const QList<Path>& paths, const QList<Write>& writes = {})
+{
+    AddPathWriteRows(paths, WriteNames(kWrites),
+                     [&](int k) { return !writes.isEmpty() && !writes.contains(kWrites[k].first); });
+}
+
+// Counts every slice of the list's running count but the last: a write
+// made now falls among the keys it has counted.
+inline void CountAllButTheLastSlice(Window1& w)
+{
+    for (int i = 0; i < 1000 && w.mCountPending && w.mCount.countedThrough + w.mCountSliceKeys < w.mCount.end; ++i)
+        w.tmrListCount_Action();
 }
 
 // The list of the row's path over the open log `file`, and the connection

@@ -156,22 +156,7 @@ private Q_SLOTS:
     // edit or another program makes it), from either connection: the first
     // read brings the held matches, and the sample of their order, up to
     // date from the change log, counting nothing; every read equals the scan.
-    void heldMatchesAfterALargeWrite_data()
-    {
-        QTest::addColumn<int>("path");
-        QTest::addColumn<int>("write");
-        QTest::addColumn<bool>("secondConnection");
-        for (int p = 0; p < kSlicedPaths.size(); ++p) {
-            for (int k = 0; k < int(std::size(kLargeWrites)); ++k) {
-                const bool second = (p + k) % 2 == 1;
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2%3")
-                                             .arg(QLatin1String(kSlicedPaths[p].name),
-                                                  QLatin1String(kLargeWrites[k].second),
-                                                  second ? QStringLiteral(", another connection") : QString())))
-                    << p << k << second;
-            }
-        }
-    }
+    void heldMatchesAfterALargeWrite_data() { AddPathWriteRows(kSlicedPaths, WriteNames(kLargeWrites)); }
 
     void heldMatchesAfterALargeWrite()
     {
@@ -219,9 +204,7 @@ private Q_SLOTS:
         QVERIFY(run);
         Window1& w = run->w;
         QVERIFY(w.mCountPending);
-        // All but the last slice counted: the write falls among the keys counted.
-        for (int i = 0; i < 1000 && w.mCountPending && w.mCount.countedThrough + w.mCountSliceKeys < w.mCount.end; ++i)
-            w.tmrListCount_Action();
+        CountAllButTheLastSlice(w);
         QVERIFY(w.mCountPending);
         WriteLarge(run->s, kLargeWrites[write].first);
         w.tmrListCount_Action();
@@ -254,7 +237,7 @@ private Q_SLOTS:
         Scenario& s = run.s;
         switch (how) {
         case 0:
-            WriteBeyondTheChangeLog(s);
+            WriteBeyondTheChangeLog(s.writer);
             s.exec("UPDATE Contacts SET Comment = Comment || ' FT8' WHERE PriKey % 20 = 0");
             break;
         case 1:

@@ -35,11 +35,8 @@ const std::pair<BigWrite, const char*> kBigWrites[] = {
 void WriteMany(SQLite::Database& db, BigWrite write)
 {
     SQLite::Transaction transaction(db);
-    if (write != BigWrite::DeleteBeyondReach) {
-        // Every contact twice: the entries the list would read are dropped.
-        db.exec("UPDATE Contacts SET RST_Sent = RST_Sent");
-        db.exec("UPDATE Contacts SET RST_Sent = RST_Sent");
-    }
+    if (write != BigWrite::DeleteBeyondReach)
+        WriteBeyondTheChangeLog(db);
     switch (write) {
     case BigWrite::DeleteBeyondReach:
     case BigWrite::Delete:
@@ -95,9 +92,7 @@ private Q_SLOTS:
         QVERIFY(w.mCountPending);
         if (run->s.path.way != Way::Any)
             QCOMPARE(WayOf(w), run->s.path.way);
-        // All but the last slice counted: the write falls among the keys counted.
-        for (int i = 0; i < 1000 && w.mCountPending && w.mCount.countedThrough + w.mCountSliceKeys < w.mCount.end; ++i)
-            w.tmrListCount_Action();
+        CountAllButTheLastSlice(w);
         QVERIFY(w.mCountPending);
         run->s.writeOnce();
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
@@ -194,7 +189,7 @@ private Q_SLOTS:
         const int barMax = w.sbContacts->maximum();
         const qint64 before = w.mTotalRows;
         // Beyond what the change log keeps: the list counts anew.
-        WriteBeyondTheChangeLog(run.s);
+        WriteBeyondTheChangeLog(run.s.writer);
         run.other->exec("DELETE FROM Contacts WHERE PriKey % 10 = 0");
         const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
         QVERIFY(expected.size() < before);
@@ -327,22 +322,7 @@ private Q_SLOTS:
     // end that exists (or its old top row, where that still has rows), and
     // every match is selected, "Selected:" and the keys handed out those
     // of the scan, during the count and once it has ended.
-    void selectAllWhileCountingAnew_data()
-    {
-        QTest::addColumn<int>("path");
-        QTest::addColumn<int>("write");
-        QTest::addColumn<bool>("secondConnection");
-        for (int p = 0; p < kCountedRowByRow.size(); ++p) {
-            for (int k = 0; k < int(std::size(kBigWrites)); ++k) {
-                const bool second = (p + k) % 2 == 1;
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2%3")
-                                             .arg(QLatin1String(kCountedRowByRow[p].name),
-                                                  QLatin1String(kBigWrites[k].second),
-                                                  second ? QStringLiteral(", another connection") : QString())))
-                    << p << k << second;
-            }
-        }
-    }
+    void selectAllWhileCountingAnew_data() { AddPathWriteRows(kCountedRowByRow, WriteNames(kBigWrites)); }
 
     void selectAllWhileCountingAnew()
     {
