@@ -5,11 +5,13 @@
 // sizes compare line by line:
 //   build/bench/bench_contactlist --contacts 10000
 //   build/bench/bench_contactlist --contacts 1000000
-// "--only list", "--only far", "--only writes" or "--only intake" runs one
-// of the parts ("far": the far moves in every kind of search, settled and as
-// the first read after a write; "--first-reads" adds the search's own first
-// read; "writes": the same moves as the first read after a large write;
-// "--search FT8" measures that search's moves alone).
+// "--only list", "--only far", "--only writes", "--only recount" or "--only
+// intake" runs one of the parts ("far": the far moves in every kind of
+// search, settled and as the first read after a write; "--first-reads" adds
+// the search's own first read; "writes": the same moves as the first read
+// after a large write; "recount": the first move after a write that makes
+// the list count anew, with the longest turn of the event loop meanwhile;
+// "--search FT8" measures that search's moves alone). "--help" prints this.
 // The far moves' limits hold at a million contacts and grow with the log
 // beyond it:
 //   build/bench/bench_contactlist --contacts 3000000 --only far
@@ -27,6 +29,7 @@
 #include "mainwindow/Window1.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QScrollBar>
@@ -552,6 +555,182 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
     ResetList(w);
 }
 
+// Watches the turns of the event loop: a timer due every millisecond notes
+// the longest time between two of its calls, which is the longest stretch
+// the window's thread did not answer (a millisecond more than that).
+class TurnWatch {
+public:
+    TurnWatch()
+    {
+        mTimer.setTimerType(Qt::PreciseTimer);
+        mTimer.setInterval(1);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            mLongest = std::max(mLongest, mSince.nsecsElapsed() / 1e6);
+            mSince.restart();
+        });
+    }
+    void start()
+    {
+        mLongest = 0;
+        mSince.start();
+        mTimer.start();
+    }
+    // The longest turn since start(), the one running now included.
+    double stop()
+    {
+        mTimer.stop();
+        return std::max(mLongest, mSince.nsecsElapsed() / 1e6);
+    }
+
+private:
+    QTimer mTimer;
+    QElapsedTimer mSince;
+    double mLongest = 0;
+};
+
+// The first move after one write that the change log cannot tell (more
+// contacts written than it keeps) or that changes the schema, in the
+// searches a count tests row by row: the list counts anew. Each move is
+// made from the event loop, the write just made by another connection, and
+// timed until it has landed where it was aimed (the middle of the bar; the
+// real last row; the located contact selected; every match's keys handed
+// out, as a batch gets them). Its line: the name, the time to land (ms),
+// the longest turn of the event loop until then and until the list is idle
+// again (its count ended, its order's sample read), and the limit of the
+// turns: 100 ms at a million contacts, a larger log given as much more as
+// it holds contacts. One run each: every run writes, counts anew and puts
+// the log back.
+void MeasureRecountMoves(Window1& w, const QString& file, qint64 total, const QByteArray& only)
+{
+    SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
+    other.setBusyTimeout(60000);
+    qint64 above = 0;
+    {
+        SQLite::Statement q(other, "SELECT MAX(PriKey) FROM Contacts");
+        above = q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    }
+    const double limit = 100 * std::max(1.0, double(total) / 1e6);
+    struct Write {
+        const char* name;
+        std::function<void(const QString& literal)> make;
+        std::function<void()> undo;
+    };
+    int edits = 0;
+    int tables = 0;
+    const Write writes[] = {
+        {"70,000 contacts inserted by another connection",
+         [&](const QString& literal) {
+             SQLite::Statement q(other, kInsertSpread);
+             q.bind(1, int64_t(70000));
+             q.bind(2, literal.toStdString());
+             q.exec();
+         },
+         [&] {
+             SQLite::Statement q(other, "DELETE FROM Contacts WHERE PriKey > ?");
+             q.bind(1, int64_t(above));
+             q.exec();
+         }},
+        {"a bulk edit of 100,000 contacts by another connection",
+         [&](const QString& literal) {
+             // Every tenth contact of a million, another set each time.
+             const qint64 every = qMax<qint64>(1, above / 100000);
+             const int n = edits++;
+             SQLite::Statement q(other, "UPDATE Contacts SET Comment = COALESCE(Comment, '') || ? WHERE PriKey % ? = ?");
+             q.bind(1, (n % 2 ? QStringLiteral(" edited") : QStringLiteral(" edited ") + literal).toStdString());
+             q.bind(2, int64_t(every));
+             q.bind(3, int64_t(n % every));
+             q.exec();
+         },
+         {}},
+        {"a table made by another connection",
+         [&](const QString&) { other.exec(QStringLiteral("CREATE TABLE BenchMade%1 (x)").arg(++tables).toStdString()); },
+         [&] { other.exec(QStringLiteral("DROP TABLE BenchMade%1").arg(tables).toStdString()); }},
+    };
+    const char* const searches[] = {"1b", "qso", "fer_qso", "q"};
+    TurnWatch watch;
+    for (const FarCase& c : kFarCases) {
+        if (!only.isEmpty() ? only != c.text
+                            : std::find_if(std::begin(searches), std::end(searches),
+                                           [&](const char* t) { return qstrcmp(t, c.text) == 0; })
+                                  == std::end(searches))
+            continue;
+        if (qstrcmp(c.text, "qso") == 0 && !c.exclude)
+            continue;  // the exact word is held, never counted row by row
+        const QString search = EnterFarCase(w, c);
+        QString literal = QString::fromLatin1(c.text);
+        literal.remove(u'%');
+        const auto scanned = [&] {
+            SQLite::Statement q(other, ContactListQuery::CountSql(w.mBuiltFilter.where, QStringLiteral("C")).toStdString());
+            ContactListQuery::BindFilter(q, w.mBuiltFilter.args);
+            return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+        };
+        std::printf("# %s: %lld matches\n", qPrintable(search), qlonglong(w.mTotalRows));
+        FarMoves moves{w, w.mTotalRows, 0, {}};
+        moves.selectAll();
+        moves.farKey = moves.keys.value(moves.keys.size() * 3 / 4);
+        w.mAllMatchingSelected = false;
+        for (const Write& write : writes) {
+            for (const auto& [move, made] : FarMoves::kMoves) {
+                const QString name = search + QStringLiteral(": ") + QLatin1String(move)
+                                     + QStringLiteral(", first move after ") + QLatin1String(write.name);
+                // From the top of the settled list.
+                RunUntilIdle(w);
+                w.mAllMatchingSelected = false;
+                w.LoadContactPagePreservingSelection(0);
+                RunUntilIdle(w);
+                write.make(literal);
+                moves.total = scanned();
+                bool done = false;
+                bool landed = false;
+                double ms = 0;
+                QElapsedTimer clock;
+                watch.start();
+                clock.start();
+                QTimer::singleShot(0, [&, made = made] {
+                    landed = (moves.*made)();
+                    done = true;
+                });
+                // A move that waits for the count lands once it has ended.
+                const auto check = [&, made = made] {
+                    if (!landed && done && made != &FarMoves::selectAll) {
+                        if (made == &FarMoves::lastRow)
+                            landed = TopRow(w) == LastTop(w, moves.total)
+                                     && w.mHeldStart + w.lbContacts->rowCount() == moves.total;
+                        else if (made == &FarMoves::barToMiddle)
+                            landed = TopRow(w) == moves.middle();
+                        else
+                            landed = w.SelectedPriKey() == moves.farKey;
+                    }
+                    if (landed && ms == 0)
+                        ms = clock.nsecsElapsed() / 1e6;
+                    return landed;
+                };
+                bench::RunUntil([&] { return check() || (done && !w.mCountPending); }, 600000);
+                bench::RunUntil(check, 2000);
+                const double turn = watch.stop();
+                // And on until the list is idle: the count ended, the order's
+                // sample read between events.
+                watch.start();
+                RunUntilIdle(w);
+                const double idleTurn = std::max(turn, watch.stop());
+                std::printf("%s\t%.0f\t%.1f\t%.1f\t%.0f%s\n", qPrintable(name),
+                            landed ? ms : clock.nsecsElapsed() / 1e6, turn, idleTurn, limit,
+                            idleTurn <= limit ? "" : "\tTURN TOO LONG");
+                if (idleTurn > limit)
+                    ++gSlow;
+                if (!landed)
+                    std::printf("# %s: did not land where it was aimed\n", qPrintable(name));
+                std::fflush(stdout);
+                w.mAllMatchingSelected = false;
+                if (write.undo)
+                    write.undo();
+            }
+        }
+        w.mAllMatchingSelected = false;
+    }
+    ResetList(w);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -559,10 +738,26 @@ int main(int argc, char** argv)
     const qint64 total = ArgValue(argc, argv, "--contacts", 100000);
     const QByteArray only = ArgText(argc, argv, "--only");
     bool firstReads = false;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         firstReads = firstReads || qstrcmp(argv[i], "--first-reads") == 0;
-    if (!only.isEmpty() && only != "list" && only != "far" && only != "writes" && only != "intake") {
-        std::fprintf(stderr, "--only takes \"list\", \"far\", \"writes\" or \"intake\"\n");
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
+            std::printf("bench_contactlist [--contacts N] [--only list|far|writes|recount|intake] [--search TEXT] "
+                        "[--first-reads]\n"
+                        "  --contacts N   the generated log's size (100000; made once and kept in the "
+                        "temporary folder)\n"
+                        "  --only PART    one part: the list's reads; the far moves settled and after a write; "
+                        "after a large\n"
+                        "                 write; the first move while the list counts anew (with the longest "
+                        "turn of the\n"
+                        "                 event loop); WSJT-X intake\n"
+                        "  --search TEXT  that search's moves alone (far, writes, recount)\n"
+                        "  --first-reads  the far moves also as a search's first read\n");
+            return 0;
+        }
+    }
+    const QList<QByteArray> parts = {"list", "far", "writes", "recount", "intake"};
+    if (!only.isEmpty() && !parts.contains(only)) {
+        std::fprintf(stderr, "--only takes \"list\", \"far\", \"writes\", \"recount\" or \"intake\"\n");
         return 2;
     }
     bench::Session session(argc, argv);
@@ -704,6 +899,14 @@ int main(int argc, char** argv)
         MeasureFarMoves(w, file, total, firstReads, ArgText(argc, argv, "--search"));
     if (only.isEmpty() || only == "writes")
         MeasureLargeWrites(w, file, total, ArgText(argc, argv, "--search"));
+    if (only.isEmpty() || only == "recount") {
+        // A select-all's keys wait for the count in a box, as a batch's do.
+        session.seam.onDialog = [](QDialog& box) { return box.exec(); };
+        session.seam.warnUnexpected = false;
+        MeasureRecountMoves(w, file, total, ArgText(argc, argv, "--search"));
+        session.seam.warnUnexpected = true;
+        session.seam.onDialog = nullptr;
+    }
     if (only.isEmpty() || only == "intake")
         MeasureIntake(w);
 

@@ -144,7 +144,10 @@ void Window1::RunExportADIFSelectedRecords()
 {
     if (refuseWithoutDatabase())
         return;
-    if (SelectedContactCount() == 0) {
+    const std::optional<qint64> selected = SelectedContactCountChecked();
+    if (!selected)
+        return;
+    if (*selected == 0) {
         ui::Message(QStringLiteral("No records are selected."));
         return;
     }
@@ -184,7 +187,10 @@ void Window1::ExportADIF()
     if (file.isEmpty())
         return;
     guardedExport([&] {
-        if (SelectedContactCount() > 0)
+        const std::optional<qint64> selected = SelectedContactCountChecked();
+        if (!selected)
+            return;
+        if (*selected > 0)
             ExportSelectedRowsToADIF(file);
         else
             ExportAllRowsToADIF(file);

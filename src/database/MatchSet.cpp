@@ -34,8 +34,10 @@ void InMatchSet(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_int(context, found ? 1 : 0);
 }
 
-// Where AppendKeys puts the keys of the statement it runs.
-std::vector<qint64>* gKeySink = nullptr;
+// Where AppendKeys puts the keys of the statement it runs: the calling
+// thread's own, so that a reader on a thread of its own counts beside the
+// window.
+thread_local std::vector<qint64>* gKeySink = nullptr;
 
 void AppendKey(sqlite3_context* context, int, sqlite3_value** values)
 {
@@ -44,8 +46,8 @@ void AppendKey(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_int(context, 1);
 }
 
-// The keys ForEachKeyRun walks, while it walks them.
-const KeySet* gRunKeys = nullptr;
+// The keys ForEachKeyRun walks, while it walks them (on the calling thread).
+thread_local const KeySet* gRunKeys = nullptr;
 
 void InKeyRuns(sqlite3_context* context, int, sqlite3_value** values)
 {

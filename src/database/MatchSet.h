@@ -77,6 +77,7 @@ void ForEachKeyRun(SQLite::Database& db, const QString& rangeSql, const QStringL
 // `texts`, then to `numbers`) to `keys`, in no set order. They are handed
 // over inside SQLite, by a function the statement calls: a step out of it
 // per key costs more than reading the key.
+// Any thread may call it on a connection of its own.
 void AppendKeys(SQLite::Database& db, const QString& keysSql, const QStringList& texts,
                 std::initializer_list<qint64> numbers, std::vector<qint64>& keys);
 

@@ -31,7 +31,11 @@ void Window1::btnSendEmail_Pressed()
     }
     if (mIsSending)
         return;
-    if (SelectedContactCount() >= 2)
+    // A wait for the list's count that the operator stopped sends nothing.
+    const std::optional<qint64> selected = SelectedContactCountChecked();
+    if (!selected)
+        return;
+    if (*selected >= 2)
         StartBatchEmailSend();
     else
         HandleSendEmailAction();

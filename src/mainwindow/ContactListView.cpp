@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -86,6 +87,41 @@ ContactListView::ContactListView(QWidget* parent) : QTableView(parent)
         if (Window1* w = owner())
             w->lbContacts_HeaderPressed(column);
     });
+}
+
+void ContactListView::setNote(const QString& text)
+{
+    if (text.isEmpty()) {
+        if (mNote)
+            mNote->hide();
+        return;
+    }
+    if (!mNote) {
+        mNote = new QLabel(viewport());
+        mNote->setAutoFillBackground(true);
+        mNote->setBackgroundRole(QPalette::ToolTipBase);
+        mNote->setForegroundRole(QPalette::ToolTipText);
+        mNote->setMargin(4);
+    }
+    mNote->setText(text);
+    placeNote();
+    mNote->show();
+}
+
+QString ContactListView::note() const { return mNote && !mNote->isHidden() ? mNote->text() : QString(); }
+
+void ContactListView::placeNote()
+{
+    if (!mNote)
+        return;
+    const int height = mNote->sizeHint().height();
+    mNote->setGeometry(0, qMax(0, viewport()->height() - height), viewport()->width(), height);
+}
+
+void ContactListView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    placeNote();
 }
 
 Window1* ContactListView::owner() const

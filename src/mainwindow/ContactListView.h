@@ -8,6 +8,7 @@
 #include <QTableView>
 
 class ContactListModel;
+class QLabel;
 class QPainter;
 class Window1;
 
@@ -50,6 +51,11 @@ public:
     void setScrollPosition(int row);
     int defaultRowHeight() const;
 
+    // A line of text over the foot of the rows (a move that waits, say);
+    // empty hides it.
+    void setNote(const QString& text);
+    QString note() const;
+
     // Paints a cell's text through the window's handler; false when the
     // handler left the text to the default drawing.
     bool paintCellText(QPainter& painter, int row, int column, const QRect& textRect) const;
@@ -60,10 +66,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeNote();
+
     // The main window holding this list, or nullptr (a list on its own).
     Window1* owner() const;
 
     ContactListModel* mModel = nullptr;
+    QLabel* mNote = nullptr;
 };

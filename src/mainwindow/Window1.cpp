@@ -356,6 +356,8 @@ bool Window1::Event_CancelClosing(bool appQuitting)
 
 void Window1::Event_Closing()
 {
+    // The count's reader ends with the window.
+    StopCountAside();
     StopWSJTListener();
     const QRect frame = geometry();
     const QSize content = ContentSize();
@@ -368,6 +370,7 @@ void Window1::Event_Closing()
 
 void Window1::EndWorkForQuit()
 {
+    StopCountAside();
     if (mImpInProgress)
         StopADIFImportForQuit();
     if (mBatchRunning)

@@ -344,6 +344,14 @@ public:
     // Keys counted per slice.
     qint64 mCountSliceKeys = 20000;
     QTimer* tmrListCount = nullptr;
+    // Whether a count in slices may run on a reader of its own, off the
+    // window's thread (ListSliceCount::reader; tests of the slices on the
+    // window's thread turn it off). It can serve a log in WAL mode, read
+    // with no transaction open on the window's connection.
+    bool mCountOnReader = true;
+    // A move aimed past the rows near the top while the count runs aside:
+    // made once the count has ended; the list says it waits meanwhile.
+    std::function<void()> mMoveAfterCount;
     // The count that ran while a new plan of the count is made: the plan
     // takes it over whole when it counts with the same statement.
     std::optional<ListSliceCount> mCarriedCount;
@@ -360,9 +368,10 @@ public:
     // counted again after a write, the same list asks no walk.
     std::optional<bool> mWalkFoundPage;
     QString mWalkFoundPageOf;
-    // A move to a row further down than this waits for such a count; one
-    // nearer reads along the list's order at once.
-    static constexpr qint64 kNearRows = 1000;
+    // A move to a row further down than this waits for such a count, or
+    // for any count running aside; one nearer reads along the list's order
+    // at once.
+    qint64 mNearRows = 1000;
     // The log as the rows held were read: once it has changed, a move
     // among them reads them again.
     dbstamp::WriteStamp mHeldStamp;
@@ -430,12 +439,17 @@ public:
 
     void CaptureVisibleContactSelection();
     void RestoreVisibleContactSelection();
-    void LoadContactPagePreservingSelection(qint64 start);
+    // False when the page waits for the count running aside (it is shown
+    // once the count has ended).
+    bool LoadContactPagePreservingSelection(qint64 start);
     // Selects every contact that matches the filter, on all pages.
     void SelectAllGridRows();
     // Every selected key: in select-all mode every filtered contact in list
     // order, else the keys kept across pages in the order they were selected.
     QList<qint64> SelectedPriKeys();
+    // How many contacts are selected: the number of keys SelectedPriKeys
+    // hands out. None when the operator stopped the wait for a count.
+    std::optional<qint64> SelectedContactCountChecked();
     qint64 SelectedContactCount();
     // The key of the list's selected row, or -1 when none is selected.
     qint64 SelectedPriKey();
@@ -446,6 +460,8 @@ public:
 
     bool SelectRowByPriKey(qint64 priKey);
     bool SelectContactByPK(qint64 priKey);
+    // True also when the contact is to be shown once the count running
+    // aside has ended (the filter keeps it).
     bool LoadPageContainingPK(qint64 priKey);
     // Reloads the list and selects the given contact when it is listed.
     void RefreshContactsAndSelect(qint64 priKey);
@@ -473,8 +489,14 @@ public:
     void tmrUpdateSelection_Action();
     void tmrSearchDebounce_Action();
     void sbContacts_ValueChanged();
-    // Counts the next slice of a count in slices.
+    // Counts the next slice of a count in slices, or hears how far its
+    // reader has got.
     void tmrListCount_Action();
+    // Whether the count in slices runs on its reader.
+    bool CountRunsAside() const;
+    // Ends a count running aside (its reader stopped and waited for) and any
+    // move waiting for it: the connection is going, or the window.
+    void StopCountAside();
     void sfSearch_TextChanged();
     void sfSearch_Pressed();
     void chkExclude_ValueChanged();
@@ -523,6 +545,22 @@ private:
     // count: every read of the list calls it first. True when it counted.
     bool RecountIfLogChanged();
     void StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates);
+    // Whether a reader of its own can count the list now (see mCountOnReader).
+    bool CanCountAside();
+    // Counts the slices on the window's thread between events.
+    void StartCountTicks();
+    // Whether a read of rows from `start` must wait for the count running
+    // aside (rows past those near the top would be tested one by one along
+    // the list's order); then `move` is made once it has ended and the list
+    // says it waits. A move that reads now ends any move waiting.
+    bool WaitsForCount(qint64 start, std::function<void()> move);
+    void WaitForCount(std::function<void()> move);
+    void RunMoveAfterCount();
+    void DropMoveAfterCount();
+    // Waits, the window answering, until the count running aside has ended
+    // (a box says so and can stop the wait); false when it was stopped.
+    // Inside a write scope no event loop may run: the total is counted at once.
+    bool WaitForCountAside();
     // Counts the search index's matches that pass the filter, in slices.
     void CountMatchesInSlices();
     void StopDeferredCount();
@@ -560,6 +598,11 @@ private:
     // The position of a filtered contact in the list's order, -1 when the
     // filter hides it.
     qint64 PositionOfContact(qint64 priKey);
+    // The contact's sort value, read through the filter `where`: none when
+    // it hides the contact.
+    std::optional<ContactSortValue> SortValueOf(qint64 priKey, const QString& where, const QStringList& args);
+    // Whether the list's filter keeps the contact (one contact read).
+    bool FilterKeeps(qint64 priKey);
     // How to read a page through the position sample (its keys, or the
     // ranges from the nearest point), or nothing when no sample holds (its
     // reading then begins) or the page's OFFSET (`limit` rows after

@@ -26,6 +26,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace ContactListGuard {
@@ -63,6 +64,9 @@ void Window1::ConnectContactList()
         if (!mIsLoading && !mChangingSelectionPage)
             SyncExternalScrollBar();
     });
+    // Nothing reads the file through a connection of its own while it is
+    // closed, moved or replaced.
+    connect(&App(), &Application::dbReleasing, this, [this] { StopCountAside(); });
     listindexes::StartIdleMerging(this);
 }
 
@@ -142,6 +146,10 @@ bool Window1::ReadNextPage(qint64 count)
 {
     if (!App().db() || mIsLoading || !mHasMore)
         return false;
+    // Rows far down wait for the count running aside (the moves that read
+    // them say so); nothing tests every contact before them here.
+    if (CountRunsAside() && mPageOffset > mNearRows)
+        return false;
     const int scrollBefore = lbContacts->scrollPosition();
     const bool wasEmpty = lbContacts->rowCount() == 0;
     mIsLoading = true;
@@ -156,7 +164,7 @@ bool Window1::ReadNextPage(qint64 count)
     try {
         // Counted before the log changed, the far end and the plan are off.
         RecountIfLogChanged();
-        if (mPageOffset > kNearRows)
+        if (mPageOffset > mNearRows)
             FinishCheapCount();
         if (wasEmpty)
             mHeldStamp = dbstamp::Of(*App().db());
@@ -252,6 +260,8 @@ bool Window1::ReadNextPage(qint64 count)
         if (mCountPending && wasEmpty && rowsRead < pageRows) {
             if (rowsRead > 0 || pageStart == 0)
                 SetTotalWhileCounting(pageStart + rowsRead);
+            else if (CountRunsAside())
+                WaitForCount([this] { JumpToTopRow(std::numeric_limits<qint64>::max()); });
             else
                 CountTotalAtOnce();
         }
@@ -300,6 +310,7 @@ void Window1::ResetAndLoadFirstPage()
         });
         mAllMatchingSelected = false;
         mSelectedContactPKs.clear();
+        DropMoveAfterCount();
         // Builds the filter, then counts.
         RefreshContactsScrollBar();
         lbContacts->removeAllRows();

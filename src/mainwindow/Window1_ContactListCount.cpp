@@ -7,7 +7,9 @@
 #include "core/App.h"
 #include "core/Background.h"
 #include "core/Errors.h"
+#include "core/Platform.h"
 #include "core/modLog.h"
+#include "database/DbFiles.h"
 #include "database/ListIndexes.h"
 #include "database/MatchSet.h"
 #include "database/RawStatement.h"
@@ -22,6 +24,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <sqlite3.h>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -274,7 +277,8 @@ void Window1::HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& s
 
 void Window1::FinishCheapCount()
 {
-    if (!mCountPending || !mCount.candidates || mFinishingCount)
+    // A count aside is waited for between events instead.
+    if (!mCountPending || !mCount.candidates || mFinishingCount || mCount.reader)
         return;
     const QScopedValueRollback finishing(mFinishingCount, true);
     // Called from a page load too, which the slices otherwise wait for.
@@ -321,21 +325,63 @@ void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bo
         const auto keys = listindexes::KeyBounds(db);
         count.countedThrough = keys ? keys->first - 1 : 0;
         count.end = keys ? keys->second : 0;
-        // Counted again, it finds about as many as before.
-        count.keys.reserve(size_t(qMax<qint64>(mCountFloor, 0)));
-        count.stamp = dbstamp::Of(db);
-        count.changes = changelog::Position(db);
+        // The log as the plan found it, before the filter's terms were read:
+        // a contact written since (before the count reads it or after) is
+        // looked at again at the end, never missed.
+        count.stamp = mListStamp;
+        count.changes = mListChanges;
+        if (CanCountAside()) {
+            // The reader's snapshot comes after that moment, whenever it starts.
+            count.reader = std::make_unique<ListCountReader>(
+                ListCountReader::Request{dbfiles::DatabaseFileOf(&db), sql, args, count.countedThrough, count.end,
+                                         countingCandidates ? 0 : mCountSliceKeys},
+                [this] { tmrListCount_Action(); });
+        } else {
+            // Counted again, it finds about as many as before.
+            count.keys.reserve(size_t(qMax<qint64>(mCountFloor, 0)));
+        }
         mCount = std::move(count);
     }
     mCarriedCount.reset();
     mTotalRows = qMax(mCount.found(), mCountFloor);
     mCountPending = true;
+    if (mCount.reader) {
+        if (tmrListCount)
+            tmrListCount->stop();
+    } else {
+        StartCountTicks();
+    }
+}
+
+void Window1::StartCountTicks()
+{
     if (!tmrListCount) {
         tmrListCount = new QTimer(this);
         tmrListCount->setInterval(0);
         connect(tmrListCount, &QTimer::timeout, this, [this] { tmrListCount_Action(); });
     }
     tmrListCount->start();
+}
+
+bool Window1::CanCountAside()
+{
+    SQLite::Database* db = App().db();
+    if (!mCountOnReader || !db || !sqlite3_get_autocommit(db->getHandle())
+        || dbfiles::DatabaseFileOf(db).isEmpty())
+        return false;
+    // A reader's snapshot holds no lock that stops a writer only in WAL mode.
+    SQLite::Statement mode(*db, "PRAGMA journal_mode");
+    return mode.executeStep() && QString::fromUtf8(mode.getColumn(0).getText()).compare(u"wal", Qt::CaseInsensitive) == 0;
+}
+
+bool Window1::CountRunsAside() const { return mCountPending && mCount.reader; }
+
+void Window1::StopCountAside()
+{
+    mCarriedCount.reset();
+    if (CountRunsAside())
+        StopDeferredCount();
+    DropMoveAfterCount();
 }
 
 void Window1::CountTotalAtOnce()
@@ -363,9 +409,44 @@ void Window1::StopDeferredCount()
 {
     mCountPending = false;
     mCountFloorExact = false;
+    // Its reader, if any, is stopped and waited for.
     mCount = {};
     if (tmrListCount)
         tmrListCount->stop();
+    // Made once the plan that follows no longer counts aside.
+    if (mMoveAfterCount)
+        QTimer::singleShot(0, this, [this] { RunMoveAfterCount(); });
+}
+
+bool Window1::WaitsForCount(qint64 start, std::function<void()> move)
+{
+    if (!CountRunsAside() || start <= mNearRows) {
+        DropMoveAfterCount();
+        return false;
+    }
+    WaitForCount(std::move(move));
+    return true;
+}
+
+void Window1::WaitForCount(std::function<void()> move)
+{
+    mMoveAfterCount = std::move(move);
+    lbContacts->setNote(QStringLiteral("Counting the matching contacts: the list goes there once they are counted."));
+}
+
+void Window1::RunMoveAfterCount()
+{
+    if (CountRunsAside() || !mMoveAfterCount)
+        return;
+    const std::function<void()> move = std::exchange(mMoveAfterCount, nullptr);
+    lbContacts->setNote(QString());
+    ContactListGuard::Guarded(QStringLiteral("Moving the list"), move);
+}
+
+void Window1::DropMoveAfterCount()
+{
+    mMoveAfterCount = nullptr;
+    lbContacts->setNote(QString());
 }
 
 void Window1::tmrListCount_Action()
@@ -375,20 +456,52 @@ void Window1::tmrListCount_Action()
             StopDeferredCount();
             return;
         }
-        if (mIsLoading)
+        if (mIsLoading) {
+            // A reader tells once: it is heard again after the load.
+            if (mCount.reader)
+                QTimer::singleShot(1, this, [this] { tmrListCount_Action(); });
             return;
-        // Computed unsigned: keys may lie at both ends of 64 bits.
-        const quint64 slice = quint64(qMax<qint64>(mCountSliceKeys, 1));
-        const qint64 upper = quint64(mCount.end) - quint64(mCount.countedThrough) <= slice
-                                 ? mCount.end
-                                 : qint64(quint64(mCount.countedThrough) + slice);
-        // The slice's keys are kept: the count's matches, held at its end.
-        // A failing slice ends the count with what it has.
-        auto stop = qScopeGuard([&] { StopDeferredCount(); });
-        matchset::AppendKeys(*App().db(), mCount.sql, mCount.args, {mCount.countedThrough, upper}, mCount.keys);
-        stop.dismiss();
-        mCount.countedThrough = upper;
+        }
         const qint64 held = mHeldStart + lbContacts->rowCount();
+        if (mCount.reader) {
+            if (!mCount.reader->finished()) {
+                mCount.countedThrough = mCount.reader->countedThrough();
+                mTotalRows = mCountFloorExact ? mCountFloor : std::max({mCount.found(), held, mCountFloor});
+                SetScrollBarRange();
+                UpdateProcessStatus();
+                return;
+            }
+            if (!mCount.reader->succeeded()) {
+                // A quit signal stopped it; else its file could not be read,
+                // say: counted here instead.
+                if (platform::quitRequested()) {
+                    StopDeferredCount();
+                    return;
+                }
+                modLog::Write(QStringLiteral("Counting contacts aside failed: ") + mCount.reader->failure()
+                                  + QStringLiteral("; counted between events instead"),
+                              true);
+                mCount.countedThrough = mCount.reader->request().after;
+                mCount.reader.reset();
+                StartCountTicks();
+                return;
+            }
+            mCount.keys = mCount.reader->takeKeys();
+            mCount.countedThrough = mCount.end;
+            mCount.reader.reset();
+        } else {
+            // Computed unsigned: keys may lie at both ends of 64 bits.
+            const quint64 slice = quint64(qMax<qint64>(mCountSliceKeys, 1));
+            const qint64 upper = quint64(mCount.end) - quint64(mCount.countedThrough) <= slice
+                                     ? mCount.end
+                                     : qint64(quint64(mCount.countedThrough) + slice);
+            // The slice's keys are kept: the count's matches, held at its end.
+            // A failing slice ends the count with what it has.
+            auto stop = qScopeGuard([&] { StopDeferredCount(); });
+            matchset::AppendKeys(*App().db(), mCount.sql, mCount.args, {mCount.countedThrough, upper}, mCount.keys);
+            stop.dismiss();
+            mCount.countedThrough = upper;
+        }
         if (mCount.countedThrough < mCount.end) {
             mTotalRows = mCountFloorExact ? mCountFloor : std::max({mCount.found(), held, mCountFloor});
         } else {
@@ -422,7 +535,7 @@ void Window1::tmrListCount_Action()
             if (!mCountPending)
                 mHasMore = held < mTotalRows;
             // A move that waits for the count places the list itself.
-            if (!mCountPending && !mFinishingCount) {
+            if (!mCountPending && !mFinishingCount && !mMoveAfterCount) {
                 SetScrollBarRange();
                 // A move made while the total known before stood may have
                 // gone past the end the count found, or onto its new last

@@ -154,6 +154,13 @@ void Window1::UpdateProcessStatus()
     // A file import and a batch send write their own progress into the line.
     if (mImpInProgress || mBatchRunning)
         return;
+    // Every match selected while they are counted aside: their number is
+    // not known yet, and what needs it waits for the count.
+    if (mAllMatchingSelected && CountRunsAside() && !mCountFloorExact) {
+        ConRightPanel1->lblProcessStatus->setText(
+            QStringLiteral("Counting the matches: %1 so far   Selected: every match").arg(mCount.found()));
+        return;
+    }
     const qint64 selected = mAllMatchingSelected ? mTotalRows : mSelectedContactPKs.size();
     ConRightPanel1->lblProcessStatus->setText(QStringLiteral("Records: %1   Selected: %2")
                                                   .arg(mTotalRows)

@@ -70,6 +70,16 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
     // page is read, however far into a large log it lies.
     qint64 position = -1;
     try {
+        RecountIfLogChanged();
+        if (CountRunsAside()) {
+            // Its place among the matches is known once they are counted;
+            // whether the filter keeps it, now.
+            if (!FilterKeeps(priKey))
+                return false;
+            WaitForCount([this, priKey] { LoadPageContainingPK(priKey); });
+            return true;
+        }
+        DropMoveAfterCount();
         position = PositionOfContact(priKey);
     } catch (const DbError& e) {
         ui::Message(QStringLiteral("LoadPageContainingPK failed:\n") + errorText(e));
@@ -112,6 +122,10 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     }
     if (!mCountPending && mPageOffset >= mTotalRows)
         mPageOffset = mPageSize > 0 ? qMax<qint64>(0, mPageSize * ((mTotalRows - 1) / mPageSize)) : 0;
+    if (WaitsForCount(mPageOffset, [this, priKey] { RefreshContactsAndSelect(priKey); })) {
+        UpdateProcessStatus();
+        return;
+    }
     lbContacts->removeAllRows();
     mHasMore = true;
     LoadNextPage();
@@ -149,16 +163,11 @@ qint64 Window1::PositionOfContact(qint64 priKey)
         return ascending ? place : mPositionSample->total() - 1 - place;
     }
     const QString column = ContactListQuery::SortColumn(mSortExpr);
-    ContactSortValue value;
-    {
-        SQLite::Statement q(db, ContactListQuery::SortValueSql(where, column).toStdString());
-        q.bind(ContactListQuery::BindFilter(q, args), int64_t(priKey));
-        if (!q.executeStep())
-            return -1;  // the filter hides it
-        value = ContactSortValue::read(q.getColumn(0));
-    }
+    const std::optional<ContactSortValue> value = SortValueOf(priKey, where, args);
+    if (!value)
+        return -1;  // the filter hides it
     if (sampled && mPositionSample && mPositionSample->holds(db, source)) {
-        const qint64 place = mPositionSample->ascendingPlace(db, value, priKey);
+        const qint64 place = mPositionSample->ascendingPlace(db, *value, priKey);
         if (place < 0)
             return -1;
         return ascending ? place : mPositionSample->total() - 1 - place;
@@ -170,14 +179,14 @@ qint64 Window1::PositionOfContact(qint64 priKey)
     const auto countSide = [&](bool before, std::optional<qint64> cap) {
         qint64 counted = 0;
         const bool ascendingBefore = before == ascending;
-        for (const auto& part : ContactListQuery::PositionParts(column, ascendingBefore, value.isNull())) {
+        for (const auto& part : ContactListQuery::PositionParts(column, ascendingBefore, value->isNull())) {
             const QString sql = cap ? ContactListQuery::CappedCountSql(where, part.condition)
                                     : ContactListQuery::CountSql(ContactListQuery::AndCondition(where, part.condition),
                                                                  QStringLiteral("C"));
             SQLite::Statement q(db, sql.toStdString());
             int index = ContactListQuery::BindFilter(q, args);
             if (part.bindsValue)
-                value.bind(q, index++);
+                value->bind(q, index++);
             if (part.bindsKey)
                 q.bind(index++, int64_t(priKey));
             if (cap)
@@ -203,6 +212,22 @@ qint64 Window1::PositionOfContact(qint64 priKey)
             return qMax<qint64>(0, mTotalRows - 1 - countSide(false, std::nullopt));
     }
     return countSide(true, std::nullopt);
+}
+
+std::optional<ContactSortValue> Window1::SortValueOf(qint64 priKey, const QString& where, const QStringList& args)
+{
+    SQLite::Statement q(*App().db(),
+                        ContactListQuery::SortValueSql(where, ContactListQuery::SortColumn(mSortExpr)).toStdString());
+    q.bind(ContactListQuery::BindFilter(q, args), int64_t(priKey));
+    if (!q.executeStep())
+        return std::nullopt;
+    return ContactSortValue::read(q.getColumn(0));
+}
+
+bool Window1::FilterKeeps(qint64 priKey)
+{
+    const auto [where, args] = PlanFilter(1);
+    return SortValueOf(priKey, where, args).has_value();
 }
 
 ContactPositionSample::Page Window1::SampledPage(const QString& where, const QStringList& args, qint64 limit,

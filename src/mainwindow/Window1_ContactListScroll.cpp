@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 using ContactListGuard::Guarded;
 
@@ -72,6 +73,11 @@ void Window1::SwitchToPage(qint64 start, qint64 count)
 
 void Window1::AppendFollowingPage()
 {
+    // Far down, it waits for the count running aside like any far read
+    // (counted anew first when the log changed).
+    RecountIfLogChanged();
+    if (CountRunsAside() && mHeldStart + lbContacts->rowCount() > mNearRows)
+        return;
     const qint64 previousOffset = mPageOffset;
     mPageOffset = mHeldStart + lbContacts->rowCount();
     if (!LoadNextPage())
@@ -129,9 +135,21 @@ void Window1::JumpToTopRow(qint64 row)
     // again, the total known before stands, unless a far move waits for a
     // count that reads the search index's keys.
     RecountIfLogChanged();
-    if (row > kNearRows)
+    if (row > mNearRows)
         FinishCheapCount();
+    // A move onto the last screen known, or past it, is a move to the end:
+    // while the list is counted that end may still move.
+    const bool toEnd = row >= LastTopRow();
     row = std::clamp<qint64>(row, 0, LastTopRow());
+    const bool reads = row < mHeldStart || row >= mHeldStart + lbContacts->rowCount() || HeldRowsStale();
+    if (!reads) {
+        DropMoveAfterCount();
+    } else if (WaitsForCount(PageShowing(row).start, [this, row, toEnd] {
+                   JumpToTopRow(toEnd ? std::numeric_limits<qint64>::max() : row);
+               })) {
+        SetScrollBarValue(row);
+        return;
+    }
     // A row among the rows held only scrolls the list, unless they were
     // read before a write; any other row loads its page, and the next one
     // with it when the screen reaches into it (read far from an end, each
@@ -189,12 +207,13 @@ bool Window1::lbContacts_MouseWheel(int, int, int, int deltaY)
         } else if (!up && top >= rows - visible && rows + mHeldStart < mTotalRows) {
             const qint64 next = mHeldStart + rows;
             const qint64 last = qMax<qint64>(0, PageStartOf(mTotalRows - 1, mPageSize));
-            LoadContactPagePreservingSelection(qMin(next, last));
+            consumed = true;
+            if (!LoadContactPagePreservingSelection(qMin(next, last)))
+                return;
             lbContacts->setScrollPosition(0);
             QTimer::singleShot(1, this, [this] {
                 Guarded(QStringLiteral("Scrolling"), [&] { SyncExternalScrollBar(); });
             });
-            consumed = true;
         } else if (HeldRowsStale()) {
             // The list scrolls by its own step, among rows read after the write.
             JumpToTopRow(absolute);

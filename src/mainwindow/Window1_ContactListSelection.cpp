@@ -7,6 +7,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "database/ContactsSchema.h"
+#include "database/WriteScope.h"
 #include "database/ListIndexes.h"
 #include "database/RawStatement.h"
 #include "mainwindow/ConRightPanel.h"
@@ -15,9 +16,12 @@
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
@@ -80,10 +84,14 @@ void Window1::RestoreVisibleContactSelection()
     lbContacts->setSelectedRows(rows);
 }
 
-void Window1::LoadContactPagePreservingSelection(qint64 start)
+bool Window1::LoadContactPagePreservingSelection(qint64 start)
 {
     if (mIsLoading)
-        return;
+        return true;
+    // Counted anew first when the log changed: the page may then wait for it.
+    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { RecountIfLogChanged(); });
+    if (WaitsForCount(start, [this, start] { LoadContactPagePreservingSelection(start); }))
+        return false;
     // The current contact's row may leave the screen: its lookup goes.
     tmrLookupTimer->stop();
     mHasQRZData = false;
@@ -94,6 +102,7 @@ void Window1::LoadContactPagePreservingSelection(qint64 start)
     HideQRZDetails();
     ReplaceHeldRows(start);
     UpdateProcessStatus();
+    return true;
 }
 
 void Window1::ReplaceHeldRows(qint64 start, qint64 count)
@@ -119,8 +128,12 @@ void Window1::SelectAllGridRows()
     RefreshStaleHeldRows();
     if (lbContacts->rowCount() == 0)
         return;
-    // "Selected:" tells every match, also while they are still counted.
-    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { CountTotalAtOnce(); });
+    // "Selected:" tells every match, also while they are still counted: a
+    // count on the window's thread is finished at once; while one runs
+    // aside the line says it counts, and what needs the number or the keys
+    // waits for it.
+    if (!CountRunsAside())
+        ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { CountTotalAtOnce(); });
     {
         mSuppressSelectionWork = true;
         auto done = qScopeGuard([&] { mSuppressSelectionWork = false; });
@@ -144,6 +157,11 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
     try {
         // Every contact the filter keeps now, written after select-all or not.
         RecountIfLogChanged();
+        if (!WaitForCountAside())
+            return std::nullopt;
+        // The list may have been reloaded meanwhile.
+        if (!mAllMatchingSelected)
+            return SelectedKeysChecked();
         FinishCheapCount();
         SQLite::Database& db = *App().db();
         const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
@@ -196,14 +214,58 @@ QList<qint64> Window1::SelectedPriKeys() { return SelectedKeysChecked().value_or
 
 // How many contacts are selected, without reading a select-all's keys: that
 // selection holds every matching contact, and at least the rows loaded.
-qint64 Window1::SelectedContactCount()
+std::optional<qint64> Window1::SelectedContactCountChecked()
 {
     if (!mAllMatchingSelected) {
         CaptureVisibleContactSelection();
         return mSelectedContactPKs.size();
     }
-    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { RecountIfLogChanged(); });
+    bool waited = true;
+    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] {
+        RecountIfLogChanged();
+        waited = WaitForCountAside();
+    });
+    if (!waited)
+        return std::nullopt;
+    if (!mAllMatchingSelected)
+        return SelectedContactCountChecked();
     return qMax<qint64>(mTotalRows, lbContacts->rowCount());
+}
+
+qint64 Window1::SelectedContactCount() { return SelectedContactCountChecked().value_or(0); }
+
+bool Window1::WaitForCountAside()
+{
+    if (!CountRunsAside())
+        return true;
+    // No event loop may run inside a write: the total is counted here.
+    if (dbwrite::ScopeOpen()) {
+        CountTotalAtOnce();
+        return true;
+    }
+    QDialog box(this);
+    box.setWindowTitle(QStringLiteral("Counting contacts"));
+    auto* text = new QLabel(&box);
+    auto* stop = new QPushButton(QStringLiteral("Cancel"), &box);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(text);
+    layout->addWidget(stop, 0, Qt::AlignRight);
+    const auto tell = [&] {
+        text->setText(QStringLiteral("Counting the matching contacts: %1 found so far.").arg(mCount.found()));
+    };
+    tell();
+    QObject::connect(stop, &QPushButton::clicked, &box, &QDialog::reject);
+    auto* poll = new QTimer(&box);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, &box, [&] {
+        if (CountRunsAside())
+            tell();
+        else
+            box.accept();
+    });
+    poll->start();
+    const bool counted = ui::seam().exec(box) == QDialog::Accepted;
+    return counted && !CountRunsAside() && !App().mQuitting;
 }
 
 qint64 Window1::SelectedPriKey()

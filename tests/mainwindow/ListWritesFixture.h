@@ -20,6 +20,7 @@
 #include "database/ListIndexes.h"
 #include "database/MatchSet.h"
 #include "mainwindow/ContactListQuery.h"
+#include "mainwindow/ListCountReader.h"
 
 #include <QScopeGuard>
 #include <QFile>
@@ -29,9 +30,13 @@
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace listwrites {
 
@@ -578,8 +583,10 @@ inline void CountAllButTheLastSlice(Window1& w)
 }
 
 // The list of the row's path over the open log `file`, and the connection
-// its writes come through.
+// its writes come through. A read that needs the count running aside (the
+// keys of a select-all) waits for it in its box, as the operator would.
 struct Run {
+    testsupport::RecordingSeam seam;
     std::unique_ptr<SQLite::Database> other;
     Window1& w;
     Scenario s;
@@ -587,6 +594,7 @@ struct Run {
         const std::function<void(Window1&)>& beforeSearch)
         : other(Open(file, secondConnection)), w(listtest::OpenWindow()), s{w, p, write, other ? *other : *App().db()}
     {
+        seam.onDialog = [](QDialog& box) { return box.exec(); };
         SetExclude(w, p.exclude);
         SetSort(w, p.column, p.ascending);
         if (beforeSearch)
@@ -642,6 +650,15 @@ inline void ExpectCounted(Window1& w, const QList<qint64>& expected)
 // over the large log.
 inline constexpr qint64 kTestSliceKeys = 4000;
 
+// The count in slices on the window's thread between events (where no
+// reader of its own can serve), in ten slices, for the tests that run its
+// ticks one by one or look at the list between them.
+inline void CountBetweenEvents(Window1& w)
+{
+    w.mCountOnReader = false;
+    w.mCountSliceKeys = kTestSliceKeys;
+}
+
 inline const QList<Path> kSmallLogPaths = {
     {"one character", "ü", false, 14, true, Way::Any},
     {"one character, exclude", "q", true, 15, false, Way::Any},
@@ -677,6 +694,101 @@ inline const QList<Path> kSlicedPaths = {
     {"two characters", "1b", false, 2, false, Way::Any},
     {"common word", "grüße", false, 0, true, Way::Any},
     {"exclude with a text", "ft8", true, 0, false, Way::Streamed},
+};
+
+// Searches counted row by row on the large log.
+inline const QList<Path> kCountedRowByRow = {
+    {"exclude, Callsign order", "qso", true, 1, true, Way::Any},
+    {"wildcard, key order", "fer_qso", false, 0, true, Way::Streamed},
+    {"one character, Callsign order", "5", false, 1, false, Way::Any},
+    {"exclude, key order", "qso", true, 0, false, Way::Streamed},
+    {"wildcard, Band order", "fer_qso", false, 4, true, Way::Any},
+};
+
+// One write of many contacts, in one transaction: more than the list reads
+// the change log for (1,379 of 40,000), or more than the change log keeps.
+enum class BigWrite { DeleteBeyondReach, Delete, Insert, Update };
+
+inline const std::pair<BigWrite, const char*> kBigWrites[] = {
+    {BigWrite::DeleteBeyondReach, "1,379 deleted"},
+    {BigWrite::Delete, "deleted past the change log"},
+    {BigWrite::Insert, "inserted past the change log"},
+    {BigWrite::Update, "edited past the change log"},
+};
+
+inline void WriteMany(SQLite::Database& db, BigWrite write)
+{
+    SQLite::Transaction transaction(db);
+    if (write != BigWrite::DeleteBeyondReach)
+        WriteBeyondTheChangeLog(db);
+    switch (write) {
+    case BigWrite::DeleteBeyondReach:
+    case BigWrite::Delete:
+        db.exec("DELETE FROM Contacts WHERE PriKey % 29 = 0");
+        break;
+    case BigWrite::Insert:
+        db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, Comment, "
+                "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call) SELECT Callsign || 'N', ContactDate, "
+                "ContactTime, Band, Mode, QSOFlags, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call "
+                "FROM Contacts WHERE PriKey % 7 = 0");
+        break;
+    case BigWrite::Update:
+        db.exec("UPDATE Contacts SET Comment = NULL WHERE PriKey % 23 = 0");
+        break;
+    }
+    transaction.commit();
+}
+
+// Holds the reader of the list's count at one of its parts (-1: before it
+// opens its connection, 0: its snapshot taken, then after each part) until
+// released, or until it is asked to stop. Gone, it lets every reader on.
+class ReaderGate {
+public:
+    explicit ReaderGate(int part) : mState(std::make_shared<State>())
+    {
+        ListCountReader::gPartCountedForTesting = [state = mState, part](int at, const std::atomic_bool& stopping) {
+            if (at != part)
+                return;
+            std::unique_lock lock(state->mutex);
+            state->held = true;
+            state->changed.notify_all();
+            while (!state->released && !stopping.load())
+                state->changed.wait_for(lock, std::chrono::milliseconds(5));
+        };
+    }
+    ~ReaderGate()
+    {
+        release();
+        // No reader may be left to call the hook as it goes.
+        if (Window1* w = Window1::existing())
+            w->StopCountAside();
+        ListCountReader::gPartCountedForTesting = nullptr;
+    }
+    ReaderGate(const ReaderGate&) = delete;
+    ReaderGate& operator=(const ReaderGate&) = delete;
+
+    // Whether a reader has reached the part (within the shared deadline).
+    bool held()
+    {
+        std::unique_lock lock(mState->mutex);
+        return mState->changed.wait_for(lock, std::chrono::milliseconds(testsupport::kPeerWaitMs),
+                                        [&] { return mState->held; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mState->mutex);
+        mState->released = true;
+        mState->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> mState;
 };
 
 // Rows of these filters counted in slices, each with each of `cases` (the

@@ -200,7 +200,7 @@ private Q_SLOTS:
     void largeWriteWhileCounting()
     {
         QFETCH(int, write);
-        const auto run = SlicedRun([](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto run = SlicedRun(CountBetweenEvents);
         QVERIFY(run);
         Window1& w = run->w;
         QVERIFY(w.mCountPending);

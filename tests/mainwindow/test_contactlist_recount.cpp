@@ -1,59 +1,16 @@
-// A count in slices and the writes and reloads that meet it: a write
-// while it counts, a stream of writes, a recount after deletions, a reload
-// of the same list, a contact located past the count so far. Whatever the
-// count found stands or goes on; once it ends every read equals a plain
-// scan of the log.
+// A count in slices on the window's thread (where no reader of its own
+// serves) and the writes and reloads that meet it: a write while it
+// counts, a stream of writes, a recount after deletions, a reload of the
+// same list, a contact located past the count so far. Whatever the count
+// found stands or goes on; once it ends every read equals a plain scan of
+// the log.
 #include "ListWritesFixture.h"
 #include "TestMain.h"
 
-#include <SQLiteCpp/Transaction.h>
 
 using namespace listwrites;
 
 namespace {
-
-// Searches counted row by row on the large log.
-const QList<Path> kCountedRowByRow = {
-    {"exclude, Callsign order", "qso", true, 1, true, Way::Any},
-    {"wildcard, key order", "fer_qso", false, 0, true, Way::Streamed},
-    {"one character, Callsign order", "5", false, 1, false, Way::Any},
-    {"exclude, key order", "qso", true, 0, false, Way::Streamed},
-    {"wildcard, Band order", "fer_qso", false, 4, true, Way::Any},
-};
-
-// One write of many contacts, in one transaction: more than the list reads
-// the change log for (1,379 of 40,000), or more than the change log keeps.
-enum class BigWrite { DeleteBeyondReach, Delete, Insert, Update };
-
-const std::pair<BigWrite, const char*> kBigWrites[] = {
-    {BigWrite::DeleteBeyondReach, "1,379 deleted"},
-    {BigWrite::Delete, "deleted past the change log"},
-    {BigWrite::Insert, "inserted past the change log"},
-    {BigWrite::Update, "edited past the change log"},
-};
-
-void WriteMany(SQLite::Database& db, BigWrite write)
-{
-    SQLite::Transaction transaction(db);
-    if (write != BigWrite::DeleteBeyondReach)
-        WriteBeyondTheChangeLog(db);
-    switch (write) {
-    case BigWrite::DeleteBeyondReach:
-    case BigWrite::Delete:
-        db.exec("DELETE FROM Contacts WHERE PriKey % 29 = 0");
-        break;
-    case BigWrite::Insert:
-        db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, Comment, "
-                "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call) SELECT Callsign || 'N', ContactDate, "
-                "ContactTime, Band, Mode, QSOFlags, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call "
-                "FROM Contacts WHERE PriKey % 7 = 0");
-        break;
-    case BigWrite::Update:
-        db.exec("UPDATE Contacts SET Comment = NULL WHERE PriKey % 23 = 0");
-        break;
-    }
-    transaction.commit();
-}
 
 // Every match selected: the rows shown (from `top`, the bar there), the
 // count, "Records:" and "Selected:", and the keys handed out are the scan's.
@@ -86,7 +43,7 @@ private Q_SLOTS:
 
     void writeWhileCounting()
     {
-        const auto run = SlicedRun([](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto run = SlicedRun(CountBetweenEvents);
         QVERIFY(run);
         Window1& w = run->w;
         QVERIFY(w.mCountPending);
@@ -121,7 +78,7 @@ private Q_SLOTS:
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
         Run run(kSlicedPaths[path], Write::InsertMatching, true, file,
-                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+                CountBetweenEvents);
         Window1& w = run.w;
         QVERIFY(w.mCountPending);
         const qint64 slices = (w.mCount.end - w.mCount.countedThrough + kTestSliceKeys - 1) / kTestSliceKeys;
@@ -183,7 +140,7 @@ private Q_SLOTS:
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
         const Path& p = kSlicedPaths[path];
-        Run run(p, Write::Delete, true, file, {});
+        Run run(p, Write::Delete, true, file, CountBetweenEvents);
         Window1& w = run.w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         const int barMax = w.sbContacts->maximum();
@@ -257,7 +214,7 @@ private Q_SLOTS:
             ImportFile(listtest::OpenWindow(), adi);
             QCOMPARE(Window1::instance().mImpInserted, 1);
         }
-        Run run(p, Write::InsertMatching, false, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Run run(p, Write::InsertMatching, false, file, CountBetweenEvents);
         Window1& w = run.w;
         w.mInStartup = false;
         QVERIFY(w.mCountPending);
@@ -332,7 +289,7 @@ private Q_SLOTS:
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
         const Path& p = kCountedRowByRow[path];
-        Run run(p, Write::Delete, secondConnection, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Run run(p, Write::Delete, secondConnection, file, CountBetweenEvents);
         Window1& w = run.w;
         QVERIFY2(w.mCountPending, "the search is not counted in slices");
         if (p.way != Way::Any)
@@ -390,7 +347,7 @@ private Q_SLOTS:
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
         const Path& p = kCountedRowByRow[path];
-        Run run(p, Write::Delete, move % 2 == 1, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Run run(p, Write::Delete, move % 2 == 1, file, CountBetweenEvents);
         Window1& w = run.w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         const qint64 before = w.mTotalRows;
@@ -451,7 +408,7 @@ private Q_SLOTS:
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
         Run run(kSlicedPaths[2], Write::InsertMatching, false, file,
-                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+                CountBetweenEvents);
         Window1& w = run.w;
         QVERIFY(w.mCountPending);
         w.tmrListCount_Action();

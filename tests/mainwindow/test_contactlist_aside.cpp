@@ -1,0 +1,411 @@
+// The list counted on a reader of its own while the window goes on: a move
+// aimed past the rows near the top says it waits and lands once the count
+// has ended, End on the real last row; a select-all during the count says
+// it counts and hands out every match; writes before and after the
+// reader's snapshot; the reader stopped by a close, a replaced connection
+// or a quit signal, and a reader that cannot open the log. Every read
+// equals a plain scan of the log.
+#include "ListWritesFixture.h"
+#include "TestMain.h"
+
+#include "core/Platform.h"
+
+#include <QDialog>
+#include <QFile>
+
+using namespace listwrites;
+
+namespace {
+
+// Writes by another connection that the list counts anew after.
+enum class Recount { TableMade, Inserted, Deleted };
+const std::pair<Recount, const char*> kRecounts[] = {
+    {Recount::TableMade, "a table made"},
+    {Recount::Inserted, "inserted past the change log"},
+    {Recount::Deleted, "deleted past the change log"},
+};
+
+void WriteForRecount(SQLite::Database& db, Recount write)
+{
+    switch (write) {
+    case Recount::TableMade:
+        db.exec("CREATE TABLE MadeByAnother (x)");
+        break;
+    case Recount::Inserted:
+        WriteMany(db, BigWrite::Insert);
+        break;
+    case Recount::Deleted:
+        WriteMany(db, BigWrite::Delete);
+        break;
+    }
+}
+
+// The row's search over a fresh copy of the large log, counted aside and
+// settled (its matches held).
+std::unique_ptr<Run> SettledRun(const Path& p)
+{
+    const QString file = testsupport::OpenGeneratedLogCopy(40000);
+    if (file.isEmpty())
+        return nullptr;
+    // Rows past the first page count as far: the searches' few thousand
+    // matches hold many such pages.
+    auto run = std::make_unique<Run>(p, Write::InsertMatching, true, file, [](Window1& w) {
+        w.mNearRows = w.mPageSize / 2;
+        w.mPositionSampleFrom = 0;
+        w.mPositionSampleSpacing = 64;
+    });
+    if (!run->w.CountRunsAside())
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return !run->w.mCountPending; }, testsupport::kPeerWaitMs))
+        return nullptr;
+    return run;
+}
+
+// The list waits for the count: it runs aside, the list says so and still
+// shows what it showed before the move.
+void ExpectWaiting(const Window1& w, const QList<qint64>& held, qint64 heldStart, const char* move)
+{
+    QVERIFY2(w.CountRunsAside(), move);
+    QVERIFY2(!w.lbContacts->note().isEmpty(), move);
+    QVERIFY2(listtest::HeldKeys(w) == held && w.mHeldStart == heldStart, move);
+}
+
+void WaitForTheCount(const Window1& w)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.lbContacts->note().isEmpty(), testsupport::kPeerWaitMs);
+}
+
+enum class Aimed { BarMiddle, BarEnd, LastRow, WheelOn, Locate, Page, EditorReload };
+const std::pair<Aimed, const char*> kAimed[] = {
+    {Aimed::BarMiddle, "the bar to the middle"},     {Aimed::BarEnd, "the bar to its end"},
+    {Aimed::LastRow, "JumpToTopRow to the last row"}, {Aimed::WheelOn, "the wheel on from a far page"},
+    {Aimed::Locate, "a far contact located"},         {Aimed::Page, "a far page kept selected"},
+    {Aimed::EditorReload, "the record editor's reload far down"},
+};
+
+// The searches of these rows: counted row by row, in three orders.
+const QList<int> kAsidePaths = {0, 2, 4};
+
+} // namespace
+
+class TestContactListAside : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A search counted row by row, settled; another program writes past
+    // the change log (or makes a table), and the first move aims past the
+    // rows near the top while the list counts anew on its reader (held at
+    // its snapshot here). The move returns at once: the list says it
+    // waits and shows what it showed. Once the count has ended it lands
+    // where it was aimed in the log as it is (End on the real last row,
+    // the located contact selected at its place), and every read equals
+    // the scan.
+    void movesWaitForTheCount_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("move");
+        QTest::addColumn<int>("write");
+        for (const int p : kAsidePaths) {
+            for (int m = 0; m < int(std::size(kAimed)); ++m) {
+                const int k = (p + m) % int(std::size(kRecounts));
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
+                                             .arg(QLatin1String(kCountedRowByRow[p].name),
+                                                  QLatin1String(kAimed[m].second), QLatin1String(kRecounts[k].second))))
+                    << p << m << k;
+            }
+        }
+    }
+
+    void movesWaitForTheCount()
+    {
+        QFETCH(int, path);
+        QFETCH(int, move);
+        QFETCH(int, write);
+        const Path& p = kCountedRowByRow[path];
+        const auto run = SettledRun(p);
+        QVERIFY2(run, "the search is not counted aside");
+        Window1& w = run->w;
+        const Aimed aimed = kAimed[move].first;
+        const char* name = kAimed[move].second;
+        const qint64 visible = w.VisibleRowCount();
+        // A far page for the moves made from one, else the top.
+        const qint64 farPage = w.mTotalRows / 3 / w.mPageSize * w.mPageSize;
+        const bool fromFar = aimed == Aimed::WheelOn || aimed == Aimed::EditorReload;
+        if (fromFar)
+            w.JumpToTopRow(farPage + w.mPageSize - visible);
+        else
+            w.LoadContactPagePreservingSelection(0);
+        const QList<qint64> held = listtest::HeldKeys(w);
+        const qint64 heldStart = w.mHeldStart;
+        const qint64 selectedKey = held.value(held.size() - 3);
+
+        ReaderGate gate(0);
+        WriteForRecount(run->s.writer, kRecounts[write].first);
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        QVERIFY(expected.size() > 4 * w.mPageSize);
+        const qint64 lastTop = qMax<qint64>(0, expected.size() - visible);
+        const qint64 middle = expected.size() / 2;
+        const qint64 located = expected.size() * 3 / 4;
+        const qint64 page = expected.size() * 2 / 3 / w.mPageSize * w.mPageSize;
+        switch (aimed) {
+        case Aimed::BarMiddle:
+            QVERIFY(middle <= w.sbContacts->maximum());
+            w.sbContacts->setValue(int(middle));
+            break;
+        case Aimed::BarEnd:
+            w.sbContacts->setValue(w.sbContacts->maximum());
+            break;
+        case Aimed::LastRow:
+            w.JumpToTopRow(expected.size() - 1);
+            break;
+        case Aimed::WheelOn:
+            QVERIFY(w.lbContacts->scrollPosition() == w.lbContacts->rowCount() - visible);
+            QVERIFY(w.lbContacts_MouseWheel(0, 0, 0, 120));
+            break;
+        case Aimed::Locate:
+            QVERIFY(w.LoadPageContainingPK(expected[located]));
+            break;
+        case Aimed::Page:
+            QVERIFY(!w.LoadContactPagePreservingSelection(page));
+            break;
+        case Aimed::EditorReload:
+            w.RefreshContactsAndSelect(selectedKey);
+            break;
+        }
+        QVERIFY2(gate.held(), "the list did not count anew");
+        ExpectWaiting(w, held, heldStart, name);
+        if (QTest::currentTestFailed())
+            return;
+        gate.release();
+        WaitForTheCount(w);
+        switch (aimed) {
+        case Aimed::BarMiddle:
+            ExpectShownFrom(w, expected, middle, name, false);
+            break;
+        case Aimed::BarEnd:
+        case Aimed::LastRow:
+            ExpectShownFrom(w, expected, lastTop, name, false);
+            QCOMPARE(listtest::HeldKeys(w).constLast(), expected.constLast());
+            break;
+        case Aimed::WheelOn:
+            QCOMPARE(w.mHeldStart, heldStart + held.size());
+            QCOMPARE(listtest::HeldKeys(w), expected.mid(w.mHeldStart, w.mPageSize));
+            break;
+        case Aimed::Locate:
+            QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), located);
+            QCOMPARE(listtest::HeldKeys(w), expected.mid(w.mHeldStart, w.lbContacts->rowCount()));
+            break;
+        case Aimed::Page:
+            QCOMPARE(w.mHeldStart, page);
+            QCOMPARE(listtest::HeldKeys(w), expected.mid(page, w.mPageSize));
+            break;
+        case Aimed::EditorReload: {
+            // The page it showed, read again; the contact selected where it is on it.
+            const QList<qint64> reread = listtest::HeldKeys(w);
+            QCOMPARE(reread, expected.mid(w.mHeldStart, reread.size()));
+            if (reread.contains(selectedKey))
+                QCOMPARE(w.SelectedPriKey(), selectedKey);
+            break;
+        }
+        }
+        if (QTest::currentTestFailed())
+            return;
+        ExpectCounted(w, expected);
+    }
+
+    // Ctrl+A while the list counts anew on its reader: it returns at once,
+    // the status line says every match is selected while they are counted
+    // (no number that a batch would not get), and a command that needs the
+    // keys or their number waits for the count in a box the operator can
+    // stop: waited out, it gets every match of the scan; stopped, nothing
+    // (and the count goes on). Once counted the line is "Records: N
+    // Selected: N".
+    void selectAllWhileCountingAside_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("stopped");
+        for (const int p : kAsidePaths) {
+            for (int k = 0; k < int(std::size(kRecounts)); ++k) {
+                for (const bool stopped : {false, true}) {
+                    if (stopped && k != p % int(std::size(kRecounts)))
+                        continue;
+                    QTest::newRow(qPrintable(QStringLiteral("%1: after %2%3")
+                                                 .arg(QLatin1String(kCountedRowByRow[p].name),
+                                                      QLatin1String(kRecounts[k].second),
+                                                      stopped ? QStringLiteral(", the wait stopped") : QString())))
+                        << p << k << stopped;
+                }
+            }
+        }
+    }
+
+    void selectAllWhileCountingAside()
+    {
+        QFETCH(int, path);
+        QFETCH(int, write);
+        QFETCH(bool, stopped);
+        const Path& p = kCountedRowByRow[path];
+        const auto run = SettledRun(p);
+        QVERIFY2(run, "the search is not counted aside");
+        Window1& w = run->w;
+        w.LoadContactPagePreservingSelection(0);
+        ReaderGate gate(0);
+        WriteForRecount(run->s.writer, kRecounts[write].first);
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(gate.held());
+        QVERIFY(w.mAllMatchingSelected && w.CountRunsAside());
+        QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Counting the matches")),
+                 qPrintable(listtest::StatusLine(w)));
+        QCOMPARE(listtest::SelectedOnScreen(w), listtest::HeldKeys(w));
+        run->seam.dialogTitles.clear();
+        if (stopped) {
+            run->seam.onDialog = [](QDialog&) { return int(QDialog::Rejected); };
+            QVERIFY(w.SelectedPriKeys().isEmpty());
+            QVERIFY(!w.SelectedContactCountChecked());
+            QCOMPARE(run->seam.dialogTitles, QStringList({"Counting contacts", "Counting contacts"}));
+            QVERIFY(w.CountRunsAside() && w.mAllMatchingSelected);
+            gate.release();
+            WaitForTheCount(w);
+        } else {
+            // The count ends while the box waits, the window answering.
+            run->seam.onDialog = [&](QDialog& box) {
+                gate.release();
+                return box.exec();
+            };
+            QCOMPARE(w.SelectedContactCountChecked(), std::optional<qint64>(expected.size()));
+            QCOMPARE(run->seam.dialogTitles, QStringList({"Counting contacts"}));
+        }
+        QCOMPARE(w.SelectedPriKeys(), expected);
+        QCOMPARE(w.SelectedContactCountChecked(), std::optional<qint64>(expected.size()));
+        QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %1").arg(expected.size()));
+        ExpectCounted(w, expected);
+    }
+
+    // Writes around the reader's snapshot: before it (while it opens its
+    // connection) and while it reads (after its first part), by either
+    // connection. The count's matches are brought up to date with every
+    // contact written since the count began: every read equals the scan.
+    void writesAroundTheSnapshot_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("secondConnection");
+        int row = 0;
+        for (const int p : {0, 1, 3}) {
+            for (const int part : {-1, 1}) {
+                for (const Write write : {Write::InsertMatching, Write::EditSearchedColumn, Write::Delete}) {
+                    const bool second = ++row % 2 == 0;
+                    QTest::newRow(qPrintable(QStringLiteral("%1: %2 %3%4")
+                                                 .arg(QLatin1String(kSlicedPaths[p].name),
+                                                      QLatin1String(kWrites[int(write)].second),
+                                                      part < 0 ? QStringLiteral("before the snapshot")
+                                                               : QStringLiteral("while it reads"),
+                                                      second ? QStringLiteral(", another connection") : QString())))
+                        << p << part << int(write) << second;
+                }
+            }
+        }
+    }
+
+    void writesAroundTheSnapshot()
+    {
+        QFETCH(int, path);
+        QFETCH(int, part);
+        QFETCH(int, write);
+        QFETCH(bool, secondConnection);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        ReaderGate gate(part);
+        Run run(kSlicedPaths[path], kWrites[write].first, secondConnection, file,
+                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QVERIFY2(w.CountRunsAside(), "the search is not counted aside");
+        QVERIFY(gate.held());
+        for (int i = 0; i < 3; ++i)
+            run.s.writeOnce();
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        QVERIFY(w.mMatchesHeld);
+        const QList<qint64> expected = run.s.expected();
+        ExpectCounted(w, expected);
+        w.SelectAllGridRows();
+        QCOMPARE(w.SelectedPriKeys(), expected);
+        w.mAllMatchingSelected = false;
+        ExpectLocatedAtBoundaries(w, expected);
+    }
+
+    // The reader stops at once, and nothing is left counting, when the
+    // window closes, when the connection is replaced (a rebuild, the key
+    // compaction) and at a quit signal. After a replaced connection the
+    // list counts the new one anew and equals the scan.
+    void readerStops_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("the window closed") << 0;
+        QTest::newRow("the connection replaced") << 1;
+        QTest::newRow("a quit signal") << 2;
+    }
+
+    void readerStops()
+    {
+        QFETCH(int, how);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        ReaderGate gate(1);
+        Run run(kSlicedPaths[0], Write::InsertMatching, true, file,
+                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QVERIFY2(w.CountRunsAside(), "the search is not counted aside");
+        QVERIFY(gate.held());
+        switch (how) {
+        case 0:
+            QVERIFY(w.close());
+            break;
+        case 1:
+            App().openDb(file);
+            break;
+        default:
+            platform::noteQuitRequest();
+            w.EndWorkForQuit();
+            platform::forgetQuitRequest();
+            break;
+        }
+        QVERIFY(!w.CountRunsAside() && !w.mCountPending && !w.mCarriedCount);
+        if (how != 1)
+            return;
+        App().db()->exec("PRAGMA journal_mode=WAL");
+        gate.release();
+        w.ReloadContacts();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectCounted(w, run.s.expected());
+    }
+
+    // A reader that cannot open the log (its file moved away as it starts)
+    // leaves the count to the window's thread, which counts it between
+    // events: every read equals the scan, and the debug log says why.
+    void readerThatCannotOpen()
+    {
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        ReaderGate gate(-1);
+        Run run(kSlicedPaths[1], Write::InsertMatching, true, file,
+                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QVERIFY2(w.CountRunsAside(), "the search is not counted aside");
+        QVERIFY(gate.held());
+        const QString moved = file + QStringLiteral(".moved");
+        QVERIFY(QFile::rename(file, moved));
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.CountRunsAside(), testsupport::kPeerWaitMs);
+        QVERIFY(QFile::rename(moved, file));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        QVERIFY(w.mMatchesHeld);
+        ExpectCounted(w, run.s.expected());
+    }
+};
+
+ORV_TEST_MAIN(TestContactListAside)
+#include "test_contactlist_aside.moc"
