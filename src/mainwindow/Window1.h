@@ -555,6 +555,11 @@ private:
     // says it waits. A move that reads now ends any move waiting.
     bool WaitsForCount(qint64 start, std::function<void()> move);
     void WaitForCount(std::function<void()> move);
+    // Whether the sample of the matches a count has just held is being
+    // read: a move that waited for the count waits for it too, so that it
+    // lands by seeks (its far page, its contact's place, a select-all's keys)
+    // instead of walking the whole order in one turn of the event loop.
+    bool HeldSampleReading() const;
     void RunMoveAfterCount();
     void DropMoveAfterCount();
     // Waits, the window answering, until the count running aside has ended

@@ -434,9 +434,15 @@ void Window1::WaitForCount(std::function<void()> move)
     lbContacts->setNote(QStringLiteral("Counting the matching contacts: the list goes there once they are counted."));
 }
 
+bool Window1::HeldSampleReading() const
+{
+    return mMatchesHeld && SampleServesList() && mPositionSample && mPositionSample->reading();
+}
+
 void Window1::RunMoveAfterCount()
 {
-    if (CountRunsAside() || !mMoveAfterCount)
+    // Made again when the sample is read (tmrPositionSample_Action).
+    if (CountRunsAside() || HeldSampleReading() || !mMoveAfterCount)
         return;
     const std::function<void()> move = std::exchange(mMoveAfterCount, nullptr);
     lbContacts->setNote(QString());

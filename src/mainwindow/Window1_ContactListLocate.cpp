@@ -291,6 +291,7 @@ void Window1::tmrPositionSample_Action()
 {
     if (!App().db() || !mPositionSample) {
         tmrPositionSample->stop();
+        RunMoveAfterCount();
         return;
     }
     try {
@@ -300,6 +301,8 @@ void Window1::tmrPositionSample_Action()
         modLog::Write(QStringLiteral("Sampling the contact list failed: ") + errorText(e), true);
         mPositionSample.reset();
     }
-    if (!mPositionSample || !mPositionSample->reading())
+    if (!mPositionSample || !mPositionSample->reading()) {
         tmrPositionSample->stop();
+        RunMoveAfterCount();
+    }
 }

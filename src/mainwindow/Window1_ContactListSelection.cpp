@@ -257,15 +257,17 @@ bool Window1::WaitForCountAside()
     QObject::connect(stop, &QPushButton::clicked, &box, &QDialog::reject);
     auto* poll = new QTimer(&box);
     poll->setInterval(50);
+    // Then the sample of the matches held: the keys are read from it.
+    const auto settled = [&] { return !CountRunsAside() && !HeldSampleReading(); };
     QObject::connect(poll, &QTimer::timeout, &box, [&] {
-        if (CountRunsAside())
-            tell();
-        else
+        if (settled())
             box.accept();
+        else
+            tell();
     });
     poll->start();
     const bool counted = ui::seam().exec(box) == QDialog::Accepted;
-    return counted && !CountRunsAside() && !App().mQuitting;
+    return counted && settled() && !App().mQuitting;
 }
 
 qint64 Window1::SelectedPriKey()
