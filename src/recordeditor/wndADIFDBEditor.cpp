@@ -226,22 +226,27 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
     // changed, if only in letter case or blanks, is saved as made here.
     const bool update = !mIsNewRecord && mCurrentPK >= 1;
     const Store::KeyColumns kept = update ? KeyFieldsAsFound(mOriginalForm, CurrentForm()) : Store::KeyColumns();
-    const auto normalise = [&kept](int key, QLineEdit* field) {
+    // Each field in turn, in the form's order (the mode box's handler runs
+    // before the reports are normalised); `key` is the field's place in the
+    // key, -1 outside it.
+    const auto line = [&kept](QLineEdit* field, int key = -1) {
         if (key < 0 || !kept.test(size_t(key)))
             field->setText(UppercaseAndTrim(field->text()));
     };
-    normalise(0, txtCallsign);
-    normalise(1, txtContactDate);
-    normalise(2, txtContactTime);
-    for (const auto& [key, box] : {std::pair{3, cbBand}, std::pair{4, cbMode}}) {
+    const auto box = [&kept](QComboBox* field, int key) {
         if (!kept.test(size_t(key)))
-            box->setEditText(UppercaseAndTrim(box->currentText()));
-    }
+            field->setEditText(UppercaseAndTrim(field->currentText()));
+    };
+    line(txtCallsign, 0);
+    line(txtContactDate, 1);
+    line(txtContactTime, 2);
+    box(cbBand, 3);
+    box(cbMode, 4);
     for (QLineEdit* e : {txtRSTSent, txtRSTRcvd, txtFrequency, txtPower, txtMyCall, txtYourGrid, txtTheirGrid})
-        normalise(-1, e);
-    normalise(5, txtYourPark);
-    normalise(6, txtTheirPark);
-    normalise(-1, txtSATName);
+        line(e);
+    line(txtYourPark, 5);
+    line(txtTheirPark, 6);
+    line(txtSATName);
 
     QString myCall = txtMyCall->text();
     if (myCall.isEmpty())

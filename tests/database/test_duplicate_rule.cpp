@@ -89,7 +89,8 @@ QDateTime utc(int hour, int minute, int second)
 
 QString Field(const char* name, const QString& value)
 {
-    return value.isEmpty() ? QString() : QStringLiteral("<%1:%2>%3").arg(QLatin1String(name)).arg(value.size()).arg(value);
+    return value.isEmpty() ? QString()
+                           : QStringLiteral("<%1:%2>%3").arg(QLatin1String(name)).arg(value.size()).arg(value);
 }
 
 // K1DUP of 2024-05-06 10:00 as an ADIF record.
@@ -795,8 +796,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, table);
         adiftest::TestDb t;
-        SQLite::Statement plan(t.db(), "EXPLAIN QUERY PLAN SELECT 1 FROM Contacts" + std::string(table.isEmpty() ? "" : " AS twin")
-                                           + " WHERE " + ContactsSchema::SameFoldedKey(table.toStdString(), ""));
+        SQLite::Statement plan(t.db(), "EXPLAIN QUERY PLAN SELECT 1 FROM Contacts"
+                                           + std::string(table.isEmpty() ? "" : " AS twin") + " WHERE "
+                                           + ContactsSchema::SameFoldedKey(table.toStdString(), ""));
         QStringList steps;
         while (plan.executeStep())
             steps << QString::fromStdString(plan.getColumn("detail").getString());
@@ -814,8 +816,9 @@ private Q_SLOTS:
                                     << "K1ED 2024-05-06 10:41 20M SSB, My Park K-0001, Their Park K-0002";
         QTest::newRow("no mode") << QStringList{"K1ED", "2024-05-06", "10:41", "20M", "", "K-0001", ""}
                                  << "K1ED 2024-05-06 10:41 20M, My Park K-0001";
-        QTest::newRow("blanks around, blank parts") << QStringList{" k5ed ", "2024-05-06", "10:41 ", "\t20m", " ", " ", "K-0002 "}
-                                                    << "k5ed 2024-05-06 10:41 20m, Their Park K-0002";
+        QTest::newRow("blanks around, blank parts")
+            << QStringList{" k5ed ", "2024-05-06", "10:41 ", "\t20m", " ", " ", "K-0002 "}
+            << "k5ed 2024-05-06 10:41 20m, Their Park K-0002";
         QTest::newRow("no date or time") << QStringList{"K1ED", "", "", "20M", "SSB", "", ""} << "K1ED 20M SSB";
     }
     void describeLeavesNoGaps()

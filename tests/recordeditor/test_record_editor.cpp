@@ -266,8 +266,8 @@ private Q_SLOTS:
         QTest::newRow("band and mode twin to another mode: the band as stored")
             << qint64(3) << QStringList{"cbMode=ft4"} << updated << QStringList{"Mode=FT4"};
         QTest::newRow("another contact onto the band and mode pair")
-            << qint64(1) << QStringList{"txtCallsign=w1twn", "cbMode=ft8"} << refused + "W1TWN 2024-05-06 12:00 20M FT8."
-            << QStringList();
+            << qint64(1) << QStringList{"txtCallsign=w1twn", "cbMode=ft8"}
+            << refused + "W1TWN 2024-05-06 12:00 20M FT8." << QStringList();
         QTest::newRow("Their Park's case twin, RST Sent only")
             << qint64(6) << QStringList{"txtRSTSent=57"} << updated << QStringList{"RST_Sent=57"};
         QTest::newRow("My Park's case twin, park fixed onto its twin")

@@ -128,7 +128,8 @@ private slots:
         QTest::newRow("a park in lower case: the contact made its twin refused, the case fixed")
             << k1a + "Sig_Info = 'k-0002'" << 8 << "K-0002" << qint64(4)
             << QStringList{"", "K-0002", "K-0002", "K-0002", "K-0002"}
-            << "- K1A 2024-05-01 12:00 20M FT8, which would repeat K1A 2024-05-01 12:00 20M FT8, Their Park k-0002";
+            << "- K1A 2024-05-01 12:00 20M FT8, which would repeat K1A 2024-05-01 12:00 20M FT8, "
+               "Their Park k-0002";
     }
     void refusedContactIsSkippedAndNamed()
     {
