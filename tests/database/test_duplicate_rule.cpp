@@ -806,6 +806,18 @@ private Q_SLOTS:
                                         .arg(table.isEmpty() ? "Contacts" : "twin", ContactsSchema::kFoldedKeyIndex)});
     }
 
+    // An index of the folded key's name made otherwise (by another program)
+    // is made anew: the twin search would not find its seek in it.
+    void foldedIndexOfAnotherTextIsMadeAnew()
+    {
+        adiftest::TestDb t;
+        t.db().exec(std::string("DROP INDEX ") + ContactsSchema::kFoldedKeyIndex);
+        t.db().exec(std::string("CREATE INDEX ") + ContactsSchema::kFoldedKeyIndex + " ON Contacts (Callsign)");
+        QVERIFY(!RuleInPlace(t.db()));
+        duplicaterule::Ensure(t.db());
+        QVERIFY(RuleInPlace(t.db()));
+    }
+
     // A refusal names the stored contact as the operator reads it: each
     // part trimmed, an empty one left out, no gap where it stood.
     void describeLeavesNoGaps_data()
