@@ -682,17 +682,23 @@ inline const QList<Path> kSlicedPaths = {
     {"exclude with a text", "ft8", true, 0, false, Way::Streamed},
 };
 
-// Rows of these filters counted in slices, each with each of `cases` (the
-// int column `column`), named "filter: case".
-inline void AddSlicedRows(const QList<int>& paths, const char* column, const QStringList& cases)
+// Rows of these paths of `table` (the int column "path"), each with each
+// of `cases` (the int column `column`), named "path: case".
+inline void AddPathCaseRows(const QList<Path>& table, const QList<int>& paths, const char* column,
+                            const QStringList& cases)
 {
     QTest::addColumn<int>("path");
     QTest::addColumn<int>(column);
     for (const int p : paths) {
         for (int c = 0; c < cases.size(); ++c)
-            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kSlicedPaths[p].name), cases[c])))
-                << p << c;
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(table[p].name), cases[c]))) << p << c;
     }
+}
+
+// Likewise, of the filters counted in slices.
+inline void AddSlicedRows(const QList<int>& paths, const char* column, const QStringList& cases)
+{
+    AddPathCaseRows(kSlicedPaths, paths, column, cases);
 }
 
 // The write of a row of AddRows: its index into kWrites.

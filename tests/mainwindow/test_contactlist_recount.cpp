@@ -58,6 +58,18 @@ void WriteMany(SQLite::Database& db, BigWrite write, int round = 0)
     transaction.commit();
 }
 
+// The search `p` over a fresh copy of the large log, counted in slices of
+// the tests' size, its scenario writing `write` through another connection
+// or this one; none when the copy could not be made.
+std::unique_ptr<Run> RunCountedInSlices(const Path& p, Write write, bool secondConnection)
+{
+    const QString file = testsupport::OpenGeneratedLogCopy(40000);
+    if (file.isEmpty())
+        return nullptr;
+    return std::make_unique<Run>(p, write, secondConnection, file,
+                                 [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+}
+
 // Every match selected: the rows shown (from `top`, the bar there), the
 // count, "Records:" and "Selected:", and the keys handed out are the scan's.
 void ExpectAllSelected(Window1& w, const QList<qint64>& expected, qint64 top, const char* when)
@@ -121,10 +133,9 @@ private Q_SLOTS:
     {
         QFETCH(int, path);
         QFETCH(bool, moves);
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
-        Run run(kSlicedPaths[path], Write::InsertMatching, true, file,
-                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto counted = RunCountedInSlices(kSlicedPaths[path], Write::InsertMatching, true);
+        QVERIFY(counted);
+        Run& run = *counted;
         Window1& w = run.w;
         QVERIFY(w.mCountPending);
         const qint64 slices = (w.mCount.end - w.mCount.countedThrough + kTestSliceKeys - 1) / kTestSliceKeys;
@@ -364,10 +375,10 @@ private Q_SLOTS:
         QFETCH(int, write);
         QFETCH(bool, secondConnection);
         QFETCH(bool, selectedBefore);
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
         const Path& p = kCountedRowByRow[path];
-        Run run(p, Write::Delete, secondConnection, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto counted = RunCountedInSlices(p, Write::Delete, secondConnection);
+        QVERIFY(counted);
+        Run& run = *counted;
         Window1& w = run.w;
         QVERIFY2(w.mCountPending, "the search is not counted in slices");
         if (p.way != Way::Any)
@@ -433,29 +444,20 @@ private Q_SLOTS:
     // empty-log display, and Ctrl+A selects nothing.
     void selectionFollowsWritesElsewhere_data()
     {
-        QTest::addColumn<int>("path");
-        QTest::addColumn<int>("write");
-        const QStringList writes = {"every match edited out",
-                                    "every match deleted",
-                                    "every match deleted past the change log",
-                                    "every match edited out past the change log",
-                                    "the two selected edited out",
-                                    "the two selected edited out past the change log"};
-        for (const int p : {0, 1}) {
-            for (int k = 0; k < writes.size(); ++k)
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kCountedRowByRow[p].name), writes[k])))
-                    << p << k;
-        }
+        AddPathCaseRows(kCountedRowByRow, {0, 1}, "write",
+                        {"every match edited out", "every match deleted", "every match deleted past the change log",
+                         "every match edited out past the change log", "the two selected edited out",
+                         "the two selected edited out past the change log"});
     }
 
     void selectionFollowsWritesElsewhere()
     {
         QFETCH(int, path);
         QFETCH(int, write);
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
         const Path& p = kCountedRowByRow[path];
-        Run run(p, Write::Delete, true, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto counted = RunCountedInSlices(p, Write::Delete, true);
+        QVERIFY(counted);
+        Run& run = *counted;
         Window1& w = run.w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         const QList<qint64> before = run.s.expected();
@@ -532,25 +534,19 @@ private Q_SLOTS:
     // scan's at its place, and the bar's range and "Records:" the total.
     void movesAtTheEndWhileCountingAnew_data()
     {
-        QTest::addColumn<int>("path");
-        QTest::addColumn<int>("move");
-        const QStringList moves = {"End", "PageDown", "wheel down", "wheel up", "wheel on to the next page",
-                                   "the record editor's reload"};
-        for (const int p : {0, 2}) {
-            for (int m = 0; m < moves.size(); ++m)
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kCountedRowByRow[p].name), moves[m])))
-                    << p << m;
-        }
+        AddPathCaseRows(kCountedRowByRow, {0, 2}, "move",
+                        {"End", "PageDown", "wheel down", "wheel up", "wheel on to the next page",
+                         "the record editor's reload"});
     }
 
     void movesAtTheEndWhileCountingAnew()
     {
         QFETCH(int, path);
         QFETCH(int, move);
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
         const Path& p = kCountedRowByRow[path];
-        Run run(p, Write::Delete, move % 2 == 1, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto counted = RunCountedInSlices(p, Write::Delete, move % 2 == 1);
+        QVERIFY(counted);
+        Run& run = *counted;
         Window1& w = run.w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         const qint64 before = w.mTotalRows;
@@ -614,10 +610,9 @@ private Q_SLOTS:
     // the list's top row.
     void locateDuringACount()
     {
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
-        Run run(kSlicedPaths[2], Write::InsertMatching, false, file,
-                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto counted = RunCountedInSlices(kSlicedPaths[2], Write::InsertMatching, false);
+        QVERIFY(counted);
+        Run& run = *counted;
         Window1& w = run.w;
         QVERIFY(w.mCountPending);
         w.tmrListCount_Action();
