@@ -297,6 +297,7 @@ bool Window1::RecountIfLogChanged()
         return false;
     CountFilteredContacts(true);
     SetScrollBarRange();
+    SelectionFollowsMatches();
     UpdateProcessStatus();
     return true;
 }
@@ -403,6 +404,7 @@ void Window1::SetTotalWhileCounting(qint64 total)
     mTotalRows = total;
     SetScrollBarRange();
     UpdateProcessStatus();
+    SelectionFollowsMatches();
 }
 
 void Window1::StopDeferredCount()
@@ -552,6 +554,7 @@ void Window1::tmrListCount_Action()
                     && (lbContacts->rowCount() == 0 || mHeldStart + lbContacts->scrollPosition() > lastTop))
                     JumpToTopRow(lastTop);
             }
+            SelectionFollowsMatches();
         }
         SetScrollBarRange();
         UpdateProcessStatus();

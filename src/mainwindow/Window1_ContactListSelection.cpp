@@ -20,11 +20,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -122,9 +124,62 @@ void Window1::ReplaceHeldRows(qint64 start, qint64 count)
     RestoreVisibleContactSelection();
 }
 
+void Window1::SelectionFollowsMatches()
+{
+    if (!App().db())
+        return;
+    if (mTotalRows == 0 && (!mCountPending || mCountFloorExact)) {
+        ShowNoMatches();
+        return;
+    }
+    if (mAllMatchingSelected) {
+        // Every match of the log as it is now: "Selected:" and the count a
+        // batch is sized by tell the keys it is handed. Counted aside, the
+        // line says it counts and what needs the number waits for it.
+        if (!CountRunsAside())
+            CountTotalAtOnce();
+        return;
+    }
+    CaptureVisibleContactSelection();
+    if (mSelectedContactPKs.isEmpty())
+        return;
+    const QList<qint64> keys = mSelectedContactPKs.keys();
+    std::vector<qint64> selected(keys.cbegin(), keys.cend());
+    std::sort(selected.begin(), selected.end());
+    const std::vector<qint64> matching = MatchingNow(selected);
+    if (matching.size() == selected.size())
+        return;
+    std::vector<qint64> gone;
+    std::set_difference(selected.begin(), selected.end(), matching.begin(), matching.end(), std::back_inserter(gone));
+    for (const qint64 key : gone)
+        mSelectedContactPKs.remove(key);
+    // Their rows, held from before the write, no longer show as selected:
+    // a later capture would take them in again.
+    RestoreVisibleContactSelection();
+    UpdateProcessStatus();
+}
+
+void Window1::ShowNoMatches()
+{
+    {
+        const QScopedValueRollback programChange(mSuppressSelectionWork, true);
+        lbContacts->removeAllRows();
+    }
+    mPageOffset = 0;
+    mHeldStart = 0;
+    mHasMore = false;
+    mAllMatchingSelected = false;
+    mSelectedContactPKs.clear();
+    ResetUIForNoContacts();
+    UpdateProcessStatus();
+}
+
 void Window1::SelectAllGridRows()
 {
-    // Rows read before a write may show a contact since deleted as selected.
+    // A write not noticed yet: the selection follows the log first (with no
+    // row held, nothing else reads it); rows read before it may show a
+    // contact since deleted as selected.
+    RecountIfLogChanged();
     RefreshStaleHeldRows();
     if (lbContacts->rowCount() == 0)
         return;
@@ -147,16 +202,19 @@ void Window1::SelectAllGridRows()
 
 std::optional<QList<qint64>> Window1::SelectedKeysChecked()
 {
-    if (!mAllMatchingSelected) {
-        CaptureVisibleContactSelection();
-        return mSelectedContactPKs.keys();
-    }
     QList<qint64> keys;
-    if (!App().db())
-        return keys;
     try {
-        // Every contact the filter keeps now, written after select-all or not.
+        // A write not noticed yet: contacts that no longer match leave the
+        // selection first.
         RecountIfLogChanged();
+        if (!mAllMatchingSelected) {
+            CaptureVisibleContactSelection();
+            return mSelectedContactPKs.keys();
+        }
+        if (!App().db())
+            return keys;
+        // Every contact the filter keeps now, written after select-all or
+        // not: while they are counted aside, once they are counted.
         if (!WaitForCountAside())
             return std::nullopt;
         // The list may have been reloaded meanwhile.
@@ -213,23 +271,23 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
 QList<qint64> Window1::SelectedPriKeys() { return SelectedKeysChecked().value_or(QList<qint64>()); }
 
 // How many contacts are selected, without reading a select-all's keys: that
-// selection holds every matching contact, and at least the rows loaded.
+// selection holds every match, whose count is exact once known (waited for
+// while they are counted aside).
 std::optional<qint64> Window1::SelectedContactCountChecked()
 {
+    bool waited = true;
+    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] {
+        RecountIfLogChanged();
+        if (mAllMatchingSelected)
+            waited = WaitForCountAside();
+    });
+    if (!waited)
+        return std::nullopt;
     if (!mAllMatchingSelected) {
         CaptureVisibleContactSelection();
         return mSelectedContactPKs.size();
     }
-    bool waited = true;
-    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] {
-        RecountIfLogChanged();
-        waited = WaitForCountAside();
-    });
-    if (!waited)
-        return std::nullopt;
-    if (!mAllMatchingSelected)
-        return SelectedContactCountChecked();
-    return qMax<qint64>(mTotalRows, lbContacts->rowCount());
+    return mTotalRows;
 }
 
 qint64 Window1::SelectedContactCount() { return SelectedContactCountChecked().value_or(0); }

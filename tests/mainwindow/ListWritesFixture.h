@@ -301,13 +301,15 @@ inline void CheckReadsAfterWrites(Scenario& s)
             return;
     }
 
-    // The keys of a select-all begun before the write (on a list that
-    // shows rows: on an empty one it selects nothing).
+    // The keys of a select-all begun before the write: every match now. On
+    // a list that shows no row it selects nothing, and nothing is handed
+    // out after the write either.
     w.LoadContactPagePreservingSelection(0);
+    const bool rowsShown = w.lbContacts->rowCount() > 0;
     w.SelectAllGridRows();
+    QCOMPARE(w.mAllMatchingSelected, rowsShown);
     s.writeOnce();
-    if (w.mAllMatchingSelected)
-        QCOMPARE(w.SelectedPriKeys(), s.expected());
+    QCOMPARE(w.SelectedPriKeys(), rowsShown ? s.expected() : QList<qint64>());
 
     // A page far down, then the count and the last row.
     s.writeOnce();
@@ -536,13 +538,14 @@ inline void CheckMovesAfterWrites(Scenario& s, qint64 pageSize = 0)
 }
 
 // A row for each path with each write named in `writes` (its index the
-// int column "write"), except those `skip` leaves out; each write comes
-// from either connection on some path.
+// int column `column`: "write" for an index into kWrites, a name of its
+// own for another table of writes), except those `skip` leaves out; each
+// write comes from either connection on some path.
 inline void AddPathWriteRows(const QList<Path>& paths, const QStringList& writes,
-                             const std::function<bool(int write)>& skip = {})
+                             const std::function<bool(int write)>& skip = {}, const char* column = "write")
 {
     QTest::addColumn<int>("path");
-    QTest::addColumn<int>("write");
+    QTest::addColumn<int>(column);
     QTest::addColumn<bool>("secondConnection");
     for (int p = 0; p < paths.size(); ++p) {
         for (int k = 0; k < writes.size(); ++k) {
@@ -705,37 +708,39 @@ inline const QList<Path> kCountedRowByRow = {
     {"wildcard, Band order", "fer_qso", false, 4, true, Way::Any},
 };
 
-// One write of many contacts, in one transaction: more than the list reads
-// the change log for (1,379 of 40,000), or more than the change log keeps.
-enum class BigWrite { DeleteBeyondReach, Delete, Insert, Update };
+// One write of many contacts, in one transaction: within the change log's
+// reach (1,379 of 40,000: the list brings its matches up to date from it),
+// or past it (the list counts anew). `round` picks other contacts each time.
+enum class BigWrite { DeleteWithinReach, Delete, Insert, Update };
 
 inline const std::pair<BigWrite, const char*> kBigWrites[] = {
-    {BigWrite::DeleteBeyondReach, "1,379 deleted"},
+    {BigWrite::DeleteWithinReach, "1,379 deleted, within the change log's reach"},
     {BigWrite::Delete, "deleted past the change log"},
     {BigWrite::Insert, "inserted past the change log"},
     {BigWrite::Update, "edited past the change log"},
 };
 
-inline void WriteMany(SQLite::Database& db, BigWrite write)
+inline void WriteMany(SQLite::Database& db, BigWrite write, int round = 0)
 {
     SQLite::Transaction transaction(db);
-    if (write != BigWrite::DeleteBeyondReach)
+    if (write != BigWrite::DeleteWithinReach)
         WriteBeyondTheChangeLog(db);
-    switch (write) {
-    case BigWrite::DeleteBeyondReach:
-    case BigWrite::Delete:
-        db.exec("DELETE FROM Contacts WHERE PriKey % 29 = 0");
-        break;
-    case BigWrite::Insert:
-        db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, Comment, "
-                "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call) SELECT Callsign || 'N', ContactDate, "
-                "ContactTime, Band, Mode, QSOFlags, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call "
-                "FROM Contacts WHERE PriKey % 7 = 0");
-        break;
-    case BigWrite::Update:
-        db.exec("UPDATE Contacts SET Comment = NULL WHERE PriKey % 23 = 0");
-        break;
-    }
+    SQLite::Statement q(db, [write] {
+        switch (write) {
+        case BigWrite::DeleteWithinReach:
+        case BigWrite::Delete:
+            return "DELETE FROM Contacts WHERE PriKey % 29 = ?";
+        case BigWrite::Insert:
+            return "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, Comment, "
+                   "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call) SELECT Callsign || 'N', ContactDate, "
+                   "ContactTime, Band, Mode, QSOFlags, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call "
+                   "FROM Contacts WHERE PriKey % 7 = ? AND Callsign NOT LIKE '%N'";
+        default:
+            return "UPDATE Contacts SET Comment = NULL WHERE PriKey % 23 = ?";
+        }
+    }());
+    q.bind(1, round);
+    q.exec();
     transaction.commit();
 }
 
@@ -791,36 +796,48 @@ private:
     std::shared_ptr<State> mState;
 };
 
-// Rows of these filters counted in slices, each with each of `cases` (the
-// int column `column`), named "filter: case".
-inline void AddSlicedRows(const QList<int>& paths, const char* column, const QStringList& cases)
+// Rows of these paths of `table` (the int column "path"), each with each
+// of `cases` (the int column `column`), named "path: case".
+inline void AddPathCaseRows(const QList<Path>& table, const QList<int>& paths, const char* column,
+                            const QStringList& cases)
 {
     QTest::addColumn<int>("path");
     QTest::addColumn<int>(column);
     for (const int p : paths) {
         for (int c = 0; c < cases.size(); ++c)
-            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kSlicedPaths[p].name), cases[c])))
-                << p << c;
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(table[p].name), cases[c]))) << p << c;
     }
 }
 
-// The row's filter counted in slices, over a fresh copy of the large log;
-// none when the copy could not be made.
-inline std::unique_ptr<Run> SlicedRun(const std::function<void(Window1&)>& beforeSearch)
+// Likewise, of the filters counted in slices.
+inline void AddSlicedRows(const QList<int>& paths, const char* column, const QStringList& cases)
+{
+    AddPathCaseRows(kSlicedPaths, paths, column, cases);
+}
+
+// The write of a row of AddRows: its index into kWrites.
+inline Write RowWrite()
+{
+    QFETCH(int, write);
+    return kWrites[write].first;
+}
+
+// The row's filter counted in slices, over a fresh copy of the large log,
+// its scenario writing `write`; none when the copy could not be made.
+inline std::unique_ptr<Run> SlicedRun(Write write, const std::function<void(Window1&)>& beforeSearch = {})
 {
     QFETCH(int, path);
-    QFETCH(int, write);
     QFETCH(bool, secondConnection);
     const QString file = testsupport::OpenGeneratedLogCopy(40000);
     if (file.isEmpty())
         return nullptr;
-    return std::make_unique<Run>(kSlicedPaths[path], kWrites[write].first, secondConnection, file, beforeSearch);
+    return std::make_unique<Run>(kSlicedPaths[path], write, secondConnection, file, beforeSearch);
 }
 
 // Likewise, with a position sample read from the first row on, every 64th.
-inline std::unique_ptr<Run> SampledRun()
+inline std::unique_ptr<Run> SampledRun(Write write)
 {
-    return SlicedRun([](Window1& w) {
+    return SlicedRun(write, [](Window1& w) {
         w.mPositionSampleFrom = 0;
         w.mPositionSampleSpacing = 64;
     });
