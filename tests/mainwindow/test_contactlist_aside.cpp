@@ -213,28 +213,31 @@ private Q_SLOTS:
         ExpectCounted(w, expected);
     }
 
-    // Ctrl+A while the list counts anew on its reader: it returns at once,
-    // the status line says every match is selected while they are counted
-    // (no number that a batch would not get), and a command that needs the
-    // keys or their number waits for the count in a box the operator can
-    // stop: waited out, it gets every match of the scan; stopped, nothing
-    // (and the count goes on). Once counted the line is "Records: N
+    // Ctrl+A while the list counts anew on its reader (or made before the
+    // write, the list then noticing it): it returns at once, the status
+    // line says every match is selected while they are counted (no number
+    // that a batch would not get), and a command that needs the keys or
+    // their number waits for the count in a box the operator can stop:
+    // waited out, it gets every match of the scan; stopped, nothing (and
+    // the count goes on). Once counted the line is "Records: N
     // Selected: N".
     void selectAllWhileCountingAside_data()
     {
         QTest::addColumn<int>("path");
         QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("madeBefore");
         QTest::addColumn<bool>("stopped");
         for (const int p : kAsidePaths) {
             for (int k = 0; k < int(std::size(kRecounts)); ++k) {
-                for (const bool stopped : {false, true}) {
-                    if (stopped && k != p % int(std::size(kRecounts)))
+                for (const auto& [madeBefore, stopped] : {std::pair{false, false}, {true, false}, {false, true}}) {
+                    if ((madeBefore || stopped) && k != (p + madeBefore) % int(std::size(kRecounts)))
                         continue;
-                    QTest::newRow(qPrintable(QStringLiteral("%1: after %2%3")
+                    QTest::newRow(qPrintable(QStringLiteral("%1: %2 %3%4")
                                                  .arg(QLatin1String(kCountedRowByRow[p].name),
+                                                      madeBefore ? QStringLiteral("made before") : QStringLiteral("after"),
                                                       QLatin1String(kRecounts[k].second),
                                                       stopped ? QStringLiteral(", the wait stopped") : QString())))
-                        << p << k << stopped;
+                        << p << k << madeBefore << stopped;
                 }
             }
         }
@@ -244,16 +247,23 @@ private Q_SLOTS:
     {
         QFETCH(int, path);
         QFETCH(int, write);
+        QFETCH(bool, madeBefore);
         QFETCH(bool, stopped);
         const Path& p = kCountedRowByRow[path];
         const auto run = SettledRun(p);
         QVERIFY2(run, "the search is not counted aside");
         Window1& w = run->w;
         w.LoadContactPagePreservingSelection(0);
+        if (madeBefore)
+            QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
         ReaderGate gate(0);
         WriteForRecount(run->s.writer, kRecounts[write].first);
         const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
-        QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
+        // Made before, the select-all meets the write when the list reads.
+        if (madeBefore)
+            w.LoadContactPagePreservingSelection(0);
+        else
+            QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
         QVERIFY(gate.held());
         QVERIFY(w.mAllMatchingSelected && w.CountRunsAside());
         QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Counting the matches")),
