@@ -284,11 +284,15 @@ bool MergeSearchIndexWhileIdle()
     }
 }
 
-void StartIdleMerging(QObject* owner)
+void StartIdleMerging(QObject* owner, std::function<bool()> paused)
 {
     auto* timer = new QTimer(owner);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer] {
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, paused = std::move(paused)] {
+        if (paused && paused()) {
+            timer->start(kIdleCheckMs);
+            return;
+        }
         timer->start(MergeSearchIndexWhileIdle() ? kMergeAgainMs : kIdleCheckMs);
     });
     timer->start(kIdleCheckMs);

@@ -53,8 +53,9 @@ bool MergeSearchIndexStep(SQLite::Database& db, int pages);
 qint64 ContentChanges(SQLite::Database& db);
 
 // Merges the search index of App().db() in steps while the program is idle
-// (no transaction open, no statement being read), for as long as `owner` lives.
-void StartIdleMerging(QObject* owner);
+// (no transaction open, no statement being read, `paused` not true), for as
+// long as `owner` lives.
+void StartIdleMerging(QObject* owner, std::function<bool()> paused = {});
 
 // Whether the per-status contact counts and their triggers are in place.
 bool HasFlagCounts(SQLite::Database& db);

@@ -67,7 +67,10 @@ void Window1::ConnectContactList()
     // Nothing reads the file through a connection of its own while it is
     // closed, moved or replaced.
     connect(&App(), &Application::dbReleasing, this, [this] { StopCountAside(); });
-    listindexes::StartIdleMerging(this);
+    // A merge step may take a tenth of a second or more after a large
+    // write: none while the list counts aside and settles (a move waiting
+    // for it, the sample of the matches it held being read).
+    listindexes::StartIdleMerging(this, [this] { return CountRunsAside() || mMoveAfterCount || HeldSampleReading(); });
 }
 
 void Window1::StartInitialLoad()
