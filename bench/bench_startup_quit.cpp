@@ -139,8 +139,11 @@ double quitDuringLeftoverRemoval(const QString& folder, qint64 size)
     bench::RunUntil([&] { return marked.load(); }, 600000);
     done = true;
     watch.join();
+    QElapsedTimer closing;
+    closing.start();
     App().Event_Closing();
     const double ms = (Clock::now().time_since_epoch().count() - markedAt.load()) / 1e6;
+    std::printf("#   of which the closing's wait: %.1f ms\n", closing.nsecsElapsed() / 1e6);
     Window1::destroyInstance();
     Application::closeDb(App().takeDb());
     platform::forgetQuitRequest();
