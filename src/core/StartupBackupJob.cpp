@@ -72,7 +72,7 @@ Facts readFacts(const QString& path)
 {
     Facts facts;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenOwnFile(file))
         return facts;
     const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
     for (const QByteArray& line : lines) {
@@ -380,11 +380,8 @@ QString KeptList::droppedLine() const
 KeptList ReadKeptList(const QString& keptFile)
 {
     KeptList list;
-    // A regular file only: a link to a device or a pipe could be endless.
-    if (keptFile.isEmpty() || !QFileInfo(keptFile).isFile())
-        return list;
     QFile file(keptFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenOwnFile(file))
         return list;
     // No line the program writes comes near this; a longer one is dropped
     // without being held whole.

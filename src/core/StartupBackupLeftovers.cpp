@@ -154,16 +154,18 @@ QString EscapedForLog(const QString& text)
     return out;
 }
 
+bool OpenOwnFile(QFile& file)
+{
+    return !file.fileName().isEmpty() && QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+}
+
 QString ShownPath(const QString& path) { return EscapedForLog(QDir::toNativeSeparators(path)); }
 
 Unfinished ReadUnfinished(const QString& recordFile)
 {
     Unfinished record;
-    // A regular file only: a link to a device or a pipe could be endless.
-    if (recordFile.isEmpty() || !QFileInfo(recordFile).isFile())
-        return record;
     QFile file(recordFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenOwnFile(file))
         return record;
     // The program writes a few short lines; what lies beyond is no record
     // of its own.

@@ -8,6 +8,7 @@
 // parts: freeing the blocks of a large file takes a second or more on a
 // busy disk, and a quit signal must not wait for that.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -64,6 +65,10 @@ QByteArray PathLine(const QString& path);
 // The absolute path such a line names; empty for a line the program
 // cannot have written.
 QString PathOfLine(const QByteArray& line);
+// Opens one of the program's small files of its own for reading; false
+// unless it is a regular file (a link to a device or a pipe could be
+// endless).
+bool OpenOwnFile(QFile& file);
 // A text as the debug log shows it: control characters and backslashes
 // escaped, so it stays one line and says what it held.
 QString EscapedForLog(const QString& text);

@@ -110,6 +110,17 @@ struct HeldBackup {
     }
 };
 
+// Contacts of 4 KB each on the live connection: a megabyte is 256 of them.
+void addBulkyContacts(int count)
+{
+    SQLite::Statement insert(*App().db(),
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                             "INSERT INTO Contacts (Callsign, My_Call, Comment) "
+                             "SELECT 'BIG' || i, 'K1ABC', hex(randomblob(2000)) FROM n");
+    insert.bind(1, count);
+    insert.exec();
+}
+
 // Where in the backup a quit signal comes, in the order they run.
 enum class QuitAt { Hash, CopyStep, LastCopyStep, FlushPart, Check };
 
@@ -617,9 +628,7 @@ private Q_SLOTS:
         const QString& folder = scene.folder;
         // Some megabytes: the copy takes several steps, and its flush
         // several parts of a megabyte.
-        App().db()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                         "INSERT INTO Contacts (Callsign, My_Call, Comment) "
-                         "SELECT 'BIG' || i, 'K1ABC', hex(randomblob(2000)) FROM n");
+        addBulkyContacts(5000);
         const qint64 partBytes = startupbackup::gPartBytes;
         startupbackup::gPartBytes = 1 << 20;
         const auto forgetHooks = qScopeGuard([partBytes] {
@@ -757,9 +766,7 @@ private Q_SLOTS:
         testsupport::RecordingSeam seam;
         BackupScene scene(10);
         const QString& folder = scene.folder;
-        App().db()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                         "INSERT INTO Contacts (Callsign, My_Call, Comment) "
-                         "SELECT 'BIG' || i, 'K1ABC', hex(randomblob(2000)) FROM n");
+        addBulkyContacts(1000);
         const auto forgetHooks = qScopeGuard([] {
             startupbackup::gCopyStepForTesting = nullptr;
             platform::forgetQuitRequest();
