@@ -1,11 +1,12 @@
 // A quit signal while the startup backup of a large log runs: how long the
 // program's end waits for the backup, the signal coming while the database
-// is hashed, while it is copied and once the copy is complete (while it is
-// flushed to the disk or checked). Busy
+// is hashed, while it is copied, once the copy is complete (while it is
+// flushed to the disk or checked), and while the start removes the copy an
+// earlier quit left (as large as the log, on the disk). Busy
 // processes on every core stand for a loaded machine (the backup runs
 // behind the window, at a lower priority). Prints one line per case,
 // "name<TAB>median ms<TAB>limit ms". Run by hand:
-//   build/bench/bench_startup_quit [--mb N] [--load N] [--runs N] [--only hash|copy|complete]
+//   build/bench/bench_startup_quit [--mb N] [--load N] [--runs N] [--only hash|copy|complete|leftover]
 //   (defaults: a log of 1,500 MB, one busy process per core, 3 runs, every case)
 #include "BenchSupport.h"
 #include "StartBench.h"
@@ -22,9 +23,14 @@
 #include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -85,7 +91,65 @@ struct Busy {
     std::vector<pid_t> pids;
 };
 
-enum class Phase { Hash, Copy, Complete };
+enum class Phase { Hash, Copy, Complete, Leftover };
+
+// A copy an earlier quit left in the backup folder, as large as the log and
+// on the disk (the next start comes later).
+QString makeLeftover(const QString& folder, qint64 size)
+{
+    const QString path = QDir(folder).filePath("StartupBackup_Orvandel_20250101_000000.sqlite.Ab3dE9");
+    QFile::remove(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const QByteArray chunk(1 << 20, 'x');
+    for (qint64 written = 0; fd >= 0 && written < size; written += chunk.size())
+        if (::write(fd, chunk.constData(), size_t(chunk.size())) != chunk.size())
+            break;
+    if (fd < 0 || ::fdatasync(fd) != 0) {
+        std::printf("leftover could not be written\n");
+        std::exit(1);
+    }
+    ::close(fd);
+    return path;
+}
+
+// A start on the log while it removes such a leftover, the quit mark set as
+// soon as the removal is seen under way (the name gone, or the file
+// shorter); the time from the mark until the program's end has waited for
+// the start and the backup, or a negative value when the removal was missed.
+double quitDuringLeftoverRemoval(const QString& folder, qint64 size)
+{
+    platform::forgetQuitRequest();
+    const QByteArray leftover = QFile::encodeName(makeLeftover(folder, size));
+    using Clock = std::chrono::steady_clock;
+    std::atomic_bool marked{false}, done{false};
+    std::atomic<Clock::rep> markedAt{0};
+    std::thread watch([&] {
+        while (!done) {
+            struct stat st {};
+            if (::stat(leftover.constData(), &st) != 0 || st.st_size < size) {
+                markedAt = Clock::now().time_since_epoch().count();
+                platform::noteQuitRequest();
+                marked = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    App().Event_Opening(); // ended by the mark, or done before it
+    bench::RunUntil([&] { return marked.load(); }, 600000);
+    done = true;
+    watch.join();
+    QElapsedTimer closing;
+    closing.start();
+    App().Event_Closing();
+    const double ms = (Clock::now().time_since_epoch().count() - markedAt.load()) / 1e6;
+    std::printf("#   of which the closing's wait: %.1f ms\n", closing.nsecsElapsed() / 1e6);
+    Window1::destroyInstance();
+    Application::closeDb(App().takeDb());
+    platform::forgetQuitRequest();
+    ::unlink(leftover.constData());
+    return marked ? ms : -1;
+}
 
 // One start on the log, the quit mark set once the backup is in `phase`;
 // the time from the mark until the program's end has waited for the
@@ -93,6 +157,10 @@ enum class Phase { Hash, Copy, Complete };
 double quitDuring(Phase phase, const QString& folder, qint64 databaseSize)
 {
     platform::forgetQuitRequest();
+    // The part an earlier run's quit left is not the copy to watch.
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (!folder.isEmpty() && !startupbackup::IsStartupBackupName(f.fileName()))
+            QFile::remove(f.filePath());
     if (!App().Event_Opening()) {
         std::printf("start FAILED\n");
         std::exit(1);
@@ -161,12 +229,13 @@ int main(int argc, char** argv)
 
     const Busy busy(load);
     const auto row = [&](const char* name, Phase phase) {
-        static const char* const phases[] = {"hash", "copy", "complete"};
+        static const char* const phases[] = {"hash", "copy", "complete", "leftover"};
         if (!only.isEmpty() && only != phases[int(phase)])
             return;
         QList<double> times;
         for (int r = 0; r < runs; ++r) {
-            const double ms = quitDuring(phase, folder, live);
+            const double ms = phase == Phase::Leftover ? quitDuringLeftoverRemoval(folder, live)
+                                                       : quitDuring(phase, folder, live);
             std::printf("# %s, run %d: %.1f ms\n", name, r + 1, ms);
             if (ms >= 0)
                 times << ms;
@@ -179,5 +248,6 @@ int main(int argc, char** argv)
     row("while the database is hashed", Phase::Hash);
     row("while it is copied", Phase::Copy);
     row("once the copy is complete", Phase::Complete);
+    row("while an earlier quit's copy is removed", Phase::Leftover);
     return 0;
 }

@@ -182,6 +182,8 @@ private:
     void writeStartupBanner();
     // Where the backups that no pruning deletes are listed.
     static QString keptBackupsFile();
+    // A file of the startup backup's in the data folder; empty without one.
+    static QString dataFolderFile(const QString& name);
     // After a startup backup failed its check: tells the operator when the
     // database itself is damaged (its own check's verdict, "ok" when it
     // passes), with where the good backups are.

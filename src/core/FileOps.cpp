@@ -98,7 +98,7 @@ void NameCompleteCopy(const QString& scratch, const QString& to)
     syncFolderOf(target);
 }
 
-void ReplaceFile(const QString& path, const QByteArray& bytes)
+void ReplaceFile(const QString& path, const QByteArray& bytes, bool flush)
 {
     const QString scratchName = MakeScratchFile(path);
     const QByteArray scratch = native(scratchName);
@@ -106,7 +106,7 @@ void ReplaceFile(const QString& path, const QByteArray& bytes)
     {
         Fd out;
         out.fd = ::open(scratch.constData(), O_WRONLY | O_CLOEXEC);
-        if (out.fd < 0 || !writeAll(out.fd, bytes.constData(), bytes.size()) || ::fsync(out.fd) != 0)
+        if (out.fd < 0 || !writeAll(out.fd, bytes.constData(), bytes.size()) || (flush && ::fsync(out.fd) != 0))
             failure = errno;
     }
     // rename() replaces the entry of the name, a link included, never what a link leads to.
@@ -116,7 +116,8 @@ void ReplaceFile(const QString& path, const QByteArray& bytes)
         ::unlink(scratch.constData());
         ThrowErrno(failure);
     }
-    syncFolderOf(native(path));
+    if (flush)
+        syncFolderOf(native(path));
 }
 
 void SyncFile(const QString& path)

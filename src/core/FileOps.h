@@ -32,8 +32,9 @@ QString MakeScratchFile(const QString& to);
 void NameCompleteCopy(const QString& scratch, const QString& to);
 // Writes a small file whole under its name: the bytes go to a temporary
 // file beside it, which then takes the name. A symbolic link at the name is
-// replaced by the file itself; its target is never written.
-void ReplaceFile(const QString& path, const QByteArray& bytes);
+// replaced by the file itself; its target is never written. Without
+// `flush` it does not wait for the disk (a power cut may then lose it).
+void ReplaceFile(const QString& path, const QByteArray& bytes, bool flush = true);
 // Flushes a file's bytes to the disk.
 void SyncFile(const QString& path);
 // Whether the name is one CopyFile gives its temporary file for `target`.

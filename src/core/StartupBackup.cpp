@@ -29,53 +29,66 @@ namespace {
 
 void logForced(const QString& line) { modLog::TryWrite(line, true); }
 
-} // namespace
-
-void Application::CreateStartupDatabaseBackup()
+// Fills in what the backup copies and where, or says in the debug log why
+// no backup is made and returns false.
+bool prepareBackup(startupbackup::Request& request, SQLite::Database* db)
 {
     if (modSettings::DefaultBULoc.trimmed().isEmpty()) {
         logForced(QStringLiteral("Startup backup skipped: backup location not set."));
-        return;
+        return false;
     }
-    SQLite::Database* db = this->db();
     if (!db)
-        return;
-    const QString databaseFile = QString::fromStdString(db->getFilename());
-    if (databaseFile.isEmpty() || !QFileInfo::exists(databaseFile))
-        return;
-    // One backup at a time: one still running completes first.
-    FinishStartupBackup(false);
-
-    startupbackup::Request request;
-    request.databaseFile = databaseFile;
-    request.testMode = modSettings::TestMode;
+        return false;
+    request.databaseFile = QString::fromStdString(db->getFilename());
+    if (request.databaseFile.isEmpty() || !QFileInfo::exists(request.databaseFile))
+        return false;
     try {
         request.folder = modPaths::GetDatabaseBackupFolder();
         if (request.folder.isEmpty()) {
             logForced(QStringLiteral("Startup backup skipped: backup folder could not be resolved."));
-            return;
+            return false;
         }
         if (!QFileInfo::exists(request.folder))
             fileops::MakeFolder(request.folder);
-        const QString name = QStringLiteral("StartupBackup_Orvandel_")
-                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
-                             + QStringLiteral(".sqlite");
-        request.target = QDir(request.folder).filePath(name);
-        startupbackup::RemoveUnfinishedCopies(request.folder);
-        const QString appFolder = modPaths::GetAppDataFolder();
-        if (!appFolder.isEmpty())
-            request.factsFile = QDir(appFolder).filePath(QStringLiteral("StartupBackup.facts"));
-        request.keptFile = keptBackupsFile();
     } catch (const FileError& e) {
         logForced(QStringLiteral("Startup backup skipped due to file error ") + QString::number(e.number())
                   + QStringLiteral(": ") + e.message());
-        return;
+        return false;
     } catch (const std::exception& e) {
         logForced(QStringLiteral("Startup backup skipped due to unexpected error 0: ") + errorText(e));
-        return;
+        return false;
     }
-    // The copy, its check, its naming and the pruning run on a thread of
-    // their own; the result comes back through the event loop.
+    const QString name = QStringLiteral("StartupBackup_Orvandel_")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
+                         + QStringLiteral(".sqlite");
+    request.target = QDir(request.folder).filePath(name);
+    return true;
+}
+
+} // namespace
+
+void Application::CreateStartupDatabaseBackup()
+{
+    // One backup at a time: one still running completes first.
+    FinishStartupBackup(false);
+
+    startupbackup::Request request;
+    request.testMode = modSettings::TestMode;
+    request.factsFile = dataFolderFile(QStringLiteral("StartupBackup.facts"));
+    request.keptFile = keptBackupsFile();
+    request.unfinishedFile = dataFolderFile(QStringLiteral("StartupBackup.unfinished"));
+    if (!prepareBackup(request, db())) {
+        // What unfinished copies left is removed even so, wherever the last
+        // backup location put it.
+        const QString record = request.unfinishedFile;
+        request = {};
+        request.unfinishedFile = record;
+        if (record.isEmpty() || !QFileInfo::exists(record))
+            return;
+    }
+    // The removal of leftovers, the copy, its check, its naming and the
+    // pruning run on a thread of their own; the result comes back through
+    // the event loop.
     mStartupBackup = std::make_unique<startupbackup::Job>(request, [this] {
         QMetaObject::invokeMethod(this, [this] {
             if (mStartupBackup && mStartupBackup->finished())
@@ -141,10 +154,12 @@ bool Application::KeepStartupBackup(const QString& backup)
     return false;
 }
 
-QString Application::keptBackupsFile()
+QString Application::keptBackupsFile() { return dataFolderFile(QStringLiteral("StartupBackup.kept")); }
+
+QString Application::dataFolderFile(const QString& name)
 {
     const QString appFolder = modPaths::GetAppDataFolder();
-    return appFolder.isEmpty() ? QString() : QDir(appFolder).filePath(QStringLiteral("StartupBackup.kept"));
+    return appFolder.isEmpty() ? QString() : QDir(appFolder).filePath(name);
 }
 
 void Application::ReopenMainDatabase(const QString& databaseFile)

@@ -11,11 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QUrl>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -27,6 +25,8 @@ namespace startupbackup {
 
 std::function<void(const std::atomic_bool&)> gSnapshotTakenForTesting;
 std::function<void(const std::atomic_bool&)> gCopyStepForTesting;
+std::function<void(const std::atomic_bool&)> gFlushPartForTesting;
+std::function<void(const std::atomic_bool&, dbfiles::Interrupter&)> gCheckingForTesting;
 
 namespace {
 
@@ -34,9 +34,6 @@ const QString kPrefix = QStringLiteral("StartupBackup_Orvandel_");
 constexpr int kBusyTimeoutMs = 1000;
 
 struct Abandoned {};
-
-// Whether the backup is to stop at its next step.
-using StopCheck = std::function<bool()>;
 
 // The copy failed SQLite's check; it is discarded, never counted.
 struct CopyCheckFailed {
@@ -75,7 +72,7 @@ Facts readFacts(const QString& path)
 {
     Facts facts;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenOwnFile(file))
         return facts;
     const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
     for (const QByteArray& line : lines) {
@@ -149,7 +146,7 @@ bool isDamage(const DbError& e)
 
 // Puts the copy on the disk a part at a time, asking `stop` between parts:
 // one flush of a large file would hold a stop until all of it is written.
-void flushCopy(const QString& scratch, const StopCheck& stop)
+void flushCopy(const QString& scratch, const StopCheck& stop, const std::atomic_bool& finishing)
 {
     struct Fd {
         int fd = -1;
@@ -162,14 +159,16 @@ void flushCopy(const QString& scratch, const StopCheck& stop)
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
         fileops::ThrowErrno(errno);
-    constexpr off_t kPart = 32 << 20;
-    for (off_t offset = 0; offset < st.st_size; offset += kPart) {
+    const off_t part = std::max<qint64>(1, gPartBytes.load());
+    for (off_t offset = 0; offset < st.st_size; offset += part) {
         if (stop())
             throw Abandoned{};
-        if (::sync_file_range(file.fd, offset, kPart,
+        if (::sync_file_range(file.fd, offset, part,
                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
             != 0)
             fileops::ThrowErrno(errno);
+        if (gFlushPartForTesting)
+            gFlushPartForTesting(finishing);
     }
     if (::fdatasync(file.fd) != 0)
         fileops::ThrowErrno(errno);
@@ -209,7 +208,7 @@ void copyDatabase(SQLite::Database& source, const QString& scratch, const StopCh
         // The copy stands alone: one file, no write-ahead log beside it.
         copy.exec("PRAGMA journal_mode=DELETE");
     }
-    flushCopy(scratch, stop);
+    flushCopy(scratch, stop, finishing);
 }
 
 // Whether two databases hold the same contacts: the same columns, and row
@@ -261,10 +260,9 @@ void writeKept(const QString& path, const QStringList& backups, const QSet<QStri
             fileops::RemoveFile(path);
         return;
     }
-    // Percent-encoded: a path holding a line break stays one line.
     QByteArray text;
     for (const QString& backup : backups) {
-        const QByteArray line = QUrl::toPercentEncoding(backup, "/") + '\n';
+        const QByteArray line = PathLine(backup);
         text += line;
         if (seenBefore.contains(backup) || QFileInfo(backup).isFile())
             text += kSeenMark + line;
@@ -272,39 +270,12 @@ void writeKept(const QString& path, const QStringList& backups, const QSet<QStri
     fileops::ReplaceFile(path, text);
 }
 
-// A line as the debug log shows it: control characters and backslashes
-// escaped, so it stays one line and says what it held.
-QString escapedForLog(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) || c == u'\\')
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
-// The backup a line of the list names: a line as the list is written
-// (percent-encoded, nothing else), naming a startup backup by its full path.
-// Empty for anything else.
+// The backup a line of the list names: a line as the list is written,
+// naming a startup backup by its full path. Empty for anything else.
 QString listedBackup(const QByteArray& line)
 {
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '%') {
-            if (i + 2 >= line.size() || !isxdigit(uchar(line[i + 1])) || !isxdigit(uchar(line[i + 2])))
-                return {};
-            i += 2;
-        } else if (!isalnum(uchar(c)) && !std::strchr("-._~/", c)) {
-            return {};
-        }
-    }
-    const QString path = QUrl::fromPercentEncoding(line);
-    if (!QDir::isAbsolutePath(path) || path.contains(QChar(0)) || !IsStartupBackupName(QFileInfo(path).fileName()))
-        return {};
-    return path;
+    const QString path = PathOfLine(line);
+    return IsStartupBackupName(QFileInfo(path).fileName()) ? path : QString();
 }
 
 // The log's lines for listed backups no longer kept for one reason: one
@@ -314,7 +285,7 @@ void logNoLongerKept(const QStringList& backups, const std::function<QString(con
 {
     constexpr qsizetype kNamed = 5;
     for (qsizetype i = 0; i < backups.size() && i < kNamed; ++i)
-        log << QStringLiteral("Startup backup ") + escapedForLog(QFileInfo(backups[i]).fileName())
+        log << QStringLiteral("Startup backup ") + EscapedForLog(QFileInfo(backups[i]).fileName())
                    + QStringLiteral(" is no longer kept: ") + why(backups[i]) + u'.';
     if (backups.size() > kNamed)
         log << QString::number(backups.size() - kNamed)
@@ -344,7 +315,7 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
             // Unreadable now: it stays as it is, for the operator to judge.
         }
         if (restored)
-            log << QStringLiteral("Startup backup ") + escapedForLog(name)
+            log << QStringLiteral("Startup backup ") + EscapedForLog(name)
                        + QStringLiteral(" is no longer kept: the log holds its contacts again.");
         else
             still << backup;
@@ -355,7 +326,7 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
         notThere,
         [](const QString& backup) {
             return QStringLiteral("it is not in ")
-                   + escapedForLog(QDir::toNativeSeparators(QFileInfo(backup).absolutePath()));
+                   + EscapedForLog(QDir::toNativeSeparators(QFileInfo(backup).absolutePath()));
         },
         QStringLiteral("they are not in their folders"), log);
     // A list an older version wrote gets its records once.
@@ -389,20 +360,6 @@ QStringList BackupsNewestFirst(const QString& folder)
     return backups;
 }
 
-void RemoveUnfinishedCopies(const QString& folder)
-{
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({kPrefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden)) {
-        QString copy = name;
-        for (const QString& side : dbfiles::SideFileSuffixes())
-            if (copy.endsWith(side))
-                copy.chop(side.size());
-        const QString target = copy.left(copy.size() - 7);
-        if (IsStartupBackupName(target) && fileops::IsCopyLeftover(copy, target))
-            QFile::remove(dir.filePath(name));
-    }
-}
-
 QString NewestGoodBackup(const QString& folder)
 {
     for (const QString& backup : BackupsNewestFirst(folder))
@@ -423,11 +380,8 @@ QString KeptList::droppedLine() const
 KeptList ReadKeptList(const QString& keptFile)
 {
     KeptList list;
-    // A regular file only: a link to a device or a pipe could be endless.
-    if (keptFile.isEmpty() || !QFileInfo(keptFile).isFile())
-        return list;
     QFile file(keptFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenOwnFile(file))
         return list;
     // No line the program writes comes near this; a longer one is dropped
     // without being held whole.
@@ -449,7 +403,7 @@ KeptList ReadKeptList(const QString& keptFile)
         if (backup.isEmpty()) {
             if (list.dropped++ == 0) {
                 const bool cut = tooLong || line.size() > kShownOfDropped;
-                list.firstDropped = escapedForLog(QString::fromUtf8(line.left(kShownOfDropped)))
+                list.firstDropped = EscapedForLog(QString::fromUtf8(line.left(kShownOfDropped)))
                                     + (cut ? QStringLiteral("...") : QString());
             }
         } else if (!listed.contains(backup)) {
@@ -555,8 +509,8 @@ Result Job::finish(bool abandon)
         mThread.join();
     // The copy it stopped is removed here, at this thread's priority. After
     // a quit signal the next start removes it, as it does a copy a kill
-    // cut short: removing a large file waits for the disk to finish the
-    // writes in flight, and a log-out would wait with it.
+    // cut short: freeing the blocks of a large file takes a second or more
+    // on a busy disk, and a log-out would wait with it.
     if (!mStoppedCopy.isEmpty() && !platform::quitRequested()) {
         try {
             dbfiles::RemoveScratchDatabase(mStoppedCopy);
@@ -582,30 +536,73 @@ void Job::run()
         mWhenDone();
 }
 
+namespace {
+
+QString stoppedLine()
+{
+    return (platform::quitRequested() ? QStringLiteral("Startup backup stopped by the quit signal")
+                                      : QStringLiteral("Startup backup stopped"))
+           + QStringLiteral(" before it was complete: no backup was made and no older backup was deleted.");
+}
+
+} // namespace
+
+void Job::leaveStopped(QString& copy, QStringList& log)
+{
+    if (copy.isEmpty())
+        return;
+    if (platform::quitRequested()) {
+        // Removing it would hold the program's end until its blocks are
+        // freed: the next start removes it, wherever the backup location
+        // is by then.
+        log << QStringLiteral("The part copied, ") + ShownPath(copy) + QStringLiteral(" (")
+                   + QString::number(QFileInfo(copy).size())
+                   + QStringLiteral(" bytes), is left for the next start to remove.");
+        NoteQuitPart(mRequest.unfinishedFile, copy);
+    } else {
+        // Left to the waiting thread: a large file takes a while.
+        mStoppedCopy = copy;
+    }
+    copy.clear();
+}
+
+void Job::discard(QString& copy, QStringList& log)
+{
+    if (copy.isEmpty())
+        return;
+    if (RemoveCopy(copy, [this] { return stopAsked(); }))
+        NoteCopyGone(mRequest.unfinishedFile, mRequest.folder);
+    else if (stopAsked())
+        leaveStopped(copy, log);
+    // One that could not be removed stays recorded: the next start tries again.
+    copy.clear();
+}
+
 Result Job::work()
 {
     Result result;
     QStringList& log = result.logLines;
     const Request& r = mRequest;
-    QString scratch;
-    Facts facts; // of the database as this backup copies it
-    bool hashed = false;
-    struct Discard {
-        QString& path;
-        ~Discard()
-        {
-            try {
-                if (!path.isEmpty())
-                    dbfiles::RemoveScratchDatabase(path);
-            } catch (...) {
-                // Removed at the next start with the other leftovers.
-            }
-        }
-    } discard{scratch};
     // A quit signal stops it as the program's own request does: a log-out
     // would not wait for the copy of a large log to end.
     const StopCheck stop = [this] { return stopAsked(); };
 
+    // What earlier copies left goes first: it may be the room this copy
+    // needs.
+    if (!RemoveLeftovers(r.unfinishedFile, r.folder, stop, log)) {
+        if (!r.target.isEmpty())
+            log << stoppedLine();
+        result.outcome = Result::Outcome::Abandoned;
+        return result;
+    }
+    if (r.target.isEmpty()) {
+        result.outcome = Result::Outcome::LeftoversOnly;
+        return result;
+    }
+
+    QString scratch;
+    Facts facts; // of the database as this backup copies it
+    bool hashed = false;
     try {
         SQLite::Database source(r.databaseFile.toStdString(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
         // Rows a crash left in the write-ahead log go into the file first;
@@ -640,6 +637,7 @@ Result Job::work()
         struct stat existing {};
         if (::lstat(QFile::encodeName(r.target).constData(), &existing) == 0)
             fileops::ThrowErrno(EEXIST);
+        NoteCopyUnderWay(r.unfinishedFile, r.folder);
         scratch = fileops::MakeScratchFile(r.target);
         try {
             copyDatabase(source, scratch, stop, mFinishing);
@@ -649,6 +647,8 @@ Result Job::work()
             throw CopyCheckFailed{errorText(e)};
         }
         source.exec("COMMIT");
+        if (gCheckingForTesting)
+            gCheckingForTesting(mFinishing, mInterrupter);
         const dbfiles::Health health = dbfiles::CheckDatabase(scratch, false, stop, &mInterrupter);
         if (stop())
             throw Abandoned{};
@@ -657,14 +657,11 @@ Result Job::work()
 
         fileops::NameCompleteCopy(scratch, r.target);
         scratch.clear();
+        NoteCopyGone(r.unfinishedFile, r.folder);
         result.outcome = Result::Outcome::Created;
     } catch (const Abandoned&) {
-        // Left to the waiting thread: a large file takes a while.
-        mStoppedCopy = scratch;
-        scratch.clear();
-        log << (platform::quitRequested() ? QStringLiteral("Startup backup stopped by the quit signal")
-                                          : QStringLiteral("Startup backup stopped"))
-                   + QStringLiteral(" before it was complete: no backup was made and no older backup was deleted.");
+        log << stoppedLine();
+        leaveStopped(scratch, log);
         result.outcome = Result::Outcome::Abandoned;
         return result;
     } catch (const CopyCheckFailed& e) {
@@ -673,22 +670,22 @@ Result Job::work()
         result.liveProblem = dbfiles::CheckDatabase(r.databaseFile, false, stop, &mInterrupter).problem;
         // A check cut short says nothing of the database.
         result.outcome = stop() ? Result::Outcome::Abandoned : Result::Outcome::CheckFailed;
-        if (stop()) {
-            mStoppedCopy = scratch;
-            scratch.clear();
-        }
         if (result.liveProblem.isEmpty())
             result.liveProblem = QStringLiteral("ok");
+        discard(scratch, log);
         return result;
     } catch (const FileError& e) {
         log << QStringLiteral("Startup backup skipped due to file error ") + QString::number(e.number())
                    + QStringLiteral(": ") + e.message();
+        discard(scratch, log);
         return result;
     } catch (const DbError& e) {
         log << QStringLiteral("Startup backup skipped due to database error: ") + errorText(e);
+        discard(scratch, log);
         return result;
     } catch (const std::exception& e) {
         log << QStringLiteral("Startup backup skipped due to unexpected error 0: ") + errorText(e);
+        discard(scratch, log);
         return result;
     }
 

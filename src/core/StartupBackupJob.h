@@ -1,12 +1,15 @@
 #pragma once
 // The startup backup's work, on a thread of its own with its own connection
-// to the database, so the window is usable while it runs. It first compares
-// the database with the facts kept of the newest good backup and makes no
-// copy when nothing changed; otherwise it copies the database with SQLite's
-// online backup (committed rows still in the write-ahead log included) into
-// a temporary file, checks the copy, and only then gives it its name and
-// prunes the older backups. It writes nothing to the debug log itself: its
-// lines come back in the result, for the user-interface thread to write.
+// to the database, so the window is usable while it runs. It first removes
+// what earlier copies that did not finish left (StartupBackupLeftovers.h),
+// then compares the database with the facts kept of the newest good backup
+// and makes no copy when nothing changed; otherwise it copies the database
+// with SQLite's online backup (committed rows still in the write-ahead log
+// included) into a temporary file, checks the copy, and only then gives it
+// its name and prunes the older backups. It writes nothing to the debug log
+// itself: its lines come back in the result, for the user-interface thread
+// to write.
+#include "core/StartupBackupLeftovers.h"
 #include "database/Interrupter.h"
 
 #include <QSet>
@@ -20,17 +23,19 @@
 
 namespace startupbackup {
 
+// Without a target no backup is made: only the leftovers are removed.
 struct Request {
-    QString databaseFile; // the live database
-    QString folder;       // the backup folder
-    QString target;       // the new backup's name in it
-    QString factsFile;    // what is known of the newest good backup
-    QString keptFile;     // the backups no pruning deletes (see KeepBackup)
+    QString databaseFile;   // the live database
+    QString folder;         // the backup folder
+    QString target;         // the new backup's name in it
+    QString factsFile;      // what is known of the newest good backup
+    QString keptFile;       // the backups no pruning deletes (see KeepBackup)
+    QString unfinishedFile; // where unfinished copies may lie (see Unfinished)
     bool testMode = false;
 };
 
 struct Result {
-    enum class Outcome { Unchanged, Created, CheckFailed, Failed, Abandoned };
+    enum class Outcome { Unchanged, Created, CheckFailed, Failed, Abandoned, LeftoversOnly };
     Outcome outcome = Outcome::Failed;
     QStringList logLines; // forced debug-log lines, in order
     // After CheckFailed: what SQLite's quick check says of the live
@@ -45,8 +50,13 @@ extern std::function<void(const std::atomic_bool& finishing)> gSnapshotTakenForT
 // The pages the copy takes a step: a stop waits for the step in hand,
 // which runs behind the window.
 inline constexpr int kPagesPerCopyStep = 256;
-// Tests only: run on the worker after each step of the copy.
+// Tests only: run on the worker after each step of the copy, after each
+// part of its flush (gPartBytes), and before its check, with what
+// interrupts the worker's connections.
 extern std::function<void(const std::atomic_bool& finishing)> gCopyStepForTesting;
+extern std::function<void(const std::atomic_bool& finishing)> gFlushPartForTesting;
+extern std::function<void(const std::atomic_bool& finishing, dbfiles::Interrupter& interrupter)>
+    gCheckingForTesting;
 
 class Job {
 public:
@@ -62,14 +72,19 @@ public:
     // the backup stops at its next step, its temporary copy is removed and
     // nothing is named or pruned; without it the backup is completed. A
     // quit signal (platform::quitRequested) stops it as `abandon` does,
-    // also while this already waits, but leaves the temporary copy for the
-    // next start to remove (RemoveUnfinishedCopies).
+    // also while this already waits, but leaves the temporary copy, and a
+    // leftover being removed, for the next start to remove (RemoveLeftovers).
     Result finish(bool abandon);
 
 private:
     void run();
     Result work();
     bool stopAsked() const;
+    // The copy a stop ended: after a quit signal left where it is and
+    // recorded as a quit's part, else for finish() to remove.
+    void leaveStopped(QString& copy, QStringList& log);
+    // Removes a copy that failed; one a stop cuts short is left as above.
+    void discard(QString& copy, QStringList& log);
 
     Request mRequest;
     std::function<void()> mWhenDone;
@@ -122,8 +137,5 @@ QStringList KeptBackups(const QString& keptFile);
 // Adds a backup to the list (false when the list cannot be written).
 bool KeepBackup(const QString& keptFile, const QString& backup, QStringList& log);
 bool IsStartupBackupName(const QString& name);
-// Removes what copies cut short by a kill left in the folder: temporary
-// files of a startup backup and the files SQLite kept beside them.
-void RemoveUnfinishedCopies(const QString& folder);
 
 } // namespace startupbackup

@@ -8,6 +8,7 @@
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
 #include "database/DbFiles.h"
+#include "database/Interrupter.h"
 
 #include <cerrno>
 #include <QCryptographicHash>
@@ -24,7 +25,9 @@
 #include <atomic>
 #include <chrono>
 #include <semaphore>
+#include <sqlite3.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +110,47 @@ struct HeldBackup {
     }
 };
 
+// Contacts of 4 KB each on the live connection: a megabyte is 256 of them.
+void addBulkyContacts(int count)
+{
+    SQLite::Statement insert(*App().db(),
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                             "INSERT INTO Contacts (Callsign, My_Call, Comment) "
+                             "SELECT 'BIG' || i, 'K1ABC', hex(randomblob(2000)) FROM n");
+    insert.bind(1, count);
+    insert.exec();
+}
+
+// Where in the backup a quit signal comes, in the order they run.
+enum class QuitAt { Hash, CopyStep, LastCopyStep, FlushPart, Check };
+
+// Runs a statement that never ends on its own on a connection the
+// interrupter reaches: true when it was interrupted, false when it was
+// still running at the deadline.
+bool interruptedWhileRunning(dbfiles::Interrupter& interrupter)
+{
+    SQLite::Database db(":memory:", SQLite::OPEN_READWRITE);
+    const dbfiles::Interrupter::Scope registered(&interrupter, db.getHandle());
+    struct Deadline {
+        QDeadlineTimer timer{testsupport::kPeerWaitMs};
+        bool expired = false;
+    } deadline;
+    sqlite3_progress_handler(
+        db.getHandle(), 100000,
+        [](void* d) {
+            auto* deadline = static_cast<Deadline*>(d);
+            deadline->expired = deadline->timer.hasExpired();
+            return deadline->expired ? 1 : 0;
+        },
+        &deadline);
+    try {
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n");
+    } catch (const SQLite::Exception& e) {
+        return e.getErrorCode() == SQLITE_INTERRUPT && !deadline.expired;
+    }
+    return false;
+}
+
 // Changes to the live database after a first backup, and whether the next
 // start must back it up again.
 enum class Change { None, SameLengthEdit, EditByAnotherProgramTimeKept, RowsOnlyInTheWal, BackupTouched,
@@ -115,6 +159,7 @@ enum class Change { None, SameLengthEdit, EditByAnotherProgramTimeKept, RowsOnly
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(QuitAt)
 
 class TestStartupBackup : public QObject {
     Q_OBJECT
@@ -555,37 +600,50 @@ private Q_SLOTS:
     }
 
     // A quit signal (a log-out) stops the backup of a large log at its next
-    // step, the hash of the database, a step of the copy or the copy's
-    // check, instead of holding the program's end until the copy is done:
-    // the debug log says no backup was made (a check cut short is no failed
-    // check), the good backups and the facts kept of the newest stay as
-    // they were, and the part copied is left for the next start to remove.
+    // step: the hash of the database, a step of the copy, a part of its
+    // flush to the disk, or the copy's check, instead of holding the
+    // program's end until the copy is done. What the worker's connections
+    // run then is interrupted (SQLite's check asks nothing inside its walk
+    // of the file). The debug log says no backup was made (a check cut short
+    // is no failed check) and names the part copied, left for the next
+    // start; the good backups and the facts kept of the newest stay as they
+    // were. The next start removes the part, even with the backup location
+    // cleared since, and says what it was.
     void quitSignalStopsTheBackup_data()
     {
-        QTest::addColumn<int>("markAtStep"); // 0: as the snapshot is taken, before the hash; -1: the last
-        QTest::newRow("while the database is hashed") << 0;
-        QTest::newRow("in the middle of the copy") << 2;
-        QTest::newRow("at the copy's last step, before its check") << -1;
+        QTest::addColumn<QuitAt>("at");
+        QTest::addColumn<int>("step"); // of the copy or of its flush
+        QTest::newRow("while the database is hashed") << QuitAt::Hash << 0;
+        QTest::newRow("in the middle of the copy") << QuitAt::CopyStep << 2;
+        QTest::newRow("at the copy's last step") << QuitAt::LastCopyStep << 0;
+        QTest::newRow("between two parts of the flush") << QuitAt::FlushPart << 2;
+        QTest::newRow("after the flush, before the check") << QuitAt::Check << 0;
     }
     void quitSignalStopsTheBackup()
     {
-        QFETCH(int, markAtStep);
+        QFETCH(QuitAt, at);
+        QFETCH(int, step);
         testsupport::RecordingSeam seam;
         BackupScene scene(10);
         const QString& folder = scene.folder;
-        // Some megabytes: the copy takes several steps.
-        App().db()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                         "INSERT INTO Contacts (Callsign, My_Call, Comment) "
-                         "SELECT 'BIG' || i, 'K1ABC', hex(randomblob(2000)) FROM n");
-        const auto forgetHooks = qScopeGuard([] {
+        // Some megabytes: the copy takes several steps, and its flush
+        // several parts of a megabyte.
+        addBulkyContacts(5000);
+        const qint64 partBytes = startupbackup::gPartBytes;
+        startupbackup::gPartBytes = 1 << 20;
+        const auto forgetHooks = qScopeGuard([partBytes] {
             startupbackup::gSnapshotTakenForTesting = nullptr;
             startupbackup::gCopyStepForTesting = nullptr;
+            startupbackup::gFlushPartForTesting = nullptr;
+            startupbackup::gCheckingForTesting = nullptr;
+            startupbackup::gPartBytes = partBytes;
             platform::forgetQuitRequest();
         });
-        std::atomic_int steps{0};
+        std::atomic_int steps{0}, parts{0};
         startupbackup::gCopyStepForTesting = [&](const std::atomic_bool&) { ++steps; };
+        startupbackup::gFlushPartForTesting = [&](const std::atomic_bool&) { ++parts; };
         QVERIFY(backUp());
-        QVERIFY2(steps > markAtStep + 1, qPrintable(QString::number(steps)));
+        QVERIFY2(steps > step + 1 && parts > step + 1, qPrintable(QString("%1 %2").arg(steps).arg(parts)));
         // Five good backups (the one just made among them, renamed as an
         // older start would have named it) and the facts of the newest.
         QStringList older = startupBackups(folder);
@@ -616,50 +674,228 @@ private Q_SLOTS:
         App().db()->exec("INSERT INTO Contacts (Callsign, My_Call) VALUES ('W1NEW', 'K1ABC')");
         const int pages = App().db()->execAndGet("PRAGMA page_count").getInt();
         const qint64 size = pages * App().db()->execAndGet("PRAGMA page_size").getInt64();
-        const bool lastStep = markAtStep < 0;
-        if (lastStep)
-            markAtStep = (pages + startupbackup::kPagesPerCopyStep - 1) / startupbackup::kPagesPerCopyStep;
+        const int lastStep = (pages + startupbackup::kPagesPerCopyStep - 1) / startupbackup::kPagesPerCopyStep;
+        const int allParts = int((size + startupbackup::gPartBytes - 1) / startupbackup::gPartBytes);
 
         steps = 0;
-        std::atomic_bool partCopied{false};
-        std::atomic<qint64> copied{0}; // the copy's size at the mark
-        if (markAtStep == 0) {
-            startupbackup::gSnapshotTakenForTesting = [](const std::atomic_bool&) { platform::noteQuitRequest(); };
-        } else {
-            startupbackup::gCopyStepForTesting = [&](const std::atomic_bool&) {
-                if (++steps == markAtStep) {
-                    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
-                    partCopied = files.size() > older.size();
-                    for (const QFileInfo& file : files)
-                        if (!older.contains(file.fileName()))
-                            copied = std::max(copied.load(), file.size());
-                    platform::noteQuitRequest();
+        parts = 0;
+        QString part;            // the copy, as the mark finds it
+        std::atomic<qint64> copied{-1}; // its size at the mark
+        const auto mark = [&] {
+            for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+                if (!older.contains(file.fileName())) {
+                    part = file.filePath();
+                    copied = file.size();
                 }
-            };
-        }
+            platform::noteQuitRequest();
+        };
+        startupbackup::gSnapshotTakenForTesting = [&](const std::atomic_bool&) {
+            if (at == QuitAt::Hash)
+                mark();
+        };
+        startupbackup::gCopyStepForTesting = [&](const std::atomic_bool&) {
+            if (++steps == (at == QuitAt::LastCopyStep ? lastStep : step) && at <= QuitAt::LastCopyStep)
+                mark();
+        };
+        startupbackup::gFlushPartForTesting = [&](const std::atomic_bool&) {
+            if (++parts == step && at == QuitAt::FlushPart)
+                mark();
+        };
+        std::atomic_bool interrupted{false};
+        startupbackup::gCheckingForTesting = [&](const std::atomic_bool&, dbfiles::Interrupter& interrupter) {
+            if (at == QuitAt::Check) {
+                mark();
+                interrupted = interruptedWhileRunning(interrupter);
+            }
+        };
         App().CreateStartupDatabaseBackup();
         // The program's end after the signal waits for the backup.
         App().Event_Closing();
         QVERIFY(!App().StartupBackupRunning());
 
-        QCOMPARE(steps.load(), markAtStep); // not one step after the mark
-        QCOMPARE(partCopied.load(), markAtStep > 0);
-        if (lastStep)
+        // Not one step of the copy nor one part of its flush after the mark.
+        QCOMPARE(steps.load(), at == QuitAt::Hash ? 0 : at == QuitAt::CopyStep ? step : lastStep);
+        QCOMPARE(parts.load(), at <= QuitAt::LastCopyStep ? 0 : at == QuitAt::FlushPart ? step : allParts);
+        QCOMPARE(interrupted.load(), at == QuitAt::Check);
+        QCOMPARE(part.isEmpty(), at == QuitAt::Hash);
+        if (at > QuitAt::CopyStep)
             QCOMPARE(copied.load(), size);
-        QCOMPARE(testsupport::logEntries(scene.folders.appData()),
-                 QStringList{"Startup backup stopped by the quit signal before it was complete: no backup was "
-                             "made and no older backup was deleted."});
-        // Nothing was named or deleted; the part copied, if any, is left
-        // for the next start, which removes it.
+        QStringList told{"Startup backup stopped by the quit signal before it was complete: no backup was "
+                         "made and no older backup was deleted."};
+        if (!part.isEmpty())
+            told << "The part copied, " + QDir::toNativeSeparators(part) + QString(" (%1 bytes), is left for the "
+                                                                                   "next start to remove.")
+                                                                               .arg(QFileInfo(part).size());
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()), told);
+        // Nothing was named or deleted; the part copied is left.
         const QStringList left = contents();
-        QCOMPARE(left.size(), before.size() + (markAtStep > 0 ? 1 : 0));
+        QCOMPARE(left.size(), before.size() + (part.isEmpty() ? 0 : 1));
         for (const QString& file : before)
             QVERIFY2(left.contains(file), qPrintable(file));
-        startupbackup::RemoveUnfinishedCopies(folder);
-        QCOMPARE(contents(), before);
         QCOMPARE(testsupport::readText(factsFile), facts);
         QCOMPARE(countRows(*App().db()), 5011);
+
+        platform::forgetQuitRequest();
+        modSettings::DefaultBULoc.clear();
+        const qint64 partSize = QFileInfo(part).size();
+        const qsizetype logged = told.size();
+        QVERIFY(backUp());
+        QCOMPARE(contents(), before);
+        told = QStringList{"Startup backup skipped: backup location not set."};
+        if (!part.isEmpty())
+            told << "Removed " + QDir::toNativeSeparators(part)
+                        + QString(" (%1 bytes), left by a startup backup that a quit signal stopped.").arg(partSize);
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()).mid(logged), told);
         QCOMPARE(seam.messages, QStringList());
+    }
+
+    // What unfinished copies left (a quit signal's part, a kill's copy and
+    // SQLite's journal beside it) goes at the next start, beside the
+    // window, from where the last copies went, whatever the backup location
+    // is by then; the debug log says what each was.
+    void leftoversAreRemovedWhereTheLastCopiesWent_data()
+    {
+        QTest::addColumn<QString>("location"); // "same", "other" or blank
+        QTest::newRow("location unchanged") << "same";
+        QTest::newRow("location changed") << "other";
+        QTest::newRow("location cleared") << " ";
+    }
+    void leftoversAreRemovedWhereTheLastCopiesWent()
+    {
+        QFETCH(QString, location);
+        testsupport::RecordingSeam seam;
+        BackupScene scene(10);
+        const QString& folder = scene.folder;
+        addBulkyContacts(1000);
+        const auto forgetHooks = qScopeGuard([] {
+            startupbackup::gCopyStepForTesting = nullptr;
+            platform::forgetQuitRequest();
+        });
+        // A start that a quit signal stopped in the middle of its copy...
+        startupbackup::gCopyStepForTesting = [](const std::atomic_bool&) { platform::noteQuitRequest(); };
+        App().CreateStartupDatabaseBackup();
+        App().Event_Closing();
+        startupbackup::gCopyStepForTesting = nullptr;
+        platform::forgetQuitRequest();
+        const QStringList parts = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(parts.size(), 1);
+        const QString quitPart = QDir(folder).filePath(parts[0]);
+        // ...and a copy that a kill cut short before it, with its journal.
+        const QString killed = QDir(folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite.Ab3dE9");
+        testsupport::writeFile(killed, "half");
+        testsupport::writeFile(killed + "-journal", "jj");
+        QStringList removed{
+            "Removed " + QDir::toNativeSeparators(killed)
+                + " (4 bytes), left by a startup backup cut short when the program was killed or crashed.",
+            "Removed " + QDir::toNativeSeparators(killed + "-journal")
+                + " (2 bytes), left by a startup backup cut short when the program was killed or crashed.",
+            "Removed " + QDir::toNativeSeparators(quitPart)
+                + QString(" (%1 bytes), left by a startup backup that a quit signal stopped.")
+                      .arg(QFileInfo(quitPart).size())};
+
+        QTemporaryDir otherRoot;
+        if (location == "other")
+            modSettings::DefaultBULoc = otherRoot.filePath("OrvandelBackup");
+        else if (location != "same")
+            modSettings::DefaultBULoc = location;
+        const qsizetype logged = testsupport::logEntries(scene.folders.appData()).size();
+        QVERIFY(backUp());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".sqlite."), QStringList());
+        QStringList told = testsupport::logEntries(scene.folders.appData()).mid(logged);
+        if (location == " ")
+            QCOMPARE(told.takeFirst(), "Startup backup skipped: backup location not set.");
+        told.sort();
+        removed.sort();
+        QCOMPARE(told, removed);
+        const QString backupsNow = location == "other" ? otherRoot.filePath("OrvandelBackup/Database") : folder;
+        QCOMPARE(startupBackups(backupsNow).size(), location == " " ? 0 : 1);
+
+        // Nothing is left to look for.
+        const qsizetype loggedBefore = testsupport::logEntries(scene.folders.appData()).size();
+        QVERIFY(backUp());
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()).mid(loggedBefore).filter("Removed "),
+                 QStringList());
+        QCOMPARE(seam.messages, QStringList());
+    }
+
+    // A quit signal while the start removes what an earlier copy left
+    // stops the removal at its next part, so the program's end never waits
+    // for the blocks of a large file to be freed: the rest is left, the
+    // debug log says so, and the next start removes it.
+    void quitSignalStopsTheRemovalOfALeftover_data()
+    {
+        QTest::addColumn<int>("markAtPart"); // 0: as the removal begins
+        QTest::newRow("as the removal begins") << 0;
+        QTest::newRow("between two of its parts") << 2;
+    }
+    void quitSignalStopsTheRemovalOfALeftover()
+    {
+        QFETCH(int, markAtPart);
+        BackupScene scene(3);
+        QVERIFY(QDir().mkpath(scene.folder));
+        const QString leftover = QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite.Ab3dE9");
+        constexpr qint64 kPart = 1 << 20;
+        testsupport::writeFile(leftover, QByteArray(4 * kPart, 'x'));
+        const qint64 partBytes = startupbackup::gPartBytes;
+        startupbackup::gPartBytes = kPart;
+        std::atomic_int parts{0};
+        startupbackup::gRemovalPartForTesting = [&] {
+            if (++parts == markAtPart)
+                platform::noteQuitRequest();
+        };
+        const auto forgetHooks = qScopeGuard([partBytes] {
+            startupbackup::gRemovalPartForTesting = nullptr;
+            startupbackup::gPartBytes = partBytes;
+            platform::forgetQuitRequest();
+        });
+        if (markAtPart == 0)
+            platform::noteQuitRequest();
+
+        App().CreateStartupDatabaseBackup();
+        App().Event_Closing();
+        QCOMPARE(parts.load(), markAtPart);
+        const qint64 rest = (4 - markAtPart) * kPart;
+        QCOMPARE(QFileInfo(leftover).size(), rest);
+        QCOMPARE(startupBackups(scene.folder), QStringList());
+        const QString shown = QDir::toNativeSeparators(leftover);
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()),
+                 (QStringList{QString("The removal of %1 was stopped by the quit signal: the rest of it (%2 bytes) "
+                                      "is left for the next start to remove.")
+                                  .arg(shown)
+                                  .arg(rest),
+                              "Startup backup stopped by the quit signal before it was complete: no backup was "
+                              "made and no older backup was deleted."}));
+
+        platform::forgetQuitRequest();
+        QVERIFY(backUp());
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(startupBackups(scene.folder).size(), 1);
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()).mid(2).filter("Removed "),
+                 QStringList{QString("Removed %1 (%2 bytes), left by a startup backup cut short when the program "
+                                     "was killed or crashed.")
+                                 .arg(shown)
+                                 .arg(rest)});
+    }
+
+    // A kill between giving a complete copy its name and removing its
+    // temporary name leaves two names of one file: the temporary one goes,
+    // the backup keeps every byte.
+    void leftoverNamingACompleteBackupKeepsItsBytes()
+    {
+        BackupScene scene(30);
+        QVERIFY(backUp());
+        const QStringList backups = startupBackups(scene.folder);
+        QCOMPARE(backups.size(), 1);
+        const QString backup = QDir(scene.folder).filePath(backups[0]);
+        const QString leftover = backup + ".Ab3dE9";
+        QCOMPARE(::link(QFile::encodeName(backup).constData(), QFile::encodeName(leftover).constData()), 0);
+        const qint64 partBytes = startupbackup::gPartBytes;
+        startupbackup::gPartBytes = 4096;
+        const auto restore = qScopeGuard([partBytes] { startupbackup::gPartBytes = partBytes; });
+
+        QVERIFY(backUp());
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(dbfiles::CheckDatabase(backup).contacts, 30);
     }
 
     void compareOrdersNewestFirst()

@@ -496,6 +496,8 @@ private Q_SLOTS:
             << names(10, 7) << QStringList() << QStringList() << QByteArray()
             << lines(names(10, 7), deleted)
                    + QStringList{"2 more listed startup backups are no longer kept: they were deleted."};
+        QTest::newRow("five deleted: each named, no count of more")
+            << names(10, 5) << QStringList() << QStringList() << QByteArray() << lines(names(10, 5), deleted);
         QTest::newRow("a line that never named a backup")
             << QStringList() << QStringList() << names(20, 1) << QByteArray() << lines(names(20, 1), none);
         QTest::newRow("an older version's line, its backup deleted since")
