@@ -40,8 +40,6 @@ public:
         throw DbError(mDb, rc);
     }
     int64_t int64(int column) const { return sqlite3_column_int64(mStatement, column); }
-    // For reading a value of any type.
-    sqlite3_stmt* handle() const { return mStatement; }
     int type(int column) const { return sqlite3_column_type(mStatement, column); }
     QByteArrayView text(int column) const
     {

@@ -78,9 +78,8 @@ void WriteLarge(Scenario& s, LargeWrite write)
 }
 
 // The count, "Records:", the bar, a far page, the contacts at page
-// boundaries located, the middle of the bar and the keys of a select-all
-// are the scan's.
-void ExpectEveryRead(Window1& w, const QList<qint64>& expected)
+// boundaries located and the middle of the bar are the scan's.
+void ExpectEveryMove(Window1& w, const QList<qint64>& expected)
 {
     ExpectCounted(w, expected);
     ExpectLocatedAtBoundaries(w, expected);
@@ -89,6 +88,12 @@ void ExpectEveryRead(Window1& w, const QList<qint64>& expected)
     const qint64 middle = qMax<qint64>(0, expected.size() - w.VisibleRowCount()) / 2;
     w.sbContacts->setValue(int(middle));
     ExpectShownFrom(w, expected, middle, "the bar dragged to the middle", false);
+}
+
+// Every move, and the keys of a select-all, are the scan's.
+void ExpectEveryRead(Window1& w, const QList<qint64>& expected)
+{
+    ExpectEveryMove(w, expected);
     if (QTest::currentTestFailed())
         return;
     w.SelectAllGridRows();
@@ -154,8 +159,11 @@ private Q_SLOTS:
     // One large write within the change log's reach (thousands of contacts
     // inserted, edited or deleted in one statement, as an import, a bulk
     // edit or another program makes it), from either connection: the first
-    // read brings the held matches, and the sample of their order, up to
-    // date from the change log, counting nothing; every read equals the scan.
+    // read brings the held matches up to date from the change log, counting
+    // nothing. The sample of their order is brought up to date with them,
+    // or, where many written contacts would have to be placed by their sort
+    // values, read anew between events: the moves made before it is read go
+    // without it, those after it through it, and every read equals the scan.
     void heldMatchesAfterALargeWrite_data() { AddPathWriteRows(kSlicedPaths, WriteNames(kLargeWrites)); }
 
     void heldMatchesAfterALargeWrite()
@@ -172,9 +180,17 @@ private Q_SLOTS:
         const QList<qint64> expected = run->s.expected();
         w.LoadContactPagePreservingSelection(0);
         QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the first read after the write counted anew");
-        QVERIFY2(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)),
-                 "the sample of the held matches was not brought up to date");
+        const ContactPositionSample::Source source = HeldSampleSource(w);
+        QVERIFY2(w.mPositionSample->holds(*App().db(), source)
+                     || (w.mPositionSample->reading() && w.mPositionSample->source() == source),
+                 "the sample of the held matches is neither brought up to date nor read anew");
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
+        // No event runs meanwhile: a sample read anew is not read yet.
+        ExpectEveryMove(w, expected);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
+        QVERIFY(w.mPositionSample->holds(*App().db(), source));
         ExpectEveryRead(w, expected);
     }
 
@@ -276,9 +292,10 @@ private Q_SLOTS:
         ExpectLocated(w, expected, expected.size() * 2 / 3);
     }
 
-    // A select-all made before the held matches' sample is read walks their
-    // order once and keeps it as the sample: far pages and located contacts
-    // then read through it, in the list's order either way, also after a write.
+    // A select-all made before the held matches' sample is read (or read
+    // anew after a large write) walks their order once and keeps it as the
+    // sample: far pages and located contacts then read through it, in the
+    // list's order either way, also after a write.
     void selectAllBeforeTheSample_data() { AddRows(kSlicedPaths, {Write::InsertMatching}); }
 
     void selectAllBeforeTheSample()
@@ -286,14 +303,19 @@ private Q_SLOTS:
         const auto run = SampledRun();
         QVERIFY(run);
         Window1& w = run->w;
-        for (int round = 0; round < 2; ++round) {
-            if (round > 0) {
+        for (int round = 0; round < 3; ++round) {
+            if (round == 1)
                 run->s.writeOnce();
+            else if (round == 2)
+                WriteLarge(run->s, LargeWrite::Insert);
+            if (round > 0)
                 w.LoadContactPagePreservingSelection(0);
-            }
             QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
             QVERIFY(w.mMatchesHeld);
-            w.mPositionSample.reset(); // none read yet
+            // None read yet; after the large write, none read anew yet (no
+            // event has run since).
+            if (round < 2)
+                w.mPositionSample.reset();
             const QList<qint64> expected = run->s.expected();
             w.SelectAllGridRows();
             QCOMPARE(w.SelectedPriKeys(), expected);
