@@ -172,6 +172,8 @@ void ForEachKeyRun(SQLite::Database& db, const QString& rangeSql, const QStringL
     sqlfunction::InstallOnce(db, "InKeyRuns", SQLITE_UTF8, InKeyRuns);
     const KeySet walked(keys);
     const QScopedValueRollback walking(gRunKeys, &walked);
+    // Keys far apart are each a range of their own.
+    const dbraw::ReadSnapshot snapshot(db);
     dbraw::Statement q(db, rangeSql.toUtf8().constData());
     int next = 3;
     for (const QString& text : texts)

@@ -69,7 +69,7 @@ inline constexpr const char* kRunKeysCondition = "InKeyRuns(PriKey)";
 // that lies alone by its own key (a range of one). `rangeSql` reads one
 // range: "?1" and "?2" are the range's first and last key (both in it),
 // the "?" after them are bound to `texts`. `row` is called on each row it
-// reads, in key order.
+// reads, in key order. Every range is read on one snapshot of the log.
 void ForEachKeyRun(SQLite::Database& db, const QString& rangeSql, const QStringList& texts,
                    const std::vector<qint64>& keys, const std::function<void(const dbraw::Statement&)>& row);
 

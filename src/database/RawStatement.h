@@ -59,4 +59,17 @@ private:
     sqlite3_stmt* mStatement = nullptr;
 };
 
+// Keeps the connection's read of the database open while it lives: the
+// statements run meanwhile read one snapshot, where each would begin and end
+// a read of its own, taking and giving back its locks (which costs more than
+// reading a row by its key). Inside a transaction it changes nothing.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(SQLite::Database& db) : mPending(db, "SELECT 1 FROM sqlite_schema") { mPending.step(); }
+
+private:
+    // Stepped once and left pending: SQLite ends the read when it is finalized.
+    Statement mPending;
+};
+
 } // namespace dbraw

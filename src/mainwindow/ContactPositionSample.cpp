@@ -3,6 +3,7 @@
 
 #include "core/App.h"
 #include "database/MatchSet.h"
+#include "database/RawStatement.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <QElapsedTimer>
@@ -311,6 +312,8 @@ std::vector<qint64> ContactPositionSample::MergedByKey(const std::vector<qint64>
 std::vector<qint64> ContactPositionSample::PlacedOneByOne(SQLite::Database& db, const std::vector<qint64>& kept,
                                                           const std::vector<qint64>& matching) const
 {
+    // A value read at each step of each search.
+    const dbraw::ReadSnapshot snapshot(db);
     SQLite::Statement read(db, (QStringLiteral("SELECT ") + mSource.column + QStringLiteral(" FROM Contacts WHERE PriKey = ?"))
                                    .toStdString());
     const auto valueOf = [&](qint64 key) {

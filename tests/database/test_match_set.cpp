@@ -8,6 +8,7 @@
 #include "database/MatchSet.h"
 #include "database/RawStatement.h"
 
+#include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <limits>
@@ -174,6 +175,30 @@ private slots:
                                 });
         QCOMPARE(read, expected);
         QCOMPARE(readIn, runs);
+    }
+
+    // Every range is read on one snapshot of the log: a write another
+    // connection commits while the first range is read is not seen by the
+    // ranges read after it.
+    void keyRunsReadOneSnapshot()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string path = dir.filePath(QStringLiteral("runs.sqlite")).toStdString();
+        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (PriKey INTEGER PRIMARY KEY, v TEXT); "
+                "INSERT INTO t VALUES (1, 'before'), (100, 'before'), (200, 'before')");
+        SQLite::Database other(path, SQLite::OPEN_READWRITE);
+        QStringList read;
+        matchset::ForEachKeyRun(db,
+                                QStringLiteral("SELECT PriKey, v FROM t WHERE PriKey >= ?1 AND PriKey <= ?2 AND ")
+                                    + QLatin1String(matchset::kRunKeysCondition),
+                                {}, {1, 100, 200}, [&](const dbraw::Statement& row) {
+                                    read << QString::fromUtf8(row.text(1));
+                                    if (row.int64(0) == 1)
+                                        other.exec("UPDATE t SET v = 'after'");
+                                });
+        QCOMPARE(read, (QStringList{"before", "before", "before"}));
     }
 };
 
