@@ -194,6 +194,54 @@ private Q_SLOTS:
         ExpectEveryRead(w, expected);
     }
 
+    // A write while the sample of the held matches is read anew after a
+    // large write, noticed first by the list's next read or by the
+    // reading's next step: the sample is read for the matches as they are
+    // then, and every read equals the scan.
+    void writeWhileTheSampleIsReadAnew_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("secondConnection");
+        QTest::addColumn<bool>("readFirst");
+        for (const int p : {0, 2}) {
+            for (const bool readFirst : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2 first")
+                                             .arg(QLatin1String(kSlicedPaths[p].name),
+                                                  readFirst ? QStringLiteral("the list's read")
+                                                            : QStringLiteral("the sample's step"))))
+                    << p << 0 << readFirst << readFirst;
+        }
+    }
+
+    void writeWhileTheSampleIsReadAnew()
+    {
+        QFETCH(bool, readFirst);
+        const auto run = SampledRun();
+        QVERIFY(run);
+        Window1& w = run->w;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
+                                 testsupport::kPeerWaitMs);
+        WriteLarge(run->s, LargeWrite::Insert);
+        w.LoadContactPagePreservingSelection(0);
+        QVERIFY2(w.mPositionSample->reading(), "the sample is not read anew");
+        // Its first keys read: the clock is looked at every spacing-th key.
+        w.mPositionSample->step(*App().db(), 0);
+        QVERIFY(w.mPositionSample->reading());
+        run->s.writeOnce();
+        if (readFirst)
+            w.LoadContactPagePreservingSelection(0);
+        else
+            w.mPositionSample->step(*App().db(), 0);
+        const QList<qint64> expected = run->s.expected();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
+        w.LoadContactPagePreservingSelection(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
+        QVERIFY(w.mMatchesHeld);
+        QVERIFY(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)));
+        ExpectEveryRead(w, expected);
+    }
+
     // A large write while the count runs in slices: at its end the count
     // looks again at the contacts written since it began, which the change
     // log names, and holds its matches, counting nothing more.
