@@ -164,8 +164,10 @@ private slots:
         QList<qint64> read;
         QStringList readIn;
         matchset::ForEachKeyRun(db,
-                                QStringLiteral("SELECT PriKey, ?1 || '-' || ?2 FROM t WHERE PriKey >= ?1 AND PriKey <= ?2 AND ")
-                                    + QLatin1String(matchset::kRunKeysCondition) + QStringLiteral(" AND v LIKE ?"),
+                                matchset::KeyRunsSql(QStringLiteral("PriKey, %1 || '-' || %2")
+                                                         .arg(QLatin1String(matchset::kRunFirst),
+                                                              QLatin1String(matchset::kRunLast)),
+                                                     QStringLiteral("t"), QStringLiteral("v LIKE ?")),
                                 {text}, std::vector<qint64>(keys.cbegin(), keys.cend()),
                                 [&](const dbraw::Statement& row) {
                                     read << row.int64(0);
@@ -190,9 +192,7 @@ private slots:
                 "INSERT INTO t VALUES (1, 'before'), (100, 'before'), (200, 'before')");
         SQLite::Database other(path, SQLite::OPEN_READWRITE);
         QStringList read;
-        matchset::ForEachKeyRun(db,
-                                QStringLiteral("SELECT PriKey, v FROM t WHERE PriKey >= ?1 AND PriKey <= ?2 AND ")
-                                    + QLatin1String(matchset::kRunKeysCondition),
+        matchset::ForEachKeyRun(db, matchset::KeyRunsSql(QStringLiteral("PriKey, v"), QStringLiteral("t"), QString()),
                                 {}, {1, 100, 200}, [&](const dbraw::Statement& row) {
                                     read << QString::fromUtf8(row.text(1));
                                     if (row.int64(0) == 1)
