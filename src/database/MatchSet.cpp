@@ -54,9 +54,9 @@ void InKeyRuns(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_int(context, found ? 1 : 0);
 }
 
-// The ranges ForEachKeyRun reads, while it reads them: each one's first and
-// last key.
-const std::vector<std::pair<qint64, qint64>>* gRuns = nullptr;
+// The ranges ForEachKeyRun reads, while it reads them (on the calling
+// thread): each one's first and last key.
+thread_local const std::vector<std::pair<qint64, qint64>>* gRuns = nullptr;
 
 // The first (`last` false) or last key of the range numbered by the
 // argument; NULL past the last range.
@@ -68,8 +68,8 @@ void KeyRunBound(sqlite3_context* context, int, sqlite3_value** values)
         sqlite3_result_null(context);
         return;
     }
-    const auto& [first, end] = (*gRuns)[size_t(run)];
-    sqlite3_result_int64(context, last ? end : first);
+    const auto& [low, high] = (*gRuns)[size_t(run)];
+    sqlite3_result_int64(context, last ? high : low);
 }
 
 // Keys at most this far apart are read as one range: passing over a
