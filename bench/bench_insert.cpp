@@ -1,18 +1,34 @@
 // 100,000 contacts through modDBTools::InsertContact in one transaction,
-// then the same contacts again as duplicates. Each pass must stay under 3 s.
+// then the same contacts again as duplicates, into a log with the duplicate
+// rule in place as a start puts it. Each pass must stay under 3 s. With
+// --log N the log already holds N other contacts (the rule's twin search
+// must stay a seek however long the log).
+//   build/bench/bench_insert [--log N]
 #include "BenchSupport.h"
+#include "StartBench.h"
 
 #include "core/modPaths.h"
+#include "database/DuplicateRule.h"
 #include "database/modDBTools.h"
 
 int main(int argc, char** argv)
 {
+    qint64 log = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--log")
+            log = QByteArray(argv[i + 1]).toLongLong();
+    }
     bench::Session session(argc, argv);
     session.seam.warnUnexpected = true;
     const int n = 100000;
     const QString file = modPaths::GetDatabaseFile();
-    fixture::CreateContactsDb(file);
+    if (log > 0)
+        bench::MakeLogOfDays(file, int(log));
+    else
+        fixture::CreateContactsDb(file);
     fixture::ConnectApp(file);
+    duplicaterule::Ensure(*App().db());
+    std::printf("log of %lld contacts before the inserts\n", log);
 
     QStringList calls;
     for (int i = 0; i < n; ++i)

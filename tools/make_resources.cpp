@@ -31,8 +31,7 @@ bool makeTemplateDatabase(const QString& path)
     {
         SQLite::Database db(tmp.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(ContactsSchema::kCreateTable);
-        db.exec(ContactsSchema::kCreateDupeKeyIndex);
-        for (const std::string& statement : ContactsSchema::CreateDuplicateTriggers())
+        for (const std::string& statement : ContactsSchema::CreateDuplicateRule())
             db.exec(statement);
         for (const auto& index : ContactsSchema::kListIndexes)
             db.exec(ContactsSchema::CreateListIndex(index));

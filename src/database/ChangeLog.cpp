@@ -80,11 +80,17 @@ void Ensure(SQLite::Database& db)
 
 std::optional<Place> Position(SQLite::Database& db)
 {
-    // Whole when read: while the schema's version read with the number
-    // stays the same, it still is, and every write since has its entry.
-    if (!sqlite3_get_autocommit(db.getHandle()) || !Has(db))
+    if (!sqlite3_get_autocommit(db.getHandle()))
         return std::nullopt;
-    return ReadPlace(db);
+    // The place, then the objects, then the version once more: each is read
+    // by a statement of its own, and another connection may drop or make a
+    // trigger between them, which moves the version on. The same version
+    // after the check: the change log was whole from the place on, and
+    // while the version stays so it still is (Since checks it).
+    const std::optional<Place> place = ReadPlace(db);
+    if (!place || !Has(db) || SchemaVersion(db) != place->schema)
+        return std::nullopt;
+    return place;
 }
 
 std::optional<Written> Since(SQLite::Database& db, const Place& position, qint64 cap)

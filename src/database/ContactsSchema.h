@@ -2,6 +2,7 @@
 // The Contacts table's fixed statements. Header-only so the build-time
 // generator of the template database can use them without the libraries.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ContactsSchema {
@@ -15,15 +16,17 @@ inline constexpr const char* kCreateTable =
     "SAT_NAME VARCHAR(300))";
 
 // The duplicate rule of the live database (applied by database/DuplicateRule).
-// A duplicate repeats the seven key columns of a stored contact with the
-// letter case of band and mode left out: the standard logger stores "20M",
-// the POTA logger the mode as typed ("ssb"), the import "20m" and "SSB", and
-// all of them are one contact. The unique index holds the seven columns as
-// stored; the triggers look for a contact that repeats a new or changed key
-// with band and mode folded (a seek on the index's leading columns) and
-// refuse with the index's own words. A NULL in a key column repeats
-// nothing, as in a unique index. Contacts stored before the folded rule may
-// repeat each other that way: they stay, and each still refuses a new twin.
+// A duplicate repeats the seven key columns of a stored contact folded: the
+// letter case and the blanks around each value left out, NULL taken for
+// empty text. The writers store a key trimmed and upper-cased, the import
+// with its bands in lower case ("20m"), the POTA logger its mode as typed
+// ("ssb"); a log kept by an older version or another program may hold "k1ed",
+// " K5ED " or NULL parks. All of them are one contact. The unique index holds
+// the seven columns as stored; the triggers look for a contact that repeats a
+// new or changed key folded (a seek on an index of the folded leading
+// columns) and refuse with the unique index's own words. Contacts stored
+// before the folded rule may repeat each other that way: they stay as they
+// are, and each still refuses a new twin.
 inline constexpr const char* kCreateDupeKeyIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_contacts_dupekey ON contacts "
     "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info)";
@@ -32,32 +35,81 @@ inline constexpr const char* kDuplicateRefusal =
     "Contacts.Mode, Contacts.My_Sig_Info, Contacts.Sig_Info";
 inline constexpr const char* kDuplicateInsertTrigger = "ContactsDuplicate_insert";
 inline constexpr const char* kDuplicateUpdateTrigger = "ContactsDuplicate_update";
+inline constexpr const char* kFoldedKeyIndex = "ix_contacts_dupekey_folded";
+inline constexpr const char* kDuplicateKeyColumns[] = {"Callsign", "ContactDate", "ContactTime", "Band",
+                                                       "Mode",     "My_Sig_Info", "Sig_Info"};
 
-// Whether a stored contact holds the new row's key, band and mode folded.
-inline constexpr const char* kFoldedTwinExists =
-    "EXISTS (SELECT 1 FROM Contacts AS twin WHERE twin.Callsign = new.Callsign "
-    "AND twin.ContactDate = new.ContactDate AND twin.ContactTime = new.ContactTime "
-    "AND twin.Band = new.Band COLLATE NOCASE AND twin.Mode = new.Mode COLLATE NOCASE "
-    "AND twin.My_Sig_Info = new.My_Sig_Info AND twin.Sig_Info = new.Sig_Info)";
+// The blanks the fold drops around a value: exactly the characters
+// QString::trimmed() drops (QChar::isSpace), with which every writer trims,
+// so that a stored value and the value a writer makes of it fold alike.
+inline constexpr unsigned kBlankCodePoints[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                                                0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                                0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
+                                                0x2029, 0x202F, 0x205F, 0x3000};
+
+// A value as the rule compares it: NULL as empty text, the blanks around it
+// dropped, ASCII letters upper-cased (SQLite's UPPER; call signs, bands,
+// modes and parks are written in ASCII). Built-in functions only: other
+// programs open the log, and the index and triggers must work for them.
+inline std::string Folded(const std::string& value)
+{
+    std::string blanks;
+    for (const unsigned c : kBlankCodePoints)
+        blanks += (blanks.empty() ? "" : ", ") + std::to_string(c);
+    return "UPPER(TRIM(COALESCE(" + value + ", ''), char(" + blanks + ")))";
+}
+
+// The seven key columns of `a` (a prefix such as "twin.") equal folded to
+// those of `b` (a prefix such as "new."), or with an empty `b` to the
+// parameters ?1 to ?7 in the columns' order. The sides stay in this order:
+// the folded index serves the left one.
+inline std::string SameFoldedKey(const std::string& a, const std::string& b)
+{
+    std::string out;
+    int parameter = 0;
+    for (const char* column : kDuplicateKeyColumns) {
+        const std::string right = b.empty() ? "?" + std::to_string(++parameter) : b + column;
+        out += (out.empty() ? "" : " AND ") + Folded(a + column) + " = " + Folded(right);
+    }
+    return out;
+}
+
+// The folded call, date and time: the twin search's seek. Its text as the
+// schema stores it (which tells an index of that name made otherwise).
+inline std::string CreateFoldedKeyIndex()
+{
+    return std::string("CREATE INDEX ") + kFoldedKeyIndex + " ON Contacts (" + Folded("Callsign")
+           + ", " + Folded("ContactDate") + ", " + Folded("ContactTime") + ")";
+}
 
 // The two triggers, insert then update, as the schema stores them. An update
 // is looked at only when it changes the folded key: an edit of any other
 // column, or "ssb" made "SSB", passes even on a contact that has a twin (and
-// the row itself, still holding its old key, never counts as its own twin).
+// the row itself, still holding its old key, never counts as its own twin);
+// the unique index still refuses an exact repeat.
 inline std::vector<std::string> CreateDuplicateTriggers()
 {
     const std::string refuse = std::string(" BEGIN SELECT RAISE(ABORT, '") + kDuplicateRefusal + "'); END";
-    const std::string sameKey = "new.Callsign IS old.Callsign AND new.ContactDate IS old.ContactDate "
-                                "AND new.ContactTime IS old.ContactTime AND new.Band IS old.Band COLLATE NOCASE "
-                                "AND new.Mode IS old.Mode COLLATE NOCASE AND new.My_Sig_Info IS old.My_Sig_Info "
-                                "AND new.Sig_Info IS old.Sig_Info";
+    const std::string twinExists = "EXISTS (SELECT 1 FROM Contacts AS twin WHERE " + SameFoldedKey("twin.", "new.")
+                                   + ")";
+    std::string columns;
+    for (const char* column : kDuplicateKeyColumns)
+        columns += (columns.empty() ? "" : ", ") + std::string(column);
     return {
-        std::string("CREATE TRIGGER ") + kDuplicateInsertTrigger + " BEFORE INSERT ON Contacts WHEN "
-            + kFoldedTwinExists + refuse,
-        std::string("CREATE TRIGGER ") + kDuplicateUpdateTrigger
-            + " BEFORE UPDATE OF Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info "
-              "ON Contacts WHEN NOT (" + sameKey + ") AND " + kFoldedTwinExists + refuse,
+        std::string("CREATE TRIGGER ") + kDuplicateInsertTrigger + " BEFORE INSERT ON Contacts WHEN " + twinExists
+            + refuse,
+        std::string("CREATE TRIGGER ") + kDuplicateUpdateTrigger + " BEFORE UPDATE OF " + columns
+            + " ON Contacts WHEN NOT (" + SameFoldedKey("new.", "old.") + ") AND " + twinExists + refuse,
     };
+}
+
+// The whole rule for a new file, in the order it must be made.
+inline std::vector<std::string> CreateDuplicateRule()
+{
+    std::vector<std::string> statements{kCreateDupeKeyIndex, CreateFoldedKeyIndex()};
+    for (std::string& trigger : CreateDuplicateTriggers())
+        statements.push_back(std::move(trigger));
+    return statements;
 }
 
 // Serves the logbooks' match queries, which compare date and time as stored

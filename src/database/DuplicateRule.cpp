@@ -42,11 +42,14 @@ void CreateFoldedRule(SQLite::Database& db)
 
 void Ensure(SQLite::Database& db)
 {
-    // Building the index, or dropping the old one, reads or frees the whole
+    // Building an index, or dropping the old one, reads or frees the whole
     // log's worth of pages: on a large log that is shown.
     ProgressWindow window(db, ProgressWindow::kIndexesLabel, ProgressWindow::kIndexesLogLine);
-    const bool buildIndex = !dbschema::Has(db, "index", kExactIndex);
-    const int steps = (buildIndex ? 1 : 0) + (dbschema::Has(db, "index", kOldFoldedIndex) ? 1 : 0);
+    const std::string foldedIndex = ContactsSchema::CreateFoldedKeyIndex();
+    const bool buildExact = !dbschema::Has(db, "index", kExactIndex);
+    // One of that name made by another program may hold something else.
+    const bool buildFolded = !dbschema::IsAsMade(db, "index", ContactsSchema::kFoldedKeyIndex, foldedIndex);
+    const int steps = int(buildExact) + int(buildFolded) + (dbschema::Has(db, "index", kOldFoldedIndex) ? 1 : 0);
     int done = 0;
     if (steps > 0)
         window.step(done, steps);
@@ -60,8 +63,17 @@ void Ensure(SQLite::Database& db)
             failures << errorText(e);
         }
     };
-    if (buildIndex) {
+    if (buildExact) {
         attempt([&db] { db.exec(ContactsSchema::kCreateDupeKeyIndex); });
+        window.step(++done, steps);
+    }
+    if (buildFolded) {
+        attempt([&db, &foldedIndex] {
+            dbwrite::Scope scope(db);
+            db.exec(std::string("DROP INDEX IF EXISTS ") + ContactsSchema::kFoldedKeyIndex);
+            db.exec(foldedIndex);
+            scope.commit();
+        });
         window.step(++done, steps);
     }
     attempt([&db] { CreateFoldedRule(db); });

@@ -15,16 +15,17 @@ namespace duplicaterule {
 // log still has it.
 inline constexpr const char* kOldFoldedIndex = "ux_contacts_dupekey_nocase";
 
-// Puts the rule in place where it is missing: the seven-column unique index
-// and the triggers of the folded rule; drops the old index. Contacts that
-// already repeat each other with band and mode folded stay as they are, at
-// no cost. A failure is shown in one box; a quit signal ends it (QuitSignal).
+// Puts the rule in place where it is missing: the seven-column unique index,
+// the index of the folded key and the triggers of the folded rule (those of
+// another text made anew); drops the old index. Contacts that already repeat
+// each other folded stay as they are, at no cost. A failure is shown in one
+// box; a quit signal ends it (QuitSignal).
 void Ensure(SQLite::Database& db);
 
 // Whether the error is the rule refusing a duplicate: a trigger's refusal,
 // or the seven-column index's own (met by an update that keeps the folded
-// key but repeats an old twin exactly; INSERT OR IGNORE drops that one
-// itself). Another trigger's RAISE or another index's failure is not.
+// key but repeats an old twin exactly, as "k1ed" made "K1ED" beside a
+// stored "K1ED"; INSERT OR IGNORE drops that one itself). Another trigger's RAISE or another index's failure is not.
 bool IsRefusal(const SQLite::Exception& e);
 
 } // namespace duplicaterule

@@ -1,5 +1,6 @@
 #include "database/RepeatedContact.h"
 
+#include "database/ContactsSchema.h"
 #include "database/DuplicateRule.h"
 
 #include <QStringList>
@@ -19,27 +20,7 @@ Key ReadKey(SQLite::Statement& q)
             Text(q.getColumn(4)), Text(q.getColumn(5)), Text(q.getColumn(6))};
 }
 
-// Equal as SQLite's NOCASE compares, the rule's triggers' own: ASCII
-// letters without case, every other character exactly.
-bool SameNoCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    const auto fold = [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + ('a' - 'A')) : c; };
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-bool SameContact(const Key& a, const Key& b)
-{
-    return a.call == b.call && a.date == b.date && a.time == b.time && SameNoCase(a.band, b.band)
-           && SameNoCase(a.mode, b.mode) && a.myPark == b.myPark && a.theirPark == b.theirPark;
-}
 
 std::optional<Key> StoredKey(SQLite::Database& db, qint64 priKey)
 {
@@ -53,12 +34,12 @@ std::optional<Key> StoredKey(SQLite::Database& db, qint64 priKey)
 std::optional<Key> RepeatedContact(SQLite::Database& db, const Key& key, qint64 self)
 {
     // The rule's own comparison (as its triggers make it), sought through
-    // the unique index's leading columns.
-    SQLite::Statement q(db, std::string("SELECT ") + kKeyColumns
-                                + " FROM Contacts WHERE Callsign = ?1 AND ContactDate = ?2 AND ContactTime = ?3 "
-                                  "AND Band = ?4 COLLATE NOCASE AND Mode = ?5 COLLATE NOCASE "
-                                  "AND My_Sig_Info = ?6 AND Sig_Info = ?7 AND PriKey <> ?8 "
-                                  "ORDER BY Band = ?4 AND Mode = ?5 DESC, PriKey LIMIT 1");
+    // the index of the folded key.
+    SQLite::Statement q(db, std::string("SELECT ") + kKeyColumns + " FROM Contacts WHERE "
+                                + ContactsSchema::SameFoldedKey("", "")
+                                + " AND PriKey <> ?8 ORDER BY Callsign = ?1 AND ContactDate = ?2 AND "
+                                  "ContactTime = ?3 AND Band = ?4 AND Mode = ?5 AND My_Sig_Info = ?6 AND "
+                                  "Sig_Info = ?7 DESC, PriKey LIMIT 1");
     int i = 0;
     for (const QString* v : {&key.call, &key.date, &key.time, &key.band, &key.mode, &key.myPark, &key.theirPark})
         q.bind(++i, v->toStdString());
@@ -70,11 +51,16 @@ std::optional<Key> RepeatedContact(SQLite::Database& db, const Key& key, qint64 
 
 QString Describe(const Key& key)
 {
-    QString text = QStringList{key.call, key.date, key.time, key.band, key.mode}.join(u' ');
-    if (!key.myPark.isEmpty())
-        text += QStringLiteral(", My Park ") + key.myPark;
-    if (!key.theirPark.isEmpty())
-        text += QStringLiteral(", Their Park ") + key.theirPark;
+    QStringList parts;
+    for (const QString* v : {&key.call, &key.date, &key.time, &key.band, &key.mode}) {
+        if (const QString part = v->trimmed(); !part.isEmpty())
+            parts << part;
+    }
+    QString text = parts.join(u' ');
+    if (const QString park = key.myPark.trimmed(); !park.isEmpty())
+        text += QStringLiteral(", My Park ") + park;
+    if (const QString park = key.theirPark.trimmed(); !park.isEmpty())
+        text += QStringLiteral(", Their Park ") + park;
     return text;
 }
 

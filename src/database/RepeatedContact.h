@@ -17,19 +17,17 @@ struct Key {
     QString call, date, time, band, mode, myPark, theirPark;
 };
 
-// Whether the two keys are one contact under the rule: band and mode
-// compared without letter case, the rest exactly.
-bool SameContact(const Key& a, const Key& b);
-
 // The stored key of a contact; none when the contact is gone.
 std::optional<Key> StoredKey(SQLite::Database& db, qint64 priKey);
 
 // The stored contact, other than `self`, that `key` repeats under the rule
-// (an exact repeat before a folded one); none when there is none.
+// (folded as the rule's triggers fold it; an exact repeat before a folded
+// one); none when there is none.
 std::optional<Key> RepeatedContact(SQLite::Database& db, const Key& key, qint64 self = 0);
 
 // "W1TWN 2024-05-06 10:00 20M FT8", then ", My Park K-1234" and ", Their
-// Park K-0001" where those are given.
+// Park K-0001" where those are given: each value trimmed, an empty one
+// left out.
 QString Describe(const Key& key);
 
 // For an error that is the rule's refusal of `key`: two line ends and a

@@ -21,9 +21,7 @@
 
 namespace {
 
-// My_Sig_Info is written as "": a NULL there would keep the duplicate index
-// from ever refusing a logger row, so one contact saved twice would be stored
-// twice.
+// My_Sig_Info is written as "", as the other writers store a park not given.
 constexpr const char* kInsert =
     "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, RST_Sent, RST_Rcvd, Sig_Info, "
     "YOUR_GRID, THEIR_GRID, My_Call, fldFrequency, fldPower, Comment, POTA_Logged, My_Sig_Info) "

@@ -294,6 +294,9 @@ public:
     // Set once a page load has selected and shown the first row of the
     // list it filled.
     bool mPageLoadShowedFirstRow = false;
+    // The empty-log display is up (ResetUIForNoContacts): the next page
+    // read into the list brings the display with rows back.
+    bool mNoContactsShown = false;
     // The filter: empty or "WHERE ..." with "?" placeholders, and the values
     // bound to them in order.
     QString mWhereClause;
@@ -511,6 +514,15 @@ private:
     void RestartLookupTimer();
     // The selected keys, or nothing after a database error (already shown).
     std::optional<QList<qint64>> SelectedKeysChecked();
+    // The list's matches were made anew or brought up to date (a write
+    // noticed, a count ended or overtaken, a total counted at once, a
+    // reload that keeps the selection): the selection follows them. Kept
+    // keys the filter no longer keeps leave it, a select-all's total is
+    // the exact count of the keys it hands out, and a result known to be
+    // empty ends as a reload that finds nothing (ShowNoMatches).
+    void SelectionFollowsMatches();
+    // No row, nothing selected, the empty-log display.
+    void ShowNoMatches();
     void SetScrollBarRange();
     // Builds mBuiltFilter (and mWhereClause) from these, at the log's stamp now.
     void BuildFilterOf(bool exclude, const QString& searchText);

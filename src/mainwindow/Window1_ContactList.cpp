@@ -268,6 +268,10 @@ bool Window1::ReadNextPage(qint64 count)
         if (wasEmpty && lbContacts->rowCount() > 0) {
             SelectFirstRowIfAny();
             mPageLoadShowedFirstRow = true;
+            // Matches found again after a result left empty (by a write
+            // elsewhere): the display with rows comes back.
+            if (mNoContactsShown)
+                RefreshMainUI(false);
         }
         SetScrollBarValue(pageStart);
         if (pageStart == 0 && !mDidAutoSize) {

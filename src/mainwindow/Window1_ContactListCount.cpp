@@ -293,6 +293,7 @@ bool Window1::RecountIfLogChanged()
         return false;
     CountFilteredContacts(true);
     SetScrollBarRange();
+    SelectionFollowsMatches();
     UpdateProcessStatus();
     return true;
 }
@@ -357,6 +358,7 @@ void Window1::SetTotalWhileCounting(qint64 total)
     mTotalRows = total;
     SetScrollBarRange();
     UpdateProcessStatus();
+    SelectionFollowsMatches();
 }
 
 void Window1::StopDeferredCount()
@@ -433,6 +435,7 @@ void Window1::tmrListCount_Action()
                     && (lbContacts->rowCount() == 0 || mHeldStart + lbContacts->scrollPosition() > lastTop))
                     JumpToTopRow(lastTop);
             }
+            SelectionFollowsMatches();
         }
         SetScrollBarRange();
         UpdateProcessStatus();

@@ -127,6 +127,7 @@ void Window1::ResetUIForNoContacts()
         w->hide();
     panel->QRZPic->update();
     cCard->update();
+    mNoContactsShown = true;
 }
 
 void Window1::RefreshMainUI(bool showFirstRow)
@@ -140,6 +141,7 @@ void Window1::RefreshMainUI(bool showFirstRow)
     SetMessage(ConRightPanel1->lblMessage, QStringLiteral("E-Mail Address"));
     for (QWidget* w : DetailControls(ConRightPanel1))
         w->show();
+    mNoContactsShown = false;
     // Selecting and showing the row again would only render the same card
     // a second time.
     if (mSearchInProgress || !showFirstRow)

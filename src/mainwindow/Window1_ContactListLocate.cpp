@@ -98,18 +98,11 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
         return;
     }
     SetScrollBarRange();
-    if (!mCountPending && mTotalRows < 1) {
-        lbContacts->removeAllRows();
-        mPageOffset = 0;
-        mHasMore = false;
-        // Like every reload, an empty result ends in the empty-log display,
-        // with nothing left selected.
-        mAllMatchingSelected = false;
-        mSelectedContactPKs.clear();
-        ResetUIForNoContacts();
-        UpdateProcessStatus();
+    // The selection is kept, but only of contacts still listed; like every
+    // reload, an empty result ends in the empty-log display.
+    SelectionFollowsMatches();
+    if (!mCountPending && mTotalRows < 1)
         return;
-    }
     if (!mCountPending && mPageOffset >= mTotalRows)
         mPageOffset = mPageSize > 0 ? qMax<qint64>(0, mPageSize * ((mTotalRows - 1) / mPageSize)) : 0;
     lbContacts->removeAllRows();

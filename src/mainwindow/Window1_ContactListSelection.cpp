@@ -17,10 +17,12 @@
 
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -113,9 +115,60 @@ void Window1::ReplaceHeldRows(qint64 start, qint64 count)
     RestoreVisibleContactSelection();
 }
 
+void Window1::SelectionFollowsMatches()
+{
+    if (!App().db())
+        return;
+    if (mTotalRows == 0 && (!mCountPending || mCountFloorExact)) {
+        ShowNoMatches();
+        return;
+    }
+    if (mAllMatchingSelected) {
+        // Every match of the log as it is now: "Selected:" and the count a
+        // batch is sized by tell the keys it is handed.
+        CountTotalAtOnce();
+        return;
+    }
+    CaptureVisibleContactSelection();
+    if (mSelectedContactPKs.isEmpty())
+        return;
+    const QList<qint64> keys = mSelectedContactPKs.keys();
+    std::vector<qint64> selected(keys.cbegin(), keys.cend());
+    std::sort(selected.begin(), selected.end());
+    const std::vector<qint64> matching = MatchingNow(selected);
+    if (matching.size() == selected.size())
+        return;
+    std::vector<qint64> gone;
+    std::set_difference(selected.begin(), selected.end(), matching.begin(), matching.end(), std::back_inserter(gone));
+    for (const qint64 key : gone)
+        mSelectedContactPKs.remove(key);
+    // Their rows, held from before the write, no longer show as selected:
+    // a later capture would take them in again.
+    RestoreVisibleContactSelection();
+    UpdateProcessStatus();
+}
+
+void Window1::ShowNoMatches()
+{
+    {
+        const QScopedValueRollback programChange(mSuppressSelectionWork, true);
+        lbContacts->removeAllRows();
+    }
+    mPageOffset = 0;
+    mHeldStart = 0;
+    mHasMore = false;
+    mAllMatchingSelected = false;
+    mSelectedContactPKs.clear();
+    ResetUIForNoContacts();
+    UpdateProcessStatus();
+}
+
 void Window1::SelectAllGridRows()
 {
-    // Rows read before a write may show a contact since deleted as selected.
+    // A write not noticed yet: the selection follows the log first (with no
+    // row held, nothing else reads it); rows read before it may show a
+    // contact since deleted as selected.
+    RecountIfLogChanged();
     RefreshStaleHeldRows();
     if (lbContacts->rowCount() == 0)
         return;
@@ -134,16 +187,18 @@ void Window1::SelectAllGridRows()
 
 std::optional<QList<qint64>> Window1::SelectedKeysChecked()
 {
-    if (!mAllMatchingSelected) {
-        CaptureVisibleContactSelection();
-        return mSelectedContactPKs.keys();
-    }
     QList<qint64> keys;
-    if (!App().db())
-        return keys;
     try {
-        // Every contact the filter keeps now, written after select-all or not.
+        // A write not noticed yet: contacts that no longer match leave the
+        // selection first.
         RecountIfLogChanged();
+        if (!mAllMatchingSelected) {
+            CaptureVisibleContactSelection();
+            return mSelectedContactPKs.keys();
+        }
+        if (!App().db())
+            return keys;
+        // Every contact the filter keeps now, written after select-all or not.
         FinishCheapCount();
         SQLite::Database& db = *App().db();
         const auto [where, args] = PlanFilter(qMax<qint64>(mTotalRows, 1));
@@ -195,15 +250,15 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
 QList<qint64> Window1::SelectedPriKeys() { return SelectedKeysChecked().value_or(QList<qint64>()); }
 
 // How many contacts are selected, without reading a select-all's keys: that
-// selection holds every matching contact, and at least the rows loaded.
+// selection holds every match, whose count is exact while it lasts.
 qint64 Window1::SelectedContactCount()
 {
+    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { RecountIfLogChanged(); });
     if (!mAllMatchingSelected) {
         CaptureVisibleContactSelection();
         return mSelectedContactPKs.size();
     }
-    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { RecountIfLogChanged(); });
-    return qMax<qint64>(mTotalRows, lbContacts->rowCount());
+    return mTotalRows;
 }
 
 qint64 Window1::SelectedPriKey()

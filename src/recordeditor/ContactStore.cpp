@@ -6,8 +6,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <algorithm>
-#include <iterator>
 
 namespace recordeditor::ContactStore {
 
@@ -31,19 +29,47 @@ qint64 KeyQuery(const char* sql, std::optional<qint64> bound = std::nullopt)
     return q.executeStep() ? q.getColumn(0).getInt64() : 0;
 }
 
-// Binds the values in the statements' column order; without `key`, the
-// duplicate rule's seven columns are left out (UpdateKeepingKey's order).
-void BindValues(SQLite::Statement& s, const ContactValues& v, bool key = true)
+// The stored columns in the statements' order, with the place of the
+// duplicate rule's seven in KeyColumns (-1 for any other).
+struct Column {
+    const char* name;
+    QString ContactValues::*value;
+    int key;
+};
+constexpr Column kColumns[] = {
+    {"Callsign", &ContactValues::callsign, 0},
+    {"ContactDate", &ContactValues::date, 1},
+    {"ContactTime", &ContactValues::time, 2},
+    {"Band", &ContactValues::band, 3},
+    {"Mode", &ContactValues::mode, 4},
+    {"My_Call", &ContactValues::myCall, -1},
+    {"QSOFlags", &ContactValues::flags, -1},
+    {"RST_Sent", &ContactValues::rstSent, -1},
+    {"fldFrequency", &ContactValues::frequency, -1},
+    {"fldPower", &ContactValues::power, -1},
+    {"RST_Rcvd", &ContactValues::rstRcvd, -1},
+    {"Comment", &ContactValues::comment, -1},
+    {"My_Sig_Info", &ContactValues::yourPark, 5},
+    {"Sig_Info", &ContactValues::theirPark, 6},
+    {"YOUR_GRID", &ContactValues::yourGrid, -1},
+    {"THEIR_GRID", &ContactValues::theirGrid, -1},
+    {"LastCardSentFile", &ContactValues::cardFile, -1},
+    {"LastCardSentTimestamp", &ContactValues::cardTimestamp, -1},
+    {"SAT_NAME", &ContactValues::satName, -1},
+};
+
+bool Written(const Column& c, KeyColumns kept) { return c.key < 0 || !kept.test(size_t(c.key)); }
+
+// Binds the values of the columns written, in the statements' order; the
+// next parameter's number comes back.
+int BindValues(SQLite::Statement& s, const ContactValues& v, KeyColumns kept = {})
 {
-    const QString* keyColumns[] = {&v.callsign, &v.date, &v.time, &v.band, &v.mode, &v.yourPark, &v.theirPark};
     int i = 0;
-    for (const QString* t : {&v.callsign, &v.date, &v.time, &v.band, &v.mode, &v.myCall, &v.flags,
-                             &v.rstSent, &v.frequency, &v.power, &v.rstRcvd, &v.comment, &v.yourPark,
-                             &v.theirPark, &v.yourGrid, &v.theirGrid, &v.cardFile, &v.cardTimestamp,
-                             &v.satName}) {
-        if (key || std::find(std::begin(keyColumns), std::end(keyColumns), t) == std::end(keyColumns))
-            s.bind(++i, t->toStdString());
+    for (const Column& c : kColumns) {
+        if (Written(c, kept))
+            s.bind(++i, (v.*c.value).toStdString());
     }
+    return i + 1;
 }
 
 } // namespace
@@ -71,11 +97,12 @@ std::optional<QString> ReadFlags(qint64 priKey)
 
 qint64 Insert(const ContactValues& values)
 {
-    SQLite::Statement s(Db(), "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, "
-                              "My_Call, QSOFlags, RST_Sent, fldFrequency, fldPower, RST_Rcvd, Comment, "
-                              "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, LastCardSentFile, "
-                              "LastCardSentTimestamp, SAT_NAME) "
-                              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    std::string columns, parameters;
+    for (const Column& c : kColumns) {
+        columns += (columns.empty() ? "" : ", ") + std::string(c.name);
+        parameters += parameters.empty() ? "?" : ",?";
+    }
+    SQLite::Statement s(Db(), "INSERT INTO Contacts (" + columns + ") VALUES (" + parameters + ")");
     dbwrite::Scope scope(Db());
     BindValues(s, values);
     s.exec();
@@ -84,28 +111,16 @@ qint64 Insert(const ContactValues& values)
     return key;
 }
 
-void Update(qint64 priKey, const ContactValues& values)
+void Update(qint64 priKey, const ContactValues& values, KeyColumns kept)
 {
-    SQLite::Statement s(Db(), "UPDATE Contacts SET Callsign=?, ContactDate=?, ContactTime=?, Band=?, "
-                              "Mode=?, My_Call=?, QSOFlags=?, RST_Sent=?, fldFrequency=?, fldPower=?, "
-                              "RST_Rcvd=?, Comment=?, My_Sig_Info=?, Sig_Info=?, YOUR_GRID=?, "
-                              "THEIR_GRID=?, LastCardSentFile=?, LastCardSentTimestamp=?, SAT_NAME=? "
-                              "WHERE PriKey=?");
+    std::string set;
+    for (const Column& c : kColumns) {
+        if (Written(c, kept))
+            set += (set.empty() ? "" : ", ") + std::string(c.name) + "=?";
+    }
+    SQLite::Statement s(Db(), "UPDATE Contacts SET " + set + " WHERE PriKey=?");
     dbwrite::Scope scope(Db());
-    BindValues(s, values);
-    s.bind(20, static_cast<int64_t>(priKey));
-    s.exec();
-    scope.commit();
-}
-
-void UpdateKeepingKey(qint64 priKey, const ContactValues& values)
-{
-    SQLite::Statement s(Db(), "UPDATE Contacts SET My_Call=?, QSOFlags=?, RST_Sent=?, fldFrequency=?, "
-                              "fldPower=?, RST_Rcvd=?, Comment=?, YOUR_GRID=?, THEIR_GRID=?, "
-                              "LastCardSentFile=?, LastCardSentTimestamp=?, SAT_NAME=? WHERE PriKey=?");
-    dbwrite::Scope scope(Db());
-    BindValues(s, values, false);
-    s.bind(13, static_cast<int64_t>(priKey));
+    s.bind(BindValues(s, values, kept), static_cast<int64_t>(priKey));
     s.exec();
     scope.commit();
 }

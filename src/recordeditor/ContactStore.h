@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <bitset>
 #include <optional>
 
 namespace recordeditor {
@@ -22,12 +23,15 @@ namespace ContactStore {
 std::optional<QHash<QString, QString>> ReadRow(qint64 priKey);
 // The row's QSOFlags (NULL as empty), or nothing when the row is gone.
 std::optional<QString> ReadFlags(qint64 priKey);
+// The duplicate rule's seven columns (call, date, time, band, mode, own
+// park, other park), one bit each in that order.
+using KeyColumns = std::bitset<7>;
+
 // Inserts and returns the new key.
 qint64 Insert(const ContactValues& values);
-void Update(qint64 priKey, const ContactValues& values);
-// As Update, but the duplicate rule's seven columns stay as stored (a NULL
-// too); the values' own call, date, time, band, mode and parks are not used.
-void UpdateKeepingKey(qint64 priKey, const ContactValues& values);
+// Writes the values into the contact but for the key columns in `kept`,
+// which stay as stored (a NULL too).
+void Update(qint64 priKey, const ContactValues& values, KeyColumns kept = {});
 void Delete(qint64 priKey);
 
 // Keys in ascending order; 0 when there is none.

@@ -1,10 +1,10 @@
 #include "recordeditor/EditorRules.h"
 
 #include "adif/AdifText.h"
-#include "database/RepeatedContact.h"
 
 #include <QDate>
 #include <QRegularExpression>
+#include <iterator>
 
 namespace recordeditor {
 
@@ -34,8 +34,21 @@ bool AllDigits(QStringView s)
 
 QString EditorStateText(const EditorForm& form) { return Values(form).join(QLatin1Char('|')); }
 
+std::bitset<7> KeyFieldsAsFound(const EditorForm& found, const EditorForm& now)
+{
+    const QString EditorForm::*fields[] = {&EditorForm::callsign, &EditorForm::date,     &EditorForm::time,
+                                           &EditorForm::band,     &EditorForm::mode,     &EditorForm::yourPark,
+                                           &EditorForm::theirPark};
+    std::bitset<7> same;
+    for (size_t i = 0; i < std::size(fields); ++i)
+        same[i] = found.*fields[i] == now.*fields[i];
+    return same;
+}
+
 bool FormDiffers(const EditorForm& now, const EditorForm& snapshot)
 {
+    if (!KeyFieldsAsFound(snapshot, now).all())
+        return true;
     const QStringList a = Values(now), b = Values(snapshot);
     for (int i = 0; i < a.size(); ++i) {
         const bool exact = i == kComments || i == kCardFile || i == kCardTimestamp;
@@ -79,15 +92,6 @@ QString MergeFlags(const QString& code, const QString& storedFlags)
 }
 
 QString UppercaseAndTrim(const QString& text) { return text.trimmed().toUpper(); }
-
-bool KeyAsFound(const duplicaterule::Key& stored, const duplicaterule::Key& form)
-{
-    const duplicaterule::Key asSaved{UppercaseAndTrim(stored.call),  UppercaseAndTrim(stored.date),
-                                     UppercaseAndTrim(stored.time),  UppercaseAndTrim(stored.band),
-                                     UppercaseAndTrim(stored.mode),  UppercaseAndTrim(stored.myPark),
-                                     UppercaseAndTrim(stored.theirPark)};
-    return duplicaterule::SameContact(asSaved, form);
-}
 
 bool IsValidDateISO(const QString& text)
 {

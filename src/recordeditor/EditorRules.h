@@ -4,11 +4,8 @@
 // checks, the park list and the search text.
 #include <QString>
 #include <QStringList>
+#include <bitset>
 #include <optional>
-
-namespace duplicaterule {
-struct Key;
-}
 
 namespace recordeditor {
 
@@ -21,8 +18,16 @@ struct EditorForm {
 
 // The values joined by "|": each trimmed except the comments.
 QString EditorStateText(const EditorForm& form);
-// True when the form differs from the snapshot. Letter case is ignored except
-// in the comments and the two card fields, where a case-only edit is real.
+// The fields of the duplicate rule's key (call, date, time, band, mode, own
+// park, other park, one bit each in that order) whose text is exactly the
+// text found: a save keeps the stored form of those (letter case, blanks,
+// NULL) and writes any other as the operator made it, trimmed and
+// upper-cased.
+std::bitset<7> KeyFieldsAsFound(const EditorForm& found, const EditorForm& now);
+// True when the form differs from the snapshot. A key field differs in any
+// character (a change of case or blanks alone is saved); the comments and
+// the two card fields in letter case too; any other field only in what the
+// save makes of it (trimmed, upper-cased).
 bool FormDiffers(const EditorForm& now, const EditorForm& snapshot);
 
 // The status rows: display text and code, row 0 the blank one.
@@ -48,10 +53,6 @@ bool IsStatusCode(const QString& code);
 QString MergeFlags(const QString& code, const QString& storedFlags);
 
 QString UppercaseAndTrim(const QString& text);
-// Whether the form's key is the stored contact's key as the operator found
-// it: the stored key, trimmed and upper-cased as the save writes it (a NULL
-// as empty text), is the same contact under the duplicate rule.
-bool KeyAsFound(const duplicaterule::Key& stored, const duplicaterule::Key& form);
 // Empty, or dddd-dd-dd naming a real date from 1900 on.
 bool IsValidDateISO(const QString& text);
 // Empty, or dd:dd from 00:00 to 23:59.

@@ -220,13 +220,33 @@ void wndADIFDBEditor::Report(const QString& text, QString* failure)
 
 bool wndADIFDBEditor::SaveCurrent(QString* failure)
 {
-    for (QLineEdit* e : {txtCallsign, txtContactDate, txtContactTime})
-        e->setText(UppercaseAndTrim(e->text()));
-    cbBand->setEditText(UppercaseAndTrim(cbBand->currentText()));
-    cbMode->setEditText(UppercaseAndTrim(cbMode->currentText()));
-    for (QLineEdit* e : {txtRSTSent, txtRSTRcvd, txtFrequency, txtPower, txtMyCall, txtYourGrid,
-                         txtTheirGrid, txtYourPark, txtTheirPark, txtSATName})
-        e->setText(UppercaseAndTrim(e->text()));
+    // A key field left exactly as the editor found it keeps its stored form
+    // (a log kept by an older version or another program may hold "k1ed",
+    // " K5ED " or NULL parks), shown as found; any field the operator
+    // changed, if only in letter case or blanks, is saved as made here.
+    const bool update = !mIsNewRecord && mCurrentPK >= 1;
+    const Store::KeyColumns kept = update ? KeyFieldsAsFound(mOriginalForm, CurrentForm()) : Store::KeyColumns();
+    // Each field in turn, in the form's order (the mode box's handler runs
+    // before the reports are normalised); `key` is the field's place in the
+    // key, -1 outside it.
+    const auto line = [&kept](QLineEdit* field, int key = -1) {
+        if (key < 0 || !kept.test(size_t(key)))
+            field->setText(UppercaseAndTrim(field->text()));
+    };
+    const auto box = [&kept](QComboBox* field, int key) {
+        if (!kept.test(size_t(key)))
+            field->setEditText(UppercaseAndTrim(field->currentText()));
+    };
+    line(txtCallsign, 0);
+    line(txtContactDate, 1);
+    line(txtContactTime, 2);
+    box(cbBand, 3);
+    box(cbMode, 4);
+    for (QLineEdit* e : {txtRSTSent, txtRSTRcvd, txtFrequency, txtPower, txtMyCall, txtYourGrid, txtTheirGrid})
+        line(e);
+    line(txtYourPark, 5);
+    line(txtTheirPark, 6);
+    line(txtSATName);
 
     QString myCall = txtMyCall->text();
     if (myCall.isEmpty())
@@ -250,75 +270,45 @@ bool wndADIFDBEditor::SaveCurrent(QString* failure)
         return false;
     }
 
-    const bool update = !mIsNewRecord && mCurrentPK >= 1;
-    const auto formKey = [this] {
-        return duplicaterule::Key{txtCallsign->text(), txtContactDate->text(), txtContactTime->text(),
-                                  cbBand->currentText(), cbMode->currentText(), txtYourPark->text(),
-                                  txtTheirPark->text()};
-    };
     try {
-        QString kept;
-        bool keepKey = false;
+        QString stored;
         if (update) {
-            const std::optional<QString> stored = Store::ReadFlags(mCurrentPK);
-            if (!stored) {
+            const std::optional<QString> flags = Store::ReadFlags(mCurrentPK);
+            if (!flags) {
                 Report(QStringLiteral("The contact no longer exists."), failure);
                 return false;
             }
-            kept = *stored;
-            keepKey = KeepStoredKeyAsFound(formKey());
+            stored = *flags;
         }
         const ContactValues values{txtCallsign->text(), txtContactDate->text(), txtContactTime->text(),
                                    cbBand->currentText(), cbMode->currentText(), myCall,
-                                   update ? MergeFlags(code, kept) : code, txtRSTSent->text(),
+                                   update ? MergeFlags(code, stored) : code, txtRSTSent->text(),
                                    txtFrequency->text(), txtPower->text(), txtRSTRcvd->text(),
                                    txtComments->toPlainText(), txtYourPark->text(), txtTheirPark->text(),
                                    txtYourGrid->text(), txtTheirGrid->text(),
                                    txtLastCardSentFile->text().trimmed(),
                                    txtLastCardSentTimestamp->text().trimmed(), txtSATName->text()};
-        if (keepKey) {
-            Store::UpdateKeepingKey(mCurrentPK, values);
-        } else if (update) {
-            Store::Update(mCurrentPK, values);
+        if (update) {
+            Store::Update(mCurrentPK, values, kept);
         } else {
             mCurrentPK = Store::Insert(values);
             txtPriKey->setText(QString::number(mCurrentPK));
             mIsNewRecord = false;
         }
     } catch (const SQLite::Exception& e) {
+        // The key as it would have been stored: the fields kept show the
+        // stored form, the others what the save made of them.
+        const duplicaterule::Key key{txtCallsign->text(), txtContactDate->text(), txtContactTime->text(),
+                                     cbBand->currentText(), cbMode->currentText(), txtYourPark->text(),
+                                     txtTheirPark->text()};
         QString note;
         if (SQLite::Database* db = App().db())
-            note = duplicaterule::RepeatNote(*db, e, formKey(), update ? mCurrentPK : 0);
+            note = duplicaterule::RepeatNote(*db, e, key, update ? mCurrentPK : 0);
         Report(QStringLiteral("Save failed: ") + QString::fromUtf8(e.what()) + note, failure);
         return false;
     }
     txtMyCall->setText(myCall);
     TakeSnapshot();
-    return true;
-}
-
-bool wndADIFDBEditor::KeepStoredKeyAsFound(const duplicaterule::Key& formKey)
-{
-    // While the edit leaves the key as the operator found it, the key stays
-    // as stored (and the fields show it so): a log stored before this
-    // version, or by another program, may hold contacts that the save's
-    // upper-casing (and empty text for NULL) would change, or make exact
-    // repeats of each other ("20m ft8" beside "20M FT8", a call or a park in
-    // another letter case, NULL parks beside empty ones). A key the
-    // operator changed is a contact of its own: written upper-cased, with
-    // empty text for NULL, so the duplicate rule sees it whole.
-    SQLite::Database* db = App().db();
-    const std::optional<duplicaterule::Key> stored = db ? duplicaterule::StoredKey(*db, mCurrentPK) : std::nullopt;
-    if (!stored || !KeyAsFound(*stored, formKey))
-        return false;
-    FlagScope loading(mLoading); // only letter case and blanks change: no handler has anything to do
-    txtCallsign->setText(stored->call);
-    txtContactDate->setText(stored->date);
-    txtContactTime->setText(stored->time);
-    cbBand->setEditText(stored->band);
-    cbMode->setEditText(stored->mode);
-    txtYourPark->setText(stored->myPark);
-    txtTheirPark->setText(stored->theirPark);
     return true;
 }
 

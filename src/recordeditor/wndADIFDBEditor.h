@@ -15,9 +15,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-namespace duplicaterule {
-struct Key;
-}
 
 class wndADIFDBEditor : public QWidget {
     Q_OBJECT
@@ -124,7 +121,6 @@ private:
     void Event_Opening();
     void TakeSnapshot();
     void Report(const QString& text, QString* failure);
-    bool KeepStoredKeyAsFound(const duplicaterule::Key& formKey);
     bool SaveFromQuestion();
 
     recordeditor::EditorForm mOriginalForm;

@@ -82,6 +82,12 @@ private Q_SLOTS:
             << int(SIGINT) << QString::fromLatin1(ContactsSchema::kCreateQuotedFlagsIndex)
             << QStringLiteral("checking the POTA fields") << QStringLiteral("Building the log's indexes.")
             << QStringList() << QStringList{kQuotedFlagsIndex} + listIndexes(0) + search + QStringList{counts};
+        QTest::newRow("SIGTERM in the folded duplicate key's index")
+            << int(SIGTERM) << QString::fromStdString(ContactsSchema::CreateFoldedKeyIndex())
+            << QStringLiteral("creating the duplicate index") << QStringLiteral("Building the log's indexes.")
+            << QStringList{kQuotedFlagsIndex, counts} + listIndexes(0) + search
+            << QStringList{ContactsSchema::kFoldedKeyIndex, ContactsSchema::kDuplicateInsertTrigger,
+                           ContactsSchema::kDuplicateUpdateTrigger};
         // In a savepoint: all of it undone.
         QTest::newRow("SIGHUP in the status counts")
             << int(SIGHUP) << QString::fromStdString(ContactsSchema::CreateFlagCounts()[1]) << kSatelliteStage

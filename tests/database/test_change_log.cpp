@@ -1,10 +1,12 @@
 // The change log tells a reader exactly the contacts written since its
 // position, or that it cannot tell: never fewer. Across the trim of its
-// oldest entries, after a transaction the position was read in was rolled
-// back, and after the change log was put back (by this connection or
-// another) once a trigger was gone. Its objects are recognised by their
-// stored text: one of another text is made anew.
+// oldest entries, across a transaction rolled back, after the change log
+// was put back (by this connection or another) once a trigger was gone, and
+// with a trigger dropped while the position was read. Its objects are
+// recognised by their stored text: one of another text is made anew, the
+// entries kept.
 #include "TestMain.h"
+#include "TriggerDropHook.h"
 
 #include "database/ChangeLog.h"
 #include "database/ContactsSchema.h"
@@ -15,6 +17,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,13 +79,14 @@ QString Stored(SQLite::Database& db, const char* type, const char* name)
     return QString::fromStdString(dbschema::StoredSql(db, type, name).value_or("<none>"));
 }
 
-// What Since tells a reader at `position` agrees with the contacts written
-// since: all of them, or none at all.
-void ExpectToldOrNone(SQLite::Database& db, const changelog::Place& position, const std::vector<qint64>& written)
+// The change log's entries, each "number:key", in order.
+QStringList Entries(SQLite::Database& db)
 {
-    const auto told = changelog::Since(db, position, kAnyCap);
-    if (told)
-        QCOMPARE(KeysText(told->keys), KeysText(written));
+    QStringList entries;
+    SQLite::Statement q(db, "SELECT Seq, PriKey FROM ContactsChanges ORDER BY Seq");
+    while (q.executeStep())
+        entries << QStringLiteral("%1:%2").arg(q.getColumn(0).getInt64()).arg(q.getColumn(1).getInt64());
+    return entries;
 }
 
 } // namespace
@@ -116,9 +120,10 @@ private slots:
         QVERIFY2(!changelog::Since(log.db, *tooOld, kAnyCap), "an entry past the kept length is still there");
     }
 
-    // A position read while a transaction is open is undone with it: the
-    // entries' numbers are given again to the contacts written after the
-    // rollback, which a reader at that position must still be told.
+    // A transaction's entries may still be undone, and their numbers given
+    // again to the contacts written after the rollback: no position is read
+    // while one is open. A reader at the position before it is told exactly
+    // the contacts written after the rollback.
     void positionReadInATransactionRolledBack_data()
     {
         QTest::addColumn<int>("rolledBack");
@@ -134,23 +139,27 @@ private slots:
         QFETCH(int, writtenAfter);
         Log log;
         Insert(log.db, 3);
-        std::optional<changelog::Place> position;
+        const auto before = changelog::Position(log.db);
+        QVERIFY(before);
         {
             SQLite::Transaction transaction(log.db);
             Insert(log.db, rolledBack);
-            position = changelog::Position(log.db);
+            QVERIFY2(!changelog::Position(log.db), "a position read inside an open transaction");
         }
         std::vector<qint64> written;
         for (int i = 0; i < writtenAfter; ++i)
             written.push_back(Insert(log.db, 1).front());
-        if (position)
-            ExpectToldOrNone(log.db, *position, written);
+        const auto told = changelog::Since(log.db, *before, kAnyCap);
+        QVERIFY(told);
+        QCOMPARE(KeysText(told->keys), KeysText(written));
     }
 
     // A trigger dropped (by another tool), a contact written meanwhile, the
     // change log put back as a start does, on this connection or another,
     // then more contacts written than the reader's position counts: the
-    // reader is told all of them or that the change log cannot tell.
+    // reader is told that the change log cannot tell (it would miss the
+    // contact written unlogged). A position read after the repair tells
+    // every contact written since.
     void positionAcrossARepair_data()
     {
         QTest::addColumn<bool>("whole");
@@ -177,16 +186,73 @@ private slots:
                 tool.exec(std::string("DROP TRIGGER ") + trigger);
             tool.exec("DROP TABLE ContactsChanges");
         }
-        std::vector<qint64> written = Insert(tool, 1);
+        Insert(tool, 1);
         changelog::Ensure(tool);
+        const auto repaired = changelog::Position(log.db);
+        QVERIFY(repaired);
+        std::vector<qint64> written;
         for (int i = 0; i < 5; ++i)
             written.push_back(Insert(tool, 1).front());
-        ExpectToldOrNone(log.db, *position, written);
+        QVERIFY2(!changelog::Since(log.db, *position, kAnyCap), "told across the unlogged write");
+        const auto told = changelog::Since(log.db, *repaired, kAnyCap);
+        QVERIFY(told);
+        QCOMPARE(KeysText(told->keys), KeysText(written));
+    }
+
+    // Another tool drops a trigger while a position is read: at the start
+    // of each statement the read runs in turn, and once it has ended. A
+    // contact written then goes unlogged, so a reader at that position
+    // must never be told what was written since (it would be told
+    // nothing). Nothing dropped, the same reader is told the contact.
+    void positionReadAroundATriggerDropped()
+    {
+        int statements = 0;
+        {
+            Log log;
+            Insert(log.db, 3);
+            const std::unique_ptr<SQLite::Database> other = log.another();
+            std::optional<changelog::Place> position;
+            {
+                testsupport::TriggerDropHook count(log.db, *other, "ContactsChanges_insert", [&](const std::string&) {
+                    ++statements;
+                    return false;
+                });
+                position = changelog::Position(log.db);
+            }
+            QVERIFY(position && statements > 0);
+            const std::vector<qint64> written = Insert(log.db, 1);
+            const auto told = changelog::Since(log.db, *position, kAnyCap);
+            QVERIFY(told);
+            QCOMPARE(KeysText(told->keys), KeysText(written));
+        }
+        for (int at = 1; at <= statements + 1; ++at) {
+            Log log;
+            Insert(log.db, 3);
+            const std::unique_ptr<SQLite::Database> other = log.another();
+            std::optional<changelog::Place> position;
+            {
+                int started = 0;
+                testsupport::TriggerDropHook hook(log.db, *other, "ContactsChanges_insert",
+                                                  [&](const std::string&) { return ++started == at; });
+                position = changelog::Position(log.db);
+                if (at > statements)
+                    other->exec("DROP TRIGGER ContactsChanges_insert");
+                else
+                    QVERIFY2(hook.dropped(), qPrintable(QStringLiteral("statement %1").arg(at)));
+            }
+            Insert(log.db, 1);
+            QVERIFY2(!position || !changelog::Since(log.db, *position, kAnyCap),
+                     qPrintable(QStringLiteral("dropped as statement %1 of %2 began: the unlogged contact is missed")
+                                    .arg(at)
+                                    .arg(statements)));
+        }
     }
 
     // An object of the change log stored with another text (an older
-    // version's, another tool's) is made anew by Ensure: every object is
-    // then stored as it is made now, and writes are logged.
+    // version's, another tool's, one differing in blanks alone) is made
+    // anew by Ensure: every object is then stored as it is made now, and
+    // writes are logged. A trigger made anew leaves the table as it was:
+    // the entries written before stay, and numbering goes on from them.
     void objectOfAnotherTextMadeAnew_data()
     {
         QTest::addColumn<QString>("name");
@@ -194,6 +260,9 @@ private slots:
         QTest::newRow("insert trigger") << "ContactsChanges_insert"
                                         << "CREATE TRIGGER ContactsChanges_insert AFTER INSERT ON Contacts BEGIN "
                                            "SELECT 1; END";
+        QTest::newRow("insert trigger, a blank doubled")
+            << "ContactsChanges_insert"
+            << QString::fromStdString(ContactsSchema::CreateChangeLog()[1]).replace(QStringLiteral(" VALUES "), QStringLiteral(" VALUES  "));
         QTest::newRow("update trigger") << "ContactsChanges_update"
                                         << "CREATE TRIGGER ContactsChanges_update AFTER UPDATE ON Contacts BEGIN "
                                            "INSERT INTO ContactsChanges(PriKey) VALUES (old.PriKey); END";
@@ -212,6 +281,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, stored);
         Log log;
+        Insert(log.db, 3);
+        const QStringList before = Entries(log.db);
+        QCOMPARE(before.size(), 3);
         const std::vector<std::string> made = ContactsSchema::CreateChangeLog();
         const bool table = name == QLatin1String(ContactsSchema::kChangeLogTable);
         log.db.exec(QStringLiteral("DROP %1 %2").arg(table ? "TABLE" : "TRIGGER", name).toStdString());
@@ -227,12 +299,48 @@ private slots:
         for (size_t i = 0; i < std::size(ContactsSchema::kChangeLogTriggers); ++i)
             QCOMPARE(Stored(log.db, "trigger", ContactsSchema::kChangeLogTriggers[i]),
                      QString::fromStdString(made[i + 1]));
+        if (!table)
+            QCOMPARE(Entries(log.db), before);
         const auto position = changelog::Position(log.db);
         QVERIFY(position);
         const std::vector<qint64> written = Insert(log.db, 2);
         const auto told = changelog::Since(log.db, *position, kAnyCap);
         QVERIFY(told);
         QCOMPARE(KeysText(told->keys), KeysText(written));
+        // Numbered on from the entries kept.
+        const QStringList after{QStringLiteral("4:%1").arg(written[0]), QStringLiteral("5:%1").arg(written[1])};
+        if (!table)
+            QCOMPARE(Entries(log.db), before + after);
+    }
+
+    // A trigger is as made only when stored with the very text that makes
+    // it: a blank or a letter's case inside a literal changes what it does.
+    void storedTextComparedExactly_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("asMade");
+        const QString made = QStringLiteral("CREATE TRIGGER t_flagged AFTER UPDATE ON Contacts WHEN new.QSOFlags = 'M' "
+                                            "BEGIN SELECT 1; END");
+        QTest::newRow("as made") << made << true;
+        QTest::newRow("a blank inside a literal") << QString(made).replace(QStringLiteral("'M'"), QStringLiteral("' M'")) << false;
+        QTest::newRow("a blank doubled") << QString(made).replace(QStringLiteral("= 'M'"), QStringLiteral("=  'M'")) << false;
+        QTest::newRow("a letter's case inside a literal") << QString(made).replace(QStringLiteral("'M'"), QStringLiteral("'m'")) << false;
+        QTest::newRow("missing") << QString() << false;
+    }
+
+    void storedTextComparedExactly()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, asMade);
+        Log log;
+        const dbschema::Trigger made{"t_flagged", "CREATE TRIGGER t_flagged AFTER UPDATE ON Contacts WHEN "
+                                                  "new.QSOFlags = 'M' BEGIN SELECT 1; END"};
+        if (!stored.isEmpty())
+            log.db.exec(stored.toStdString());
+        const std::vector<dbschema::Trigger> other = dbschema::NotAsMade(log.db, {made});
+        QCOMPARE(other.empty(), asMade);
+        dbschema::MakeAnew(log.db, other);
+        QCOMPARE(Stored(log.db, "trigger", "t_flagged"), QString::fromStdString(made.sql));
     }
 };
 

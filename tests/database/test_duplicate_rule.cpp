@@ -1,8 +1,9 @@
-// The duplicate rule leaves the letter case of band and mode out, whoever
-// writes: every writer that checks for duplicates takes a contact that
-// differs from a stored one only there for the same contact. The log's own
-// export comes back as duplicates only, and a log that already holds such
-// twins opens with them kept and refuses new ones.
+// The duplicate rule folds the key, whoever writes: letter case and blanks
+// around a value left out, NULL taken for empty text. Every writer takes a
+// contact that differs from a stored one only there for the same contact,
+// whatever form an older version or another program stored it in. The log's
+// own export comes back as duplicates only, and a log that already holds
+// such twins opens with them kept and refuses new ones.
 #include "../adif/AdifTestSupport.h"
 #include "../mainwindow/WindowFixture.h"
 #include "../core/ContactsFile.h"
@@ -17,6 +18,7 @@
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
 #include "database/DuplicateRule.h"
+#include "database/RepeatedContact.h"
 #include "database/modDBTools.h"
 #include "logger/wndStandardLogger.h"
 #include "mainwindow/Window1.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <set>
 
 namespace {
 
@@ -59,18 +62,23 @@ QList<QStringList> Rows()
     return rows;
 }
 
-// A contact as a writer stores it; every text column but these is empty.
-void Store(const QString& call, const QString& band, const QString& mode, const QString& myPark = QString())
+// Stores K1DUP's contact with the key given (call, date, time, band, mode,
+// own park, other park; "<null>" stores NULL), every other column as a
+// writer stores it.
+void Store(const QStringList& key)
 {
     SQLite::Statement s(*App().db(),
-                        "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, QSL_Sent, "
-                        "QSL_Rcvd, RST_Sent, RST_Rcvd, fldFrequency, fldPower, Comment, My_Sig_Info, Sig_Info, "
+                        "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, "
+                        "QSOFlags, QSL_Sent, QSL_Rcvd, RST_Sent, RST_Rcvd, fldFrequency, fldPower, Comment, "
                         "YOUR_GRID, THEIR_GRID, LastCardSentFile, LastCardSentTimestamp, My_Call, POTA_Logged, "
-                        "SAT_NAME) VALUES (?, '2024-05-06', '10:00', ?, ?, '', '', '', '59', '59', '14.250', '100', "
-                        "'', ?, '', '', '', '', '', 'N0CALL', '', '')");
-    int i = 0;
-    for (const QString& v : {call, band, mode, myPark})
-        s.bind(++i, v.toStdString());
+                        "SAT_NAME) VALUES (?, ?, ?, ?, ?, ?, ?, '', '', '', '59', '59', '14.250', '100', '', '', '', "
+                        "'', '', 'N0CALL', '', '')");
+    for (int i = 0; i < 7; ++i) {
+        if (key.value(i) == "<null>")
+            s.bind(i + 1);
+        else
+            s.bind(i + 1, key.value(i).toStdString());
+    }
     s.exec();
 }
 
@@ -79,14 +87,17 @@ QDateTime utc(int hour, int minute, int second)
     return QDateTime(QDate(2024, 5, 6), QTime(hour, minute, second), Qt::UTC);
 }
 
-// K1DUP of 2024-05-06 10:00 as an ADIF record.
-QString Record(const QString& band, const QString& mode)
+QString Field(const char* name, const QString& value)
 {
-    return QStringLiteral("<CALL:5>K1DUP<QSO_DATE:8>20240506<TIME_ON:4>1000<BAND:%1>%2<MODE:%3>%4<EOR>")
-        .arg(band.size())
-        .arg(band)
-        .arg(mode.size())
-        .arg(mode);
+    return value.isEmpty() ? QString()
+                           : QStringLiteral("<%1:%2>%3").arg(QLatin1String(name)).arg(value.size()).arg(value);
+}
+
+// K1DUP of 2024-05-06 10:00 as an ADIF record.
+QString Record(const QString& band, const QString& mode, const QString& myPark = {}, const QString& theirPark = {})
+{
+    return QStringLiteral("<CALL:5>K1DUP<QSO_DATE:8>20240506<TIME_ON:4>1000") + Field("BAND", band)
+           + Field("MODE", mode) + Field("MY_SIG_INFO", myPark) + Field("SIG_INFO", theirPark) + "<EOR>";
 }
 
 // Every object of the schema with its statement, and every contact: what a
@@ -101,8 +112,9 @@ QStringList Schema()
     return out;
 }
 
-// The rule as a start leaves it: the seven-column index, both triggers as
-// they are made, and the index that held the folded rule before gone.
+// The rule as a start leaves it: the seven-column index, the folded key's
+// index and both triggers as they are made, and the index that held the
+// folded rule before gone.
 bool RuleInPlace(SQLite::Database& db)
 {
     const auto stored = [&db](const char* type, const char* name) {
@@ -113,13 +125,15 @@ bool RuleInPlace(SQLite::Database& db)
     };
     const std::vector<std::string> triggers = ContactsSchema::CreateDuplicateTriggers();
     return stored("index", "ux_contacts_dupekey") != "<none>"
+           && stored("index", ContactsSchema::kFoldedKeyIndex) == ContactsSchema::CreateFoldedKeyIndex()
            && stored("trigger", ContactsSchema::kDuplicateInsertTrigger) == triggers[0]
            && stored("trigger", ContactsSchema::kDuplicateUpdateTrigger) == triggers[1]
            && stored("index", duplicaterule::kOldFoldedIndex) == "<none>";
 }
 
-// A plain insert of K1ABC of 2024-01-01 12:00 (or the call given), as the
-// loggers write: true when the rule refused it with its own words.
+// A plain insert of K1ABC of 2024-01-01 12:00 (or the call given, K2ABC at
+// 12:05, K3ABC at 12:10), as the loggers write: true when the rule refused
+// it with its own words.
 bool Refused(const char* band, const char* mode, const char* myPark = "", const char* call = "K1ABC")
 {
     try {
@@ -127,7 +141,8 @@ bool Refused(const char* band, const char* mode, const char* myPark = "", const 
                                          "My_Sig_Info, Sig_Info, My_Call) VALUES (?, '2024-01-01', ?, ?, ?, ?, '', "
                                          "'N0CALL')");
         s.bind(1, call);
-        s.bind(2, std::string(call) == "K2ABC" ? "12:05" : "12:00");
+        const std::string c = call;
+        s.bind(2, c == "K2ABC" ? "12:05" : c == "K3ABC" ? "12:10" : "12:00");
         s.bind(3, band);
         s.bind(4, mode);
         s.bind(5, myPark);
@@ -138,14 +153,32 @@ bool Refused(const char* band, const char* mode, const char* myPark = "", const 
     return false;
 }
 
+// The duplicate triggers as the last release made them: band and mode
+// folded, the rest compared exactly, a NULL repeating nothing.
+std::vector<std::string> LastReleaseTriggers()
+{
+    const std::string twin = "EXISTS (SELECT 1 FROM Contacts AS twin WHERE twin.Callsign = new.Callsign "
+                             "AND twin.ContactDate = new.ContactDate AND twin.ContactTime = new.ContactTime "
+                             "AND twin.Band = new.Band COLLATE NOCASE AND twin.Mode = new.Mode COLLATE NOCASE "
+                             "AND twin.My_Sig_Info = new.My_Sig_Info AND twin.Sig_Info = new.Sig_Info)";
+    const std::string refuse = std::string(" BEGIN SELECT RAISE(ABORT, '") + ContactsSchema::kDuplicateRefusal
+                               + "'); END";
+    return {"CREATE TRIGGER ContactsDuplicate_insert BEFORE INSERT ON Contacts WHEN " + twin + refuse,
+            "CREATE TRIGGER ContactsDuplicate_update BEFORE UPDATE OF Callsign, ContactDate, ContactTime, Band, "
+            "Mode, My_Sig_Info, Sig_Info ON Contacts WHEN NOT (new.Callsign IS old.Callsign AND new.ContactDate IS "
+            "old.ContactDate AND new.ContactTime IS old.ContactTime AND new.Band IS old.Band COLLATE NOCASE AND "
+            "new.Mode IS old.Mode COLLATE NOCASE AND new.My_Sig_Info IS old.My_Sig_Info AND new.Sig_Info IS "
+            "old.Sig_Info) AND " + twin + refuse};
+}
+
 // A log stored before the folded rule, holding twins under it: K1ABC as
 // the standard logger and the import store it, K2ABC as the POTA logger and
-// the import do, and K3ABC twice with no parks (NULL: no duplicate). With
-// `oldIndex` it is as the last release left it, with the folded index that
-// left the later twins out; with `olderTriggers` it holds the triggers as
-// an earlier build made them (park edits not looked at, the mode compared
-// exactly).
-void MakeLogWithTwins(const QString& file, bool oldIndex, bool olderTriggers = false)
+// the import do, and K3ABC twice with no parks (NULL), once as another
+// program stored it (the call in lower case, blanks around the time). With
+// `oldIndex` it is as an earlier release left it, with the folded index
+// that left the later twins out; with `lastTriggers` it holds the triggers
+// of the last release (band and mode folded only).
+void MakeLogWithTwins(const QString& file, bool oldIndex, bool lastTriggers = false)
 {
     startuptest::makeDatabase(file, {});
     SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
@@ -157,19 +190,14 @@ void MakeLogWithTwins(const QString& file, bool oldIndex, bool olderTriggers = f
             "('K2ABC', '2024-01-01', '12:05', '20m', 'ssb', 'K-1234', '', 'N0CALL', 'POTA logger'), "
             "('K2ABC', '2024-01-01', '12:05', '20m', 'SSB', 'K-1234', '', 'N0CALL', 'import'), "
             "('K3ABC', '2024-01-01', '12:10', '20M', 'SSB', NULL, NULL, 'N0CALL', 'no parks'), "
-            "('K3ABC', '2024-01-01', '12:10', '20m', 'SSB', NULL, NULL, 'N0CALL', 'no parks')");
+            "('k3abc', '2024-01-01', ' 12:10', '20m', 'SSB', NULL, NULL, 'N0CALL', 'no parks')");
     if (oldIndex)
         db.exec(std::string("CREATE UNIQUE INDEX ") + duplicaterule::kOldFoldedIndex
                 + " ON Contacts (Callsign, ContactDate, ContactTime, Band COLLATE NOCASE, Mode COLLATE NOCASE, "
                   "My_Sig_Info, Sig_Info) WHERE PriKey > 4 OR PriKey NOT IN (2,4)");
-    if (olderTriggers) {
-        for (std::string trigger : ContactsSchema::CreateDuplicateTriggers()) {
-            for (const std::string now : {", My_Sig_Info, Sig_Info ON", "Mode = new.Mode COLLATE NOCASE"}) {
-                if (const size_t at = trigger.find(now); at != std::string::npos)
-                    trigger.replace(at, now.size(), now[0] == ',' ? " ON" : "Mode = new.Mode");
-            }
+    if (lastTriggers) {
+        for (const std::string& trigger : LastReleaseTriggers())
             db.exec(trigger);
-        }
     }
 }
 
@@ -210,7 +238,7 @@ wndPOTALogger* OpenPotaLogger(Window1& w)
 
 // Either logger saves K1DUP at 10:00:30 and closes.
 template <class Logger>
-QString SaveAndClose(Logger* logger, const QString& band, const QString& mode)
+QString SaveAndClose(Logger* logger, const QString& band, const QString& mode, const QString& theirPark)
 {
     if (!logger)
         return QStringLiteral("no logger");
@@ -218,9 +246,52 @@ QString SaveAndClose(Logger* logger, const QString& band, const QString& mode)
     logger->txtCallsign->setText(QStringLiteral("K1DUP"));
     logger->cbBand->setEditText(band);
     logger->cbMode->setEditText(mode);
+    logger->txtTheirPark->setText(theirPark);
     logger->btnSave_Pressed();
     logger->close();
     return {};
+}
+
+// A form in which a log may hold K1DUP of 2024-05-06 10:00 20M SSB, Their
+// Park K-0001 (none where `theirPark` is empty), and how a refusal names
+// it; the POTA logger's own park K-1234 has a form of its own.
+struct StoredForm {
+    const char* name;
+    QStringList stored, storedPota; // call, date, time, band, mode, own park, other park
+    QString named, namedPota;
+    QString theirPark; // the one the writers write
+};
+
+QList<StoredForm> StoredForms()
+{
+    const QString k1dup = QStringLiteral("K1DUP 2024-05-06 10:00 20M SSB");
+    const QString their = QStringLiteral(", Their Park K-0001");
+    const QString my = QStringLiteral(", My Park K-1234");
+    return {
+        {"as the loggers store it", {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", "", "K-0001"},
+         {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", "K-1234", "K-0001"}, k1dup + their, k1dup + my + their,
+         "K-0001"},
+        {"call in lower case", {"k1dup", "2024-05-06", "10:00", "20M", "SSB", "", "K-0001"},
+         {"k1dup", "2024-05-06", "10:00", "20M", "SSB", "K-1234", "K-0001"},
+         "k1dup 2024-05-06 10:00 20M SSB" + their, "k1dup 2024-05-06 10:00 20M SSB" + my + their, "K-0001"},
+        {"call with blanks around", {" K1DUP ", "2024-05-06", "10:00", "20M", "SSB", "", "K-0001"},
+         {" K1DUP ", "2024-05-06", "10:00", "20M", "SSB", "K-1234", "K-0001"}, k1dup + their, k1dup + my + their,
+         "K-0001"},
+        {"band and mode in lower case", {"K1DUP", "2024-05-06", "10:00", "20m", "ssb", "", "K-0001"},
+         {"K1DUP", "2024-05-06", "10:00", "20m", "ssb", "K-1234", "K-0001"},
+         "K1DUP 2024-05-06 10:00 20m ssb" + their, "K1DUP 2024-05-06 10:00 20m ssb" + my + their, "K-0001"},
+        {"date, time, band and mode with blanks", {"K1DUP", " 2024-05-06", "10:00 ", " 20M ", "\tSSB", "", "K-0001"},
+         {"K1DUP", " 2024-05-06", "10:00 ", " 20M ", "\tSSB", "K-1234", "K-0001"}, k1dup + their,
+         k1dup + my + their, "K-0001"},
+        {"parks in lower case", {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", "", "k-0001"},
+         {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", "k-1234", "k-0001"}, k1dup + ", Their Park k-0001",
+         k1dup + ", My Park k-1234, Their Park k-0001", "K-0001"},
+        {"parks with blanks", {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", " ", "K-0001 "},
+         {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", " K-1234", "K-0001 "}, k1dup + their, k1dup + my + their,
+         "K-0001"},
+        {"NULL parks", {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", "<null>", "<null>"},
+         {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", "K-1234", "<null>"}, k1dup, k1dup + my, ""},
+    };
 }
 
 } // namespace
@@ -230,31 +301,32 @@ class TestDuplicateRule : public QObject {
 
     Window1* w = nullptr;
 
-    // The writer writes K1DUP of 2024-05-06 10:00 with the band and mode
-    // given (in its own way: a file, a datagram's text, a form) and says
-    // how it came out.
-    QString write(const QString& writer, const QString& band, const QString& mode, testsupport::RecordingSeam& seam)
+    // The writer writes K1DUP of 2024-05-06 10:00 with the band, mode and
+    // other park given (in its own way: a file, a datagram's text, a form)
+    // and says how it came out. The editors change key 2's band to 20M.
+    QString write(const QString& writer, const QString& band, const QString& mode, const QString& theirPark,
+                  testsupport::RecordingSeam& seam)
     {
         if (writer == "file import") {
             RunImport(*w, adiftest::writeFile(mDir, QStringLiteral("one.adi"),
-                                              ("<EOH>\n" + Record(band, mode) + "\n").toLatin1()));
+                                              ("<EOH>\n" + Record(band, mode, {}, theirPark) + "\n").toLatin1()));
             return seam.messages.join(u'|');
         }
         if (writer == "WSJT-X contact") {
-            const auto outcome =
-                w->ImportOneADIFRecord("<programid:6>WSJT-X<EOH>" + Record(band, mode), true, true, QString());
+            const auto outcome = w->ImportOneADIFRecord("<programid:6>WSJT-X<EOH>" + Record(band, mode, {}, theirPark),
+                                                        true, true, QString());
             return outcome == Window1::ImportOutcome::Duplicate ? QStringLiteral("duplicate")
                                                                   : QStringLiteral("not a duplicate");
         }
         if (writer == "logbook download") {
-            const qint64 added = w->ImportQRZADIFRecords({Record(band, mode)}, QStringLiteral("N0CALL"));
+            const qint64 added = w->ImportQRZADIFRecords({Record(band, mode, {}, theirPark)}, QStringLiteral("N0CALL"));
             return QStringLiteral("added %1").arg(added);
         }
         if (writer == "standard logger") {
-            if (const QString failed = SaveAndClose(OpenStandardLogger(*w), band, mode); !failed.isEmpty())
+            if (const QString failed = SaveAndClose(OpenStandardLogger(*w), band, mode, theirPark); !failed.isEmpty())
                 return failed;
         } else if (writer == "POTA logger") {
-            if (const QString failed = SaveAndClose(OpenPotaLogger(*w), band, mode); !failed.isEmpty())
+            if (const QString failed = SaveAndClose(OpenPotaLogger(*w), band, mode, theirPark); !failed.isEmpty())
                 return failed;
         } else if (writer == "record editor, new") {
             auto* e = new wndADIFDBEditor(w);
@@ -264,13 +336,14 @@ class TestDuplicateRule : public QObject {
             e->txtContactTime->setText(QStringLiteral("10:00"));
             e->cbBand->setEditText(band);
             e->cbMode->setEditText(mode);
+            e->txtYourPark->clear();
+            e->txtTheirPark->setText(theirPark);
             e->btnSave_Pressed();
             delete e;
         } else if (writer == "record editor, edited") {
             auto* e = new wndADIFDBEditor(w);
             e->OpenAtPriKey(2);
             e->cbBand->setEditText(band);
-            e->cbMode->setEditText(mode);
             e->btnSave_Pressed();
             delete e;
         } else if (writer == "bulk edit") {
@@ -299,62 +372,114 @@ private Q_SLOTS:
     // Tests that start the program as it starts make a main window of their own.
     void init() { w = &testsupport::openMainWindow(); }
 
-    // The stored contact is in the form another writer gives it; the
-    // writer's own differs from it in the case of the band, the mode or
-    // both. Nothing is stored or changed, and the writer tells a duplicate
-    // in its own way.
-    void caseTwinIsTheSameContact_data()
+    // The stored contact is in a form another writer, an older version or
+    // another program gave it; every writer writes it again in its own
+    // (the POTA logger with its band and mode as typed). Nothing is stored
+    // or changed, and the writer tells a duplicate in its own way, naming
+    // the stored contact where it shows a refusal.
+    void everyStoredFormIsTheSameContact_data()
     {
         QTest::addColumn<QString>("writer");
-        QTest::addColumn<QStringList>("stored"); // band, mode, own park of key 1 (key 2: 40M when edited)
-        QTest::addColumn<QStringList>("written"); // band, mode
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("theirPark");
         QTest::addColumn<QString>("report");
         const QString saveFailed = QStringLiteral("Save failed: ") + kUnique;
-        const QString holds = QStringLiteral("\n\nThe log already holds this contact: K1DUP 2024-05-06 10:00 ");
-        QTest::newRow("file import, logger's band") << "file import" << QStringList{"20M", "SSB", ""}
-                                                    << QStringList{"20m", "SSB"} << summary(1, 0, 1);
-        QTest::newRow("file import, typed mode") << "file import" << QStringList{"20m", "ssb", ""}
-                                                 << QStringList{"20M", "SSB"} << summary(1, 0, 1);
-        QTest::newRow("WSJT-X contact") << "WSJT-X contact" << QStringList{"20M", "ft8", ""}
-                                        << QStringList{"20m", "FT8"} << "duplicate";
-        QTest::newRow("logbook download") << "logbook download" << QStringList{"20M", "ssb", ""}
-                                          << QStringList{"20m", "SSB"} << "added 0";
-        QTest::newRow("standard logger") << "standard logger" << QStringList{"20m", "ssb", ""}
-                                         << QStringList{"20m", "SSB"} << saveFailed + holds + "20m ssb.";
-        QTest::newRow("POTA logger") << "POTA logger" << QStringList{"20m", "SSB", "K-1234"}
-                                     << QStringList{"20M", "ssb"}
-                                     << QStringLiteral("Could not save POTA QSO:\n") + kUnique + holds
-                                            + "20m SSB, My Park K-1234.";
-        QTest::newRow("record editor, new") << "record editor, new" << QStringList{"20m", "ssb", ""}
-                                            << QStringList{"20m", "ssb"} << saveFailed + holds + "20m ssb.";
-        QTest::newRow("record editor, edited") << "record editor, edited" << QStringList{"20m", "Ssb", ""}
-                                               << QStringList{"20M", "SSB"} << saveFailed + holds + "20m Ssb.";
-        QTest::newRow("bulk edit") << "bulk edit" << QStringList{"20m", "SSB", ""} << QStringList{"20M", "SSB"}
-                                   << QStringLiteral("Bulk edit failed.\n\n") + kUnique
-                                          + "\n\n1 QSO was not changed, as it would then repeat a contact "
-                                            "already in the log:\n- K1DUP 2024-05-06 10:00 40M SSB, which would "
-                                            "repeat K1DUP 2024-05-06 10:00 20m SSB";
+        const QString holds = QStringLiteral("\n\nThe log already holds this contact: ");
+        for (const StoredForm& form : StoredForms()) {
+            const QString row = QStringLiteral(", ") + form.name;
+            const QString edited = "K1DUP 2024-05-06 10:00 40M SSB"
+                                   + (form.theirPark.isEmpty() ? QString() : ", Their Park " + form.theirPark);
+            const QList<std::pair<QString, QString>> reports{
+                {"file import", summary(1, 0, 1)},
+                {"WSJT-X contact", "duplicate"},
+                {"logbook download", "added 0"},
+                {"standard logger", saveFailed + holds + form.named + "."},
+                {"record editor, new", saveFailed + holds + form.named + "."},
+                {"record editor, edited", saveFailed + holds + form.named + "."},
+                {"bulk edit", "Bulk edit failed.\n\n" + kUnique
+                                  + "\n\n1 QSO was not changed, as it would then repeat a contact already in the "
+                                    "log:\n- " + edited + ", which would repeat " + form.named},
+            };
+            for (const auto& [writer, report] : reports)
+                QTest::newRow(qPrintable(writer + row)) << writer << form.stored << form.theirPark << report;
+            QTest::newRow(qPrintable("POTA logger" + row))
+                << "POTA logger" << form.storedPota << form.theirPark
+                << QStringLiteral("Could not save POTA QSO:\n") + kUnique + holds + form.namedPota + ".";
+        }
     }
-    void caseTwinIsTheSameContact()
+    void everyStoredFormIsTheSameContact()
     {
         QFETCH(QString, writer);
         QFETCH(QStringList, stored);
-        QFETCH(QStringList, written);
+        QFETCH(QString, theirPark);
         QFETCH(QString, report);
         adiftest::TestDb t;
         testsupport::RecordingSeam seam;
-        Store(QStringLiteral("K1DUP"), stored[0], stored[1], stored[2]);
-        if (writer == "record editor, edited" || writer == "bulk edit")
-            Store(QStringLiteral("K1DUP"), QStringLiteral("40M"), QStringLiteral("SSB"));
+        Store(stored);
+        if (writer.startsWith("record editor, edited") || writer == "bulk edit")
+            Store({"K1DUP", "2024-05-06", "10:00", "40M", "SSB", "", theirPark});
         w->ReloadContacts();
         const QList<QStringList> before = Rows();
 
-        QCOMPARE(write(writer, written[0], written[1], seam), report);
+        const bool pota = writer == "POTA logger";
+        QCOMPARE(write(writer, pota ? "20m" : "20M", pota ? "ssb" : "SSB", theirPark, seam), report);
         QCOMPARE(Rows(), before);
         if (writer == "file import")
             QVERIFY2(ImportLog().contains(QStringLiteral(
                          "\"Duplicate ignored\",\"K1DUP\",\"2024-05-06\",\"10:00\",\"20m\",\"SSB\",")),
                      qPrintable(ImportLog()));
+    }
+
+    // A log kept by an older version or another program holds each stored
+    // form once (and an old pair of twins): its own export, and the file
+    // another program writes for the same contacts, both come back as
+    // duplicates only, and every contact stays as it was.
+    void oldFormsComeBackAsDuplicates_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("the log's own export") << QString();
+        QTest::newRow("another program's file")
+            << "<CALL:4>K1ED<QSO_DATE:8>20240506<TIME_ON:6>104100<BAND:3>20M<MODE:3>SSB<EOR>\n"
+               "<CALL:4>K5ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20M<MODE:3>SSB<EOR>\n"
+               "<CALL:4>K2ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20m<MODE:3>SSB<EOR>\n"
+               "<CALL:4>K3ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20M<MODE:3>SSB<EOR>\n"
+               "<CALL:4>K4ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20M<MODE:3>SSB<MY_SIG_INFO:7>US-0001"
+               "<SIG_INFO:7>US-0002<EOR>\n"
+               "<CALL:4>K6ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20M<MODE:3>SSB<MY_SIG_INFO:7>US-0001"
+               "<SIG_INFO:7>US-0002<EOR>\n"
+               "<CALL:4>K7ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20M<MODE:3>SSB<EOR>\n"
+               "<CALL:4>K8ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20m<MODE:3>ssb<EOR>\n";
+    }
+    void oldFormsComeBackAsDuplicates()
+    {
+        QFETCH(QString, file);
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        t.db().exec("DROP TRIGGER " + std::string(ContactsSchema::kDuplicateInsertTrigger));
+        t.db().exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, "
+                    "My_Call) VALUES "
+                    "('k1ed', '2024-05-06', '10:41', '20m', 'SSB', '', '', 'N0CALL'), "
+                    "(' K5ED ', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('K2ED', '2024-05-06', '10:41', '20m', 'ssb', '', '', 'N0CALL'), "
+                    "('K3ED', ' 2024-05-06', '10:41 ', ' 20M', 'SSB ', '', '', 'N0CALL'), "
+                    "('K4ED', '2024-05-06', '10:41', '20M', 'SSB', 'us-0001', 'us-0002', 'N0CALL'), "
+                    "('K6ED', '2024-05-06', '10:41', '20M', 'SSB', ' US-0001', 'US-0002 ', 'N0CALL'), "
+                    "('K7ED', '2024-05-06', '10:41', '20M', 'SSB', NULL, NULL, 'N0CALL'), "
+                    "('K8ED', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('K8ED', '2024-05-06', '10:41', '20m', 'SSB', '', NULL, 'N0CALL')");
+        modDBTools::ApplyLiveConnectionSettings(); // the pair an old one now
+        w->ReloadContacts();
+        const QList<QStringList> before = Rows();
+        QString path = mDir.filePath(QStringLiteral("old-forms.adi"));
+        if (file.isEmpty())
+            w->ExportAllRowsToADIF(path);
+        else
+            path = adiftest::writeFile(mDir, QStringLiteral("old-forms.adi"), ("<EOH>\n" + file).toLatin1());
+        const qint64 records = file.isEmpty() ? before.size() : file.count("<EOR>");
+        seam.messages.clear();
+        RunImport(*w, path);
+        QCOMPARE(seam.messages, QStringList{summary(records, 0, records)});
+        QCOMPARE(Rows(), before);
     }
 
     // The whole log of contacts the two loggers made, exported and imported
@@ -416,29 +541,29 @@ private Q_SLOTS:
         Application::closeDb(App().takeDb());
     }
 
-    // A log stored before the rule, or under the last release's folded
-    // index, holds twins: the first start keeps every row as it is, says
-    // nothing and drops the old index; every old twin refuses a new twin of
+    // A log stored before the rule, or under an earlier release's folded
+    // index or the last release's triggers, holds twins: the first start
+    // keeps every row as it is, says nothing and drops the old index; every old twin refuses a new twin of
     // its pair, the twins stay editable, a second start changes nothing,
     // the remaining twin of a pair guards it the moment the other goes, and
     // a rebuild keeps all of it.
     void logHoldingTwinsOpensAndKeepsThem_data()
     {
         QTest::addColumn<bool>("oldIndex");
-        QTest::addColumn<bool>("olderTriggers");
+        QTest::addColumn<bool>("lastTriggers");
         QTest::newRow("stored before the folded rule") << false << false;
-        QTest::newRow("last release: the folded index leaving the later twins out") << true << false;
-        QTest::newRow("triggers of an earlier build") << false << true;
+        QTest::newRow("earlier release: the folded index leaving the later twins out") << true << false;
+        QTest::newRow("last release: band and mode folded only") << false << true;
     }
     void logHoldingTwinsOpensAndKeepsThem()
     {
         QFETCH(bool, oldIndex);
-        QFETCH(bool, olderTriggers);
+        QFETCH(bool, lastTriggers);
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         Window1::destroyInstance();
         const QString file = folders.appData() + "/database/Orvandel.sqlite";
-        MakeLogWithTwins(file, oldIndex, olderTriggers);
+        MakeLogWithTwins(file, oldIndex, lastTriggers);
         QList<QStringList> stored;
         {
             fixture::ConnectApp(file);
@@ -452,8 +577,8 @@ private Q_SLOTS:
         QCOMPARE(before, stored);
 
         // Guarded: each pair again in the import (in a third form for
-        // K1ABC), and a third form of each from a logger; not a contact
-        // with NULL parks (never a duplicate, as before).
+        // K1ABC), and a third form of each from a logger (K3ABC's with empty
+        // parks where the pair holds NULL).
         Window1& main = Window1::instance();
         QTemporaryDir dir;
         RunImport(main, adiftest::writeFile(dir, QStringLiteral("again.adi"),
@@ -463,25 +588,23 @@ private Q_SLOTS:
         QCOMPARE(seam.messages, QStringList{summary(2, 0, 2)});
         QVERIFY(Refused("20m", "Ssb"));
         QVERIFY(Refused("20M", "SsB", "K-1234", "K2ABC"));
+        QVERIFY(Refused("20m", "SSB", "", "K3ABC"));
         QCOMPARE(Rows(), before);
-        App().db()->exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Call) "
-                         "VALUES ('K3ABC', '2024-01-01', '12:10', '20M', 'SSB', 'N0CALL')");
-        QCOMPARE(Rows().size(), 7);
-        // (Gone again: a rebuild reads NULL as empty, and such twins stop it.)
-        App().db()->exec("DELETE FROM Contacts WHERE PriKey = last_insert_rowid()");
 
         // Twins stay editable, the later ones too (the editor keeps the
-        // stored letter case of band and mode while the key stays).
+        // stored form of a key field left as it was).
         seam.messages.clear();
-        for (const qint64 key : {1, 4}) {
+        for (const qint64 key : {1, 4, 6}) {
             auto* e = new wndADIFDBEditor(&main);
             e->OpenAtPriKey(key);
             e->txtComments->setPlainText(QStringLiteral("edited"));
             e->btnSave_Pressed();
             delete e;
         }
-        QCOMPARE(seam.messages, (QStringList{"Record updated.", "Record updated."}));
-        QCOMPARE(App().db()->execAndGet("SELECT COUNT(*) FROM Contacts WHERE Comment = 'edited'").getInt(), 2);
+        QCOMPARE(seam.messages, (QStringList{"Record updated.", "Record updated.", "Record updated."}));
+        QCOMPARE(App().db()->execAndGet("SELECT COUNT(*) FROM Contacts WHERE Comment = 'edited'").getInt(), 3);
+        for (const int column : {1, 2, 3, 4, 5, 14, 15}) // k3abc's key as stored, NULL parks too
+            QCOMPARE(Rows().value(5).value(column), before.value(5).value(column));
 
         // A second start finds the rule in place and changes nothing.
         const QStringList schema = Schema();
@@ -547,12 +670,13 @@ private Q_SLOTS:
         QVERIFY(RuleInPlace(db));
     }
 
-    // An update is looked at only when it changes the folded key. Key 1 and
-    // key 2 are old twins, key 3 another contact at the same time, keys 4
-    // and 5 the pair's contact in another case with a park of one side; the
-    // rule compares call and parks exactly, and a NULL repeats nothing: key
-    // 6 is key 1's call in lower case, key 7 key 5 with its park in lower
-    // case, key 8 key 3 with NULL parks.
+    // An update is looked at only when it changes the folded key; the
+    // unique index still refuses an exact repeat. Key 1 and key 2 are old
+    // twins, key 3 another contact at the same time, keys 4 and 5 the pair's
+    // contact in another case with a park of one side, key 6 key 1's call in
+    // lower case, key 7 key 5 with its park in lower case, key 8 key 3 with
+    // NULL parks (all of them old twins too); keys 9 and 10 a call in lower
+    // case and one with blanks around, each alone.
     void editsOfTwinsAndTheirKeys_data()
     {
         QTest::addColumn<QString>("set");
@@ -569,18 +693,27 @@ private Q_SLOTS:
                                                                << true;
         QTest::newRow("other contact onto the pair, folded") << "Callsign = 'K1ABC', Band = '20m', Mode = 'ssb'"
                                                              << qint64(3) << true;
+        QTest::newRow("other contact onto the pair, call in lower case and blanks around")
+            << "Callsign = ' k1abc', Band = '20M ', ContactTime = '12:00 '" << qint64(3) << true;
         QTest::newRow("other contact onto the pair's call, own band") << "Callsign = 'K1ABC'" << qint64(3)
                                                                       << false;
         QTest::newRow("a key column made NULL") << "Mode = NULL" << qint64(3) << false;
         QTest::newRow("My Park cleared onto the pair, folded") << "My_Sig_Info = ''" << qint64(4) << true;
+        QTest::newRow("My Park made NULL onto the pair") << "My_Sig_Info = NULL" << qint64(4) << true;
         QTest::newRow("Their Park cleared onto the pair, folded") << "Sig_Info = ''" << qint64(5) << true;
         QTest::newRow("My Park changed, no twin") << "My_Sig_Info = 'K-0003'" << qint64(4) << false;
         QTest::newRow("the call's case twin, other column") << "RST_Sent = '57'" << qint64(6) << false;
-        QTest::newRow("the call's case twin to its twin's call") << "Callsign = 'K1ABC'" << qint64(6) << true;
-        QTest::newRow("the park's case twin to its twin's park") << "Sig_Info = 'K-0002'" << qint64(7) << true;
+        QTest::newRow("the call's case twin to its twin's call exactly") << "Callsign = 'K1ABC'" << qint64(6)
+                                                                         << true;
+        QTest::newRow("the park's case twin to its twin's park exactly") << "Sig_Info = 'K-0002'" << qint64(7)
+                                                                         << true;
         QTest::newRow("NULL parks, band's case changed") << "Band = '40M'" << qint64(8) << false;
-        QTest::newRow("NULL parks made empty onto the other contact, folded")
-            << "My_Sig_Info = '', Sig_Info = ''" << qint64(8) << true;
+        QTest::newRow("NULL parks made empty: the folded key stays") << "My_Sig_Info = '', Sig_Info = ''"
+                                                                      << qint64(8) << false;
+        QTest::newRow("NULL parks made empty onto the other contact exactly")
+            << "Band = '40M', My_Sig_Info = '', Sig_Info = ''" << qint64(8) << true;
+        QTest::newRow("a lone call's case fixed") << "Callsign = 'K7LONE'" << qint64(9) << false;
+        QTest::newRow("a lone call's blanks dropped") << "Callsign = 'K7PAD'" << qint64(10) << false;
         QTest::newRow("every contact, the mode's case only") << "Mode = lower(Mode)" << qint64(0) << false;
     }
     void editsOfTwinsAndTheirKeys()
@@ -599,7 +732,9 @@ private Q_SLOTS:
                          "('K1ABC', '2024-01-01', '12:00', '20m', 'ssb', '', 'K-0002', 'N0CALL'), "
                          "('k1abc', '2024-01-01', '12:00', '20M', 'SSB', '', '', 'N0CALL'), "
                          "('K1ABC', '2024-01-01', '12:00', '20m', 'ssb', '', 'k-0002', 'N0CALL'), "
-                         "('K9XYZ', '2024-01-01', '12:00', '40m', 'SSB', NULL, NULL, 'N0CALL')");
+                         "('K9XYZ', '2024-01-01', '12:00', '40m', 'SSB', NULL, NULL, 'N0CALL'), "
+                         "('k7lone', '2024-01-01', '12:00', '40M', 'SSB', '', '', 'N0CALL'), "
+                         "(' K7PAD ', '2024-01-01', '12:00', '40M', 'SSB', '', '', 'N0CALL')");
         modDBTools::ApplyLiveConnectionSettings(); // the twins are old ones now
         QVERIFY(RuleInPlace(*App().db()));
         const QList<QStringList> before = Rows();
@@ -619,7 +754,90 @@ private Q_SLOTS:
         if (refused)
             QCOMPARE(Rows(), before);
         else
-            QCOMPARE(changed, key > 0 ? 1 : 8);
+            QCOMPARE(changed, key > 0 ? 1 : 10);
+    }
+
+    // The fold drops exactly the blanks the writers trim (QString::trimmed:
+    // every character QChar::isSpace counts, and no other) and upper-cases
+    // ASCII letters: a stored value and what a writer makes of it fold
+    // alike. Blanks inside a value stay.
+    void foldAgreesWithTheWriters()
+    {
+        const std::set<unsigned> blanks(std::begin(ContactsSchema::kBlankCodePoints),
+                                        std::end(ContactsSchema::kBlankCodePoints));
+        for (unsigned u = 0; u <= 0xFFFF; ++u) {
+            if (QChar(char16_t(u)).isSpace() != (blanks.count(u) == 1))
+                QFAIL(qPrintable(QStringLiteral("U+%1 differs").arg(u, 4, 16, QLatin1Char('0'))));
+        }
+        SQLite::Database db(":memory:");
+        SQLite::Statement fold(db, "SELECT " + ContactsSchema::Folded("?1") + ", " + ContactsSchema::Folded("NULL"));
+        for (const unsigned blank : blanks) {
+            const QString b = QString::fromUcs4(reinterpret_cast<const char32_t*>(&blank), 1);
+            for (const QString& value : {b + "k1ed/p" + b + b, b + "us-0001", "20m" + b, "k1 ed" + b}) {
+                fold.reset();
+                fold.bind(1, value.toStdString());
+                QVERIFY(fold.executeStep());
+                QCOMPARE(QString::fromStdString(fold.getColumn(0).getString()), value.trimmed().toUpper());
+                QCOMPARE(fold.getColumn(1).getString(), std::string());
+            }
+        }
+    }
+
+    // The twin search, the triggers' and the one that names a repeated
+    // contact, seeks through the folded key's index: a scan would read the
+    // whole log for every contact written.
+    void twinSearchSeeksThroughTheFoldedIndex_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("as the triggers name it") << "twin.";
+        QTest::newRow("as the repeated contact's search does") << "";
+    }
+    void twinSearchSeeksThroughTheFoldedIndex()
+    {
+        QFETCH(QString, table);
+        adiftest::TestDb t;
+        SQLite::Statement plan(t.db(), "EXPLAIN QUERY PLAN SELECT 1 FROM Contacts"
+                                           + std::string(table.isEmpty() ? "" : " AS twin") + " WHERE "
+                                           + ContactsSchema::SameFoldedKey(table.toStdString(), ""));
+        QStringList steps;
+        while (plan.executeStep())
+            steps << QString::fromStdString(plan.getColumn("detail").getString());
+        QCOMPARE(steps, QStringList{QStringLiteral("SEARCH %1 USING INDEX %2 (<expr>=? AND <expr>=? AND <expr>=?)")
+                                        .arg(table.isEmpty() ? "Contacts" : "twin", ContactsSchema::kFoldedKeyIndex)});
+    }
+
+    // An index of the folded key's name made otherwise (by another program)
+    // is made anew: the twin search would not find its seek in it.
+    void foldedIndexOfAnotherTextIsMadeAnew()
+    {
+        adiftest::TestDb t;
+        t.db().exec(std::string("DROP INDEX ") + ContactsSchema::kFoldedKeyIndex);
+        t.db().exec(std::string("CREATE INDEX ") + ContactsSchema::kFoldedKeyIndex + " ON Contacts (Callsign)");
+        QVERIFY(!RuleInPlace(t.db()));
+        duplicaterule::Ensure(t.db());
+        QVERIFY(RuleInPlace(t.db()));
+    }
+
+    // A refusal names the stored contact as the operator reads it: each
+    // part trimmed, an empty one left out, no gap where it stood.
+    void describeLeavesNoGaps_data()
+    {
+        QTest::addColumn<QStringList>("key");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("every part") << QStringList{"K1ED", "2024-05-06", "10:41", "20M", "SSB", "K-0001", "K-0002"}
+                                    << "K1ED 2024-05-06 10:41 20M SSB, My Park K-0001, Their Park K-0002";
+        QTest::newRow("no mode") << QStringList{"K1ED", "2024-05-06", "10:41", "20M", "", "K-0001", ""}
+                                 << "K1ED 2024-05-06 10:41 20M, My Park K-0001";
+        QTest::newRow("blanks around, blank parts")
+            << QStringList{" k5ed ", "2024-05-06", "10:41 ", "\t20m", " ", " ", "K-0002 "}
+            << "k5ed 2024-05-06 10:41 20m, Their Park K-0002";
+        QTest::newRow("no date or time") << QStringList{"K1ED", "", "", "20M", "SSB", "", ""} << "K1ED 20M SSB";
+    }
+    void describeLeavesNoGaps()
+    {
+        QFETCH(QStringList, key);
+        QFETCH(QString, named);
+        QCOMPARE(duplicaterule::Describe({key[0], key[1], key[2], key[3], key[4], key[5], key[6]}), named);
     }
 
     // Only the rule's own refusal counts as a duplicate: a writer that
@@ -674,7 +892,7 @@ private Q_SLOTS:
     {
         adiftest::TestDb t;
         testsupport::RecordingSeam seam;
-        Store(QStringLiteral("K1DUP"), QStringLiteral("20M"), QStringLiteral("SSB"));
+        Store({"K1DUP", "2024-05-06", "10:00", "20M", "SSB", "", ""});
         w->ReloadContacts();
         QByteArray file = "<EOH>\n";
         for (int i = 0; i < 120; ++i) {
@@ -713,10 +931,6 @@ private Q_SLOTS:
         Window1::destroyInstance();
         const QString file = folders.appData() + "/database/Orvandel.sqlite";
         MakeLogWithTwins(file, false);
-        {
-            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
-            db.exec("DELETE FROM Contacts WHERE Callsign = 'K3ABC'"); // NULL parks come back as empty ones
-        }
         start(seam);
         if (QTest::currentTestFailed())
             return stop(seam);
@@ -735,11 +949,11 @@ private Q_SLOTS:
         }
         delete e;
         const QList<QStringList> before = Rows();
-        QCOMPARE(before.size(), how == "deleted" ? 3 : 4);
+        QCOMPARE(before.size(), how == "deleted" ? 5 : 6);
 
         seam.messages.clear();
         RunImport(main, exported);
-        QCOMPARE(seam.messages, QStringList{summary(4, 0, 4)});
+        QCOMPARE(seam.messages, QStringList{summary(6, 0, 6)});
         QCOMPARE(Rows(), before);
         stop(seam);
     }

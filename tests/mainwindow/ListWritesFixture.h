@@ -296,13 +296,15 @@ inline void CheckReadsAfterWrites(Scenario& s)
             return;
     }
 
-    // The keys of a select-all begun before the write (on a list that
-    // shows rows: on an empty one it selects nothing).
+    // The keys of a select-all begun before the write: every match now. On
+    // a list that shows no row it selects nothing, and nothing is handed
+    // out after the write either.
     w.LoadContactPagePreservingSelection(0);
+    const bool rowsShown = w.lbContacts->rowCount() > 0;
     w.SelectAllGridRows();
+    QCOMPARE(w.mAllMatchingSelected, rowsShown);
     s.writeOnce();
-    if (w.mAllMatchingSelected)
-        QCOMPARE(w.SelectedPriKeys(), s.expected());
+    QCOMPARE(w.SelectedPriKeys(), rowsShown ? s.expected() : QList<qint64>());
 
     // A page far down, then the count and the last row.
     s.writeOnce();
@@ -531,13 +533,14 @@ inline void CheckMovesAfterWrites(Scenario& s, qint64 pageSize = 0)
 }
 
 // A row for each path with each write named in `writes` (its index the
-// int column "write"), except those `skip` leaves out; each write comes
-// from either connection on some path.
+// int column `column`: "write" for an index into kWrites, a name of its
+// own for another table of writes), except those `skip` leaves out; each
+// write comes from either connection on some path.
 inline void AddPathWriteRows(const QList<Path>& paths, const QStringList& writes,
-                             const std::function<bool(int write)>& skip = {})
+                             const std::function<bool(int write)>& skip = {}, const char* column = "write")
 {
     QTest::addColumn<int>("path");
-    QTest::addColumn<int>("write");
+    QTest::addColumn<int>(column);
     QTest::addColumn<bool>("secondConnection");
     for (int p = 0; p < paths.size(); ++p) {
         for (int k = 0; k < writes.size(); ++k) {
@@ -679,36 +682,48 @@ inline const QList<Path> kSlicedPaths = {
     {"exclude with a text", "ft8", true, 0, false, Way::Streamed},
 };
 
-// Rows of these filters counted in slices, each with each of `cases` (the
-// int column `column`), named "filter: case".
-inline void AddSlicedRows(const QList<int>& paths, const char* column, const QStringList& cases)
+// Rows of these paths of `table` (the int column "path"), each with each
+// of `cases` (the int column `column`), named "path: case".
+inline void AddPathCaseRows(const QList<Path>& table, const QList<int>& paths, const char* column,
+                            const QStringList& cases)
 {
     QTest::addColumn<int>("path");
     QTest::addColumn<int>(column);
     for (const int p : paths) {
         for (int c = 0; c < cases.size(); ++c)
-            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kSlicedPaths[p].name), cases[c])))
-                << p << c;
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(table[p].name), cases[c]))) << p << c;
     }
 }
 
-// The row's filter counted in slices, over a fresh copy of the large log;
-// none when the copy could not be made.
-inline std::unique_ptr<Run> SlicedRun(const std::function<void(Window1&)>& beforeSearch)
+// Likewise, of the filters counted in slices.
+inline void AddSlicedRows(const QList<int>& paths, const char* column, const QStringList& cases)
+{
+    AddPathCaseRows(kSlicedPaths, paths, column, cases);
+}
+
+// The write of a row of AddRows: its index into kWrites.
+inline Write RowWrite()
+{
+    QFETCH(int, write);
+    return kWrites[write].first;
+}
+
+// The row's filter counted in slices, over a fresh copy of the large log,
+// its scenario writing `write`; none when the copy could not be made.
+inline std::unique_ptr<Run> SlicedRun(Write write, const std::function<void(Window1&)>& beforeSearch = {})
 {
     QFETCH(int, path);
-    QFETCH(int, write);
     QFETCH(bool, secondConnection);
     const QString file = testsupport::OpenGeneratedLogCopy(40000);
     if (file.isEmpty())
         return nullptr;
-    return std::make_unique<Run>(kSlicedPaths[path], kWrites[write].first, secondConnection, file, beforeSearch);
+    return std::make_unique<Run>(kSlicedPaths[path], write, secondConnection, file, beforeSearch);
 }
 
 // Likewise, with a position sample read from the first row on, every 64th.
-inline std::unique_ptr<Run> SampledRun()
+inline std::unique_ptr<Run> SampledRun(Write write)
 {
-    return SlicedRun([](Window1& w) {
+    return SlicedRun(write, [](Window1& w) {
         w.mPositionSampleFrom = 0;
         w.mPositionSampleSpacing = 64;
     });

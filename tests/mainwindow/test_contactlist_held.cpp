@@ -3,6 +3,7 @@
 // anew where it cannot; every read equals a plain scan of the log.
 #include "ListWritesFixture.h"
 #include "TestMain.h"
+#include "TriggerDropHook.h"
 
 using namespace listwrites;
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
 
     void sampledSearchAfterWrites()
     {
-        const auto run = SampledRun();
+        const auto run = SampledRun(RowWrite());
         QVERIFY(run);
         Window1& w = run->w;
         for (int round = 0; round < 3; ++round) {
@@ -164,19 +165,23 @@ private Q_SLOTS:
     // or, where many written contacts would have to be placed by their sort
     // values, read anew between events: the moves made before it is read go
     // without it, those after it through it, and every read equals the scan.
-    void heldMatchesAfterALargeWrite_data() { AddPathWriteRows(kSlicedPaths, WriteNames(kLargeWrites)); }
+    void heldMatchesAfterALargeWrite_data()
+    {
+        AddPathWriteRows(kSlicedPaths, WriteNames(kLargeWrites), {}, "largeWrite");
+    }
 
     void heldMatchesAfterALargeWrite()
     {
-        QFETCH(int, write);
-        const auto run = SampledRun();
+        QFETCH(int, largeWrite);
+        // The row's large write is made below; the scenario writes nothing itself.
+        const auto run = SampledRun(Write::InsertMatching);
         QVERIFY(run);
         Window1& w = run->w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
                                  testsupport::kPeerWaitMs);
         QVERIFY(w.mMatchesHeld);
         QVERIFY(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)));
-        WriteLarge(run->s, kLargeWrites[write].first);
+        WriteLarge(run->s, kLargeWrites[largeWrite].first);
         const QList<qint64> expected = run->s.expected();
         w.LoadContactPagePreservingSelection(0);
         QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the first read after the write counted anew");
@@ -201,7 +206,6 @@ private Q_SLOTS:
     void writeWhileTheSampleIsReadAnew_data()
     {
         QTest::addColumn<int>("path");
-        QTest::addColumn<int>("write");
         QTest::addColumn<bool>("secondConnection");
         QTest::addColumn<bool>("readFirst");
         for (const int p : {0, 2}) {
@@ -210,14 +214,14 @@ private Q_SLOTS:
                                              .arg(QLatin1String(kSlicedPaths[p].name),
                                                   readFirst ? QStringLiteral("the list's read")
                                                             : QStringLiteral("the sample's step"))))
-                    << p << 0 << readFirst << readFirst;
+                    << p << readFirst << readFirst;
         }
     }
 
     void writeWhileTheSampleIsReadAnew()
     {
         QFETCH(bool, readFirst);
-        const auto run = SampledRun();
+        const auto run = SampledRun(Write::InsertMatching);
         QVERIFY(run);
         Window1& w = run->w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
@@ -248,7 +252,7 @@ private Q_SLOTS:
     void largeWriteWhileCounting_data()
     {
         QTest::addColumn<int>("path");
-        QTest::addColumn<int>("write");
+        QTest::addColumn<int>("largeWrite");
         QTest::addColumn<bool>("secondConnection");
         for (int p = 0; p < kSlicedPaths.size(); ++p) {
             const int k = p % int(std::size(kLargeWrites));
@@ -263,14 +267,14 @@ private Q_SLOTS:
 
     void largeWriteWhileCounting()
     {
-        QFETCH(int, write);
-        const auto run = SlicedRun([](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        QFETCH(int, largeWrite);
+        const auto run = SlicedRun(Write::InsertMatching, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
         QVERIFY(run);
         Window1& w = run->w;
         QVERIFY(w.mCountPending);
         CountAllButTheLastSlice(w);
         QVERIFY(w.mCountPending);
-        WriteLarge(run->s, kLargeWrites[write].first);
+        WriteLarge(run->s, kLargeWrites[largeWrite].first);
         w.tmrListCount_Action();
         QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the count overtaken by the write counted anew");
         ExpectEveryRead(w, run->s.expected());
@@ -312,12 +316,21 @@ private Q_SLOTS:
             break;
         case 2:
             {
-                // Read while the write is open, then undone.
+                // Two contacts written, and the list counted to its end,
+                // while the write is open; then undone, and more contacts
+                // written than it undid: their entries take the numbers the
+                // undone ones had.
                 dbwrite::Scope scope(*App().db());
-                App().db()->exec("UPDATE Contacts SET Comment = 'ft8 ~rolled back' WHERE PriKey % 7 = 0");
+                App().db()->exec("UPDATE Contacts SET Comment = 'ft8 ~rolled back' WHERE PriKey IN "
+                                 "(SELECT PriKey FROM Contacts ORDER BY PriKey LIMIT 2)");
                 w.LoadContactPagePreservingSelection(0);
+                QVERIFY2(w.mCountPending, "the list did not count anew inside the transaction");
+                for (int slices = 0; w.mCountPending && slices < 1000; ++slices)
+                    w.tmrListCount_Action();
+                QVERIFY(w.mMatchesHeld);
             }
-            s.writeOnce();
+            for (int i = 0; i < 3; ++i)
+                s.writeOnce();
             break;
         case 3:
             s.exec("DROP TRIGGER ContactsChanges_update");
@@ -340,6 +353,58 @@ private Q_SLOTS:
         ExpectLocated(w, expected, expected.size() * 2 / 3);
     }
 
+    // Another tool drops a trigger of the change log while the list reads
+    // the change log's place (counting anew after more writes than the
+    // change log keeps, on a search whose matches are held as soon as they
+    // are counted): once the trigger's text has been checked, before the
+    // read is done. A contact written then goes unlogged: the list must
+    // not take that place, and every read equals the scan.
+    void placeReadAroundATriggerDropped_data()
+    {
+        QTest::addColumn<bool>("secondConnection");
+        QTest::newRow("written by this connection") << false;
+        QTest::newRow("written by another connection") << true;
+    }
+
+    void placeReadAroundATriggerDropped()
+    {
+        QFETCH(bool, secondConnection);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        const Path& p = kLargeLogPaths[0];
+        Run run(p, Write::InsertMatching, secondConnection, file, {});
+        Window1& w = run.w;
+        QCOMPARE(WayOf(w), p.way);
+        QVERIFY(w.mMatchesHeld && !w.mCountPending);
+        WriteBeyondTheChangeLog(run.s.writer);
+        // The tool is the writer when that is another connection (the one
+        // that made the schema change knows it before its next write).
+        std::unique_ptr<SQLite::Database> tool;
+        if (!secondConnection) {
+            tool = std::make_unique<SQLite::Database>(file.toStdString(), SQLite::OPEN_READWRITE);
+            tool->setBusyTimeout(10000);
+        }
+        {
+            bool checked = false;
+            testsupport::TriggerDropHook hook(*App().db(), tool ? *tool : run.s.writer, "ContactsChanges_insert",
+                                              [&](const std::string& sql) {
+                const bool drop = checked;
+                checked = sql.find("sqlite_schema") != std::string::npos
+                          && sql.find("'ContactsChanges_insert'") != std::string::npos;
+                return drop;
+            });
+            w.LoadContactPagePreservingSelection(0);
+            QVERIFY2(hook.dropped(), "the list checked no trigger of the change log");
+        }
+        run.s.writeOnce();
+        const QList<qint64> expected = run.s.expected();
+        w.LoadContactPagePreservingSelection(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        ExpectCounted(w, expected);
+        w.SelectAllGridRows();
+        QCOMPARE(w.SelectedPriKeys(), expected);
+    }
+
     // A select-all made before the held matches' sample is read (or read
     // anew after a large write) walks their order once and keeps it as the
     // sample: far pages and located contacts then read through it, in the
@@ -348,7 +413,7 @@ private Q_SLOTS:
 
     void selectAllBeforeTheSample()
     {
-        const auto run = SampledRun();
+        const auto run = SampledRun(RowWrite());
         QVERIFY(run);
         Window1& w = run->w;
         for (int round = 0; round < 3; ++round) {

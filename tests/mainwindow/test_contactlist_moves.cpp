@@ -17,7 +17,7 @@ private Q_SLOTS:
 
     void movesAfterWritesOnALargeLog()
     {
-        const auto run = SlicedRun({});
+        const auto run = SlicedRun(RowWrite());
         QVERIFY(run && run->w.mCountPending);
         CheckMovesAfterWrites(run->s);
     }

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 
 using namespace listwrites;
 
@@ -21,38 +22,52 @@ const QList<Path> kCountedRowByRow = {
     {"wildcard, Band order", "fer_qso", false, 4, true, Way::Any},
 };
 
-// One write of many contacts, in one transaction: more than the list reads
-// the change log for (1,379 of 40,000), or more than the change log keeps.
-enum class BigWrite { DeleteBeyondReach, Delete, Insert, Update };
+// One write of many contacts, in one transaction: within the change log's
+// reach (1,379 of 40,000: the list brings its matches up to date from it),
+// or past it (the list counts anew). `round` picks other contacts each time.
+enum class BigWrite { DeleteWithinReach, Delete, Insert, Update };
 
 const std::pair<BigWrite, const char*> kBigWrites[] = {
-    {BigWrite::DeleteBeyondReach, "1,379 deleted"},
+    {BigWrite::DeleteWithinReach, "1,379 deleted, within the change log's reach"},
     {BigWrite::Delete, "deleted past the change log"},
     {BigWrite::Insert, "inserted past the change log"},
     {BigWrite::Update, "edited past the change log"},
 };
 
-void WriteMany(SQLite::Database& db, BigWrite write)
+void WriteMany(SQLite::Database& db, BigWrite write, int round = 0)
 {
     SQLite::Transaction transaction(db);
-    if (write != BigWrite::DeleteBeyondReach)
+    if (write != BigWrite::DeleteWithinReach)
         WriteBeyondTheChangeLog(db);
-    switch (write) {
-    case BigWrite::DeleteBeyondReach:
-    case BigWrite::Delete:
-        db.exec("DELETE FROM Contacts WHERE PriKey % 29 = 0");
-        break;
-    case BigWrite::Insert:
-        db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, Comment, "
-                "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call) SELECT Callsign || 'N', ContactDate, "
-                "ContactTime, Band, Mode, QSOFlags, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call "
-                "FROM Contacts WHERE PriKey % 7 = 0");
-        break;
-    case BigWrite::Update:
-        db.exec("UPDATE Contacts SET Comment = NULL WHERE PriKey % 23 = 0");
-        break;
-    }
+    SQLite::Statement q(db, [write] {
+        switch (write) {
+        case BigWrite::DeleteWithinReach:
+        case BigWrite::Delete:
+            return "DELETE FROM Contacts WHERE PriKey % 29 = ?";
+        case BigWrite::Insert:
+            return "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, QSOFlags, Comment, "
+                   "My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call) SELECT Callsign || 'N', ContactDate, "
+                   "ContactTime, Band, Mode, QSOFlags, Comment, My_Sig_Info, Sig_Info, YOUR_GRID, THEIR_GRID, My_Call "
+                   "FROM Contacts WHERE PriKey % 7 = ? AND Callsign NOT LIKE '%N'";
+        default:
+            return "UPDATE Contacts SET Comment = NULL WHERE PriKey % 23 = ?";
+        }
+    }());
+    q.bind(1, round);
+    q.exec();
     transaction.commit();
+}
+
+// The search `p` over a fresh copy of the large log, counted in slices of
+// the tests' size, its scenario writing `write` through another connection
+// or this one; none when the copy could not be made.
+std::unique_ptr<Run> RunCountedInSlices(const Path& p, Write write, bool secondConnection)
+{
+    const QString file = testsupport::OpenGeneratedLogCopy(40000);
+    if (file.isEmpty())
+        return nullptr;
+    return std::make_unique<Run>(p, write, secondConnection, file,
+                                 [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
 }
 
 // Every match selected: the rows shown (from `top`, the bar there), the
@@ -86,7 +101,7 @@ private Q_SLOTS:
 
     void writeWhileCounting()
     {
-        const auto run = SlicedRun([](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto run = SlicedRun(RowWrite(), [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
         QVERIFY(run);
         Window1& w = run->w;
         QVERIFY(w.mCountPending);
@@ -118,10 +133,9 @@ private Q_SLOTS:
     {
         QFETCH(int, path);
         QFETCH(bool, moves);
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
-        Run run(kSlicedPaths[path], Write::InsertMatching, true, file,
-                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto counted = RunCountedInSlices(kSlicedPaths[path], Write::InsertMatching, true);
+        QVERIFY(counted);
+        Run& run = *counted;
         Window1& w = run.w;
         QVERIFY(w.mCountPending);
         const qint64 slices = (w.mCount.end - w.mCount.countedThrough + kTestSliceKeys - 1) / kTestSliceKeys;
@@ -210,11 +224,17 @@ private Q_SLOTS:
         }
         QVERIFY(w.mCountPending);
         const qint64 known = move == 3 ? before : expected.size();
-        if (move != 3)
-            ExpectShownFrom(w, expected, lastTop, "the end, while counting", false);
-        QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, known - w.VisibleRowCount())));
-        QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(known)),
-                 qPrintable(listtest::StatusLine(w)));
+        // Straight after the move, and a tick of the count later.
+        for (const char* when : {"the end, while counting", "the end, a tick later"}) {
+            if (move != 3)
+                ExpectShownFrom(w, expected, lastTop, when, false);
+            QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, known - w.VisibleRowCount())));
+            QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(known)),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(when), listtest::StatusLine(w))));
+            if (QTest::currentTestFailed() || !w.mCountPending)
+                break;
+            w.tmrListCount_Action();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         ExpectShownFrom(w, expected, move == 3 ? 0 : lastTop, "the end", false);
         if (QTest::currentTestFailed())
@@ -316,23 +336,49 @@ private Q_SLOTS:
     }
 
     // A search counted row by row, settled, the list at its end and its
-    // last row selected; then one write the change log cannot cover (the
-    // list counts anew), from either connection, and Ctrl+A while that
-    // count runs. The list never reads a page past the end: it shows the
-    // end that exists (or its old top row, where that still has rows), and
-    // every match is selected, "Selected:" and the keys handed out those
-    // of the scan, during the count and once it has ended.
-    void selectAllWhileCountingAnew_data() { AddPathWriteRows(kCountedRowByRow, WriteNames(kBigWrites)); }
+    // last row selected; then one big write (within the change log's
+    // reach, or past it: the list counts anew), from either connection,
+    // and Ctrl+A while that count runs, or the first read after the write
+    // when everything was selected before it. The list never reads a page
+    // past the end: it shows the end that exists (or its old top row,
+    // where that still has rows), and every match is selected, the count
+    // a batch is sized by, "Selected:" and the keys handed out those of the
+    // scan, during the count, a tick of it later and once it has ended; so
+    // again after a second big write.
+    void selectAllWhileCountingAnew_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<bool>("secondConnection");
+        QTest::addColumn<bool>("selectedBefore");
+        for (int k = 0; k < int(std::size(kBigWrites)); ++k) {
+            for (int p = 0; p < kCountedRowByRow.size(); ++p) {
+                const bool second = (p + k) % 2 == 1;
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2%3")
+                                             .arg(QLatin1String(kCountedRowByRow[p].name),
+                                                  QLatin1String(kBigWrites[k].second),
+                                                  second ? QStringLiteral(", another connection") : QString())))
+                    << p << k << second << false;
+            }
+            const int p = k % 2;
+            QTest::newRow(qPrintable(QStringLiteral("%1: all selected before, %2%3")
+                                         .arg(QLatin1String(kCountedRowByRow[p].name),
+                                              QLatin1String(kBigWrites[k].second),
+                                              p == 0 ? QStringLiteral(", another connection") : QString())))
+                << p << k << (p == 0) << true;
+        }
+    }
 
     void selectAllWhileCountingAnew()
     {
         QFETCH(int, path);
         QFETCH(int, write);
         QFETCH(bool, secondConnection);
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
+        QFETCH(bool, selectedBefore);
         const Path& p = kCountedRowByRow[path];
-        Run run(p, Write::Delete, secondConnection, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto counted = RunCountedInSlices(p, Write::Delete, secondConnection);
+        QVERIFY(counted);
+        Run& run = *counted;
         Window1& w = run.w;
         QVERIFY2(w.mCountPending, "the search is not counted in slices");
         if (p.way != Way::Any)
@@ -345,22 +391,138 @@ private Q_SLOTS:
         const qint64 oldTop = w.mHeldStart + w.lbContacts->scrollPosition();
         QCOMPARE(oldTop, before - visible);
         w.lbContacts->setSelectedRowIndex(w.lbContacts->rowCount() - 1);
+        if (selectedBefore)
+            QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
         const BigWrite big = kBigWrites[write].first;
-        WriteMany(run.s.writer, big);
-        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
-        QVERIFY2(expected.size() != before, "the write leaves the count as it was");
-        const qint64 top = qMin<qint64>(oldTop, qMax<qint64>(0, expected.size() - visible));
-        QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
-        if (big != BigWrite::DeleteBeyondReach)
-            QVERIFY2(w.mCountPending, "the list does not count anew");
-        ExpectAllSelected(w, expected, top, "during the count");
-        if (QTest::currentTestFailed())
-            return;
+        for (int round = 0; round < 2; ++round) {
+            const qint64 shownTop = w.mHeldStart + w.lbContacts->scrollPosition();
+            const qint64 total = w.mTotalRows;
+            WriteMany(run.s.writer, big, round);
+            const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+            QVERIFY2(expected.size() != total, "the write leaves the count as it was");
+            const char* const during = round == 0 ? "during the count" : "during the second count";
+            if (selectedBefore || round > 0) {
+                // Everything selected before the write: the count a batch
+                // is sized by is the first read after it.
+                QVERIFY(w.mAllMatchingSelected);
+                QCOMPARE(w.SelectedContactCount(), qint64(expected.size()));
+                QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %1").arg(expected.size()));
+                QCOMPARE(w.SelectedPriKeys(), expected);
+            }
+            const qint64 top = qMin<qint64>(shownTop, qMax<qint64>(0, expected.size() - visible));
+            QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
+            if (big == BigWrite::DeleteWithinReach)
+                QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the list counts anew");
+            else
+                QVERIFY2(w.mCountPending, "the list does not count anew");
+            ExpectAllSelected(w, expected, top, during);
+            if (QTest::currentTestFailed())
+                return;
+            // The total counted at once stands while the count goes on.
+            if (w.mCountPending) {
+                w.tmrListCount_Action();
+                ExpectAllSelected(w, expected, top, "a tick later");
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+            ExpectAllSelected(w, expected, top, "once counted");
+            if (QTest::currentTestFailed())
+                return;
+            ExpectCounted(w, expected);
+        }
+    }
+
+    // Two contacts selected (a click and a Ctrl+click) on the list at its
+    // middle; then another program edits every match out of the search, or
+    // deletes them, or only the two selected leave it (within the change
+    // log's reach, or past it: the list counts anew); the wheel turned. The
+    // contacts that no longer match leave the selection: "Selected:", the
+    // count a batch is sized by and the keys handed out are those still
+    // matching, before and after Ctrl+A. A result left empty ends as a
+    // reload that finds nothing does: no row, nothing selected, the
+    // empty-log display, and Ctrl+A selects nothing.
+    void selectionFollowsWritesElsewhere_data()
+    {
+        AddPathCaseRows(kCountedRowByRow, {0, 1}, "write",
+                        {"every match edited out", "every match deleted", "every match deleted past the change log",
+                         "every match edited out past the change log", "the two selected edited out",
+                         "the two selected edited out past the change log"});
+    }
+
+    void selectionFollowsWritesElsewhere()
+    {
+        QFETCH(int, path);
+        QFETCH(int, write);
+        const Path& p = kCountedRowByRow[path];
+        const auto counted = RunCountedInSlices(p, Write::Delete, true);
+        QVERIFY(counted);
+        Run& run = *counted;
+        Window1& w = run.w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
-        ExpectAllSelected(w, expected, top, "once counted");
-        if (QTest::currentTestFailed())
-            return;
-        ExpectCounted(w, expected);
+        const QList<qint64> before = run.s.expected();
+        w.JumpToTopRow(qMax<qint64>(0, before.size() - w.VisibleRowCount()) / 2);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int top = w.lbContacts->scrollPosition();
+        listtest::Click(w, top + 2);
+        listtest::Click(w, top + 5, Qt::ControlModifier);
+        QList<qint64> selected = listtest::SelectedOnScreen(w);
+        QCOMPARE(selected.size(), 2);
+        std::sort(selected.begin(), selected.end());
+        QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: 2").arg(before.size()));
+
+        const bool onlySelected = write >= 4;
+        const bool pastTheChangeLog = write == 2 || write == 3 || write == 5;
+        if (pastTheChangeLog)
+            WriteBeyondTheChangeLog(run.s.writer);
+        const QList<qint64> leaving = onlySelected ? selected : before;
+        QStringList keys;
+        for (const qint64 key : leaving)
+            keys << QString::number(key);
+        const QString json = u'[' + keys.join(u',') + u']';
+        // Edited out: every searched column holds another text (a call of
+        // its own, so that no contact repeats another).
+        QStringList editedOut;
+        for (const char* column : ContactsSchema::kSearchColumns)
+            editedOut << QStringLiteral("%1 = %2").arg(QLatin1String(column),
+                                                      QLatin1String(column) == QLatin1String("Callsign")
+                                                          ? QStringLiteral("'OUT' || PriKey")
+                                                          : QStringLiteral("'out'"));
+        if (write == 1 || write == 2)
+            run.s.exec("DELETE FROM Contacts WHERE PriKey IN (SELECT value FROM json_each(?))", {json});
+        else
+            run.s.exec(QStringLiteral("UPDATE Contacts SET %1 WHERE PriKey IN (SELECT value FROM json_each(?))")
+                           .arg(editedOut.join(QStringLiteral(", "))),
+                       {json});
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        QCOMPARE(expected.size(), before.size() - leaving.size());
+
+        w.lbContacts_MouseWheel(0, 0, 0, 120);
+        if (!pastTheChangeLog)
+            QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the list counts anew");
+        QVERIFY(!w.mAllMatchingSelected);
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>());
+        QCOMPARE(w.SelectedContactCount(), qint64(0));
+        QVERIFY2(listtest::StatusLine(w).endsWith(QStringLiteral("   Selected: 0")), qPrintable(listtest::StatusLine(w)));
+        QCOMPARE(listtest::SelectedOnScreen(w), QList<qint64>());
+        if (expected.isEmpty()) {
+            QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: 0   Selected: 0"));
+            QCOMPARE(w.lbContacts->rowCount(), 0);
+            QCOMPARE(w.ConRightPanel1->lblMessage->text(), QStringLiteral("No Data Available"));
+            QCOMPARE(w.PriKey, qint64(0));
+        } else {
+            const QList<qint64> held = listtest::HeldKeys(w);
+            QVERIFY(!held.isEmpty());
+            QCOMPARE(held, expected.mid(w.mHeldStart, held.size()));
+        }
+
+        QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(w.mAllMatchingSelected, !expected.isEmpty());
+        QCOMPARE(w.SelectedContactCount(), qint64(expected.size()));
+        QCOMPARE(w.SelectedPriKeys(), expected);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %1").arg(expected.size()));
     }
 
     // The list at its end (or at the foot of the page before its last),
@@ -372,25 +534,19 @@ private Q_SLOTS:
     // scan's at its place, and the bar's range and "Records:" the total.
     void movesAtTheEndWhileCountingAnew_data()
     {
-        QTest::addColumn<int>("path");
-        QTest::addColumn<int>("move");
-        const QStringList moves = {"End", "PageDown", "wheel down", "wheel up", "wheel on to the next page",
-                                   "the record editor's reload"};
-        for (const int p : {0, 2}) {
-            for (int m = 0; m < moves.size(); ++m)
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kCountedRowByRow[p].name), moves[m])))
-                    << p << m;
-        }
+        AddPathCaseRows(kCountedRowByRow, {0, 2}, "move",
+                        {"End", "PageDown", "wheel down", "wheel up", "wheel on to the next page",
+                         "the record editor's reload"});
     }
 
     void movesAtTheEndWhileCountingAnew()
     {
         QFETCH(int, path);
         QFETCH(int, move);
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
         const Path& p = kCountedRowByRow[path];
-        Run run(p, Write::Delete, move % 2 == 1, file, [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto counted = RunCountedInSlices(p, Write::Delete, move % 2 == 1);
+        QVERIFY(counted);
+        Run& run = *counted;
         Window1& w = run.w;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         const qint64 before = w.mTotalRows;
@@ -424,21 +580,27 @@ private Q_SLOTS:
             break;
         }
         QVERIFY2(w.mCountPending, "the list does not count anew");
-        const QList<qint64> held = listtest::HeldKeys(w);
-        QVERIFY2(!held.isEmpty(), "the list shows no row");
-        QCOMPARE(held, expected.mid(w.mHeldStart, held.size()));
-        QCOMPARE(held.constLast(), expected.constLast());
-        QCOMPARE(w.mTotalRows, expected.size());
-        QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())),
-                 qPrintable(listtest::StatusLine(w)));
-        QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, expected.size() - visible)));
-        if (move == 0 || move == 1 || move == 5) {
-            // The selected row was the last; so it stays.
-            ExpectCurrentFromScan(w, expected, "the current contact");
-            QCOMPARE(w.lbContacts->selectedRowIndex(), w.lbContacts->rowCount() - 1);
+        // Straight after the move, and a tick of the count later.
+        for (int tick = 0; tick < 2; ++tick) {
+            const QList<qint64> held = listtest::HeldKeys(w);
+            QVERIFY2(!held.isEmpty(), "the list shows no row");
+            QCOMPARE(held, expected.mid(w.mHeldStart, held.size()));
+            QCOMPARE(held.constLast(), expected.constLast());
+            QCOMPARE(w.mTotalRows, expected.size());
+            QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Records: %1 ").arg(expected.size())),
+                     qPrintable(listtest::StatusLine(w)));
+            QCOMPARE(w.sbContacts->maximum(), int(qMax<qint64>(0, expected.size() - visible)));
+            if (move == 0 || move == 1 || move == 5) {
+                // The selected row was the last; so it stays.
+                ExpectCurrentFromScan(w, expected, "the current contact");
+                QCOMPARE(w.lbContacts->selectedRowIndex(), w.lbContacts->rowCount() - 1);
+            }
+            if (QTest::currentTestFailed())
+                return;
+            if (!w.mCountPending)
+                break;
+            w.tmrListCount_Action();
         }
-        if (QTest::currentTestFailed())
-            return;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
         ExpectCounted(w, expected);
     }
@@ -448,10 +610,9 @@ private Q_SLOTS:
     // the list's top row.
     void locateDuringACount()
     {
-        const QString file = testsupport::OpenGeneratedLogCopy(40000);
-        QVERIFY(!file.isEmpty());
-        Run run(kSlicedPaths[2], Write::InsertMatching, false, file,
-                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        const auto counted = RunCountedInSlices(kSlicedPaths[2], Write::InsertMatching, false);
+        QVERIFY(counted);
+        Run& run = *counted;
         Window1& w = run.w;
         QVERIFY(w.mCountPending);
         w.tmrListCount_Action();

@@ -161,9 +161,20 @@ private Q_SLOTS:
         a.callsign = "K1ABC";
         a.comments = "nice qso";
         a.cardFile = "card.jpg";
+        a.theirGrid = "FN42";
         EditorForm b = a;
-        b.callsign = "k1abc ";
-        QVERIFY(!FormDiffers(b, a)); // case and end blanks of a trimmed value
+        b.theirGrid = "fn42 ";
+        QVERIFY(!FormDiffers(b, a)); // case and end blanks of a value the save trims and upper-cases
+        for (QString EditorForm::*key : {&EditorForm::callsign, &EditorForm::date, &EditorForm::time,
+                                         &EditorForm::band, &EditorForm::mode, &EditorForm::yourPark,
+                                         &EditorForm::theirPark}) {
+            b = a;
+            b.*key = a.*key + " ";
+            QVERIFY(FormDiffers(b, a)); // a key field keeps its stored form unless changed: any change is one
+        }
+        b = a;
+        b.callsign = "k1abc";
+        QVERIFY(FormDiffers(b, a));
         b = a;
         b.comments = "nice qso ";
         QVERIFY(FormDiffers(b, a));

@@ -227,77 +227,107 @@ private Q_SLOTS:
     }
 
     // A log stored before this version, or by another program, holding old
-    // pairs that the save's upper-casing (and empty text for NULL) would make
-    // exact repeats of each other, beside K1AB (key 1), with the rule in
-    // place. A save that leaves the key as the operator found it keeps its
-    // stored form (upper-cased, some would repeat another contact); a key
-    // the operator changed is upper-cased, and refused as a repeat with the
-    // stored contact named. Keys:
+    // pairs that are twins under the duplicate rule (letter case, blanks
+    // around, NULL for empty), beside K1AB (key 1), with the rule in place,
+    // and every field outside the key set on every contact. A key field the
+    // operator left exactly as the editor found it keeps its stored form; one
+    // changed, if only in letter case or blanks, is upper-cased and trimmed,
+    // and refused where it repeats a contact, the stored contact named. The
+    // whole row is compared: exactly the columns the row names change. Keys:
     //  2, 3   W1TWN 2024-05-06 12:00  20M FT8 / 20m ft8
     //  4      W4TWN 2024-03-03 13:00  20M CW (the call's contact an hour before)
-    //  5, 6   W3TWN 14:00 20M CW, Their Park K-1234 / k-1234
+    //  5, 6   W3TWN 14:00 20M CW, Their Park K-1234 / k-1234 (22: "K-1234 ")
     //  7, 8   W5TWN 14:00 20M CW, My Park K-1234 / k-1234
     //  9, 10  W4TWN / w4twn 14:00 20M CW
     //  11, 12 W6TWN 14:00 20M CW, empty parks / 20m CW, NULL parks
     //  13, 14 W7TWN 14:00 20M FT8 / 20m ft8, My Park K-0001, Their Park K-1234
     //  15     w4twn 15:00 20M CW (no twin)
     //  16     k4abc 14:00 20M CW (no twin)
+    //  17     " W8TWN " 14:00 20M CW (no twin)
+    //  18, 19 " W9TWN" / W9TWN 14:00 20M CW
+    //  20, 21 W2TWN 14:00 20M CW, Their Park us-0001 / " US-0002 " (no twins)
+    //  23     W1ONE 14:00 20m ft8 (no twin)
     void oldTwinSaves_data()
     {
         QTest::addColumn<qint64>("key");
         QTest::addColumn<QStringList>("typed"); // control=text
         QTest::addColumn<QString>("message");
-        // The key's Callsign, Band, Mode, My_Sig_Info, Sig_Info, RST_Sent, Comment.
-        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("changed"); // column=value stored
         const QString refused = "Save failed: " + QString(ContactsSchema::kDuplicateRefusal)
                                 + "\n\nThe log already holds this contact: ";
+        const QString updated = QStringLiteral("Record updated.");
         QTest::newRow("band and mode twin, RST Sent only")
-            << qint64(3) << QStringList{"txtRSTSent=57"} << "Record updated."
-            << QStringList{"W1TWN", "20m", "ft8", "", "", "57", ""};
+            << qint64(3) << QStringList{"txtRSTSent=57"} << updated << QStringList{"RST_Sent=57"};
         QTest::newRow("band and mode twin, comment only")
-            << qint64(3) << QStringList{"txtComments=fixed"} << "Record updated."
-            << QStringList{"W1TWN", "20m", "ft8", "", "", "59", "fixed"};
-        QTest::newRow("band and mode twin, band and mode retyped")
-            << qint64(3) << QStringList{"cbBand= 20M", "cbMode=FT8", "txtRSTSent=55"} << "Record updated."
-            << QStringList{"W1TWN", "20m", "ft8", "", "", "55", ""};
-        QTest::newRow("band and mode twin to another mode: upper-cased as typed")
-            << qint64(3) << QStringList{"cbMode=ft4"} << "Record updated."
-            << QStringList{"W1TWN", "20M", "FT4", "", "", "59", ""};
+            << qint64(3) << QStringList{"txtComments=fixed"} << updated << QStringList{"Comment=fixed"};
+        QTest::newRow("band and mode twin, band and mode fixed onto its twin")
+            << qint64(3) << QStringList{"cbBand= 20M", "cbMode=FT8", "txtRSTSent=55"}
+            << refused + "W1TWN 2024-05-06 12:00 20M FT8." << QStringList();
+        QTest::newRow("band and mode twin to another mode: the band as stored")
+            << qint64(3) << QStringList{"cbMode=ft4"} << updated << QStringList{"Mode=FT4"};
         QTest::newRow("another contact onto the band and mode pair")
             << qint64(1) << QStringList{"txtCallsign=w1twn", "cbMode=ft8"}
-            << refused + "W1TWN 2024-05-06 12:00 20M FT8."
-            << QStringList{"K1AB", "20M", "SSB", "<null>", "<null>", "<null>", "<null>"};
+            << refused + "W1TWN 2024-05-06 12:00 20M FT8." << QStringList();
         QTest::newRow("Their Park's case twin, RST Sent only")
-            << qint64(6) << QStringList{"txtRSTSent=57"} << "Record updated."
-            << QStringList{"W3TWN", "20M", "CW", "", "k-1234", "57", ""};
-        QTest::newRow("My Park's case twin, park retyped")
-            << qint64(8) << QStringList{"txtYourPark=K-1234 ", "txtRSTSent=57"} << "Record updated."
-            << QStringList{"W5TWN", "20M", "CW", "k-1234", "", "57", ""};
+            << qint64(6) << QStringList{"txtRSTSent=57"} << updated << QStringList{"RST_Sent=57"};
+        QTest::newRow("My Park's case twin, park fixed onto its twin")
+            << qint64(8) << QStringList{"txtYourPark=K-1234 ", "txtRSTSent=57"}
+            << refused + "W5TWN 2024-03-03 14:00 20M CW, My Park K-1234." << QStringList();
         QTest::newRow("the call's case twin, RST Sent only")
-            << qint64(10) << QStringList{"txtRSTSent=57"} << "Record updated."
-            << QStringList{"w4twn", "20M", "CW", "", "", "57", ""};
+            << qint64(10) << QStringList{"txtRSTSent=57"} << updated << QStringList{"RST_Sent=57"};
         QTest::newRow("NULL parks beside a case twin with empty ones, RST Sent only")
-            << qint64(12) << QStringList{"txtRSTSent=57"} << "Record updated."
-            << QStringList{"W6TWN", "20m", "CW", "<null>", "<null>", "57", ""};
+            << qint64(12) << QStringList{"txtRSTSent=57"} << updated << QStringList{"RST_Sent=57"};
         QTest::newRow("band and mode twin holding parks, RST Sent only")
-            << qint64(14) << QStringList{"txtRSTSent=57"} << "Record updated."
-            << QStringList{"W7TWN", "20m", "ft8", "K-0001", "K-1234", "57", ""};
+            << qint64(14) << QStringList{"txtRSTSent=57"} << updated << QStringList{"RST_Sent=57"};
         QTest::newRow("the call's case twin, call changed: upper-cased")
-            << qint64(10) << QStringList{"txtCallsign=w4twz"} << "Record updated."
-            << QStringList{"W4TWZ", "20M", "CW", "", "", "59", ""};
+            << qint64(10) << QStringList{"txtCallsign=w4twz"} << updated << QStringList{"Callsign=W4TWZ"};
         QTest::newRow("a lower-case call repeating no contact, RST Sent only: kept as stored")
-            << qint64(15) << QStringList{"txtRSTSent=57"} << "Record updated."
-            << QStringList{"w4twn", "20M", "CW", "", "", "57", ""};
+            << qint64(15) << QStringList{"txtRSTSent=57"} << updated << QStringList{"RST_Sent=57"};
         QTest::newRow("a lower-case call changed onto a contact: refused, naming it at its time")
             << qint64(16) << QStringList{"txtCallsign=w4twn"} << refused + "W4TWN 2024-03-03 14:00 20M CW."
-            << QStringList{"k4abc", "20M", "CW", "", "", "59", "<null>"};
+            << QStringList();
+        // A change of letter case or blanks alone is a change.
+        QTest::newRow("the call's case fixed, no twin")
+            << qint64(15) << QStringList{"txtCallsign=W4TWN", "txtRSTSent=57"} << updated
+            << QStringList{"Callsign=W4TWN", "RST_Sent=57"};
+        QTest::newRow("the call's blanks dropped, no twin")
+            << qint64(17) << QStringList{"txtCallsign=W8TWN"} << updated << QStringList{"Callsign=W8TWN"};
+        QTest::newRow("the call's case fixed onto its twin")
+            << qint64(10) << QStringList{"txtCallsign=W4TWN"} << refused + "W4TWN 2024-03-03 14:00 20M CW."
+            << QStringList();
+        QTest::newRow("the call's blanks dropped onto its twin")
+            << qint64(18) << QStringList{"txtCallsign=W9TWN"} << refused + "W9TWN 2024-03-03 14:00 20M CW."
+            << QStringList();
+        QTest::newRow("Their Park's case fixed, no twin")
+            << qint64(20) << QStringList{"txtTheirPark=US-0001"} << updated << QStringList{"Sig_Info=US-0001"};
+        QTest::newRow("Their Park's blanks dropped, no twin")
+            << qint64(21) << QStringList{"txtTheirPark=US-0002"} << updated << QStringList{"Sig_Info=US-0002"};
+        QTest::newRow("Their Park's case fixed onto its twin")
+            << qint64(6) << QStringList{"txtTheirPark=K-1234"}
+            << refused + "W3TWN 2024-03-03 14:00 20M CW, Their Park K-1234." << QStringList();
+        QTest::newRow("Their Park's blanks dropped onto its twin")
+            << qint64(22) << QStringList{"txtTheirPark=K-1234"}
+            << refused + "W3TWN 2024-03-03 14:00 20M CW, Their Park K-1234." << QStringList();
+        QTest::newRow("the band's case fixed, the mode as stored")
+            << qint64(23) << QStringList{"cbBand=20M"} << updated << QStringList{"Band=20M"};
+        QTest::newRow("Their Park changed, the rest of the key as found")
+            << qint64(15) << QStringList{"txtTheirPark=k-0009"} << updated << QStringList{"Sig_Info=K-0009"};
+        QTest::newRow("the key as found, every other field changed")
+            << qint64(15)
+            << QStringList{"txtFrequency=7.030", "txtPower=5", "txtYourGrid=fn42", "txtTheirGrid=em13",
+                           "txtSATName=iss", "txtLastCardSentFile=card2.jpg",
+                           "txtLastCardSentTimestamp=2024-03-05 01:02:03", "txtRSTRcvd=55", "txtMyCall=w9own"}
+            << updated
+            << QStringList{"fldFrequency=7.030", "fldPower=5", "YOUR_GRID=FN42", "THEIR_GRID=EM13", "SAT_NAME=ISS",
+                           "LastCardSentFile=card2.jpg", "LastCardSentTimestamp=2024-03-05 01:02:03",
+                           "RST_Rcvd=55", "My_Call=W9OWN"};
     }
     void oldTwinSaves()
     {
         QFETCH(qint64, key);
         QFETCH(QStringList, typed);
         QFETCH(QString, message);
-        QFETCH(QStringList, stored);
+        QFETCH(QStringList, changed);
         OpenDbWithKeys({1});
         App().db()->exec(
             "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, RST_Sent, My_Sig_Info, "
@@ -316,16 +346,27 @@ private Q_SLOTS:
             "('W7TWN', '2024-03-03', '14:00', '20M', 'FT8', '59', 'K-0001', 'K-1234', 'N0CALL'), "
             "('W7TWN', '2024-03-03', '14:00', '20m', 'ft8', '59', 'K-0001', 'K-1234', 'N0CALL'), "
             "('w4twn', '2024-03-03', '15:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
-            "('k4abc', '2024-03-03', '14:00', '20M', 'CW', '59', '', '', 'N0CALL')");
-        for (const std::string& trigger : ContactsSchema::CreateDuplicateTriggers())
-            App().db()->exec(trigger);
-        QMap<qint64, QMap<QString, QString>> others;
-        for (qint64 other = 1; other <= 16; ++other) {
-            if (other != key)
-                others.insert(other, StoredRow(other));
-        }
+            "('k4abc', '2024-03-03', '14:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
+            "(' W8TWN ', '2024-03-03', '14:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
+            "(' W9TWN', '2024-03-03', '14:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
+            "('W9TWN', '2024-03-03', '14:00', '20M', 'CW', '59', '', '', 'N0CALL'), "
+            "('W2TWN', '2024-03-03', '14:00', '20M', 'CW', '59', '', 'us-0001', 'N0CALL'), "
+            "('W2TWN', '2024-03-03', '14:00', '20M', 'CW', '59', '', ' US-0002 ', 'N0CALL'), "
+            "('W3TWN', '2024-03-03', '14:00', '20M', 'CW', '59', '', 'K-1234 ', 'N0CALL'), "
+            "('W1ONE', '2024-03-03', '14:00', '20m', 'ft8', '59', '', '', 'N0CALL')");
+        // Every field outside the key holds a value of its own, in the form a save keeps.
+        App().db()->exec("UPDATE Contacts SET QSOFlags = 'L', RST_Rcvd = '57', fldFrequency = '14.025', "
+                         "fldPower = '100', Comment = 'tnx', YOUR_GRID = 'FN31', THEIR_GRID = 'EM12', "
+                         "LastCardSentFile = 'card.jpg', LastCardSentTimestamp = '2024-03-04 10:11:12', "
+                         "SAT_NAME = 'AO-91', My_Call = 'N0CALL'");
+        for (const std::string& statement : ContactsSchema::CreateDuplicateRule())
+            App().db()->exec(statement);
+        QMap<qint64, QMap<QString, QString>> before;
+        for (qint64 other = 1; other <= 23; ++other)
+            before.insert(other, StoredRow(other));
         OpenMain();
         ed = OpenEditor(key);
+        QVERIFY(!ed->mIsDirty);
         for (const QString& entry : typed) {
             const QString control = entry.section(u'=', 0, 0);
             const QString text = entry.section(u'=', 1);
@@ -337,23 +378,29 @@ private Q_SLOTS:
             else
                 qobject_cast<QPlainTextEdit*>(field)->setPlainText(text);
         }
+        // Every change shows, one of letter case or blanks alone too.
+        QVERIFY(ed->mIsDirty);
+        QVERIFY(ed->lblTitle->text().startsWith(QChar(0x25CF)));
         ed->btnSave_Pressed();
         QCOMPARE(seam->messages, QStringList{message});
-        const QMap<QString, QString> row = StoredRow(key);
-        QStringList values;
-        for (const char* column : {"Callsign", "Band", "Mode", "My_Sig_Info", "Sig_Info", "RST_Sent", "Comment"})
-            values << row.value(column);
-        QCOMPARE(values, stored);
+        QMap<QString, QString> expected = before.value(key);
+        for (const QString& change : changed)
+            expected[change.section(u'=', 0, 0)] = change.section(u'=', 1);
+        QCOMPARE(StoredRow(key), expected);
         if (message == "Record updated.") {
             // The form shows what is stored (NULL as empty), with nothing left unsaved.
             const QStringList shown{ed->txtCallsign->text(), ed->cbBand->currentText(), ed->cbMode->currentText(),
                                     ed->txtYourPark->text(), ed->txtTheirPark->text()};
-            QCOMPARE(shown, stored.mid(0, 5).replaceInStrings("<null>", ""));
+            const QStringList keyColumns{expected["Callsign"], expected["Band"], expected["Mode"],
+                                         expected["My_Sig_Info"], expected["Sig_Info"]};
+            QCOMPARE(shown, QStringList(keyColumns).replaceInStrings("<null>", ""));
             QVERIFY(!ed->mIsDirty);
         }
-        for (auto other = others.cbegin(); other != others.cend(); ++other)
-            QCOMPARE(StoredRow(other.key()), other.value());
-        QCOMPARE(Count(), qint64(16));
+        for (auto other = before.cbegin(); other != before.cend(); ++other) {
+            if (other.key() != key)
+                QCOMPARE(StoredRow(other.key()), other.value());
+        }
+        QCOMPARE(Count(), qint64(23));
     }
 
     void contactDeletedElsewhere()
@@ -610,7 +657,12 @@ private Q_SLOTS:
         ed->txtContactDate->setText(date);
         QVERIFY(!ed->mIsDirty);
         ed->txtContactDate->setText(date + " ");
-        QVERIFY(!ed->mIsDirty); // blanks at the ends of a trimmed value
+        QVERIFY(ed->mIsDirty); // a key field's blanks are its stored form
+        ed->txtContactDate->setText(date);
+        const QString frequency = ed->txtFrequency->text();
+        ed->txtFrequency->setText(frequency + " ");
+        QVERIFY(!ed->mIsDirty); // blanks at the ends of a value the save trims
+        ed->txtFrequency->setText(frequency);
         ed->txtComments->setPlainText(QStringLiteral(" "));
         QVERIFY(ed->mIsDirty); // the comments count as typed
         ed->txtComments->clear();

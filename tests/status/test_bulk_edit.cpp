@@ -29,7 +29,7 @@ void OpenCommentsDb(const QString& fourth = QString())
     for (int i = 0; i < comments.size(); ++i) {
         ContactValues c = Contact(QStringLiteral("K1") + QChar('A' + i), "", i);
         c["Comment"] = comments[i];
-        c["My_Sig_Info"] = ""; // the duplicate rule holds for empty parks, not NULL ones
+        c["My_Sig_Info"] = ""; // as the writers store a park not given
         c["Sig_Info"] = "";
         rows << c;
     }
@@ -37,8 +37,8 @@ void OpenCommentsDb(const QString& fourth = QString())
     App().db()->exec(ContactsSchema::kCreateDupeKeyIndex);
     if (!fourth.isEmpty())
         App().db()->exec(("UPDATE Contacts SET " + fourth + " WHERE PriKey = 4").toStdString());
-    for (const std::string& trigger : ContactsSchema::CreateDuplicateTriggers())
-        App().db()->exec(trigger);
+    for (const std::string& statement : ContactsSchema::CreateDuplicateRule())
+        App().db()->exec(statement);
 }
 
 QStringList Comments()
@@ -123,11 +123,13 @@ private slots:
         QTest::newRow("old twins, the band's case only") << twin << kBand << "20M" << qint64(0)
                                                          << QStringList{"20M", "20M", "20M", "20m", "20M"}
                                                          << was + "20M FT8";
-        QTest::newRow("old twins by Their Park's case, the park's case only")
+        // Contact 1 would repeat contact 4's park but for its letter case;
+        // contact 4's own case fix passes.
+        QTest::newRow("a park in lower case: the contact made its twin refused, the case fixed")
             << k1a + "Sig_Info = 'k-0002'" << 8 << "K-0002" << qint64(4)
-            << QStringList{"K-0002", "K-0002", "K-0002", "k-0002", "K-0002"}
-            << "- K1A 2024-05-01 12:00 20M FT8, Their Park k-0002, which would repeat K1A 2024-05-01 12:00 20M FT8, "
-               "Their Park K-0002";
+            << QStringList{"", "K-0002", "K-0002", "K-0002", "K-0002"}
+            << "- K1A 2024-05-01 12:00 20M FT8, which would repeat K1A 2024-05-01 12:00 20M FT8, "
+               "Their Park k-0002";
     }
     void refusedContactIsSkippedAndNamed()
     {
