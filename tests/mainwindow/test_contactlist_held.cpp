@@ -78,6 +78,19 @@ void WriteLarge(Scenario& s, LargeWrite write)
     s.scan = ReferenceKeys(s.path.exclude, s.path.text, s.w.mSortExpr);
 }
 
+// Once the row's matches are held and the sample of their order is read,
+// the large `write`, then the list read at its top.
+void HoldThenWriteLarge(Run& run, LargeWrite write)
+{
+    Window1& w = run.w;
+    QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
+                             testsupport::kPeerWaitMs);
+    QVERIFY(w.mMatchesHeld);
+    QVERIFY(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)));
+    WriteLarge(run.s, write);
+    w.LoadContactPagePreservingSelection(0);
+}
+
 // The count, "Records:", the bar, a far page, the contacts at page
 // boundaries located and the middle of the bar are the scan's.
 void ExpectEveryMove(Window1& w, const QList<qint64>& expected)
@@ -177,13 +190,10 @@ private Q_SLOTS:
         const auto run = SampledRun(Write::InsertMatching);
         QVERIFY(run);
         Window1& w = run->w;
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
-                                 testsupport::kPeerWaitMs);
-        QVERIFY(w.mMatchesHeld);
-        QVERIFY(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)));
-        WriteLarge(run->s, kLargeWrites[largeWrite].first);
+        HoldThenWriteLarge(*run, kLargeWrites[largeWrite].first);
+        if (QTest::currentTestFailed())
+            return;
         const QList<qint64> expected = run->s.expected();
-        w.LoadContactPagePreservingSelection(0);
         QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the first read after the write counted anew");
         const ContactPositionSample::Source source = HeldSampleSource(w);
         QVERIFY2(w.mPositionSample->holds(*App().db(), source)
@@ -224,10 +234,9 @@ private Q_SLOTS:
         const auto run = SampledRun(Write::InsertMatching);
         QVERIFY(run);
         Window1& w = run->w;
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
-                                 testsupport::kPeerWaitMs);
-        WriteLarge(run->s, LargeWrite::Insert);
-        w.LoadContactPagePreservingSelection(0);
+        HoldThenWriteLarge(*run, LargeWrite::Insert);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(w.mPositionSample->reading(), "the sample is not read anew");
         // Its first keys read: the clock is looked at every spacing-th key.
         w.mPositionSample->step(*App().db(), 0);
