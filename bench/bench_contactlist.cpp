@@ -465,10 +465,11 @@ FROM n
 // contacts spread over the log (a comment added, holding the search's text
 // every second time). Each run writes anew: the contacts inserted before are
 // deleted and the list read once before the write. A move stays within
-// 150 ms at a million contacts, and so does the longest turn of the event
-// loop from the move on until the list has nothing left to do (the move
-// itself, the sample of the held matches' order read anew, a count) within
-// 100 ms; a larger log is given as much more time as it holds contacts.
+// 150 ms at a million contacts, and the longest turn of the event loop from
+// the move on until the list has nothing left to do (the move itself, the
+// sample of the held matches' order read anew, a count), in the worst of
+// the runs, within 100 ms; a larger log is given as much more time as it
+// holds contacts.
 void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QByteArray& only)
 {
     SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
