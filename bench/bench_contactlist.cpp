@@ -50,8 +50,10 @@ void Line(const QString& name, double medianMs, double limitMs)
     std::fflush(stdout);
 }
 
-// The median of `runs` runs of work, each after its own untimed setup.
-double MedianMs(const std::function<void()>& setup, const std::function<void()>& work, int runs = kRuns)
+// The median of `runs` runs of work, each between its own untimed setup
+// and untimed `after`.
+double MedianMs(const std::function<void()>& setup, const std::function<void()>& work, int runs = kRuns,
+                const std::function<void(double ms)>& after = {})
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -61,6 +63,8 @@ double MedianMs(const std::function<void()>& setup, const std::function<void()>&
         t.start();
         work();
         times.push_back(t.nsecsElapsed() / 1e6);
+        if (after)
+            after(times.back());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -109,12 +113,32 @@ qint64 ArgValue(int argc, char** argv, const char* name, qint64 fallback)
     return text.isEmpty() ? fallback : text.toLongLong();
 }
 
+// Whether the list has nothing left to do between events. The position
+// sample read between events after a count belongs to it.
+bool ListIdle(Window1& w)
+{
+    return !w.mReloadQueued && !w.mCountPending && !(w.mPositionSample && w.mPositionSample->reading());
+}
+
 void RunUntilIdle(Window1& w)
 {
-    // The position sample read between events after a count belongs to it.
-    bench::RunUntil([&] {
-        return !w.mReloadQueued && !w.mCountPending && !(w.mPositionSample && w.mPositionSample->reading());
-    }, 600000);
+    bench::RunUntil([&] { return ListIdle(w); }, 600000);
+}
+
+// Runs the event loop a pass at a time until `done` (at most a minute), and
+// returns its longest pass in ms.
+double LongestPassUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer whole;
+    whole.start();
+    double longest = 0;
+    while (!done() && whole.elapsed() < 60000) {
+        QElapsedTimer pass;
+        pass.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, pass.nsecsElapsed() / 1e6);
+    }
+    return longest;
 }
 
 // Sets the exclude box without the reload its handler would start.
@@ -218,13 +242,7 @@ void ReadPositionSample(Window1& w)
 {
     QElapsedTimer whole;
     whole.start();
-    double longest = 0;
-    while (w.mPositionSample && w.mPositionSample->reading() && whole.elapsed() < 60000) {
-        QElapsedTimer turn;
-        turn.start();
-        QCoreApplication::processEvents();
-        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
-    }
+    const double longest = LongestPassUntil([&] { return !(w.mPositionSample && w.mPositionSample->reading()); });
     if (w.mPositionSample && w.mPositionSample->points() > 0)
         std::printf("# position sample of %lld points read in %.0f ms, at most %.1f ms per turn of the event loop\n",
                     qlonglong(w.mPositionSample->points()), double(whole.elapsed()), longest);
@@ -450,7 +468,10 @@ FROM n
 // contacts spread over the log (a comment added, holding the search's text
 // every second time). Each run writes anew: the contacts inserted before are
 // deleted and the list read once before the write. A move stays within
-// 1 s at a million contacts; a larger log is given as much more time as it
+// 150 ms at a million contacts, and the longest turn of the event loop from
+// the move on until the list has nothing left to do (the move itself, the
+// sample of the held matches' order read anew, a count), in the worst of
+// the runs, within 100 ms; a larger log is given as much more time as it
 // holds contacts.
 void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QByteArray& only)
 {
@@ -462,7 +483,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
         SQLite::Statement q(other, "SELECT MAX(PriKey) FROM Contacts");
         above = q.executeStep() ? q.getColumn(0).getInt64() : 0;
     }
-    const double limit = 1000 * std::max(1.0, double(total) / 1e6);
+    const double scale = std::max(1.0, double(total) / 1e6);
     int edits = 0;
     struct Write {
         const char* name;
@@ -514,6 +535,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
                 FarMoves moves{w, 0, 0, {}};
                 int missed = 0;
                 int counted = 0;
+                double longestTurn = 0;
                 const double ms = MedianMs(
                     [&] {
                         undo();
@@ -536,8 +558,12 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
                         if (w.mCountPending)
                             ++counted;
                     },
-                    kWriteRuns);
-                Line(name, ms, limit);
+                    kWriteRuns,
+                    [&](double moveMs) {
+                        longestTurn = std::max({longestTurn, moveMs, LongestPassUntil([&] { return ListIdle(w); })});
+                    });
+                Line(name, ms, 150 * scale);
+                Line(name + QStringLiteral(", longest turn of the event loop"), longestTurn, 100 * scale);
                 if (counted > 0)
                     std::printf("# %s: counted anew in %d of %d runs\n", qPrintable(name), counted, kWriteRuns);
                 if (missed > 0)

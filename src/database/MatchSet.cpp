@@ -56,9 +56,42 @@ void InKeyRuns(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_int(context, found ? 1 : 0);
 }
 
+// The ranges ForEachKeyRun reads, while it reads them (on the calling
+// thread): each one's first and last key.
+thread_local const std::vector<std::pair<qint64, qint64>>* gRuns = nullptr;
+
+// The first (`last` false) or last key of the range numbered by the
+// argument; NULL past the last range.
+template <bool last>
+void KeyRunBound(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const sqlite3_int64 run = sqlite3_value_int64(values[0]);
+    if (!gRuns || run < 0 || run >= sqlite3_int64(gRuns->size())) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto& [low, high] = (*gRuns)[size_t(run)];
+    sqlite3_result_int64(context, last ? high : low);
+}
+
 // Keys at most this far apart are read as one range: passing over a
 // contact in a range costs far less than seeking one by its key.
 constexpr qint64 kRunGap = 32;
+
+// The first and last key of each range of `keys` (ascending) read as one.
+std::vector<std::pair<qint64, qint64>> KeyRuns(const std::vector<qint64>& keys)
+{
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (size_t first = 0; first < keys.size();) {
+        size_t last = first;
+        // Computed unsigned: keys may lie at both ends of 64 bits.
+        while (last + 1 < keys.size() && uint64_t(keys[last + 1]) - uint64_t(keys[last]) <= uint64_t(kRunGap))
+            ++last;
+        runs.emplace_back(keys[first], keys[last]);
+        first = last + 1;
+    }
+    return runs;
+}
 
 } // namespace
 
@@ -166,30 +199,38 @@ quint64 CurrentSerial() { return Serial(); }
 
 void Install(SQLite::Database& db) { sqlfunction::InstallOnce(db, "InMatchSet", SQLITE_UTF8, InMatchSet); }
 
-void ForEachKeyRun(SQLite::Database& db, const QString& rangeSql, const QStringList& texts,
+QString KeyRunsSql(const QString& columns, const QString& table, const QString& condition)
+{
+    // The ranges come first (CROSS JOIN keeps that order), and the key test
+    // before the condition: SQLite tests the conditions in their order.
+    QString sql = QStringLiteral("WITH RECURSIVE KeyRun(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM KeyRun WHERE "
+                                 "KeyRunFirst(i + 1) IS NOT NULL) SELECT ")
+                  + columns + QStringLiteral(" FROM KeyRun CROSS JOIN ") + table + QStringLiteral(" WHERE PriKey >= ")
+                  + QLatin1String(kRunFirst) + QStringLiteral(" AND PriKey <= ") + QLatin1String(kRunLast)
+                  + QStringLiteral(" AND InKeyRuns(PriKey)");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" AND (") + condition + QLatin1Char(')');
+    return sql;
+}
+
+void ForEachKeyRun(SQLite::Database& db, const QString& runsSql, const QStringList& texts,
                    const std::vector<qint64>& keys, const std::function<void(const dbraw::Statement&)>& row)
 {
     if (keys.empty())
         return;
     sqlfunction::InstallOnce(db, "InKeyRuns", SQLITE_UTF8, InKeyRuns);
+    sqlfunction::InstallOnce(db, "KeyRunFirst", SQLITE_UTF8, KeyRunBound<false>);
+    sqlfunction::InstallOnce(db, "KeyRunLast", SQLITE_UTF8, KeyRunBound<true>);
+    const std::vector<std::pair<qint64, qint64>> runs = KeyRuns(keys);
     const KeySet walked(keys);
     const QScopedValueRollback walking(gRunKeys, &walked);
-    dbraw::Statement q(db, rangeSql.toUtf8().constData());
-    int next = 3;
+    const QScopedValueRollback reading(gRuns, &runs);
+    dbraw::Statement q(db, runsSql.toUtf8().constData());
+    int next = 1;
     for (const QString& text : texts)
         q.bind(next++, text.toUtf8());
-    for (size_t first = 0; first < keys.size();) {
-        size_t last = first;
-        // Computed unsigned: keys may lie at both ends of 64 bits.
-        while (last + 1 < keys.size() && uint64_t(keys[last + 1]) - uint64_t(keys[last]) <= uint64_t(kRunGap))
-            ++last;
-        q.reset();
-        q.bind(1, int64_t(keys[first]));
-        q.bind(2, int64_t(keys[last]));
-        while (q.step())
-            row(q);
-        first = last + 1;
-    }
+    while (q.step())
+        row(q);
 }
 
 void AppendKeys(SQLite::Database& db, const QString& keysSql, const QStringList& texts,

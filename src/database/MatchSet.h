@@ -59,18 +59,25 @@ void PatchCurrent(const std::vector<qint64>& removed, const std::vector<qint64>&
 // Makes InMatchSet known to the connection; does nothing when it is.
 void Install(SQLite::Database& db);
 
-// The condition on a contact that ForEachKeyRun's statement tests: whether
-// its key is one of the keys walked.
-inline constexpr const char* kRunKeysCondition = "InKeyRuns(PriKey)";
+// The statement ForEachKeyRun reads with: `columns` of the rows of `table`
+// (keyed by PriKey) in each range of the keys walked in turn, in key order;
+// a row between the keys walked is passed over before `condition` (its "?"
+// bound to ForEachKeyRun's `texts`; none when empty) is tested. Every range
+// in one statement: a statement run for each would begin and end a read of
+// the log and seek down from the top of the table, which costs more than a
+// short range. In `columns`, kRunFirst and kRunLast are the first and last
+// key of the range a row was read in.
+QString KeyRunsSql(const QString& columns, const QString& table, const QString& condition);
+inline constexpr const char* kRunFirst = "KeyRunFirst(KeyRun.i)";
+inline constexpr const char* kRunLast = "KeyRunLast(KeyRun.i)";
 
 // Reads the rows of the contacts whose keys are `keys` (ascending) by key
-// range: keys that lie close together are read as one range, the contacts
-// between them passed over inside SQLite by kRunKeysCondition, and one
-// that lies alone by its own key (a range of one). `rangeSql` reads one
-// range: "?1" and "?2" are the range's first and last key (both in it),
-// the "?" after them are bound to `texts`. `row` is called on each row it
-// reads, in key order.
-void ForEachKeyRun(SQLite::Database& db, const QString& rangeSql, const QStringList& texts,
+// range, with `runsSql` (a KeyRunsSql statement): keys that lie close
+// together are read as one range, the contacts between them passed over
+// inside SQLite, and one that lies alone by its own key (a range of one).
+// `row` is called on each row it reads, in key order, all of them read on
+// one snapshot of the log.
+void ForEachKeyRun(SQLite::Database& db, const QString& runsSql, const QStringList& texts,
                    const std::vector<qint64>& keys, const std::function<void(const dbraw::Statement&)>& row);
 
 // Appends the integers the one column of `keysSql` reads (its "?" bound to

@@ -40,8 +40,6 @@ public:
         throw DbError(mDb, rc);
     }
     int64_t int64(int column) const { return sqlite3_column_int64(mStatement, column); }
-    // For reading a value of any type.
-    sqlite3_stmt* handle() const { return mStatement; }
     int type(int column) const { return sqlite3_column_type(mStatement, column); }
     QByteArrayView text(int column) const
     {
@@ -59,6 +57,19 @@ private:
 
     sqlite3* mDb;
     sqlite3_stmt* mStatement = nullptr;
+};
+
+// Keeps the connection's read of the database open while it lives: the
+// statements run meanwhile read one snapshot, where each would begin and end
+// a read of its own, taking and giving back its locks (which costs more than
+// reading a row by its key). Inside a transaction it changes nothing.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(SQLite::Database& db) : mPending(db, "SELECT 1 FROM sqlite_schema") { mPending.step(); }
+
+private:
+    // Stepped once and left pending: SQLite ends the read when it is finalized.
+    Statement mPending;
 };
 
 } // namespace dbraw

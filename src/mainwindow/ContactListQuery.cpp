@@ -282,13 +282,8 @@ QString KeyArrayWhere() { return Where({QLatin1String(kKeyCandidates)}); }
 
 QString KeyRunSql(const QString& columns, const QString& where)
 {
-    // The key test comes first: SQLite tests the conditions in their order,
-    // and a contact between the keys walked is passed over without the filter's.
-    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Contacts WHERE PriKey >= ?1 AND PriKey <= ?2 AND ")
-                  + QLatin1String(matchset::kRunKeysCondition);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" AND (") + where.mid(QStringLiteral("WHERE ").size()) + QLatin1Char(')');
-    return sql;
+    return matchset::KeyRunsSql(columns, QStringLiteral("Contacts"),
+                                where.isEmpty() ? QString() : where.mid(QStringLiteral("WHERE ").size()));
 }
 
 Filter WithMatchSet(const Filter& filter) { return ReplacingIndexQuery(filter, matchset::kCondition, std::nullopt); }

@@ -88,10 +88,9 @@ Filter WithCandidateKeys(const Filter& filter, const QList<qint64>& keys);
 Filter WithMatchingKeys(const Filter& filter, const QList<qint64>& keys);
 // A filter holding exactly the keys of the JSON array bound to its "?".
 QString KeyArrayWhere();
-// The `columns` of the contacts of one key range that the filter `where`
-// keeps, for matchset::ForEachKeyRun: the range's first and last key are
-// "?1" and "?2", the filter's values follow, and only the keys walked are
-// tested.
+// The `columns` of the contacts of the key ranges that the filter `where`
+// keeps, for matchset::ForEachKeyRun: the filter's values are bound to it,
+// and only the keys walked are tested.
 QString KeyRunSql(const QString& columns, const QString& where);
 // Its indexed form testing each contact against the keys held by
 // matchset::Current() (the search index's matches) instead of the index.

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -148,21 +147,6 @@ bool ComesBefore(const ContactSortValue& a, qint64 aKey, const ContactSortValue&
 
 } // namespace
 
-ContactSortValue ContactSortValue::read(sqlite3_stmt* q, int column)
-{
-    ContactSortValue value;
-    value.type = sqlite3_column_type(q, column);
-    if (value.type == SQLITE_INTEGER) {
-        value.integer = sqlite3_column_int64(q, column);
-    } else if (value.type == SQLITE_FLOAT) {
-        value.real = sqlite3_column_double(q, column);
-    } else if (value.type != SQLITE_NULL) {
-        const void* bytes = sqlite3_column_blob(q, column);
-        value.bytes.assign(static_cast<const char*>(bytes), size_t(sqlite3_column_bytes(q, column)));
-    }
-    return value;
-}
-
 ContactSortValue ContactSortValue::read(const SQLite::Column& c)
 {
     ContactSortValue value;
@@ -296,23 +280,20 @@ bool ContactPositionSample::patch(SQLite::Database& db, const Source& before, co
 {
     if (!mComplete || !mEvery || !(mSource == before) || !(mStamp == heldAt))
         return false;
+    const bool byKey = IsKey(mSource.column);
+    if (!byKey && qint64(matching.size()) > kFewPlaced)
+        return false;
     // The contacts written leave it, each looked up in memory.
     const matchset::KeySet gone(written);
     std::vector<qint64> kept;
     kept.reserve(mKeys.size() + matching.size());
     std::copy_if(mKeys.begin(), mKeys.end(), std::back_inserter(kept), [&](qint64 key) { return !gone.contains(key); });
-    std::optional<std::vector<qint64>> keys;
     if (matching.empty())
-        keys = std::move(kept);
-    else if (IsKey(mSource.column))
-        keys = MergedByKey(kept, matching);
-    else if (qint64(matching.size()) <= kFewPlaced)
-        keys = PlacedOneByOne(db, kept, matching);
+        mKeys = std::move(kept);
+    else if (byKey)
+        mKeys = MergedByKey(kept, matching);
     else
-        keys = MergedByWalk(db, after, kept, matching);
-    if (!keys)
-        return false;
-    mKeys = std::move(*keys);
+        mKeys = PlacedOneByOne(db, kept, matching);
     mTotal = qint64(mKeys.size());
     mSource = after;
     mStamp = now;
@@ -331,6 +312,8 @@ std::vector<qint64> ContactPositionSample::MergedByKey(const std::vector<qint64>
 std::vector<qint64> ContactPositionSample::PlacedOneByOne(SQLite::Database& db, const std::vector<qint64>& kept,
                                                           const std::vector<qint64>& matching) const
 {
+    // A value read at each step of each search.
+    const dbraw::ReadSnapshot snapshot(db);
     SQLite::Statement read(db, (QStringLiteral("SELECT ") + mSource.column + QStringLiteral(" FROM Contacts WHERE PriKey = ?"))
                                    .toStdString());
     const auto valueOf = [&](qint64 key) {
@@ -373,86 +356,6 @@ std::vector<qint64> ContactPositionSample::PlacedOneByOne(SQLite::Database& db, 
         if (i < kept.size())
             keys.push_back(kept[i]);
     }
-    return keys;
-}
-
-std::optional<std::vector<qint64>> ContactPositionSample::MergedByWalk(SQLite::Database& db, const Source& after,
-                                                                       const std::vector<qint64>& kept,
-                                                                       const std::vector<qint64>& matching) const
-{
-    const QString& column = mSource.column;
-    // The first of them in the order: their sort values read by key ranges.
-    ContactSortValue firstValue;
-    qint64 firstKey = 0;
-    bool any = false;
-    matchset::ForEachKeyRun(db, ContactListQuery::KeyRunSql(QStringLiteral("PriKey, ") + column, QString()), {},
-                            matching, [&](const dbraw::Statement& row) {
-                                ContactSortValue value = ContactSortValue::read(row.handle(), 1);
-                                const qint64 key = row.int64(0);
-                                if (!any || ComesBefore(value, key, firstValue, firstKey)) {
-                                    firstValue = std::move(value);
-                                    firstKey = key;
-                                    any = true;
-                                }
-                            });
-    if (!any)
-        return std::nullopt;
-    // One walk of the order from there, as the sample is read: the held
-    // matches it passes are the new ones and the kept ones between them,
-    // in order. It ends at the first kept one after the last new one (or
-    // at the order's end), which tells where the stretch lies in the keys kept.
-    const matchset::KeySet placed(matching);
-    std::vector<qint64> stretch;
-    qint64 placedSeen = 0;
-    qint64 keptInStretch = 0;
-    std::optional<qint64> firstKept;
-    const std::vector<Part> parts = firstKey == std::numeric_limits<qint64>::min()
-                                        ? std::vector<Part>{Part{}}
-                                        : AfterParts(column, firstValue);
-    const Bound low{&firstValue, firstKey - 1};
-    bool ended = false;
-    for (size_t p = 0; p < parts.size() && !ended; ++p) {
-        SQLite::Statement q(db, (QStringLiteral("SELECT PriKey FROM Contacts ") + PartWhere(after.where, parts[p])
-                                 + QStringLiteral(" ORDER BY ") + Order(column))
-                                    .toStdString());
-        BindPart(q, after.args, parts[p], low, {});
-        while (q.executeStep()) {
-            const qint64 key = q.getColumn(0).getInt64();
-            if (placed.contains(key)) {
-                stretch.push_back(key);
-                ++placedSeen;
-                continue;
-            }
-            if (!firstKept)
-                firstKept = key;
-            if (placedSeen == qint64(matching.size())) {
-                ended = true;
-                break;
-            }
-            stretch.push_back(key);
-            ++keptInStretch;
-        }
-    }
-    // A walk that does not find the order as the matches tested and the
-    // sample tell it (a write since): the sample is read anew instead.
-    if (placedSeen != qint64(matching.size()))
-        return std::nullopt;
-    const auto from = firstKept ? std::find(kept.begin(), kept.end(), *firstKept) : kept.end();
-    if (firstKept && from == kept.end())
-        return std::nullopt;
-    if (kept.end() - from < keptInStretch)
-        return std::nullopt;
-    const auto to = from + keptInStretch;
-    auto held = from;
-    for (const qint64 key : stretch) {
-        if (!placed.contains(key) && *held++ != key)
-            return std::nullopt;
-    }
-    std::vector<qint64> keys;
-    keys.reserve(kept.size() + matching.size());
-    keys.insert(keys.end(), kept.begin(), from);
-    keys.insert(keys.end(), stretch.begin(), stretch.end());
-    keys.insert(keys.end(), to, kept.end());
     return keys;
 }
 

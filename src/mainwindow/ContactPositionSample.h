@@ -19,7 +19,6 @@
 #include <QStringList>
 #include <sqlite3.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,6 @@ struct ContactSortValue {
     std::string bytes;
 
     static ContactSortValue read(const SQLite::Column& column);
-    static ContactSortValue read(sqlite3_stmt* statement, int column);
     void bind(SQLite::Statement& q, int index) const;
     bool isNull() const { return type == SQLITE_NULL; }
 };
@@ -93,11 +91,13 @@ public:
     // is the sample of `before` read on the log at `heldAt`: the contacts
     // written (`written`, ascending) leave it, and those of them the filter
     // keeps now (`matching`, ascending, held by `after`) come back at their
-    // places among the rest (the writes left theirs as they were). Up to
-    // kFewPlaced are placed one by one by their sort values; more, in one
-    // walk of the order over the stretch they lie in. It then describes
-    // `after` on the log at `now`. False, leaving it as it was, where it is
-    // no such sample or the walk finds the log written since.
+    // places among the rest (the writes left theirs as they were): in the
+    // key's order by their keys, in any other up to kFewPlaced one by one by
+    // their sort values. It then describes `after` on the log at `now`.
+    // False, leaving it as it was, where it is no such sample or more would
+    // have to be placed by value: a walk of the order, or a look-up at each
+    // step of a search, would hold up the read that found the write, and the
+    // sample is read anew between events instead.
     bool patch(SQLite::Database& db, const Source& before, const dbstamp::WriteStamp& heldAt, const Source& after,
                const dbstamp::WriteStamp& now, const std::vector<qint64>& written,
                const std::vector<qint64>& matching);
@@ -146,9 +146,6 @@ private:
     static std::vector<qint64> MergedByKey(const std::vector<qint64>& kept, const std::vector<qint64>& matching);
     std::vector<qint64> PlacedOneByOne(SQLite::Database& db, const std::vector<qint64>& kept,
                                        const std::vector<qint64>& matching) const;
-    std::optional<std::vector<qint64>> MergedByWalk(SQLite::Database& db, const Source& after,
-                                                    const std::vector<qint64>& kept,
-                                                    const std::vector<qint64>& matching) const;
 
     qint64 mSpacing;
     Source mSource;

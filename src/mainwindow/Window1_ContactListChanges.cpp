@@ -1,7 +1,8 @@
 // The same list after writes: a search's held matches, and the sample of
 // their order, brought up to date from the change log (the contacts written
 // since they were read, each looked at as it is now) instead of counting
-// and walking the whole log again.
+// the whole log again. A sample that many written contacts would have to be
+// placed in is read anew between events.
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"

@@ -8,6 +8,7 @@
 #include "database/MatchSet.h"
 #include "database/RawStatement.h"
 
+#include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <limits>
@@ -123,23 +124,32 @@ private slots:
 
     // The rows of given keys read by key ranges: each contact of those keys
     // that the statement's filter keeps, once, in key order; none between
-    // the keys of a run, none for a key no contact holds.
+    // the keys of a run, none for a key no contact holds. Keys at most 32
+    // apart are read in one range, one further from both its neighbours
+    // alone ("runs": the ranges that read a row, as "first-last").
     void keyRunsReadTheirOwnRows_data()
     {
         QTest::addColumn<QList<qint64>>("keys");
         QTest::addColumn<QString>("text");
-        QTest::newRow("close together") << QList<qint64>{10, 11, 12, 15, 40} << QStringLiteral("a");
-        QTest::newRow("far apart") << QList<qint64>{5, 100, 200, 290} << QStringLiteral("a");
-        QTest::newRow("gaps of 32 and 33") << QList<qint64>{50, 82, 115, 116} << QStringLiteral("b");
-        QTest::newRow("keys no contact holds") << QList<qint64>{0, 7, 301, 400} << QStringLiteral("a");
-        QTest::newRow("the first and the last") << QList<qint64>{1, 300} << QStringLiteral("%");
-        QTest::newRow("none") << QList<qint64>{} << QStringLiteral("a");
+        QTest::addColumn<QStringList>("runs");
+        QTest::newRow("close together") << QList<qint64>{10, 11, 12, 15, 40} << QStringLiteral("a")
+                                        << QStringList{"10-40"};
+        QTest::newRow("far apart") << QList<qint64>{5, 100, 200, 290} << QStringLiteral("a")
+                                   << QStringList{"5-5", "100-100", "200-200", "290-290"};
+        QTest::newRow("gaps of 32 and 33") << QList<qint64>{50, 82, 115, 116} << QStringLiteral("%")
+                                           << QStringList{"50-82", "115-116"};
+        QTest::newRow("keys no contact holds") << QList<qint64>{0, 7, 301, 400} << QStringLiteral("a")
+                                               << QStringList{"0-7"};
+        QTest::newRow("the first and the last") << QList<qint64>{1, 300} << QStringLiteral("%")
+                                                << QStringList{"1-1", "300-300"};
+        QTest::newRow("none") << QList<qint64>{} << QStringLiteral("a") << QStringList{};
     }
 
     void keyRunsReadTheirOwnRows()
     {
         QFETCH(QList<qint64>, keys);
         QFETCH(QString, text);
+        QFETCH(QStringList, runs);
         SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE t (PriKey INTEGER PRIMARY KEY, v TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                 "SELECT i + 1 FROM n WHERE i < 300) INSERT INTO t SELECT i, CASE i % 3 WHEN 0 THEN 'b' ELSE 'a' END "
@@ -152,12 +162,43 @@ private slots:
                 expected << key;
         }
         QList<qint64> read;
+        QStringList readIn;
         matchset::ForEachKeyRun(db,
-                                QStringLiteral("SELECT PriKey FROM t WHERE PriKey >= ?1 AND PriKey <= ?2 AND ")
-                                    + QLatin1String(matchset::kRunKeysCondition) + QStringLiteral(" AND v LIKE ?"),
+                                matchset::KeyRunsSql(QStringLiteral("PriKey, %1 || '-' || %2")
+                                                         .arg(QLatin1String(matchset::kRunFirst),
+                                                              QLatin1String(matchset::kRunLast)),
+                                                     QStringLiteral("t"), QStringLiteral("v LIKE ?")),
                                 {text}, std::vector<qint64>(keys.cbegin(), keys.cend()),
-                                [&](const dbraw::Statement& row) { read << row.int64(0); });
+                                [&](const dbraw::Statement& row) {
+                                    read << row.int64(0);
+                                    const QString run = QString::fromUtf8(row.text(1));
+                                    if (readIn.isEmpty() || readIn.constLast() != run)
+                                        readIn << run;
+                                });
         QCOMPARE(read, expected);
+        QCOMPARE(readIn, runs);
+    }
+
+    // Every range is read on one snapshot of the log: a write another
+    // connection commits while the first range is read is not seen by the
+    // ranges read after it.
+    void keyRunsReadOneSnapshot()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string path = dir.filePath(QStringLiteral("runs.sqlite")).toStdString();
+        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (PriKey INTEGER PRIMARY KEY, v TEXT); "
+                "INSERT INTO t VALUES (1, 'before'), (100, 'before'), (200, 'before')");
+        SQLite::Database other(path, SQLite::OPEN_READWRITE);
+        QStringList read;
+        matchset::ForEachKeyRun(db, matchset::KeyRunsSql(QStringLiteral("PriKey, v"), QStringLiteral("t"), QString()),
+                                {}, {1, 100, 200}, [&](const dbraw::Statement& row) {
+                                    read << QString::fromUtf8(row.text(1));
+                                    if (row.int64(0) == 1)
+                                        other.exec("UPDATE t SET v = 'after'");
+                                });
+        QCOMPARE(read, (QStringList{"before", "before", "before"}));
     }
 };
 

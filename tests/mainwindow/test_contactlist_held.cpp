@@ -78,10 +78,22 @@ void WriteLarge(Scenario& s, LargeWrite write)
     s.scan = ReferenceKeys(s.path.exclude, s.path.text, s.w.mSortExpr);
 }
 
+// Once the row's matches are held and the sample of their order is read,
+// the large `write`, then the list read at its top.
+void HoldThenWriteLarge(Run& run, LargeWrite write)
+{
+    Window1& w = run.w;
+    QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
+                             testsupport::kPeerWaitMs);
+    QVERIFY(w.mMatchesHeld);
+    QVERIFY(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)));
+    WriteLarge(run.s, write);
+    w.LoadContactPagePreservingSelection(0);
+}
+
 // The count, "Records:", the bar, a far page, the contacts at page
-// boundaries located, the middle of the bar and the keys of a select-all
-// are the scan's.
-void ExpectEveryRead(Window1& w, const QList<qint64>& expected)
+// boundaries located and the middle of the bar are the scan's.
+void ExpectEveryMove(Window1& w, const QList<qint64>& expected)
 {
     ExpectCounted(w, expected);
     ExpectLocatedAtBoundaries(w, expected);
@@ -90,6 +102,12 @@ void ExpectEveryRead(Window1& w, const QList<qint64>& expected)
     const qint64 middle = qMax<qint64>(0, expected.size() - w.VisibleRowCount()) / 2;
     w.sbContacts->setValue(int(middle));
     ExpectShownFrom(w, expected, middle, "the bar dragged to the middle", false);
+}
+
+// Every move, and the keys of a select-all, are the scan's.
+void ExpectEveryRead(Window1& w, const QList<qint64>& expected)
+{
+    ExpectEveryMove(w, expected);
     if (QTest::currentTestFailed())
         return;
     w.SelectAllGridRows();
@@ -155,8 +173,11 @@ private Q_SLOTS:
     // One large write within the change log's reach (thousands of contacts
     // inserted, edited or deleted in one statement, as an import, a bulk
     // edit or another program makes it), from either connection: the first
-    // read brings the held matches, and the sample of their order, up to
-    // date from the change log, counting nothing; every read equals the scan.
+    // read brings the held matches up to date from the change log, counting
+    // nothing. The sample of their order is brought up to date with them,
+    // or, where many written contacts would have to be placed by their sort
+    // values, read anew between events: the moves made before it is read go
+    // without it, those after it through it, and every read equals the scan.
     void heldMatchesAfterALargeWrite_data()
     {
         AddPathWriteRows(kSlicedPaths, WriteNames(kLargeWrites), {}, "largeWrite");
@@ -169,17 +190,68 @@ private Q_SLOTS:
         const auto run = SampledRun(Write::InsertMatching);
         QVERIFY(run);
         Window1& w = run->w;
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
-                                 testsupport::kPeerWaitMs);
+        HoldThenWriteLarge(*run, kLargeWrites[largeWrite].first);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<qint64> expected = run->s.expected();
+        QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the first read after the write counted anew");
+        const ContactPositionSample::Source source = HeldSampleSource(w);
+        QVERIFY2(w.mPositionSample->holds(*App().db(), source)
+                     || (w.mPositionSample->reading() && w.mPositionSample->source() == source),
+                 "the sample of the held matches is neither brought up to date nor read anew");
+        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
+        // No event runs meanwhile: a sample read anew is not read yet.
+        ExpectEveryMove(w, expected);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
+        QVERIFY(w.mPositionSample->holds(*App().db(), source));
+        ExpectEveryRead(w, expected);
+    }
+
+    // A write while the sample of the held matches is read anew after a
+    // large write, noticed first by the list's next read or by the
+    // reading's next step: the sample is read for the matches as they are
+    // then, and every read equals the scan.
+    void writeWhileTheSampleIsReadAnew_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<bool>("secondConnection");
+        QTest::addColumn<bool>("readFirst");
+        for (const int p : {0, 2}) {
+            for (const bool readFirst : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2 first")
+                                             .arg(QLatin1String(kSlicedPaths[p].name),
+                                                  readFirst ? QStringLiteral("the list's read")
+                                                            : QStringLiteral("the sample's step"))))
+                    << p << readFirst << readFirst;
+        }
+    }
+
+    void writeWhileTheSampleIsReadAnew()
+    {
+        QFETCH(bool, readFirst);
+        const auto run = SampledRun(Write::InsertMatching);
+        QVERIFY(run);
+        Window1& w = run->w;
+        HoldThenWriteLarge(*run, LargeWrite::Insert);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(w.mPositionSample->reading(), "the sample is not read anew");
+        // Its first keys read: the clock is looked at every spacing-th key.
+        w.mPositionSample->step(*App().db(), 0);
+        QVERIFY(w.mPositionSample->reading());
+        run->s.writeOnce();
+        if (readFirst)
+            w.LoadContactPagePreservingSelection(0);
+        else
+            w.mPositionSample->step(*App().db(), 0);
+        const QList<qint64> expected = run->s.expected();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
+        w.LoadContactPagePreservingSelection(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
         QVERIFY(w.mMatchesHeld);
         QVERIFY(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)));
-        WriteLarge(run->s, kLargeWrites[largeWrite].first);
-        const QList<qint64> expected = run->s.expected();
-        w.LoadContactPagePreservingSelection(0);
-        QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the first read after the write counted anew");
-        QVERIFY2(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)),
-                 "the sample of the held matches was not brought up to date");
-        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
         ExpectEveryRead(w, expected);
     }
 
@@ -342,9 +414,10 @@ private Q_SLOTS:
         QCOMPARE(w.SelectedPriKeys(), expected);
     }
 
-    // A select-all made before the held matches' sample is read walks their
-    // order once and keeps it as the sample: far pages and located contacts
-    // then read through it, in the list's order either way, also after a write.
+    // A select-all made before the held matches' sample is read (or read
+    // anew after a large write) walks their order once and keeps it as the
+    // sample: far pages and located contacts then read through it, in the
+    // list's order either way, also after a write.
     void selectAllBeforeTheSample_data() { AddRows(kSlicedPaths, {Write::InsertMatching}); }
 
     void selectAllBeforeTheSample()
@@ -352,14 +425,19 @@ private Q_SLOTS:
         const auto run = SampledRun(RowWrite());
         QVERIFY(run);
         Window1& w = run->w;
-        for (int round = 0; round < 2; ++round) {
-            if (round > 0) {
+        for (int round = 0; round < 3; ++round) {
+            if (round == 1)
                 run->s.writeOnce();
+            else if (round == 2)
+                WriteLarge(run->s, LargeWrite::Insert);
+            if (round > 0)
                 w.LoadContactPagePreservingSelection(0);
-            }
             QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
             QVERIFY(w.mMatchesHeld);
-            w.mPositionSample.reset(); // none read yet
+            // None read yet; after the large write, none read anew yet (no
+            // event has run since).
+            if (round < 2)
+                w.mPositionSample.reset();
             const QList<qint64> expected = run->s.expected();
             w.SelectAllGridRows();
             QCOMPARE(w.SelectedPriKeys(), expected);
