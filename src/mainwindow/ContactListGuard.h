@@ -9,6 +9,10 @@
 namespace ContactListGuard {
 
 void Report(const QString& action, const std::exception& error);
+// The same for a failure's text. A read the quit signal interrupted (the
+// start's first load of a large log) is only logged: no box holds the
+// program up on its way out.
+void ReportFailure(const QString& action, const QString& failure);
 
 template <class Work>
 void Guarded(const QString& action, Work&& work)

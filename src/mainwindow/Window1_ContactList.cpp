@@ -3,6 +3,7 @@
 
 #include "core/App.h"
 #include "core/Errors.h"
+#include "core/Platform.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
@@ -31,10 +32,16 @@
 
 namespace ContactListGuard {
 
-void Report(const QString& action, const std::exception& error)
+void Report(const QString& action, const std::exception& error) { ReportFailure(action, errorText(error)); }
+
+void ReportFailure(const QString& action, const QString& failure)
 {
-    modLog::Write(action + QStringLiteral(" failed: ") + errorText(error), true);
-    ui::Message(action + QStringLiteral(" failed:\n") + errorText(error));
+    if (platform::quitRequested()) {
+        modLog::Write(action + QStringLiteral(" stopped by the quit signal: ") + failure, true);
+        return;
+    }
+    modLog::Write(action + QStringLiteral(" failed: ") + failure, true);
+    ui::Message(action + QStringLiteral(" failed:\n") + failure);
 }
 
 } // namespace ContactListGuard
@@ -298,10 +305,8 @@ bool Window1::ReadNextPage(qint64 count)
     }
     mIsLoading = false;
     mAllowScrollLoad = true;
-    if (!failure.isNull()) {
-        modLog::Write(QStringLiteral("LoadNextPage failed: ") + failure, true);
-        ui::Message(QStringLiteral("LoadNextPage failed:\n") + failure);
-    }
+    if (!failure.isNull())
+        ContactListGuard::ReportFailure(QStringLiteral("LoadNextPage"), failure);
     return read;
 }
 

@@ -3,14 +3,20 @@
 #include "ContactListFixture.h"
 #include "RecordingSeam.h"
 #include "Deadlines.h"
+#include "TestFiles.h"
 #include "TestMain.h"
+
+#include "core/Platform.h"
+#include "core/modPaths.h"
 
 #include "database/ListIndexes.h"
 #include "mainwindow/ContactListQuery.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 using namespace listtest;
 
@@ -255,6 +261,47 @@ private Q_SLOTS:
         App().setDb(nullptr);
         QVERIFY(!w.LoadPageContainingPK(900));
         QCOMPARE(seam.messages.size(), 1);
+    }
+
+    // A page read interrupted (the start's first load of a large log): by
+    // the quit signal it is no failure to show (a box would hold the program
+    // up on its way out), by anything else it is.
+    void interruptedFirstLoad_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("by the quit signal")
+            << true << QStringList() << QStringLiteral("LoadNextPage stopped by the quit signal: interrupted");
+        QTest::newRow("otherwise") << false << QStringList{QStringLiteral("LoadNextPage failed:\ninterrupted")}
+                                   << QStringLiteral("LoadNextPage failed: interrupted");
+    }
+    void interruptedFirstLoad()
+    {
+        QFETCH(bool, quit);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, logged);
+        testsupport::OpenGeneratedDb(1000);
+        Window1& w = OpenWindow(12);
+        w.lbContacts->removeAllRows();
+        w.mPageOffset = 0;
+        w.mHasMore = true;
+        testsupport::RecordingSeam seam;
+        sqlite3* handle = App().db()->getHandle();
+        // Every so many steps, as the start watches: the page read is the one
+        // long enough to be stopped.
+        sqlite3_progress_handler(handle, 500, [](void*) { return 1; }, nullptr);
+        if (quit)
+            platform::noteQuitRequest();
+        auto restore = qScopeGuard([&] {
+            platform::forgetQuitRequest();
+            sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        });
+        QVERIFY(!w.LoadNextPage());
+        QCOMPARE(seam.messages, boxes);
+        QCOMPARE(w.lbContacts->rowCount(), 0);
+        QVERIFY2(testsupport::logEntries(modPaths::GetAppDataFolder()).contains(logged),
+                 qPrintable(testsupport::logEntries(modPaths::GetAppDataFolder()).join(u'\n')));
     }
 
     void reloadAfterDeletingTheLastRowOfTheLastPage()
