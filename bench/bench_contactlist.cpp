@@ -280,6 +280,14 @@ QString EnterFarCase(Window1& w, const FarCase& c)
         .arg(QLatin1String(c.text), QLatin1String(c.kind), c.exclude ? ", exclude" : "", order);
 }
 
+// The plain scan's count of the search's matches in the log as it is.
+qint64 ScannedCount(SQLite::Database& db, const Window1& w)
+{
+    SQLite::Statement q(db, ContactListQuery::CountSql(w.mBuiltFilter.where, QStringLiteral("C")).toStdString());
+    ContactListQuery::BindFilter(q, w.mBuiltFilter.args);
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
 // The list's top row.
 qint64 TopRow(Window1& w) { return w.mHeldStart + w.lbContacts->scrollPosition(); }
 
@@ -499,12 +507,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
         const QString search = EnterFarCase(w, c);
         QString literal = QString::fromLatin1(c.text);
         literal.remove(u'%');
-        // The plain scan's count of the log as it is.
-        const auto scanned = [&] {
-            SQLite::Statement q(other, ContactListQuery::CountSql(w.mBuiltFilter.where, QStringLiteral("C")).toStdString());
-            ContactListQuery::BindFilter(q, w.mBuiltFilter.args);
-            return q.executeStep() ? q.getColumn(0).getInt64() : 0;
-        };
+        const auto scanned = [&] { return ScannedCount(other, w); };
         for (const Write& write : writes) {
             const auto undo = [&] {
                 SQLite::Statement q(other, "DELETE FROM Contacts WHERE PriKey > ?");
@@ -685,11 +688,7 @@ void MeasureRecountMoves(Window1& w, const QString& file, qint64 total, const QB
         const QString search = EnterFarCase(w, c);
         QString literal = QString::fromLatin1(c.text);
         literal.remove(u'%');
-        const auto scanned = [&] {
-            SQLite::Statement q(other, ContactListQuery::CountSql(w.mBuiltFilter.where, QStringLiteral("C")).toStdString());
-            ContactListQuery::BindFilter(q, w.mBuiltFilter.args);
-            return q.executeStep() ? q.getColumn(0).getInt64() : 0;
-        };
+        const auto scanned = [&] { return ScannedCount(other, w); };
         std::printf("# %s: %lld matches\n", qPrintable(search), qlonglong(w.mTotalRows));
         FarMoves moves{w, w.mTotalRows, 0, {}};
         moves.selectAll();
