@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr qint64 kKeysBetweenClockReads = 64;
+
 // What a condition's "?" stand for, in order: the sort value and key of the
 // lower bound (a sample point) and of the upper bound (the contact placed).
 enum class Bind { LowValue, LowKey, HighValue, HighKey };
@@ -250,8 +252,10 @@ bool ContactPositionSample::readKeys(SQLite::Database& db, const QElapsedTimer& 
         BindPart(q, mSource.args, part, low, {});
         while (q.executeStep()) {
             mKeys.push_back(q.getColumn(0).getInt64());
-            // The clock is read every spacing-th key: it costs more than a key.
-            if (qint64(mKeys.size()) % mSpacing == 0 && elapsed.elapsed() >= budgetMs) {
+            // The clock is read every so many keys (it costs more than a key),
+            // few enough that a sparse search's keys, each found past many
+            // contacts, keep the step within its budget.
+            if (qint64(mKeys.size()) % std::min(mSpacing, kKeysBetweenClockReads) == 0 && elapsed.elapsed() >= budgetMs) {
                 mLastValue = ContactSortValue::read(q.getColumn(1));
                 return true;
             }
