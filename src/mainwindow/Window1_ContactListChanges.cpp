@@ -6,6 +6,10 @@
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
+#include "core/Errors.h"
+#include "core/modLog.h"
+#include "database/DbFiles.h"
+#include "database/KeyRunReaders.h"
 #include "database/ChangeLog.h"
 #include "database/ContactsSchema.h"
 #include "database/ListIndexes.h"
@@ -16,6 +20,16 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <thread>
+
+namespace {
+
+// Contacts to look at by key that keep one reader busy long enough to be
+// worth a thread (about 10 ms), and how many readers at most.
+constexpr size_t kKeysPerReader = 2048;
+constexpr size_t kMatchingReaders = 4;
+
+} // namespace
 
 std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStamp& since,
                                                        const std::optional<changelog::Place>& position)
@@ -32,10 +46,26 @@ std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStam
 
 std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys)
 {
-    std::vector<qint64> matching;
     // The filter as LIKE reads it: what the search index's form stands in for.
-    matchset::ForEachKeyRun(*App().db(), ContactListQuery::KeyRunSql(QStringLiteral("PriKey"), mBuiltFilter.where),
-                            mBuiltFilter.args, keys,
+    const QString sql = ContactListQuery::KeyRunSql(QStringLiteral("PriKey"), mBuiltFilter.where);
+    SQLite::Database& db = *App().db();
+    // Many contacts (a bulk edit spread over the log) are looked at by
+    // readers of their own at once. Each one's snapshot comes after the
+    // change log was read: a contact written meanwhile is looked at again
+    // at the next read, as it is now.
+    const int readers = int(std::min({kMatchingReaders, size_t(std::max(1u, std::thread::hardware_concurrency())),
+                                      keys.size() / kKeysPerReader}));
+    if (readers > 1 && CanCountAside()) {
+        try {
+            return matchset::KeysReadAside(dbfiles::DatabaseFileOf(&db), sql, mBuiltFilter.args, keys, readers);
+        } catch (const std::exception& e) {
+            modLog::Write(QStringLiteral("Looking at the contacts written aside failed: ") + errorText(e)
+                              + QStringLiteral("; looked at here instead"),
+                          true);
+        }
+    }
+    std::vector<qint64> matching;
+    matchset::ForEachKeyRun(db, sql, mBuiltFilter.args, keys,
                             [&](const dbraw::Statement& row) { matching.push_back(row.int64(0)); });
     return matching;
 }

@@ -5,6 +5,7 @@
 // key ranges.
 #include "TestMain.h"
 
+#include "database/KeyRunReaders.h"
 #include "database/MatchSet.h"
 #include "database/RawStatement.h"
 
@@ -199,6 +200,53 @@ private slots:
                                         other.exec("UPDATE t SET v = 'after'");
                                 });
         QCOMPARE(read, (QStringList{"before", "before", "before"}));
+    }
+    // The keys read by readers of their own, each over its share: the same
+    // keys, ascending, that one connection reads, however the keys fall
+    // into shares (a run cut between two readers, more readers than keys,
+    // keys at both ends of 64 bits); a file that cannot be opened throws.
+    void keysReadAsideAsOneConnectionReadsThem_data()
+    {
+        QTest::addColumn<QList<qint64>>("keys");
+        QTest::addColumn<int>("readers");
+        QList<qint64> spread;
+        for (qint64 key = 3; key <= 3000; key += 7)
+            spread << key;
+        QList<qint64> runs;
+        for (qint64 key = 1; key <= 3000; key += key % 100 < 50 ? 1 : 40)
+            runs << key;
+        QTest::newRow("spread, four readers") << spread << 4;
+        QTest::newRow("runs cut between readers") << runs << 3;
+        QTest::newRow("more readers than keys") << QList<qint64>{2, 9, 2999} << 8;
+        QTest::newRow("one reader") << spread << 1;
+        QTest::newRow("both ends of 64 bits")
+            << QList<qint64>{std::numeric_limits<qint64>::min(), -5, 4, 5, 6, 2000, std::numeric_limits<qint64>::max()}
+            << 3;
+        QTest::newRow("none") << QList<qint64>{} << 4;
+    }
+
+    void keysReadAsideAsOneConnectionReadsThem()
+    {
+        QFETCH(QList<qint64>, keys);
+        QFETCH(int, readers);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("aside.sqlite"));
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (PriKey INTEGER PRIMARY KEY, v TEXT); WITH RECURSIVE n(i) "
+                "AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO t SELECT i, CASE i % 3 WHEN 0 "
+                "THEN 'b' ELSE 'a' END FROM n; INSERT INTO t VALUES (-9223372036854775808, 'a'), (-5, 'b'), "
+                "(9223372036854775807, 'a')");
+        const QString sql = matchset::KeyRunsSql(QStringLiteral("PriKey"), QStringLiteral("t"), QStringLiteral("v LIKE ?"));
+        const std::vector<qint64> asked(keys.cbegin(), keys.cend());
+        std::vector<qint64> expected;
+        matchset::ForEachKeyRun(db, sql, {QStringLiteral("a")}, asked,
+                                [&](const dbraw::Statement& row) { expected.push_back(row.int64(0)); });
+        QVERIFY(keys.isEmpty() || !expected.empty());
+        QCOMPARE(matchset::KeysReadAside(path, sql, {QStringLiteral("a")}, asked, readers), expected);
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 matchset::KeysReadAside(dir.filePath(QStringLiteral("gone.sqlite")), sql,
+                                                         {QStringLiteral("a")}, asked, readers));
     }
 };
 

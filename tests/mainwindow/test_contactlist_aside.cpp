@@ -347,6 +347,80 @@ private Q_SLOTS:
         ExpectLocatedAtBoundaries(w, expected);
     }
 
+    // Many contacts spread over the log written in one statement within
+    // the change log's reach (a seventh of them edited into or out of the
+    // search, or deleted), by either connection, on the settled list or
+    // while its count reads: the list looks at each written contact as it
+    // is now (more than one reader's share of them: several readers look
+    // at once), neither counts anew nor misses one, and every read equals
+    // the scan.
+    void spreadWriteWithinReach_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<bool>("whileCounting");
+        QTest::addColumn<bool>("deletes");
+        QTest::addColumn<bool>("secondConnection");
+        int row = 0;
+        for (const int p : {0, 1, 4}) {
+            for (const bool counting : {false, true}) {
+                for (const bool deletes : {false, true}) {
+                    const bool second = ++row % 2 == 0;
+                    QTest::newRow(qPrintable(QStringLiteral("%1: %2 %3%4")
+                                                 .arg(QLatin1String(kCountedRowByRow[p].name),
+                                                      deletes ? QStringLiteral("a seventh deleted")
+                                                              : QStringLiteral("a seventh edited"),
+                                                      counting ? QStringLiteral("while it counts")
+                                                               : QStringLiteral("once settled"),
+                                                      second ? QStringLiteral(", another connection") : QString())))
+                        << p << counting << deletes << second;
+                }
+            }
+        }
+    }
+
+    void spreadWriteWithinReach()
+    {
+        QFETCH(int, path);
+        QFETCH(bool, whileCounting);
+        QFETCH(bool, deletes);
+        QFETCH(bool, secondConnection);
+        const Path& p = kCountedRowByRow[path];
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        std::optional<ReaderGate> gate;
+        if (whileCounting)
+            gate.emplace(1);
+        Run run(p, Write::InsertMatching, secondConnection, file,
+                [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
+        Window1& w = run.w;
+        QVERIFY2(w.CountRunsAside(), "the search is not counted aside");
+        if (gate)
+            QVERIFY(gate->held());
+        else
+            WaitForTheCount(w);
+        if (deletes)
+            run.s.exec("DELETE FROM Contacts WHERE PriKey % 7 = 3");
+        else
+            run.s.exec("UPDATE Contacts SET Comment = CASE PriKey % 2 WHEN 0 THEN ? ELSE 'edited' END "
+                       "WHERE PriKey % 7 = 3",
+                       {Matching(p.text, 0)});
+        QVERIFY2(run.s.writer.getChanges() > 2 * 2048, "fewer contacts written than two readers' shares");
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        if (gate) {
+            gate->release();
+        } else {
+            w.JumpToTopRow(0);
+            QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the list counts anew");
+        }
+        WaitForTheCount(w);
+        QVERIFY(w.mMatchesHeld);
+        ExpectCounted(w, expected);
+        w.SelectAllGridRows();
+        QCOMPARE(w.SelectedPriKeys(), expected);
+        w.mAllMatchingSelected = false;
+        ExpectLocatedAtBoundaries(w, expected);
+    }
+
     // The reader stops at once, and nothing is left counting, when the
     // window closes, when the connection is replaced (a rebuild, the key
     // compaction) and at a quit signal. After a replaced connection the
