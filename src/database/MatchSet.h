@@ -30,12 +30,12 @@ public:
     // Leaves out the keys of `removed` and puts in those of `added` (each
     // ascending; a key in both stays in).
     void patch(const std::vector<qint64>& removed, const std::vector<qint64>& added);
-    // Every key, ascending.
-    std::vector<qint64> keys() const;
 
 private:
     // Whether the bits hold `key`'s place (they may grow up to it).
     bool holdsAsBits(qint64 key) const;
+    // Every key, ascending.
+    std::vector<qint64> keys() const;
 
     // Keys within a span of kMaxBitmapSpan are held as bits, others sorted.
     qint64 mFirst = 0;

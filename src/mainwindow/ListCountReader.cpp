@@ -2,7 +2,6 @@
 
 #include "core/Errors.h"
 #include "core/Platform.h"
-#include "database/KeyRunReaders.h"
 #include "database/MatchSet.h"
 
 #include <QElapsedTimer>
@@ -71,65 +70,6 @@ void ListCountReader::tell()
         Qt::QueuedConnection);
 }
 
-void ListCountReader::lookAtKeys(std::vector<qint64>& keys)
-{
-    // The contacts written, looked at by readers of their own (each one's
-    // snapshot taken after this began); quick, so nothing stops them on
-    // the way.
-    if (gPartCountedForTesting)
-        gPartCountedForTesting(0, mStop);
-    keys = matchset::KeysReadAside(mRequest.file, mRequest.sql, mRequest.args, mRequest.keys, mRequest.readers);
-    mFound = qint64(keys.size());
-    mCountedThrough = mRequest.end;
-    if (gPartCountedForTesting)
-        gPartCountedForTesting(1, mStop);
-}
-
-void ListCountReader::countRanges(std::vector<qint64>& keys)
-{
-    SQLite::Database db(mRequest.file.toStdString(), SQLite::OPEN_READONLY);
-    // A stop (the window's, a quit signal) ends the statement at once,
-    // and a wait for a lock with it.
-    sqlite3_progress_handler(
-        db.getHandle(), 1000, [](void* self) -> int { return static_cast<ListCountReader*>(self)->stopAsked(); },
-        this);
-    sqlite3_busy_handler(
-        db.getHandle(),
-        [](void* self, int tries) -> int {
-            if (static_cast<ListCountReader*>(self)->stopAsked() || tries * kBusyStepMs >= kBusyTimeoutMs)
-                return 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kBusyStepMs));
-            return 1;
-        },
-        this);
-    // One snapshot for every part: the first read takes it.
-    db.exec("BEGIN");
-    db.exec("SELECT count(*) FROM sqlite_master");
-    if (gPartCountedForTesting)
-        gPartCountedForTesting(0, mStop);
-    QElapsedTimer told;
-    told.start();
-    int part = 0;
-    for (qint64 through = mRequest.after; through != mRequest.end;) {
-        // Computed unsigned: keys may lie at both ends of 64 bits.
-        const quint64 span = quint64(mRequest.end) - quint64(through);
-        const qint64 upper = mRequest.partKeys <= 0 || span <= quint64(mRequest.partKeys)
-                                 ? mRequest.end
-                                 : qint64(quint64(through) + quint64(mRequest.partKeys));
-        matchset::AppendKeys(db, mRequest.sql, mRequest.args, {through, upper}, keys);
-        through = upper;
-        mFound = qint64(keys.size());
-        mCountedThrough = through;
-        if (gPartCountedForTesting)
-            gPartCountedForTesting(++part, mStop);
-        if (through != mRequest.end && told.elapsed() >= kTellEveryMs) {
-            told.restart();
-            tell();
-        }
-    }
-    db.exec("COMMIT");
-}
-
 void ListCountReader::run()
 {
     std::vector<qint64> keys;
@@ -138,10 +78,47 @@ void ListCountReader::run()
     try {
         if (gPartCountedForTesting)
             gPartCountedForTesting(-1, mStop);
-        if (mRequest.keys.empty())
-            countRanges(keys);
-        else
-            lookAtKeys(keys);
+        SQLite::Database db(mRequest.file.toStdString(), SQLite::OPEN_READONLY);
+        // A stop (the window's, a quit signal) ends the statement at once,
+        // and a wait for a lock with it.
+        sqlite3_progress_handler(
+            db.getHandle(), 1000, [](void* self) -> int { return static_cast<ListCountReader*>(self)->stopAsked(); },
+            this);
+        sqlite3_busy_handler(
+            db.getHandle(),
+            [](void* self, int tries) -> int {
+                if (static_cast<ListCountReader*>(self)->stopAsked() || tries * kBusyStepMs >= kBusyTimeoutMs)
+                    return 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kBusyStepMs));
+                return 1;
+            },
+            this);
+        // One snapshot for every part: the first read takes it.
+        db.exec("BEGIN");
+        db.exec("SELECT count(*) FROM sqlite_master");
+        if (gPartCountedForTesting)
+            gPartCountedForTesting(0, mStop);
+        QElapsedTimer told;
+        told.start();
+        int part = 0;
+        for (qint64 through = mRequest.after; through != mRequest.end;) {
+            // Computed unsigned: keys may lie at both ends of 64 bits.
+            const quint64 span = quint64(mRequest.end) - quint64(through);
+            const qint64 upper = mRequest.partKeys <= 0 || span <= quint64(mRequest.partKeys)
+                                     ? mRequest.end
+                                     : qint64(quint64(through) + quint64(mRequest.partKeys));
+            matchset::AppendKeys(db, mRequest.sql, mRequest.args, {through, upper}, keys);
+            through = upper;
+            mFound = qint64(keys.size());
+            mCountedThrough = through;
+            if (gPartCountedForTesting)
+                gPartCountedForTesting(++part, mStop);
+            if (through != mRequest.end && told.elapsed() >= kTellEveryMs) {
+                told.restart();
+                tell();
+            }
+        }
+        db.exec("COMMIT");
         succeeded = true;
     } catch (const std::exception& e) {
         failure = errorText(e);

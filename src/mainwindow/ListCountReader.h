@@ -2,8 +2,7 @@
 // The contact list's count on a reader of its own: a read-only connection to
 // the log's file, on a thread of its own, reads the keys a count statement
 // finds over a range of keys, in one read transaction (one snapshot of the
-// log, at or after the moment the count began); or, after a large write
-// the change log names, which of the contacts written the filter keeps. The window keeps answering
+// log, at or after the moment the count began). The window keeps answering
 // meanwhile; what the reader found comes back to the window's thread, which
 // brings it up to date with what was written since the count began (the
 // change log names it) as it does a count in slices.
@@ -35,11 +34,6 @@ public:
         // whole range in one statement when 0 (the search index's matches:
         // each statement would search the index anew).
         qint64 partKeys = 0;
-        // When not empty: the keys (ascending) of the contacts to look at
-        // instead of a range, `sql` a matchset::KeyRunsSql statement,
-        // read by up to `readers` connections at once.
-        std::vector<qint64> keys;
-        int readers = 1;
     };
 
     // Starts the reader. `changed` runs on the thread that made the reader
@@ -70,9 +64,6 @@ public:
 
 private:
     void run();
-    // What run() reads: the ranges of keys, or the keys of the request.
-    void countRanges(std::vector<qint64>& keys);
-    void lookAtKeys(std::vector<qint64>& keys);
     void tell();
     // The window asked it to stop, or a quit signal came.
     bool stopAsked() const;

@@ -32,14 +32,8 @@ struct ListSliceCount {
     // The reader that counts it aside (none: counted on the window's
     // thread); its keys become `keys` when it has read them all.
     std::unique_ptr<ListCountReader> reader;
-    // Held matches brought up to date after a large write the change log
-    // names: the reader looks at the contacts written (its request's keys)
-    // instead of counting, and what it finds joins `kept`, the keys held
-    // before that the write left alone.
-    bool patch = false;
-    std::vector<qint64> kept;
 
-    qint64 found() const { return qint64(kept.size()) + (reader ? reader->found() : qint64(keys.size())); }
+    qint64 found() const { return reader ? reader->found() : qint64(keys.size()); }
     bool runs(const QString& statement, const QStringList& values, bool readsCandidates) const
     {
         return statement == sql && values == args && readsCandidates == candidates;

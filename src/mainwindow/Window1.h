@@ -355,11 +355,6 @@ public:
     // A move aimed past the rows near the top while the count runs aside:
     // made once the count has ended; the list says it waits meanwhile.
     std::function<void()> mMoveAfterCount;
-    // The count that ended last patched held matches: a move that waited
-    // for it is made at once, not after the sample of their order is read
-    // anew (as a move that reads right after the write on the window's
-    // thread would be).
-    bool mLastCountPatched = false;
     // The count that ran while a new plan of the count is made: the plan
     // takes it over whole when it counts with the same statement.
     std::optional<ListSliceCount> mCarriedCount;
@@ -606,14 +601,6 @@ private:
                                                    const std::optional<changelog::Place>& position);
     // Those of `keys` (ascending) that the filter keeps now.
     std::vector<qint64> MatchingNow(const std::vector<qint64>& keys);
-    // The statement MatchingNow reads with, and how many readers of their
-    // own look at `keys` contacts at once (1: the window's connection).
-    QString MatchingSql() const;
-    static int MatchingReaders(size_t keys);
-    // Brings the held matches (at mListStamp) up to date with the contacts
-    // `written` since, on a reader of its own (ListSliceCount::patch): the
-    // list is meanwhile read as while it counts; the log is then at `now`.
-    void PatchHeldMatchesAside(const dbstamp::WriteStamp& now, const changelog::Written& written);
     // Counts on at once to the end when the count in slices reads the
     // search index's keys (tens of milliseconds at a million contacts): a
     // far move waits for it rather than read along the list's order.

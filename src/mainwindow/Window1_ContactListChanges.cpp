@@ -28,9 +28,6 @@ namespace {
 // worth a thread (about 10 ms), and how many readers at most.
 constexpr size_t kKeysPerReader = 2048;
 constexpr size_t kMatchingReaders = 4;
-// Contacts written that are looked at off the window's thread, the list
-// waiting meanwhile: more than one reader's share.
-constexpr size_t kPatchAsideKeys = 2 * kKeysPerReader;
 
 } // namespace
 
@@ -47,27 +44,17 @@ std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStam
     return changelog::Since(*db, *position, ContactsSchema::kChangeLogKept);
 }
 
-int Window1::MatchingReaders(size_t keys)
-{
-    return int(std::min({kMatchingReaders, size_t(std::max(1u, std::thread::hardware_concurrency())),
-                         keys / kKeysPerReader}));
-}
-
-QString Window1::MatchingSql() const
-{
-    // The filter as LIKE reads it: what the search index's form stands in for.
-    return ContactListQuery::KeyRunSql(QStringLiteral("PriKey"), mBuiltFilter.where);
-}
-
 std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys)
 {
-    const QString sql = MatchingSql();
+    // The filter as LIKE reads it: what the search index's form stands in for.
+    const QString sql = ContactListQuery::KeyRunSql(QStringLiteral("PriKey"), mBuiltFilter.where);
     SQLite::Database& db = *App().db();
     // Many contacts (a bulk edit spread over the log) are looked at by
     // readers of their own at once. Each one's snapshot comes after the
     // change log was read: a contact written meanwhile is looked at again
     // at the next read, as it is now.
-    const int readers = MatchingReaders(keys.size());
+    const int readers = int(std::min({kMatchingReaders, size_t(std::max(1u, std::thread::hardware_concurrency())),
+                                      keys.size() / kKeysPerReader}));
     if (readers > 1 && CanCountAside()) {
         try {
             return matchset::KeysReadAside(dbfiles::DatabaseFileOf(&db), sql, mBuiltFilter.args, keys, readers);
@@ -94,12 +81,6 @@ bool Window1::UpdateHeldMatches()
     const std::optional<changelog::Written> written = WrittenSince(mListStamp, mListChanges);
     if (!written)
         return false;
-    // Many contacts to look at (a bulk edit spread over the log): looked at
-    // aside, the list meanwhile read as while it counts.
-    if (written->keys.size() >= kPatchAsideKeys && CanCountAside()) {
-        PatchHeldMatchesAside(now, *written);
-        return true;
-    }
     const std::vector<qint64> matching = MatchingNow(written->keys);
     const ContactPositionSample::Source before = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
     const dbstamp::WriteStamp heldAt = mListStamp;

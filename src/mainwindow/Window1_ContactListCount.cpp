@@ -81,10 +81,6 @@ std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded) const
 
 void Window1::CountFilteredContacts(bool recount)
 {
-    // Held matches being brought up to date aside: what is written
-    // meanwhile is looked at once that has ended (the change log names it).
-    if (recount && mCountPending && mCount.patch)
-        return;
     if (recount && KeepHeldMatches())
         return;
     // A count in slices that runs goes on where it was, with every match it
@@ -348,7 +344,6 @@ void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bo
         mCount = std::move(count);
     }
     mCarriedCount.reset();
-    mLastCountPatched = false;
     mTotalRows = qMax(mCount.found(), mCountFloor);
     mCountPending = true;
     if (mCount.reader) {
@@ -357,46 +352,6 @@ void Window1::StartDeferredCount(const QString& sql, const QStringList& args, bo
     } else {
         StartCountTicks();
     }
-}
-
-void Window1::PatchHeldMatchesAside(const dbstamp::WriteStamp& now, const changelog::Written& written)
-{
-    SQLite::Database& db = *App().db();
-    // The keys held that the write left alone: what the reader finds joins them.
-    const std::vector<qint64> held = matchset::Current().keys();
-    std::vector<qint64> kept;
-    kept.reserve(held.size());
-    std::set_difference(held.begin(), held.end(), written.keys.begin(), written.keys.end(), std::back_inserter(kept));
-    // The list as while a count runs: pages near the top read by the
-    // filter itself, moves further down wait.
-    mCountFloor = mTotalRows;
-    StopDeferredCount();
-    mSearchCandidates = -1;
-    mStreamedSearch = false;
-    mWalkToFarMatches = false;
-    mMatchesHeld = false;
-    mFarMatchPlaces.clear();
-    mListStamp = now;
-    mListChanges = written.position;
-    if (mListStamp != mBuiltFilterStamp)
-        BuildFilterOf(mBuiltFilter.exclude, mBuiltFilter.text);
-    mFilter = mBuiltFilter;
-    mTableRows = CountOf(db, ContactListQuery::TableCountSql(listindexes::HasFlagCounts(db)), {});
-    ListSliceCount count;
-    count.patch = true;
-    count.kept = std::move(kept);
-    count.stamp = now;
-    count.changes = written.position;
-    ListCountReader::Request request{dbfiles::DatabaseFileOf(&db), MatchingSql(), mBuiltFilter.args, 0, 0, 0};
-    request.keys = written.keys;
-    request.readers = MatchingReaders(written.keys.size());
-    count.reader = std::make_unique<ListCountReader>(std::move(request), [this] { tmrListCount_Action(); });
-    mCount = std::move(count);
-    mLastCountPatched = false;
-    mTotalRows = qMax(mCount.found(), mCountFloor);
-    mCountPending = true;
-    if (tmrListCount)
-        tmrListCount->stop();
 }
 
 void Window1::StartCountTicks()
@@ -489,7 +444,7 @@ bool Window1::HeldSampleReading() const
 void Window1::RunMoveAfterCount()
 {
     // Made again when the sample is read (tmrPositionSample_Action).
-    if (CountRunsAside() || (HeldSampleReading() && !mLastCountPatched) || !mMoveAfterCount)
+    if (CountRunsAside() || HeldSampleReading() || !mMoveAfterCount)
         return;
     const std::function<void()> move = std::exchange(mMoveAfterCount, nullptr);
     lbContacts->setNote(QString());
@@ -532,29 +487,14 @@ void Window1::tmrListCount_Action()
                     return;
                 }
                 modLog::Write(QStringLiteral("Counting contacts aside failed: ") + mCount.reader->failure()
-                                  + (mCount.patch ? QStringLiteral("; the contacts written looked at here instead")
-                                                  : QStringLiteral("; counted between events instead")),
+                                  + QStringLiteral("; counted between events instead"),
                               true);
-                if (mCount.patch) {
-                    mCount.keys = MatchingNow(mCount.reader->request().keys);
-                } else {
-                    mCount.countedThrough = mCount.reader->request().after;
-                    mCount.reader.reset();
-                    StartCountTicks();
-                    return;
-                }
-            } else {
-                mCount.keys = mCount.reader->takeKeys();
+                mCount.countedThrough = mCount.reader->request().after;
+                mCount.reader.reset();
+                StartCountTicks();
+                return;
             }
-            if (mCount.patch) {
-                // Both ascending, and no key in both: the write left the kept ones alone.
-                std::vector<qint64> joined;
-                joined.reserve(mCount.kept.size() + mCount.keys.size());
-                std::merge(mCount.kept.begin(), mCount.kept.end(), mCount.keys.begin(), mCount.keys.end(),
-                           std::back_inserter(joined));
-                mCount.keys = std::move(joined);
-                mCount.kept.clear();
-            }
+            mCount.keys = mCount.reader->takeKeys();
             mCount.countedThrough = mCount.end;
             mCount.reader.reset();
         } else {
@@ -574,7 +514,6 @@ void Window1::tmrListCount_Action()
             mTotalRows = mCountFloorExact ? mCountFloor : std::max({mCount.found(), held, mCountFloor});
         } else {
             ListSliceCount done = std::exchange(mCount, {});
-            mLastCountPatched = done.patch;
             StopDeferredCount();
             SQLite::Database& db = *App().db();
             const dbstamp::WriteStamp now = dbstamp::Of(db);

@@ -17,28 +17,17 @@ using namespace listwrites;
 
 namespace {
 
-// Writes by another connection that the list counts anew after, or (a
-// seventh of the contacts, spread over the log, edited into or out of the
-// search within the change log's reach) brings its held matches up to date
-// after on a reader of its own.
-enum class Recount { TableMade, Inserted, Deleted, SpreadEdited };
+// Writes by another connection that the list counts anew after.
+enum class Recount { TableMade, Inserted, Deleted };
 const std::pair<Recount, const char*> kRecounts[] = {
     {Recount::TableMade, "a table made"},
     {Recount::Inserted, "inserted past the change log"},
     {Recount::Deleted, "deleted past the change log"},
-    {Recount::SpreadEdited, "a seventh edited within the change log's reach"},
 };
 
-void WriteForRecount(SQLite::Database& db, Recount write, const Path& p)
+void WriteForRecount(SQLite::Database& db, Recount write)
 {
     switch (write) {
-    case Recount::SpreadEdited: {
-        SQLite::Statement q(db, "UPDATE Contacts SET Comment = CASE PriKey % 2 WHEN 0 THEN ? ELSE 'edited' END "
-                                "WHERE PriKey % 7 = 3");
-        q.bind(1, Matching(p.text, 0).toStdString());
-        q.exec();
-        break;
-    }
     case Recount::TableMade:
         db.exec("CREATE TABLE MadeByAnother (x)");
         break;
@@ -116,20 +105,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("path");
         QTest::addColumn<int>("move");
         QTest::addColumn<int>("write");
-        const auto addRow = [](int p, int m, int k) {
-            QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
-                                         .arg(QLatin1String(kCountedRowByRow[p].name), QLatin1String(kAimed[m].second),
-                                              QLatin1String(kRecounts[k].second))))
-                << p << m << k;
-        };
-        const int spread = int(std::size(kRecounts)) - 1;
         for (const int p : kAsidePaths) {
             for (int m = 0; m < int(std::size(kAimed)); ++m) {
                 const int k = (p + m) % int(std::size(kRecounts));
-                addRow(p, m, k);
-                // Every move after the spread write, in one search.
-                if (p == kAsidePaths.constLast() && k != spread)
-                    addRow(p, m, spread);
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
+                                             .arg(QLatin1String(kCountedRowByRow[p].name),
+                                                  QLatin1String(kAimed[m].second), QLatin1String(kRecounts[k].second))))
+                    << p << m << k;
             }
         }
     }
@@ -158,7 +140,7 @@ private Q_SLOTS:
         const qint64 selectedKey = held.value(held.size() - 3);
 
         ReaderGate gate(0);
-        WriteForRecount(run->s.writer, kRecounts[write].first, p);
+        WriteForRecount(run->s.writer, kRecounts[write].first);
         const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
         QVERIFY(expected.size() > 4 * w.mPageSize);
         const qint64 lastTop = qMax<qint64>(0, expected.size() - visible);
@@ -203,8 +185,6 @@ private Q_SLOTS:
         case Aimed::BarEnd:
         case Aimed::LastRow:
             ExpectShownFrom(w, expected, lastTop, name, false);
-            if (QTest::currentTestFailed())
-                return;
             QCOMPARE(listtest::HeldKeys(w).constLast(), expected.constLast());
             break;
         case Aimed::WheelOn:
@@ -277,7 +257,7 @@ private Q_SLOTS:
         if (madeBefore)
             QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
         ReaderGate gate(0);
-        WriteForRecount(run->s.writer, kRecounts[write].first, p);
+        WriteForRecount(run->s.writer, kRecounts[write].first);
         const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
         // Made before, the select-all meets the write when the list reads.
         if (madeBefore)
@@ -430,11 +410,7 @@ private Q_SLOTS:
             gate->release();
         } else {
             w.JumpToTopRow(0);
-            QVERIFY2(w.mCountPending && w.mCount.patch, "the list does not look at the contacts written aside");
-            // Meanwhile the top of the list is read by the filter itself.
-            const QList<qint64> top = listtest::HeldKeys(w);
-            QVERIFY(!top.isEmpty());
-            QCOMPARE(top, expected.mid(0, top.size()));
+            QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the list counts anew");
         }
         WaitForTheCount(w);
         QVERIFY(w.mMatchesHeld);

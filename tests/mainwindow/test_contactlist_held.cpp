@@ -172,13 +172,12 @@ private Q_SLOTS:
 
     // One large write within the change log's reach (thousands of contacts
     // inserted, edited or deleted in one statement, as an import, a bulk
-    // edit or another program makes it), from either connection, where no
-    // reader of its own can serve: the first read brings the held matches
-    // up to date from the change log, counting nothing. The sample of their
-    // order is brought up to date with them, or, where many written
-    // contacts would have to be placed by their sort values, read anew
-    // between events: the moves made before it is read go without it, those
-    // after it through it, and every read equals the scan.
+    // edit or another program makes it), from either connection: the first
+    // read brings the held matches up to date from the change log, counting
+    // nothing. The sample of their order is brought up to date with them,
+    // or, where many written contacts would have to be placed by their sort
+    // values, read anew between events: the moves made before it is read go
+    // without it, those after it through it, and every read equals the scan.
     void heldMatchesAfterALargeWrite_data()
     {
         AddPathWriteRows(kSlicedPaths, WriteNames(kLargeWrites), {}, "largeWrite");
@@ -191,7 +190,6 @@ private Q_SLOTS:
         const auto run = SampledRun(Write::InsertMatching);
         QVERIFY(run);
         Window1& w = run->w;
-        w.mCountOnReader = false;
         HoldThenWriteLarge(*run, kLargeWrites[largeWrite].first);
         if (QTest::currentTestFailed())
             return;
@@ -208,35 +206,6 @@ private Q_SLOTS:
             return;
         QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
         QVERIFY(w.mPositionSample->holds(*App().db(), source));
-        ExpectEveryRead(w, expected);
-    }
-
-    // The same where a reader of its own serves: the first read shows the
-    // top of the list read by the filter itself, and the held matches are
-    // brought up to date on the reader (thousands of contacts written) or
-    // at once (fewer), counting nothing; then every read equals the scan.
-    void heldMatchesAfterALargeWriteAside_data() { heldMatchesAfterALargeWrite_data(); }
-
-    void heldMatchesAfterALargeWriteAside()
-    {
-        QFETCH(int, largeWrite);
-        const auto run = SampledRun(Write::InsertMatching);
-        QVERIFY(run);
-        Window1& w = run->w;
-        HoldThenWriteLarge(*run, kLargeWrites[largeWrite].first);
-        if (QTest::currentTestFailed())
-            return;
-        const QList<qint64> expected = run->s.expected();
-        QVERIFY2((w.mMatchesHeld && !w.mCountPending) || (w.mCountPending && w.mCount.patch),
-                 "the first read after the write counted anew");
-        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
-        QVERIFY(w.mMatchesHeld);
-        ExpectEveryMove(w, expected);
-        if (QTest::currentTestFailed())
-            return;
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
-        QVERIFY(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)));
         ExpectEveryRead(w, expected);
     }
 
@@ -265,9 +234,6 @@ private Q_SLOTS:
         const auto run = SampledRun(Write::InsertMatching);
         QVERIFY(run);
         Window1& w = run->w;
-        // The write looked at on the window's thread: the sample is read
-        // anew straight after the list's read.
-        w.mCountOnReader = false;
         HoldThenWriteLarge(*run, LargeWrite::Insert);
         if (QTest::currentTestFailed())
             return;
