@@ -470,13 +470,91 @@ SELECT
 FROM n
 )SQL";
 
+// Watches the turns of the event loop: a timer due every millisecond notes
+// the longest time between two of its calls, which is the longest stretch
+// the window's thread did not answer (a millisecond more than that).
+class TurnWatch {
+public:
+    TurnWatch()
+    {
+        mTimer.setTimerType(Qt::PreciseTimer);
+        mTimer.setInterval(1);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            mLongest = std::max(mLongest, mSince.nsecsElapsed() / 1e6);
+            mSince.restart();
+        });
+    }
+    void start()
+    {
+        mLongest = 0;
+        mSince.start();
+        mTimer.start();
+    }
+    // The longest turn since start(), the one running now included.
+    double stop()
+    {
+        mTimer.stop();
+        return std::max(mLongest, mSince.nsecsElapsed() / 1e6);
+    }
+
+private:
+    QTimer mTimer;
+    QElapsedTimer mSince;
+    double mLongest = 0;
+};
+
+// A move made from the event loop, timed until it has landed where it was
+// aimed (a move that waits for the count lands once it has ended; the keys
+// of a select-all are read at once), with the longest turn of the event
+// loop meanwhile, the move's own included.
+struct Landing {
+    double ms = 0;
+    double turn = 0;
+    bool landed = false;
+};
+
+Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, TurnWatch& watch)
+{
+    Landing l;
+    bool done = false;
+    QElapsedTimer clock;
+    watch.start();
+    clock.start();
+    QTimer::singleShot(0, [&] {
+        l.landed = (moves.*made)();
+        done = true;
+    });
+    const auto check = [&] {
+        if (!l.landed && done && made != &FarMoves::selectAll) {
+            if (made == &FarMoves::lastRow)
+                l.landed = TopRow(w) == LastTop(w, moves.total) && w.mHeldStart + w.lbContacts->rowCount() == moves.total;
+            else if (made == &FarMoves::barToMiddle)
+                l.landed = TopRow(w) == moves.middle();
+            else
+                l.landed = w.SelectedPriKey() == moves.farKey;
+        }
+        if (l.landed && l.ms == 0)
+            l.ms = clock.nsecsElapsed() / 1e6;
+        return l.landed;
+    };
+    bench::RunUntil([&] { return check() || (done && !w.mCountPending); }, 600000);
+    bench::RunUntil(check, 2000);
+    l.turn = watch.stop();
+    if (!l.landed)
+        l.ms = clock.nsecsElapsed() / 1e6;
+    return l;
+}
+
 // The far moves as the first read after one large write by another
 // connection, for every kind of search: contacts inserted in one
 // transaction (10,000 and 40,000, as an import), and a bulk edit of 20,000
 // contacts spread over the log (a comment added, holding the search's text
 // every second time). Each run writes anew: the contacts inserted before are
-// deleted and the list read once before the write. A move stays within
-// 150 ms at a million contacts, and the longest turn of the event loop from
+// deleted and the list read once before the write. Each move is made from
+// the event loop and timed until it has landed where it was aimed (one that
+// waits while the written contacts are looked at aside lands once they
+// are); the median stays within 150 ms at a million contacts, and the
+// longest turn of the event loop from
 // the move on until the list has nothing left to do (the move itself, the
 // sample of the held matches' order read anew, a count), in the worst of
 // the runs, within 100 ms; a larger log is given as much more time as it
@@ -498,6 +576,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
         qint64 contacts;
         bool insert;
     };
+    TurnWatch watch;
     const Write writes[] = {{"10,000 contacts inserted", 10000, true},
                             {"40,000 contacts inserted", 40000, true},
                             {"a bulk edit of 20,000 contacts", 20000, false}};
@@ -537,38 +616,34 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
                                      + QStringLiteral(", first read after ") + QLatin1String(write.name);
                 FarMoves moves{w, 0, 0, {}};
                 int missed = 0;
-                int counted = 0;
                 double longestTurn = 0;
-                const double ms = MedianMs(
-                    [&] {
-                        undo();
-                        RunUntilIdle(w);
-                        w.mAllMatchingSelected = false;
-                        w.LoadContactPagePreservingSelection(0);
-                        RunUntilIdle(w);
-                        // A far contact the write leaves in the list.
-                        moves.total = w.mTotalRows;
-                        moves.selectAll();
-                        moves.farKey = moves.keys.value(moves.keys.size() * 3 / 4);
-                        w.LoadContactPagePreservingSelection(0);
-                        RunUntilIdle(w);
-                        make();
-                        moves.total = scanned();
-                    },
-                    [&, made = made] {
-                        if (!(moves.*made)())
-                            ++missed;
-                        if (w.mCountPending)
-                            ++counted;
-                    },
-                    kWriteRuns,
-                    [&](double moveMs) {
-                        longestTurn = std::max({longestTurn, moveMs, LongestPassUntil([&] { return ListIdle(w); })});
-                    });
+                std::vector<double> times;
+                for (int run = 0; run < kWriteRuns; ++run) {
+                    undo();
+                    RunUntilIdle(w);
+                    w.mAllMatchingSelected = false;
+                    w.LoadContactPagePreservingSelection(0);
+                    RunUntilIdle(w);
+                    // A far contact the write leaves in the list.
+                    moves.total = w.mTotalRows;
+                    moves.selectAll();
+                    moves.farKey = moves.keys.value(moves.keys.size() * 3 / 4);
+                    w.LoadContactPagePreservingSelection(0);
+                    RunUntilIdle(w);
+                    make();
+                    moves.total = scanned();
+                    const Landing l = MoveAndLand(w, moves, made, watch);
+                    if (!l.landed)
+                        ++missed;
+                    times.push_back(l.ms);
+                    // And on until the list is idle: the sample of the held
+                    // matches' order read anew, a count.
+                    longestTurn = std::max({longestTurn, l.turn, LongestPassUntil([&] { return ListIdle(w); })});
+                }
+                std::sort(times.begin(), times.end());
+                const double ms = times[times.size() / 2];
                 Line(name, ms, 150 * scale);
                 Line(name + QStringLiteral(", longest turn of the event loop"), longestTurn, 100 * scale);
-                if (counted > 0)
-                    std::printf("# %s: counted anew in %d of %d runs\n", qPrintable(name), counted, kWriteRuns);
                 if (missed > 0)
                     std::printf("# %s: %d of %d moves did not get where they were aimed\n", qPrintable(name), missed,
                                 kWriteRuns);
@@ -584,38 +659,6 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
     ResetList(w);
 }
 
-// Watches the turns of the event loop: a timer due every millisecond notes
-// the longest time between two of its calls, which is the longest stretch
-// the window's thread did not answer (a millisecond more than that).
-class TurnWatch {
-public:
-    TurnWatch()
-    {
-        mTimer.setTimerType(Qt::PreciseTimer);
-        mTimer.setInterval(1);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] {
-            mLongest = std::max(mLongest, mSince.nsecsElapsed() / 1e6);
-            mSince.restart();
-        });
-    }
-    void start()
-    {
-        mLongest = 0;
-        mSince.start();
-        mTimer.start();
-    }
-    // The longest turn since start(), the one running now included.
-    double stop()
-    {
-        mTimer.stop();
-        return std::max(mLongest, mSince.nsecsElapsed() / 1e6);
-    }
-
-private:
-    QTimer mTimer;
-    QElapsedTimer mSince;
-    double mLongest = 0;
-};
 
 // The first move after one write that the change log cannot tell (more
 // contacts written than it keeps) or that changes the schema, in the
@@ -705,41 +748,16 @@ void MeasureRecountMoves(Window1& w, const QString& file, qint64 total, const QB
                 RunUntilIdle(w);
                 write.make(literal);
                 moves.total = scanned();
-                bool done = false;
-                bool landed = false;
-                double ms = 0;
-                QElapsedTimer clock;
-                watch.start();
-                clock.start();
-                QTimer::singleShot(0, [&, made = made] {
-                    landed = (moves.*made)();
-                    done = true;
-                });
-                // A move that waits for the count lands once it has ended.
-                const auto check = [&, made = made] {
-                    if (!landed && done && made != &FarMoves::selectAll) {
-                        if (made == &FarMoves::lastRow)
-                            landed = TopRow(w) == LastTop(w, moves.total)
-                                     && w.mHeldStart + w.lbContacts->rowCount() == moves.total;
-                        else if (made == &FarMoves::barToMiddle)
-                            landed = TopRow(w) == moves.middle();
-                        else
-                            landed = w.SelectedPriKey() == moves.farKey;
-                    }
-                    if (landed && ms == 0)
-                        ms = clock.nsecsElapsed() / 1e6;
-                    return landed;
-                };
-                bench::RunUntil([&] { return check() || (done && !w.mCountPending); }, 600000);
-                bench::RunUntil(check, 2000);
-                const double turn = watch.stop();
+                const Landing l = MoveAndLand(w, moves, made, watch);
+                const bool landed = l.landed;
+                const double ms = l.ms;
+                const double turn = l.turn;
                 // And on until the list is idle: the count ended, the order's
                 // sample read between events.
                 watch.start();
                 RunUntilIdle(w);
                 const double idleTurn = std::max(turn, watch.stop());
-                std::printf("%s\t%.0f\t%.1f\t%.1f\t%.0f%s\n", qPrintable(name),
-                            landed ? ms : clock.nsecsElapsed() / 1e6, turn, idleTurn, limit,
+                std::printf("%s\t%.0f\t%.1f\t%.1f\t%.0f%s\n", qPrintable(name), ms, turn, idleTurn, limit,
                             idleTurn <= limit ? "" : "\tTURN TOO LONG");
                 if (idleTurn > limit)
                     ++gSlow;

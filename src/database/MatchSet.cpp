@@ -213,6 +213,8 @@ QString KeyRunsSql(const QString& columns, const QString& table, const QString& 
     return sql;
 }
 
+size_t KeyRunCount(const std::vector<qint64>& keys) { return KeyRuns(keys).size(); }
+
 void ForEachKeyRun(SQLite::Database& db, const QString& runsSql, const QStringList& texts,
                    const std::vector<qint64>& keys, const std::function<void(const dbraw::Statement&)>& row)
 {

@@ -79,6 +79,9 @@ inline constexpr const char* kRunLast = "KeyRunLast(KeyRun.i)";
 // one snapshot of the log.
 void ForEachKeyRun(SQLite::Database& db, const QString& runsSql, const QStringList& texts,
                    const std::vector<qint64>& keys, const std::function<void(const dbraw::Statement&)>& row);
+// How many ranges ForEachKeyRun reads `keys` (ascending) in: what reading
+// them costs is about one seek a range.
+size_t KeyRunCount(const std::vector<qint64>& keys);
 
 // Appends the integers the one column of `keysSql` reads (its "?" bound to
 // `texts`, then to `numbers`) to `keys`, in no set order. They are handed

@@ -24,8 +24,9 @@
 
 namespace {
 
-// Contacts to look at by key that keep one reader busy long enough to be
-// worth a thread (about 10 ms), and how many readers at most.
+// Contacts to look at by key (each in a range of its own) that keep one
+// reader busy long enough to be worth a thread (about 10 ms), and how many
+// readers at most.
 constexpr size_t kKeysPerReader = 2048;
 constexpr size_t kMatchingReaders = 4;
 
@@ -53,8 +54,11 @@ std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys)
     // readers of their own at once. Each one's snapshot comes after the
     // change log was read: a contact written meanwhile is looked at again
     // at the next read, as it is now.
+    // The cost is about one seek a range of keys: a block of contacts
+    // inserted together is one range, quickly read here.
+    const size_t runs = keys.size() < 2 * kKeysPerReader ? 0 : matchset::KeyRunCount(keys);
     const int readers = int(std::min({kMatchingReaders, size_t(std::max(1u, std::thread::hardware_concurrency())),
-                                      keys.size() / kKeysPerReader}));
+                                      runs / kKeysPerReader}));
     if (readers > 1 && CanCountAside()) {
         try {
             return matchset::KeysReadAside(dbfiles::DatabaseFileOf(&db), sql, mBuiltFilter.args, keys, readers);

@@ -133,17 +133,19 @@ private slots:
         QTest::addColumn<QList<qint64>>("keys");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("runs");
+        // Every range, a row read in it or not (KeyRunCount).
+        QTest::addColumn<int>("ranges");
         QTest::newRow("close together") << QList<qint64>{10, 11, 12, 15, 40} << QStringLiteral("a")
-                                        << QStringList{"10-40"};
+                                        << QStringList{"10-40"} << 1;
         QTest::newRow("far apart") << QList<qint64>{5, 100, 200, 290} << QStringLiteral("a")
-                                   << QStringList{"5-5", "100-100", "200-200", "290-290"};
+                                   << QStringList{"5-5", "100-100", "200-200", "290-290"} << 4;
         QTest::newRow("gaps of 32 and 33") << QList<qint64>{50, 82, 115, 116} << QStringLiteral("%")
-                                           << QStringList{"50-82", "115-116"};
+                                           << QStringList{"50-82", "115-116"} << 2;
         QTest::newRow("keys no contact holds") << QList<qint64>{0, 7, 301, 400} << QStringLiteral("a")
-                                               << QStringList{"0-7"};
+                                               << QStringList{"0-7"} << 3;
         QTest::newRow("the first and the last") << QList<qint64>{1, 300} << QStringLiteral("%")
-                                                << QStringList{"1-1", "300-300"};
-        QTest::newRow("none") << QList<qint64>{} << QStringLiteral("a") << QStringList{};
+                                                << QStringList{"1-1", "300-300"} << 2;
+        QTest::newRow("none") << QList<qint64>{} << QStringLiteral("a") << QStringList{} << 0;
     }
 
     void keyRunsReadTheirOwnRows()
@@ -151,6 +153,7 @@ private slots:
         QFETCH(QList<qint64>, keys);
         QFETCH(QString, text);
         QFETCH(QStringList, runs);
+        QFETCH(int, ranges);
         SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE t (PriKey INTEGER PRIMARY KEY, v TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                 "SELECT i + 1 FROM n WHERE i < 300) INSERT INTO t SELECT i, CASE i % 3 WHEN 0 THEN 'b' ELSE 'a' END "
@@ -178,6 +181,7 @@ private slots:
                                 });
         QCOMPARE(read, expected);
         QCOMPARE(readIn, runs);
+        QCOMPARE(matchset::KeyRunCount(std::vector<qint64>(keys.cbegin(), keys.cend())), size_t(ranges));
     }
 
     // Every range is read on one snapshot of the log: a write another

@@ -185,6 +185,8 @@ private Q_SLOTS:
         case Aimed::BarEnd:
         case Aimed::LastRow:
             ExpectShownFrom(w, expected, lastTop, name, false);
+            if (QTest::currentTestFailed())
+                return;
             QCOMPARE(listtest::HeldKeys(w).constLast(), expected.constLast());
             break;
         case Aimed::WheelOn:
