@@ -35,21 +35,31 @@ std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, c
     std::vector<std::exception_ptr> failed(parts);
     std::vector<std::thread> threads;
     threads.reserve(parts);
-    for (size_t part = 0; part < parts; ++part) {
-        // Shares of about as many keys, in order: what they find joins up
-        // ascending.
-        const auto first = keys.begin() + ptrdiff_t(keys.size() * part / parts);
-        const auto last = keys.begin() + ptrdiff_t(keys.size() * (part + 1) / parts);
-        threads.emplace_back([&, part, share = std::vector<qint64>(first, last)] {
-            try {
-                found[part] = ReadShare(file, runsSql, texts, share);
-            } catch (...) {
-                failed[part] = std::current_exception();
-            }
-        });
+    const auto joinAll = [&] {
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    try {
+        for (size_t part = 0; part < parts; ++part) {
+            // Shares of about as many keys, in order: what they find joins
+            // up ascending.
+            const auto first = keys.begin() + ptrdiff_t(keys.size() * part / parts);
+            const auto last = keys.begin() + ptrdiff_t(keys.size() * (part + 1) / parts);
+            threads.emplace_back([&, part, share = std::vector<qint64>(first, last)] {
+                try {
+                    found[part] = ReadShare(file, runsSql, texts, share);
+                } catch (...) {
+                    failed[part] = std::current_exception();
+                }
+            });
+        }
+    } catch (...) {
+        // No thread to be had: those started end first, the caller reads
+        // on its own connection.
+        joinAll();
+        throw;
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    joinAll();
     for (const std::exception_ptr& failure : failed) {
         if (failure)
             std::rethrow_exception(failure);
