@@ -551,14 +551,12 @@ Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, TurnWatch&
 // contacts spread over the log (a comment added, holding the search's text
 // every second time). Each run writes anew: the contacts inserted before are
 // deleted and the list read once before the write. Each move is made from
-// the event loop and timed until it has landed where it was aimed (one that
-// waits while the written contacts are looked at aside lands once they
-// are); the median stays within 150 ms at a million contacts, and the
-// longest turn of the event loop from
-// the move on until the list has nothing left to do (the move itself, the
-// sample of the held matches' order read anew, a count), in the worst of
-// the runs, within 100 ms; a larger log is given as much more time as it
-// holds contacts.
+// the event loop and timed until it has landed where it was aimed; the
+// median stays within 150 ms at a million contacts, and the longest turn of
+// the event loop from the move on until the list has nothing left to do
+// (the move itself, the sample of the held matches' order read anew, a
+// count), in the worst of the runs, within 100 ms; a larger log is given as
+// much more time as it holds contacts.
 void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QByteArray& only)
 {
     SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
@@ -749,19 +747,16 @@ void MeasureRecountMoves(Window1& w, const QString& file, qint64 total, const QB
                 write.make(literal);
                 moves.total = scanned();
                 const Landing l = MoveAndLand(w, moves, made, watch);
-                const bool landed = l.landed;
-                const double ms = l.ms;
-                const double turn = l.turn;
                 // And on until the list is idle: the count ended, the order's
                 // sample read between events.
                 watch.start();
                 RunUntilIdle(w);
-                const double idleTurn = std::max(turn, watch.stop());
-                std::printf("%s\t%.0f\t%.1f\t%.1f\t%.0f%s\n", qPrintable(name), ms, turn, idleTurn, limit,
+                const double idleTurn = std::max(l.turn, watch.stop());
+                std::printf("%s\t%.0f\t%.1f\t%.1f\t%.0f%s\n", qPrintable(name), l.ms, l.turn, idleTurn, limit,
                             idleTurn <= limit ? "" : "\tTURN TOO LONG");
                 if (idleTurn > limit)
                     ++gSlow;
-                if (!landed)
+                if (!l.landed)
                     std::printf("# %s: did not land where it was aimed\n", qPrintable(name));
                 std::fflush(stdout);
                 w.mAllMatchingSelected = false;

@@ -50,12 +50,11 @@ std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys)
     // The filter as LIKE reads it: what the search index's form stands in for.
     const QString sql = ContactListQuery::KeyRunSql(QStringLiteral("PriKey"), mBuiltFilter.where);
     SQLite::Database& db = *App().db();
-    // Many contacts (a bulk edit spread over the log) are looked at by
-    // readers of their own at once. Each one's snapshot comes after the
-    // change log was read: a contact written meanwhile is looked at again
-    // at the next read, as it is now.
-    // The cost is about one seek a range of keys: a block of contacts
-    // inserted together is one range, quickly read here.
+    // Contacts lying in many ranges of keys (a bulk edit spread over the
+    // log: a seek each) are looked at by readers of their own at once; a
+    // block inserted together is one range, quickly read here. Each
+    // reader's snapshot comes after the change log was read: a contact
+    // written meanwhile is looked at again at the next read, as it is now.
     const size_t runs = keys.size() < 2 * kKeysPerReader ? 0 : matchset::KeyRunCount(keys);
     const int readers = int(std::min({kMatchingReaders, size_t(std::max(1u, std::thread::hardware_concurrency())),
                                       runs / kKeysPerReader}));
