@@ -15,23 +15,26 @@ namespace {
 // connection) before it gives up: the caller is waiting for it.
 constexpr int kBusyTimeoutMs = 200;
 
-std::vector<qint64> ReadShare(const QString& file, const QString& runsSql, const QStringList& texts,
-                              const std::vector<qint64>& share)
+void ReadShare(const QString& file, const QString& runsSql, const QStringList& texts,
+               const std::vector<qint64>& share, const std::function<void(const dbraw::Statement&)>& row)
 {
     SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
     db.setBusyTimeout(kBusyTimeoutMs);
-    std::vector<qint64> found;
-    ForEachKeyRun(db, runsSql, texts, share, [&](const dbraw::Statement& row) { found.push_back(row.int64(0)); });
-    return found;
+    ForEachKeyRun(db, runsSql, texts, share, row);
 }
 
 } // namespace
 
-std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, const QStringList& texts,
-                                  const std::vector<qint64>& keys, int readers)
+size_t AsideShares(size_t keys, int readers)
 {
-    const size_t parts = std::clamp<size_t>(size_t(std::max(readers, 1)), 1, std::max<size_t>(keys.size(), 1));
-    std::vector<std::vector<qint64>> found(parts);
+    return std::clamp<size_t>(size_t(std::max(readers, 1)), 1, std::max<size_t>(keys, 1));
+}
+
+void ReadKeyRunsAside(const QString& file, const QString& runsSql, const QStringList& texts,
+                      const std::vector<qint64>& keys, int readers,
+                      const std::function<void(size_t share, const dbraw::Statement&)>& row)
+{
+    const size_t parts = AsideShares(keys.size(), readers);
     std::vector<std::exception_ptr> failed(parts);
     std::vector<std::thread> threads;
     threads.reserve(parts);
@@ -41,13 +44,12 @@ std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, c
     };
     try {
         for (size_t part = 0; part < parts; ++part) {
-            // Shares of about as many keys, in order: what they find joins
-            // up ascending.
+            // Shares of about as many keys, in order.
             const auto first = keys.begin() + ptrdiff_t(keys.size() * part / parts);
             const auto last = keys.begin() + ptrdiff_t(keys.size() * (part + 1) / parts);
             threads.emplace_back([&, part, share = std::vector<qint64>(first, last)] {
                 try {
-                    found[part] = ReadShare(file, runsSql, texts, share);
+                    ReadShare(file, runsSql, texts, share, [&](const dbraw::Statement& r) { row(part, r); });
                 } catch (...) {
                     failed[part] = std::current_exception();
                 }
@@ -64,6 +66,14 @@ std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, c
         if (failure)
             std::rethrow_exception(failure);
     }
+}
+
+std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, const QStringList& texts,
+                                  const std::vector<qint64>& keys, int readers)
+{
+    std::vector<std::vector<qint64>> found(AsideShares(keys.size(), readers));
+    ReadKeyRunsAside(file, runsSql, texts, keys, readers,
+                     [&](size_t share, const dbraw::Statement& row) { found[share].push_back(row.int64(0)); });
     std::vector<qint64> all;
     for (const std::vector<qint64>& part : found)
         all.insert(all.end(), part.begin(), part.end());

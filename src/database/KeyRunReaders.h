@@ -7,16 +7,32 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <vector>
+
+namespace dbraw {
+class Statement;
+}
 
 namespace matchset {
 
-// The keys of `keys` (ascending) whose rows `runsSql` (a KeyRunsSql
-// statement reading the key alone; its "?" bound to `texts`) reads, as
-// ForEachKeyRun reads them, but on up to `readers` read-only connections to
-// the log's file `file`, each on a thread of its own; ascending. Each
+// How many shares ReadKeyRunsAside splits `keys` keys into for `readers`.
+size_t AsideShares(size_t keys, int readers);
+
+// Reads the rows of `keys` (ascending) that `runsSql` (a KeyRunsSql
+// statement; its "?" bound to `texts`) reads, as ForEachKeyRun reads them,
+// but on up to `readers` read-only connections to the log's file `file`,
+// each over a share of the keys in order on a thread of its own: `row` is
+// called on that thread with the share's number (below AsideShares), so
+// what the shares read, joined share after share, is ascending. Each
 // reader's snapshot of the log is taken after the call began. Throws what a
 // reader met (the file not opened, a lock held past a short wait).
+void ReadKeyRunsAside(const QString& file, const QString& runsSql, const QStringList& texts,
+                      const std::vector<qint64>& keys, int readers,
+                      const std::function<void(size_t share, const dbraw::Statement&)>& row);
+
+// The keys of `keys` whose rows `runsSql` (reading the key first) reads,
+// ascending, read as ReadKeyRunsAside reads them.
 std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, const QStringList& texts,
                                   const std::vector<qint64>& keys, int readers);
 

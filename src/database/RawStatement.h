@@ -41,6 +41,13 @@ public:
     }
     int64_t int64(int column) const { return sqlite3_column_int64(mStatement, column); }
     int type(int column) const { return sqlite3_column_type(mStatement, column); }
+    double real(int column) const { return sqlite3_column_double(mStatement, column); }
+    // A text's or blob's bytes as stored.
+    QByteArrayView blob(int column) const
+    {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(mStatement, column));
+        return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(mStatement, column)) : QByteArrayView();
+    }
     QByteArrayView text(int column) const
     {
         // The text first: reading it may convert the value, which sets its length.

@@ -466,10 +466,11 @@ QString CountSql(const QString& where, const QString& alias)
     return QStringLiteral("SELECT COUNT(*) AS ") + alias + QStringLiteral(" FROM Contacts ") + where;
 }
 
-QString KeysSql(const QString& where, const QString& sortExpr)
+QString KeysSql(const QString& where, const QString& sortExpr, const QString& column)
 {
     // Only what the order needs: the sort index answers without the rows.
-    return QStringLiteral("SELECT PriKey") + AliasColumnsFor(sortExpr) + QStringLiteral(" FROM Contacts ")
+    return QStringLiteral("SELECT PriKey") + (column.isEmpty() ? QString() : QStringLiteral(", ") + column)
+           + AliasColumnsFor(sortExpr) + QStringLiteral(" FROM Contacts ")
            + where + QStringLiteral(" ORDER BY ") + sortExpr;
 }
 

@@ -166,8 +166,9 @@ QString CappedCountSql(const QString& where, const QString& condition);
 QString AndCondition(const QString& where, const QString& condition);
 // "SELECT COUNT(*) AS <alias> FROM Contacts " + where.
 QString CountSql(const QString& where, const QString& alias);
-// The keys of every filtered contact in the list's order.
-QString KeysSql(const QString& where, const QString& sortExpr);
+// The keys of every filtered contact in the list's order, each with the
+// value of `column` after it when one is given.
+QString KeysSql(const QString& where, const QString& sortExpr, const QString& column = {});
 // The same keys (of a filter without a search text) read from the status
 // index: in runs of ascending keys, one per status text, for the caller to
 // merge into the key's order.

@@ -3,7 +3,6 @@
 
 #include "core/App.h"
 #include "database/MatchSet.h"
-#include "database/RawStatement.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <QElapsedTimer>
@@ -11,7 +10,6 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -121,76 +119,7 @@ qint64 CountParts(SQLite::Database& db, const ContactPositionSample::Source& sou
     return counted;
 }
 
-int CompareBytes(const std::string& a, const std::string& b)
-{
-    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    if (c != 0)
-        return c < 0 ? -1 : 1;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-int TypeRank(int type)
-{
-    switch (type) {
-    case SQLITE_NULL: return 0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return 1;
-    case SQLITE_TEXT: return 2;
-    default: return 3;
-    }
-}
-
-// Whether (a, aKey) comes before (b, bKey) in ascending order.
-bool ComesBefore(const ContactSortValue& a, qint64 aKey, const ContactSortValue& b, qint64 bKey)
-{
-    const int order = CompareContactSortValues(a, b);
-    return order < 0 || (order == 0 && aKey < bKey);
-}
-
 } // namespace
-
-ContactSortValue ContactSortValue::read(const SQLite::Column& c)
-{
-    ContactSortValue value;
-    value.type = c.getType();
-    if (value.type == SQLITE_INTEGER)
-        value.integer = c.getInt64();
-    else if (value.type == SQLITE_FLOAT)
-        value.real = c.getDouble();
-    else if (value.type != SQLITE_NULL)
-        value.bytes.assign(static_cast<const char*>(c.getBlob()), size_t(c.getBytes()));
-    return value;
-}
-
-void ContactSortValue::bind(SQLite::Statement& q, int index) const
-{
-    switch (type) {
-    case SQLITE_INTEGER: q.bind(index, int64_t(integer)); break;
-    case SQLITE_FLOAT: q.bind(index, real); break;
-    case SQLITE_BLOB: q.bind(index, bytes.data(), int(bytes.size())); break;
-    case SQLITE_TEXT: q.bind(index, bytes); break;
-    default: q.bind(index); break;
-    }
-}
-
-int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& b)
-{
-    const int ra = TypeRank(a.type);
-    const int rb = TypeRank(b.type);
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    if (ra == 0)
-        return 0;
-    if (ra == 1) {
-        if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
-            return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
-        // A long double holds every 64-bit integer exactly.
-        const long double x = a.type == SQLITE_INTEGER ? (long double)a.integer : (long double)a.real;
-        const long double y = b.type == SQLITE_INTEGER ? (long double)b.integer : (long double)b.real;
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return CompareBytes(a.bytes, b.bytes);
-}
 
 void ContactPositionSample::start(SQLite::Database& db, const Source& source)
 {
@@ -198,6 +127,7 @@ void ContactPositionSample::start(SQLite::Database& db, const Source& source)
     mPoints.clear();
     mEvery = source.matchSet != 0;
     mKeys.clear();
+    mValues.clear();
     mTotal = 0;
     mComplete = false;
     mReading = true;
@@ -250,8 +180,11 @@ bool ContactPositionSample::readKeys(SQLite::Database& db, const QElapsedTimer& 
                                  + PartWhere(mSource.where, part) + QStringLiteral(" ORDER BY ") + Order(column))
                                     .toStdString());
         BindPart(q, mSource.args, part, low, {});
+        const bool withValues = holdsValues();
         while (q.executeStep()) {
             mKeys.push_back(q.getColumn(0).getInt64());
+            if (withValues)
+                mValues.append(ContactSortValue::read(q.getColumn(1)));
             // The clock is read every so many keys (it costs more than a key),
             // few enough that a sparse search's keys, each found past many
             // contacts, keep the step within its budget.
@@ -265,12 +198,15 @@ bool ContactPositionSample::readKeys(SQLite::Database& db, const QElapsedTimer& 
 }
 
 void ContactPositionSample::adopt(const Source& source, const dbstamp::WriteStamp& stamp,
-                                  std::vector<qint64> ascendingKeys)
+                                  std::vector<qint64> ascendingKeys, ContactSortValues values)
 {
     mSource = source;
     mPoints.clear();
     mEvery = true;
     mKeys = std::move(ascendingKeys);
+    mValues = std::move(values);
+    if (!holdsValues())
+        mValues.clear();
     mTotal = qint64(mKeys.size());
     mStamp = stamp;
     mReading = false;
@@ -278,89 +214,97 @@ void ContactPositionSample::adopt(const Source& source, const dbstamp::WriteStam
     mRestarts = 0;
 }
 
-bool ContactPositionSample::patch(SQLite::Database& db, const Source& before, const dbstamp::WriteStamp& heldAt,
-                                  const Source& after, const dbstamp::WriteStamp& now,
-                                  const std::vector<qint64>& written, const std::vector<qint64>& matching)
+bool ContactPositionSample::holdsValues() const { return mEvery && !IsKey(mSource.column); }
+
+bool ContactPositionSample::patch(const Source& before, const dbstamp::WriteStamp& heldAt, const Source& after,
+                                  const dbstamp::WriteStamp& now, const std::vector<qint64>& written,
+                                  const std::vector<qint64>& matching,
+                                  const std::vector<ContactSortValue>& matchingValues)
 {
     if (!mComplete || !mEvery || !(mSource == before) || !(mStamp == heldAt))
         return false;
     const bool byKey = IsKey(mSource.column);
-    if (!byKey && qint64(matching.size()) > kFewPlaced)
+    if (!byKey && (mValues.size() != mKeys.size() || matchingValues.size() != matching.size()))
         return false;
     // The contacts written leave it, each looked up in memory.
     const matchset::KeySet gone(written);
-    std::vector<qint64> kept;
-    kept.reserve(mKeys.size() + matching.size());
-    std::copy_if(mKeys.begin(), mKeys.end(), std::back_inserter(kept), [&](qint64 key) { return !gone.contains(key); });
-    if (matching.empty())
-        mKeys = std::move(kept);
-    else if (byKey)
-        mKeys = MergedByKey(kept, matching);
+    std::vector<qint64> keys;
+    ContactSortValues values;
+    keys.reserve(mKeys.size() + matching.size());
+    if (!byKey)
+        values.reserve(mKeys.size() + matching.size());
+    for (size_t i = 0; i < mKeys.size();) {
+        // Runs of kept keys are copied whole.
+        size_t end = i;
+        while (end < mKeys.size() && !gone.contains(mKeys[end]))
+            ++end;
+        keys.insert(keys.end(), mKeys.begin() + ptrdiff_t(i), mKeys.begin() + ptrdiff_t(end));
+        if (!byKey)
+            values.append(mValues, i, end);
+        i = end + 1;
+    }
+    mKeys = std::move(keys);
+    mValues = std::move(values);
+    if (byKey)
+        mergeByKey(matching);
     else
-        mKeys = PlacedOneByOne(db, kept, matching);
+        mergeByValue(matching, matchingValues);
     mTotal = qint64(mKeys.size());
     mSource = after;
     mStamp = now;
     return true;
 }
 
-std::vector<qint64> ContactPositionSample::MergedByKey(const std::vector<qint64>& kept,
-                                                       const std::vector<qint64>& matching)
+void ContactPositionSample::mergeByKey(const std::vector<qint64>& matching)
 {
     std::vector<qint64> keys;
-    keys.reserve(kept.size() + matching.size());
-    std::merge(kept.begin(), kept.end(), matching.begin(), matching.end(), std::back_inserter(keys));
-    return keys;
+    keys.reserve(mKeys.size() + matching.size());
+    std::merge(mKeys.begin(), mKeys.end(), matching.begin(), matching.end(), std::back_inserter(keys));
+    mKeys = std::move(keys);
 }
 
-std::vector<qint64> ContactPositionSample::PlacedOneByOne(SQLite::Database& db, const std::vector<qint64>& kept,
-                                                          const std::vector<qint64>& matching) const
+void ContactPositionSample::mergeByValue(const std::vector<qint64>& matching,
+                                         const std::vector<ContactSortValue>& matchingValues)
 {
-    // A value read at each step of each search.
-    const dbraw::ReadSnapshot snapshot(db);
-    SQLite::Statement read(db, (QStringLiteral("SELECT ") + mSource.column + QStringLiteral(" FROM Contacts WHERE PriKey = ?"))
-                                   .toStdString());
-    const auto valueOf = [&](qint64 key) {
-        read.reset();
-        read.bind(1, int64_t(key));
-        return read.executeStep() ? ContactSortValue::read(read.getColumn(0)) : ContactSortValue{};
-    };
-    // Where each comes, among the keys kept (found by their sort values).
-    struct Placed {
-        qint64 at = 0;
-        ContactSortValue value;
-        qint64 key = 0;
-    };
-    std::vector<Placed> places;
-    places.reserve(matching.size());
-    for (const qint64 key : matching) {
-        ContactSortValue value = valueOf(key);
-        qint64 low = 0;
-        qint64 high = qint64(kept.size());
+    if (matching.empty())
+        return;
+    // The contacts to put in, in the list's order.
+    std::vector<size_t> order(matching.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return ComesBefore(matchingValues[a], matching[a], matchingValues[b], matching[b]);
+    });
+    std::vector<qint64> keys;
+    ContactSortValues values;
+    keys.reserve(mKeys.size() + matching.size());
+    values.reserve(mKeys.size() + matching.size());
+    // Each goes after the kept contacts that come before it, found by a
+    // binary search from where the one before it went.
+    size_t copied = 0;
+    for (const size_t i : order) {
+        const ContactSortValue& value = matchingValues[i];
+        const qint64 key = matching[i];
+        size_t low = copied;
+        size_t high = mKeys.size();
         while (low < high) {
-            const qint64 middle = low + (high - low) / 2;
-            const qint64 other = kept[size_t(middle)];
-            if (ComesBefore(valueOf(other), other, value, key))
+            const size_t middle = low + (high - low) / 2;
+            const int c = mValues.compare(middle, value);
+            if (c < 0 || (c == 0 && mKeys[middle] < key))
                 low = middle + 1;
             else
                 high = middle;
         }
-        places.push_back({low, std::move(value), key});
+        keys.insert(keys.end(), mKeys.begin() + ptrdiff_t(copied), mKeys.begin() + ptrdiff_t(low));
+        values.append(mValues, copied, low);
+        keys.push_back(key);
+        values.append(value);
+        copied = low;
     }
-    // Several at one place come in their own order.
-    std::sort(places.begin(), places.end(), [](const Placed& a, const Placed& b) {
-        return a.at != b.at ? a.at < b.at : ComesBefore(a.value, a.key, b.value, b.key);
-    });
-    std::vector<qint64> keys;
-    keys.reserve(kept.size() + places.size());
-    size_t next = 0;
-    for (size_t i = 0; i <= kept.size(); ++i) {
-        for (; next < places.size() && places[next].at == qint64(i); ++next)
-            keys.push_back(places[next].key);
-        if (i < kept.size())
-            keys.push_back(kept[i]);
-    }
-    return keys;
+    keys.insert(keys.end(), mKeys.begin() + ptrdiff_t(copied), mKeys.end());
+    values.append(mValues, copied, mKeys.size());
+    mKeys = std::move(keys);
+    mValues = std::move(values);
 }
 
 bool ContactPositionSample::readNextPoint(SQLite::Database& db)

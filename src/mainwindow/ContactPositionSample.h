@@ -13,36 +13,18 @@
 // write, on this connection or another, makes it stale, and callers then
 // count and page exactly as before.
 #include "database/WriteStamp.h"
+#include "mainwindow/ContactSortValue.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
-#include <sqlite3.h>
 
-#include <string>
 #include <vector>
 
 namespace SQLite {
-class Column;
 class Database;
 class Statement;
 }
-
-// A sort value as read, bound back with its own type.
-struct ContactSortValue {
-    int type = SQLITE_NULL;
-    qint64 integer = 0;
-    double real = 0;
-    std::string bytes;
-
-    static ContactSortValue read(const SQLite::Column& column);
-    void bind(SQLite::Statement& q, int index) const;
-    bool isNull() const { return type == SQLITE_NULL; }
-};
-
-// The order SQLite gives two values of a column with the default (binary)
-// collation: NULL, then numbers, then texts and blobs byte by byte.
-int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& b);
 
 class ContactPositionSample {
 public:
@@ -84,24 +66,23 @@ public:
     // The keys of every contact in ascending order (everyKey(), only while holds()).
     const std::vector<qint64>& keys() const { return mKeys; }
     // Becomes the complete sample of `source` (which holds every key) from
-    // the keys of one walk in ascending order, read on the log as `stamp`.
-    void adopt(const Source& source, const dbstamp::WriteStamp& stamp, std::vector<qint64> ascendingKeys);
+    // the keys of one walk in ascending order and, outside the key's order,
+    // their sort values, read on the log as `stamp`.
+    void adopt(const Source& source, const dbstamp::WriteStamp& stamp, std::vector<qint64> ascendingKeys,
+               ContactSortValues values);
 
     // Brings a complete sample of every key up to date after writes, when it
     // is the sample of `before` read on the log at `heldAt`: the contacts
     // written (`written`, ascending) leave it, and those of them the filter
-    // keeps now (`matching`, ascending, held by `after`) come back at their
-    // places among the rest (the writes left theirs as they were): in the
-    // key's order by their keys, in any other up to kFewPlaced one by one by
-    // their sort values. It then describes `after` on the log at `now`.
-    // False, leaving it as it was, where it is no such sample or more would
-    // have to be placed by value: a walk of the order, or a look-up at each
-    // step of a search, would hold up the read that found the write, and the
-    // sample is read anew between events instead.
-    bool patch(SQLite::Database& db, const Source& before, const dbstamp::WriteStamp& heldAt, const Source& after,
+    // keeps now (`matching`, ascending, held by `after`; outside the key's
+    // order with their sort values as they are now, `matchingValues`) come
+    // back at their places among the rest (the writes left theirs as they
+    // were), merged in by their keys or their values: no look-up in the log
+    // and no walk of its order. It then describes `after` on the log at
+    // `now`. False, leaving it as it was, where it is no such sample.
+    bool patch(const Source& before, const dbstamp::WriteStamp& heldAt, const Source& after,
                const dbstamp::WriteStamp& now, const std::vector<qint64>& written,
-               const std::vector<qint64>& matching);
-    static constexpr qint64 kFewPlaced = 512;
+               const std::vector<qint64>& matching, const std::vector<ContactSortValue>& matchingValues);
 
     // One run of the ascending order read for a page: the rows at or after
     // a sample point that `condition` keeps ("?" for the point's sort value
@@ -142,18 +123,22 @@ private:
     // false at the end.
     bool readKeys(SQLite::Database& db, const QElapsedTimer& elapsed, int budgetMs);
     std::vector<PageRange> pageRanges(SQLite::Database& db, qint64 first, qint64 limit) const;
-    // The ways patch places `matching` among the keys `kept` (in order).
-    static std::vector<qint64> MergedByKey(const std::vector<qint64>& kept, const std::vector<qint64>& matching);
-    std::vector<qint64> PlacedOneByOne(SQLite::Database& db, const std::vector<qint64>& kept,
-                                       const std::vector<qint64>& matching) const;
+    // Whether the sample holds its keys' sort values (every key, outside
+    // the key's order).
+    bool holdsValues() const;
+    // The ways patch puts `matching` among the keys it keeps (in order).
+    void mergeByKey(const std::vector<qint64>& matching);
+    void mergeByValue(const std::vector<qint64>& matching, const std::vector<ContactSortValue>& matchingValues);
 
     qint64 mSpacing;
     Source mSource;
     dbstamp::WriteStamp mStamp;
     std::vector<Point> mPoints;
-    // Every key, when mEvery; the sort value of the last one read.
+    // Every key, when mEvery, with its sort value outside the key's order;
+    // the sort value of the last one read.
     bool mEvery = false;
     std::vector<qint64> mKeys;
+    ContactSortValues mValues;
     ContactSortValue mLastValue;
     qint64 mTotal = 0;
     bool mReading = false;

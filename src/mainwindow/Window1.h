@@ -599,8 +599,11 @@ private:
     // to look at one by one.
     std::optional<changelog::Written> WrittenSince(const dbstamp::WriteStamp& since,
                                                    const std::optional<changelog::Place>& position);
-    // Those of `keys` (ascending) that the filter keeps now.
-    std::vector<qint64> MatchingNow(const std::vector<qint64>& keys);
+    // Those of `keys` (ascending) that the filter keeps now; with their
+    // values of the list's sort column as they are now when `sortValues`
+    // is given.
+    std::vector<qint64> MatchingNow(const std::vector<qint64>& keys,
+                                    std::vector<ContactSortValue>* sortValues = nullptr);
     // Counts on at once to the end when the count in slices reads the
     // search index's keys (tens of milliseconds at a million contacts): a
     // far move waits for it rather than read along the list's order.

@@ -20,6 +20,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -45,11 +46,19 @@ std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStam
     return changelog::Since(*db, *position, ContactsSchema::kChangeLogKept);
 }
 
-std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys)
+std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys, std::vector<ContactSortValue>* sortValues)
 {
     // The filter as LIKE reads it: what the search index's form stands in for.
-    const QString sql = ContactListQuery::KeyRunSql(QStringLiteral("PriKey"), mBuiltFilter.where);
+    const QString columns = sortValues ? QStringLiteral("PriKey, ") + ContactListQuery::SortColumn(mSortExpr)
+                                       : QStringLiteral("PriKey");
+    const QString sql = ContactListQuery::KeyRunSql(columns, mBuiltFilter.where);
     SQLite::Database& db = *App().db();
+    std::vector<qint64> matching;
+    const auto take = [&](const dbraw::Statement& row, std::vector<qint64>& into, std::vector<ContactSortValue>* values) {
+        into.push_back(row.int64(0));
+        if (values)
+            values->push_back(ContactSortValue::read(row, 1));
+    };
     // Contacts lying in many ranges of keys (a bulk edit spread over the
     // log: a seek each) are looked at by readers of their own at once; a
     // block inserted together is one range, quickly read here. Each
@@ -60,16 +69,27 @@ std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys)
                                       runs / kKeysPerReader}));
     if (readers > 1 && CanCountAside()) {
         try {
-            return matchset::KeysReadAside(dbfiles::DatabaseFileOf(&db), sql, mBuiltFilter.args, keys, readers);
+            const size_t shares = matchset::AsideShares(keys.size(), readers);
+            std::vector<std::vector<qint64>> found(shares);
+            std::vector<std::vector<ContactSortValue>> values(shares);
+            matchset::ReadKeyRunsAside(dbfiles::DatabaseFileOf(&db), sql, mBuiltFilter.args, keys, readers,
+                                       [&](size_t share, const dbraw::Statement& row) {
+                                           take(row, found[share], sortValues ? &values[share] : nullptr);
+                                       });
+            for (size_t share = 0; share < shares; ++share) {
+                matching.insert(matching.end(), found[share].begin(), found[share].end());
+                if (sortValues)
+                    std::move(values[share].begin(), values[share].end(), std::back_inserter(*sortValues));
+            }
+            return matching;
         } catch (const std::exception& e) {
             modLog::Write(QStringLiteral("Looking at the contacts written aside failed: ") + errorText(e)
                               + QStringLiteral("; looked at here instead"),
                           true);
         }
     }
-    std::vector<qint64> matching;
     matchset::ForEachKeyRun(db, sql, mBuiltFilter.args, keys,
-                            [&](const dbraw::Statement& row) { matching.push_back(row.int64(0)); });
+                            [&](const dbraw::Statement& row) { take(row, matching, sortValues); });
     return matching;
 }
 
@@ -84,7 +104,12 @@ bool Window1::UpdateHeldMatches()
     const std::optional<changelog::Written> written = WrittenSince(mListStamp, mListChanges);
     if (!written)
         return false;
-    const std::vector<qint64> matching = MatchingNow(written->keys);
+    // Outside the key's order a sample of every match puts those written
+    // back in by their sort values.
+    std::vector<ContactSortValue> values;
+    const bool byValue = mPositionSample && mPositionSample->everyKey()
+                         && ContactListQuery::SortColumn(mSortExpr) != QLatin1String("PriKey");
+    const std::vector<qint64> matching = MatchingNow(written->keys, byValue ? &values : nullptr);
     const ContactPositionSample::Source before = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
     const dbstamp::WriteStamp heldAt = mListStamp;
     matchset::PatchCurrent(written->keys, matching);
@@ -96,7 +121,7 @@ bool Window1::UpdateHeldMatches()
     mSearchCandidates = mTotalRows;
     const ContactPositionSample::Source after = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
     const bool samplePatched = mPositionSample
-                               && mPositionSample->patch(db, before, heldAt, after, now, written->keys, matching);
+                               && mPositionSample->patch(before, heldAt, after, now, written->keys, matching, values);
     if (!samplePatched && SampleServesList())
         StartPositionSample(after);
     return true;

@@ -239,13 +239,24 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
                               && listindexes::HasListIndex(*App().db(), ContactsSchema::kStatusListIndex);
         // A select-all may hand out a million keys: read without a column
         // object per key.
-        const QString sql = byStatus ? ContactListQuery::KeysByStatusSql(where) : ContactListQuery::KeysSql(where, mSortExpr);
+        // Outside the key's order the walk that becomes the sample reads
+        // each key's sort value beside it.
+        const QString column = ContactListQuery::SortColumn(mSortExpr);
+        const bool withValues = heldOrder && !byStatus && column != QLatin1String("PriKey");
+        const QString sql = byStatus ? ContactListQuery::KeysByStatusSql(where)
+                                     : ContactListQuery::KeysSql(where, mSortExpr, withValues ? column : QString());
         dbraw::Statement q(db, sql.toUtf8().constData());
         for (int i = 0; i < args.size(); ++i)
             q.bind(i + 1, args[i].toUtf8());
         keys.reserve(qMax<qint64>(mTotalRows, 0));
-        while (q.step())
+        ContactSortValues values;
+        if (withValues)
+            values.reserve(size_t(qMax<qint64>(mTotalRows, 0)));
+        while (q.step()) {
             keys.append(q.int64(0));
+            if (withValues)
+                values.append(ContactSortValue::read(q, 1));
+        }
         if (byStatus) {
             MergeAscendingRuns(keys);
             if (!ascending)
@@ -256,7 +267,8 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
                 mPositionSample = std::make_unique<ContactPositionSample>(mPositionSampleSpacing);
             mPositionSample->adopt(source, walked,
                                    ascending ? std::vector<qint64>(keys.cbegin(), keys.cend())
-                                             : std::vector<qint64>(keys.crbegin(), keys.crend()));
+                                             : std::vector<qint64>(keys.crbegin(), keys.crend()),
+                                   ascending ? std::move(values) : values.reversed());
         }
     } catch (const DbError& e) {
         // Part of a selection must never be acted on as if it were all of it.

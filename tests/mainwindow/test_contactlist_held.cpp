@@ -195,24 +195,20 @@ private Q_SLOTS:
             return;
         const QList<qint64> expected = run->s.expected();
         QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the first read after the write counted anew");
+        // Brought up to date in the read that found the write, those
+        // written put back by their keys or their sort values: no event
+        // runs before the moves below.
         const ContactPositionSample::Source source = HeldSampleSource(w);
-        QVERIFY2(w.mPositionSample->holds(*App().db(), source)
-                     || (w.mPositionSample->reading() && w.mPositionSample->source() == source),
-                 "the sample of the held matches is neither brought up to date nor read anew");
+        QVERIFY2(w.mPositionSample->holds(*App().db(), source) && !w.mPositionSample->reading(),
+                 "the sample of the held matches is not brought up to date");
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
-        // No event runs meanwhile: a sample read anew is not read yet.
-        ExpectEveryMove(w, expected);
-        if (QTest::currentTestFailed())
-            return;
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mPositionSample->reading(), testsupport::kPeerWaitMs);
-        QVERIFY(w.mPositionSample->holds(*App().db(), source));
         ExpectEveryRead(w, expected);
     }
 
-    // A write while the sample of the held matches is read anew after a
-    // large write, noticed first by the list's next read or by the
-    // reading's next step: the sample is read for the matches as they are
-    // then, and every read equals the scan.
+    // A large write while the sample of the held matches is read anew (as
+    // after a change of order), noticed first by the list's next read or by
+    // the reading's next step: the sample is read for the matches as they
+    // are then, and every read equals the scan.
     void writeWhileTheSampleIsReadAnew_data()
     {
         QTest::addColumn<int>("path");
@@ -234,14 +230,16 @@ private Q_SLOTS:
         const auto run = SampledRun(Write::InsertMatching);
         QVERIFY(run);
         Window1& w = run->w;
-        HoldThenWriteLarge(*run, LargeWrite::Insert);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(w.mPositionSample->reading(), "the sample is not read anew");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(),
+                                 testsupport::kPeerWaitMs);
+        // Read anew between events, as the window reads it.
+        w.mPositionSample->start(*App().db(), HeldSampleSource(w));
+        QVERIFY(w.tmrPositionSample);
+        w.tmrPositionSample->start();
         // Its first keys read: the clock is looked at every spacing-th key.
         w.mPositionSample->step(*App().db(), 0);
         QVERIFY(w.mPositionSample->reading());
-        run->s.writeOnce();
+        WriteLarge(run->s, LargeWrite::Insert);
         if (readFirst)
             w.LoadContactPagePreservingSelection(0);
         else

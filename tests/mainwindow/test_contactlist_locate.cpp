@@ -18,6 +18,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace listtest;
 
 namespace {
@@ -236,6 +239,105 @@ private Q_SLOTS:
         QVERIFY(sample.holds(db, source));
         db.exec("UPDATE Contacts SET Comment = 'moved' WHERE PriKey = 1");
         QVERIFY(!sample.holds(db, source));
+    }
+
+    // A sample of every match brought up to date after many contacts were
+    // written puts them back by their sort values as they are now, in
+    // SQLite's own order: NULL, numbers of either kind (2 and 2.0 alike),
+    // texts, blobs, ties broken by the key; the key's order by keys.
+    void sampleOfEveryMatchPatchedByValue_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("write");
+        const char* const writes[] = {
+            // Every kind of value, many alike.
+            "UPDATE Contacts SET Comment = CASE PriKey % 9 WHEN 0 THEN NULL WHEN 1 THEN 2 WHEN 2 THEN 2.0 "
+            "WHEN 3 THEN -7.5 WHEN 4 THEN '' WHEN 5 THEN 'zz' WHEN 6 THEN X'00ff' WHEN 7 THEN 'A' ELSE 'a' END "
+            "WHERE PriKey % 4 = 1",
+            // Inserted at both ends and among the rest, deleted.
+            "INSERT INTO Contacts (Callsign, Comment, My_Call) SELECT 'PV' || PriKey, "
+            "CASE PriKey % 3 WHEN 0 THEN NULL WHEN 1 THEN '~~~~' ELSE Comment END, 'W1AW' FROM Contacts "
+            "WHERE PriKey % 5 = 0",
+            "DELETE FROM Contacts WHERE PriKey % 6 = 2",
+        };
+        for (const char* column : {"Comment", "PriKey"}) {
+            for (const char* write : writes)
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(column), QLatin1String(write).left(30))))
+                    << QString::fromLatin1(column) << QString::fromLatin1(write);
+        }
+    }
+
+    void sampleOfEveryMatchPatchedByValue()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, write);
+        testsupport::OpenGeneratedDb(600);
+        SQLite::Database& db = *App().db();
+        // Values of every kind before the write too.
+        db.exec("UPDATE Contacts SET Comment = CASE PriKey % 7 WHEN 0 THEN NULL WHEN 1 THEN 3 WHEN 2 THEN 1.5 "
+                "WHEN 3 THEN X'01' ELSE Comment END");
+        const auto order = [&] {
+            std::vector<qint64> keys;
+            SQLite::Statement q(db, ("SELECT PriKey FROM Contacts ORDER BY " + column + ", PriKey").toStdString());
+            while (q.executeStep())
+                keys.push_back(q.getColumn(0).getInt64());
+            return keys;
+        };
+        const auto keysOf = [&](const QString& sql) {
+            std::vector<qint64> keys;
+            SQLite::Statement q(db, sql.toStdString());
+            while (q.executeStep())
+                keys.push_back(q.getColumn(0).getInt64());
+            return keys;
+        };
+        // A sample of every key (the filter keeps every contact).
+        const ContactPositionSample::Source source{column, QString(), {}, 1};
+        ContactPositionSample sample(10);
+        sample.start(db, source);
+        QVERIFY(testsupport::RunStepsToEnd("the position sample",
+                                           [&] { return sample.step(db, 0) || !sample.reading(); }));
+        QVERIFY(sample.holds(db, source));
+        QCOMPARE(sample.keys(), order());
+        const dbstamp::WriteStamp heldAt = dbstamp::Of(db);
+        const std::vector<qint64> before = keysOf(QStringLiteral("SELECT PriKey FROM Contacts ORDER BY PriKey"));
+        db.exec(write.toStdString());
+        // Written: every contact the statement touched, ascending.
+        const std::vector<qint64> after = keysOf(QStringLiteral("SELECT PriKey FROM Contacts ORDER BY PriKey"));
+        std::vector<qint64> written;
+        std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                      std::back_inserter(written));
+        if (write.startsWith(QLatin1String("UPDATE")))
+            written = keysOf(QStringLiteral("SELECT PriKey FROM Contacts WHERE PriKey % 4 = 1"));
+        std::vector<qint64> matching;
+        std::vector<ContactSortValue> values;
+        for (const qint64 key : written) {
+            SQLite::Statement q(db, ("SELECT " + column + " FROM Contacts WHERE PriKey = ?").toStdString());
+            q.bind(1, int64_t(key));
+            if (!q.executeStep())
+                continue;  // deleted
+            matching.push_back(key);
+            values.push_back(ContactSortValue::read(q.getColumn(0)));
+        }
+        const ContactPositionSample::Source patched{column, QString(), {}, 2};
+        const dbstamp::WriteStamp now = dbstamp::Of(db);
+        QVERIFY(sample.patch(source, heldAt, patched, now, written, matching, values));
+        QVERIFY(sample.holds(db, patched));
+        QCOMPARE(sample.keys(), order());
+        QCOMPARE(sample.total(), qint64(order().size()));
+        // Brought up to date again, from the values it holds now.
+        db.exec("UPDATE Contacts SET Comment = 'again' WHERE PriKey % 11 = 0");
+        const std::vector<qint64> again = keysOf(QStringLiteral("SELECT PriKey FROM Contacts WHERE PriKey % 11 = 0"));
+        std::vector<ContactSortValue> againValues;
+        for (const qint64 key : again) {
+            SQLite::Statement q(db, ("SELECT " + column + " FROM Contacts WHERE PriKey = ?").toStdString());
+            q.bind(1, int64_t(key));
+            QVERIFY(q.executeStep());
+            againValues.push_back(ContactSortValue::read(q.getColumn(0)));
+        }
+        QVERIFY(sample.patch(patched, now, source, dbstamp::Of(db), again, again, againValues));
+        QCOMPARE(sample.keys(), order());
+        // Only the sample as it was held is patched.
+        QVERIFY(!sample.patch(patched, now, source, dbstamp::Of(db), again, again, againValues));
     }
 
     void hiddenKeyIsNotFound()
