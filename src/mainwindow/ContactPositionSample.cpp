@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -128,6 +129,8 @@ void ContactPositionSample::start(SQLite::Database& db, const Source& source)
     mEvery = source.matchSet != 0;
     mKeys.clear();
     mValues.clear();
+    mSpareKeys = {};
+    mSpareValues = {};
     mTotal = 0;
     mComplete = false;
     mReading = true;
@@ -223,88 +226,76 @@ bool ContactPositionSample::patch(const Source& before, const dbstamp::WriteStam
 {
     if (!mComplete || !mEvery || !(mSource == before) || !(mStamp == heldAt))
         return false;
-    const bool byKey = IsKey(mSource.column);
-    if (!byKey && (mValues.size() != mKeys.size() || matchingValues.size() != matching.size()))
+    const bool byValue = holdsValues();
+    if (byValue && (mValues.size() != mKeys.size() || matchingValues.size() != matching.size()))
         return false;
-    // The contacts written leave it, each looked up in memory.
-    const matchset::KeySet gone(written);
-    std::vector<qint64> keys;
-    ContactSortValues values;
-    keys.reserve(mKeys.size() + matching.size());
-    if (!byKey)
-        values.reserve(mKeys.size() + matching.size());
-    for (size_t i = 0; i < mKeys.size();) {
-        // Runs of kept keys are copied whole.
-        size_t end = i;
-        while (end < mKeys.size() && !gone.contains(mKeys[end]))
-            ++end;
-        keys.insert(keys.end(), mKeys.begin() + ptrdiff_t(i), mKeys.begin() + ptrdiff_t(end));
-        if (!byKey)
-            values.append(mValues, i, end);
-        i = end + 1;
-    }
-    mKeys = std::move(keys);
-    mValues = std::move(values);
-    if (byKey)
-        mergeByKey(matching);
-    else
-        mergeByValue(matching, matchingValues);
-    mTotal = qint64(mKeys.size());
-    mSource = after;
-    mStamp = now;
-    return true;
-}
-
-void ContactPositionSample::mergeByKey(const std::vector<qint64>& matching)
-{
-    std::vector<qint64> keys;
-    keys.reserve(mKeys.size() + matching.size());
-    std::merge(mKeys.begin(), mKeys.end(), matching.begin(), matching.end(), std::back_inserter(keys));
-    mKeys = std::move(keys);
-}
-
-void ContactPositionSample::mergeByValue(const std::vector<qint64>& matching,
-                                         const std::vector<ContactSortValue>& matchingValues)
-{
-    if (matching.empty())
-        return;
-    // The contacts to put in, in the list's order.
+    // Those to put in, in the list's order (the key's: as they come).
     std::vector<size_t> order(matching.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return ComesBefore(matchingValues[a], matching[a], matchingValues[b], matching[b]);
-    });
-    std::vector<qint64> keys;
-    ContactSortValues values;
-    keys.reserve(mKeys.size() + matching.size());
-    values.reserve(mKeys.size() + matching.size());
-    // Each goes after the kept contacts that come before it, found by a
-    // binary search from where the one before it went.
+    std::iota(order.begin(), order.end(), size_t(0));
+    if (byValue) {
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return ComesBefore(matchingValues[a], matching[a], matchingValues[b], matching[b]);
+        });
+    }
+    // Whether the contact at `held` comes before the `i`th to put in: the
+    // order held is the writes' too for every contact they left alone, and
+    // those they wrote are left out as they are copied.
+    const auto heldBefore = [&](size_t held, size_t i) {
+        if (!byValue)
+            return mKeys[held] < matching[i];
+        const int c = mValues.compare(held, matchingValues[i]);
+        return c < 0 || (c == 0 && mKeys[held] < matching[i]);
+    };
+    // The contacts written leave it, each looked up in memory; the runs
+    // between them are copied whole.
+    const matchset::KeySet gone(written);
+    // Built in the arrays the patch before left: memory the process has
+    // written before costs nothing to write again, where fresh memory costs
+    // a fault per page (some 50 ms for a million keys and their values).
+    std::vector<qint64> keys = std::exchange(mSpareKeys, {});
+    ContactSortValues values = std::exchange(mSpareValues, {});
+    keys.clear();
+    values.clear();
+    const size_t count = mKeys.size() + matching.size();
+    if (keys.capacity() < count)
+        keys.reserve(count + count / 8);
+    if (byValue)
+        values.reserve(count, mValues.byteCount() + matching.size() * 16);
+    const auto copyHeld = [&](size_t first, size_t last) {
+        while (first < last) {
+            size_t end = first;
+            while (end < last && !gone.contains(mKeys[end]))
+                ++end;
+            keys.insert(keys.end(), mKeys.begin() + ptrdiff_t(first), mKeys.begin() + ptrdiff_t(end));
+            if (byValue)
+                values.append(mValues, first, end);
+            first = end + 1;
+        }
+    };
     size_t copied = 0;
     for (const size_t i : order) {
-        const ContactSortValue& value = matchingValues[i];
-        const qint64 key = matching[i];
         size_t low = copied;
         size_t high = mKeys.size();
         while (low < high) {
             const size_t middle = low + (high - low) / 2;
-            const int c = mValues.compare(middle, value);
-            if (c < 0 || (c == 0 && mKeys[middle] < key))
+            if (heldBefore(middle, i))
                 low = middle + 1;
             else
                 high = middle;
         }
-        keys.insert(keys.end(), mKeys.begin() + ptrdiff_t(copied), mKeys.begin() + ptrdiff_t(low));
-        values.append(mValues, copied, low);
-        keys.push_back(key);
-        values.append(value);
+        copyHeld(copied, low);
+        keys.push_back(matching[i]);
+        if (byValue)
+            values.append(matchingValues[i]);
         copied = low;
     }
-    keys.insert(keys.end(), mKeys.begin() + ptrdiff_t(copied), mKeys.end());
-    values.append(mValues, copied, mKeys.size());
-    mKeys = std::move(keys);
-    mValues = std::move(values);
+    copyHeld(copied, mKeys.size());
+    mSpareKeys = std::exchange(mKeys, std::move(keys));
+    mSpareValues = std::exchange(mValues, std::move(values));
+    mTotal = qint64(mKeys.size());
+    mSource = after;
+    mStamp = now;
+    return true;
 }
 
 bool ContactPositionSample::readNextPoint(SQLite::Database& db)

@@ -126,9 +126,6 @@ private:
     // Whether the sample holds its keys' sort values (every key, outside
     // the key's order).
     bool holdsValues() const;
-    // The ways patch puts `matching` among the keys it keeps (in order).
-    void mergeByKey(const std::vector<qint64>& matching);
-    void mergeByValue(const std::vector<qint64>& matching, const std::vector<ContactSortValue>& matchingValues);
 
     qint64 mSpacing;
     Source mSource;
@@ -139,6 +136,9 @@ private:
     bool mEvery = false;
     std::vector<qint64> mKeys;
     ContactSortValues mValues;
+    // What the last patch left, to build the next in.
+    std::vector<qint64> mSpareKeys;
+    ContactSortValues mSpareValues;
     ContactSortValue mLastValue;
     qint64 mTotal = 0;
     bool mReading = false;

@@ -117,59 +117,62 @@ bool ComesBefore(const ContactSortValue& a, qint64 aKey, const ContactSortValue&
 void ContactSortValues::clear()
 {
     mTypes.clear();
-    mWords.clear();
-    mSizes.clear();
+    mEnds.clear();
     mBytes.clear();
 }
 
-void ContactSortValues::reserve(size_t count)
+void ContactSortValues::reserve(size_t count, size_t bytes)
 {
-    mTypes.reserve(count);
-    mWords.reserve(count);
-    mSizes.reserve(count);
+    // With room to spare when it grows: values built again and again in
+    // the same arrays, a few more each time, move seldom.
+    if (mTypes.capacity() < count) {
+        mTypes.reserve(count + count / 8);
+        mEnds.reserve(count + count / 8);
+    }
+    if (mBytes.capacity() < bytes)
+        mBytes.reserve(bytes + bytes / 8);
 }
 
 void ContactSortValues::append(const ContactSortValue& value)
 {
     mTypes.push_back(std::uint8_t(value.type));
-    std::int64_t word = 0;
-    std::uint32_t size = 0;
-    if (value.type == SQLITE_INTEGER) {
-        word = value.integer;
-    } else if (value.type == SQLITE_FLOAT) {
-        word = BitsOfReal(value.real);
+    if (value.type == SQLITE_INTEGER || value.type == SQLITE_FLOAT) {
+        const std::int64_t bits = value.type == SQLITE_INTEGER ? value.integer : BitsOfReal(value.real);
+        mBytes.append(reinterpret_cast<const char*>(&bits), sizeof bits);
     } else if (value.type != SQLITE_NULL) {
-        word = std::int64_t(mBytes.size());
-        size = std::uint32_t(value.bytes.size());
         mBytes.append(value.bytes);
     }
-    mWords.push_back(word);
-    mSizes.push_back(size);
+    mEnds.push_back(mBytes.size());
 }
 
 void ContactSortValues::append(const ContactSortValues& other, size_t first, size_t last)
 {
-    for (size_t i = first; i < last; ++i) {
-        const int type = other.mTypes[i];
-        mTypes.push_back(std::uint8_t(type));
-        mSizes.push_back(other.mSizes[i]);
-        if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-            mWords.push_back(std::int64_t(mBytes.size()));
-            mBytes.append(other.mBytes, size_t(other.mWords[i]), other.mSizes[i]);
-        } else {
-            mWords.push_back(other.mWords[i]);
-        }
-    }
+    if (first >= last)
+        return;
+    mTypes.insert(mTypes.end(), other.mTypes.begin() + ptrdiff_t(first), other.mTypes.begin() + ptrdiff_t(last));
+    const size_t from = other.begin(first);
+    const size_t base = mBytes.size();
+    mBytes.append(other.mBytes, from, size_t(other.mEnds[last - 1]) - from);
+    const size_t at = mEnds.size();
+    mEnds.resize(at + (last - first));
+    for (size_t i = first; i < last; ++i)
+        mEnds[at + (i - first)] = other.mEnds[i] - from + base;
 }
 
 ContactSortValues ContactSortValues::reversed() const
 {
     ContactSortValues values;
-    values.reserve(size());
-    values.mBytes.reserve(mBytes.size());
+    values.reserve(size(), mBytes.size());
     for (size_t i = size(); i > 0; --i)
         values.append(*this, i - 1, i);
     return values;
+}
+
+std::int64_t ContactSortValues::word(size_t index) const
+{
+    std::int64_t bits;
+    std::memcpy(&bits, mBytes.data() + begin(index), sizeof bits);
+    return bits;
 }
 
 ContactSortValue ContactSortValues::at(size_t index) const
@@ -177,11 +180,11 @@ ContactSortValue ContactSortValues::at(size_t index) const
     ContactSortValue value;
     value.type = mTypes[index];
     if (value.type == SQLITE_INTEGER)
-        value.integer = mWords[index];
+        value.integer = word(index);
     else if (value.type == SQLITE_FLOAT)
-        value.real = RealOfBits(mWords[index]);
+        value.real = RealOfBits(word(index));
     else if (value.type != SQLITE_NULL)
-        value.bytes.assign(mBytes, size_t(mWords[index]), mSizes[index]);
+        value.bytes.assign(mBytes, begin(index), size_t(mEnds[index]) - begin(index));
     return value;
 }
 
@@ -195,9 +198,10 @@ int ContactSortValues::compare(size_t index, const ContactSortValue& value) cons
     if (ra == 0)
         return 0;
     if (ra == 1) {
-        const std::int64_t word = mWords[index];
-        return CompareNumbers(type, word, type == SQLITE_FLOAT ? RealOfBits(word) : 0, value.type, value.integer,
+        const std::int64_t bits = word(index);
+        return CompareNumbers(type, bits, type == SQLITE_FLOAT ? RealOfBits(bits) : 0, value.type, value.integer,
                               value.real);
     }
-    return CompareBytes(mBytes.data() + mWords[index], mSizes[index], value.bytes.data(), value.bytes.size());
+    const size_t from = begin(index);
+    return CompareBytes(mBytes.data() + from, size_t(mEnds[index]) - from, value.bytes.data(), value.bytes.size());
 }

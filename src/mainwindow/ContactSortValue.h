@@ -38,13 +38,15 @@ int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& 
 bool ComesBefore(const ContactSortValue& a, qint64 aKey, const ContactSortValue& b, qint64 bKey);
 
 // The sort values of many contacts in order (a million for a search's held
-// matches): each costs its type, one word and its bytes, where a value
-// object would cost some fifty bytes and, for a longer text, an allocation.
+// matches), packed one after the other: each costs its type, where it ends
+// and its bytes (a number's eight), where a value object would cost some
+// fifty bytes and, for a longer text, an allocation; and a run of them is
+// copied whole.
 class ContactSortValues {
 public:
     size_t size() const { return mTypes.size(); }
     void clear();
-    void reserve(size_t count);
+    void reserve(size_t count, size_t bytes = 0);
     void append(const ContactSortValue& value);
     // Appends values [first, last) of `other`.
     void append(const ContactSortValues& other, size_t first, size_t last);
@@ -53,11 +55,13 @@ public:
     ContactSortValue at(size_t index) const;
     // CompareContactSortValues(at(index), value), without the copy.
     int compare(size_t index, const ContactSortValue& value) const;
+    size_t byteCount() const { return mBytes.size(); }
 
 private:
+    size_t begin(size_t index) const { return index == 0 ? 0 : size_t(mEnds[index - 1]); }
+    std::int64_t word(size_t index) const;
+
     std::vector<std::uint8_t> mTypes;
-    // The integer, the real's bits, or where the bytes begin.
-    std::vector<std::int64_t> mWords;
-    std::vector<std::uint32_t> mSizes;
+    std::vector<std::uint64_t> mEnds;
     std::string mBytes;
 };

@@ -237,12 +237,12 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         // sorted runs, and is far shorter to read than the contacts.
         const bool byStatus = !mFilter.search && ContactListQuery::SortColumn(mSortExpr) == QLatin1String("PriKey")
                               && listindexes::HasListIndex(*App().db(), ContactsSchema::kStatusListIndex);
-        // A select-all may hand out a million keys: read without a column
-        // object per key.
         // Outside the key's order the walk that becomes the sample reads
         // each key's sort value beside it.
         const QString column = ContactListQuery::SortColumn(mSortExpr);
         const bool withValues = heldOrder && !byStatus && column != QLatin1String("PriKey");
+        // A select-all may hand out a million keys: read without a column
+        // object per key.
         const QString sql = byStatus ? ContactListQuery::KeysByStatusSql(where)
                                      : ContactListQuery::KeysSql(where, mSortExpr, withValues ? column : QString());
         dbraw::Statement q(db, sql.toUtf8().constData());

@@ -62,13 +62,16 @@ void WriteLarge(Scenario& s, LargeWrite write)
                {text});
         break;
     case LargeWrite::EditSortedColumn:
-        // Moved to either end of the order, or among the NULLs; in the
-        // key's order, past the last key.
+        // Moved to either end of the order, among the NULLs, or among the
+        // rest (beside another contact's value); in the key's order, past
+        // the last key.
         if (column == QLatin1String("PriKey"))
             s.exec("UPDATE Contacts SET PriKey = PriKey + 100000 WHERE PriKey % 7 = 3");
         else
-            s.exec(QStringLiteral("UPDATE Contacts SET %1 = CASE PriKey % 3 WHEN 0 THEN '~~~~' WHEN 1 THEN '' "
-                                  "ELSE NULL END WHERE PriKey % 7 = 3")
+            s.exec(QStringLiteral("UPDATE Contacts SET %1 = CASE PriKey % 4 WHEN 0 THEN '~~~~' WHEN 1 THEN '' "
+                                  "WHEN 2 THEN NULL ELSE COALESCE((SELECT c.%1 FROM Contacts AS c "
+                                  "WHERE c.PriKey = Contacts.PriKey / 2), 'M') || '~' || PriKey END "
+                                  "WHERE PriKey % 7 = 3")
                        .arg(column));
         break;
     case LargeWrite::Delete:
@@ -203,6 +206,48 @@ private Q_SLOTS:
                  "the sample of the held matches is not brought up to date");
         QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
         ExpectEveryRead(w, expected);
+    }
+
+    // A select-all's keys read in the list's order while the sample is read
+    // anew become that sample, sort values and all (read last first in a
+    // descending order): a large write after it brings it up to date at
+    // once, and every read equals the scan.
+    void sampleFromTheKeysOfASelectAll_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<bool>("secondConnection");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("common text, call sign") << 0 << true << 1 << true;
+        QTest::newRow("common text, call sign descending") << 0 << false << 1 << false;
+        QTest::newRow("common text, grid descending") << 0 << true << 14 << false;
+        QTest::newRow("two characters, date descending") << 3 << false << 2 << false;
+        QTest::newRow("exclude with a text, key descending") << 5 << true << 0 << false;
+    }
+
+    void sampleFromTheKeysOfASelectAll()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        const auto run = SampledRun(Write::InsertMatching);
+        QVERIFY(run);
+        Window1& w = run->w;
+        const auto settled = [&] { return !w.mCountPending && w.mPositionSample && !w.mPositionSample->reading(); };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), testsupport::kPeerWaitMs);
+        SetSort(w, column, ascending);
+        w.ReloadContacts();
+        run->s.scan = ReferenceKeys(run->s.path.exclude, run->s.path.text, w.mSortExpr);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), testsupport::kPeerWaitMs);
+        QVERIFY(w.mMatchesHeld);
+        w.mPositionSample->start(*App().db(), HeldSampleSource(w));
+        w.SelectAllGridRows();
+        QCOMPARE(w.SelectedPriKeys(), run->s.expected());
+        QVERIFY2(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)), "the keys did not become the sample");
+        WriteLarge(run->s, LargeWrite::EditSortedColumn);
+        w.LoadContactPagePreservingSelection(0);
+        QVERIFY2(w.mPositionSample->holds(*App().db(), HeldSampleSource(w)) && !w.mPositionSample->reading(),
+                 "the sample of the held matches is not brought up to date");
+        ExpectEveryRead(w, run->s.expected());
     }
 
     // A large write while the sample of the held matches is read anew (as

@@ -241,6 +241,40 @@ private Q_SLOTS:
         QVERIFY(!sample.holds(db, source));
     }
 
+    // Sort values packed in a row come back as they went in, each kind, a
+    // run copied whole and the whole reversed.
+    void packedSortValuesKeepEveryKind()
+    {
+        std::vector<ContactSortValue> values(6);
+        values[1].type = SQLITE_INTEGER;
+        values[1].integer = -(qint64(1) << 62);
+        values[2].type = SQLITE_FLOAT;
+        values[2].real = 2.5;
+        values[3].type = SQLITE_TEXT;
+        values[3].bytes = "a text longer than a short string's own room";
+        values[4].type = SQLITE_TEXT;  // empty
+        values[5].type = SQLITE_BLOB;
+        values[5].bytes = std::string("\0\xff", 2);
+        ContactSortValues packed;
+        for (const ContactSortValue& v : values)
+            packed.append(v);
+        ContactSortValues copied;
+        copied.append(packed, 0, 2);
+        copied.append(packed, 2, 6);
+        const ContactSortValues reversed = packed.reversed();
+        QCOMPARE(copied.size(), values.size());
+        QCOMPARE(reversed.size(), values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            for (const ContactSortValues* list : {&packed, &copied}) {
+                QCOMPARE(CompareContactSortValues(list->at(i), values[i]), 0);
+                QCOMPARE(list->at(i).type, values[i].type);
+                for (const ContactSortValue& other : values)
+                    QCOMPARE(list->compare(i, other), CompareContactSortValues(values[i], other));
+            }
+            QCOMPARE(CompareContactSortValues(reversed.at(values.size() - 1 - i), values[i]), 0);
+        }
+    }
+
     // A sample of every match brought up to date after many contacts were
     // written puts them back by their sort values as they are now, in
     // SQLite's own order: NULL, numbers of either kind (2 and 2.0 alike),
