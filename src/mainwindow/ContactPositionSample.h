@@ -11,7 +11,9 @@
 // The sample is read in steps of bounded time (between events) and holds
 // only while the database is exactly as it was when the reading began: any
 // write, on this connection or another, makes it stale, and callers then
-// count and page exactly as before.
+// count and page exactly as before; a sample of every match is brought up
+// to date from the contacts written instead (outside the key's order it
+// keeps each key's sort value to put them back by).
 #include "database/WriteStamp.h"
 #include "mainwindow/ContactSortValue.h"
 
