@@ -15,14 +15,6 @@ namespace {
 // connection) before it gives up: the caller is waiting for it.
 constexpr int kBusyTimeoutMs = 200;
 
-void ReadShare(const QString& file, const QString& runsSql, const QStringList& texts,
-               const std::vector<qint64>& share, const std::function<void(const dbraw::Statement&)>& row)
-{
-    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
-    db.setBusyTimeout(kBusyTimeoutMs);
-    ForEachKeyRun(db, runsSql, texts, share, row);
-}
-
 } // namespace
 
 size_t AsideShares(size_t keys, int readers)
@@ -49,7 +41,9 @@ void ReadKeyRunsAside(const QString& file, const QString& runsSql, const QString
             const auto last = keys.begin() + ptrdiff_t(keys.size() * (part + 1) / parts);
             threads.emplace_back([&, part, share = std::vector<qint64>(first, last)] {
                 try {
-                    ReadShare(file, runsSql, texts, share, [&](const dbraw::Statement& r) { row(part, r); });
+                    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+                    db.setBusyTimeout(kBusyTimeoutMs);
+                    ForEachKeyRun(db, runsSql, texts, share, [&](const dbraw::Statement& r) { row(part, r); });
                 } catch (...) {
                     failed[part] = std::current_exception();
                 }
@@ -66,18 +60,6 @@ void ReadKeyRunsAside(const QString& file, const QString& runsSql, const QString
         if (failure)
             std::rethrow_exception(failure);
     }
-}
-
-std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, const QStringList& texts,
-                                  const std::vector<qint64>& keys, int readers)
-{
-    std::vector<std::vector<qint64>> found(AsideShares(keys.size(), readers));
-    ReadKeyRunsAside(file, runsSql, texts, keys, readers,
-                     [&](size_t share, const dbraw::Statement& row) { found[share].push_back(row.int64(0)); });
-    std::vector<qint64> all;
-    for (const std::vector<qint64>& part : found)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 } // namespace matchset

@@ -31,9 +31,4 @@ void ReadKeyRunsAside(const QString& file, const QString& runsSql, const QString
                       const std::vector<qint64>& keys, int readers,
                       const std::function<void(size_t share, const dbraw::Statement&)>& row);
 
-// The keys of `keys` whose rows `runsSql` (reading the key first) reads,
-// ascending, read as ReadKeyRunsAside reads them.
-std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, const QStringList& texts,
-                                  const std::vector<qint64>& keys, int readers);
-
 } // namespace matchset

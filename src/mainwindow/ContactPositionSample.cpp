@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <ranges>
 #include <utility>
 
 namespace {
@@ -217,7 +218,9 @@ void ContactPositionSample::adopt(const Source& source, const dbstamp::WriteStam
     mRestarts = 0;
 }
 
-bool ContactPositionSample::holdsValues() const { return mEvery && !IsKey(mSource.column); }
+bool ContactPositionSample::KeepsSortValues(const QString& column) { return !IsKey(column); }
+
+bool ContactPositionSample::holdsValues() const { return mEvery && KeepsSortValues(mSource.column); }
 
 bool ContactPositionSample::patch(const Source& before, const dbstamp::WriteStamp& heldAt, const Source& after,
                                   const dbstamp::WriteStamp& now, const std::vector<qint64>& written,
@@ -274,15 +277,8 @@ bool ContactPositionSample::patch(const Source& before, const dbstamp::WriteStam
     };
     size_t copied = 0;
     for (const size_t i : order) {
-        size_t low = copied;
-        size_t high = mKeys.size();
-        while (low < high) {
-            const size_t middle = low + (high - low) / 2;
-            if (heldBefore(middle, i))
-                low = middle + 1;
-            else
-                high = middle;
-        }
+        const auto places = std::views::iota(copied, mKeys.size());
+        const size_t low = *std::ranges::partition_point(places, [&](size_t held) { return heldBefore(held, i); });
         copyHeld(copied, low);
         keys.push_back(matching[i]);
         if (byValue)

@@ -59,6 +59,12 @@ public:
     qint64 points() const { return mEvery ? qint64(mKeys.size()) : qint64(mPoints.size()); }
     // Whether it holds every contact's key (a sample of held matches).
     bool everyKey() const { return mEvery; }
+    // Whether a sample of every key in the order of `column` keeps each
+    // key's sort value beside it (outside the key's order: there the key
+    // is the value).
+    static bool KeepsSortValues(const QString& column);
+    // Whether this one does (a complete or partial sample of every key).
+    bool holdsValues() const;
     // The place (from 0) in ascending order of the contact with sort value
     // `value` and key `key`, which the filter must keep; only while holds().
     qint64 ascendingPlace(SQLite::Database& db, const ContactSortValue& value, qint64 key) const;
@@ -125,9 +131,6 @@ private:
     // false at the end.
     bool readKeys(SQLite::Database& db, const QElapsedTimer& elapsed, int budgetMs);
     std::vector<PageRange> pageRanges(SQLite::Database& db, qint64 first, qint64 limit) const;
-    // Whether the sample holds its keys' sort values (every key, outside
-    // the key's order).
-    bool holdsValues() const;
 
     qint64 mSpacing;
     Source mSource;

@@ -29,15 +29,38 @@ int TypeRank(int type)
     }
 }
 
-// Numbers of either kind, in SQLite's order.
-int CompareNumbers(int aType, qint64 aInteger, double aReal, int bType, qint64 bInteger, double bReal)
+// A value as compared, wherever its bytes lie.
+struct View {
+    int type;
+    qint64 integer;
+    double real;
+    const char* bytes;
+    size_t size;
+};
+
+View ViewOf(const ContactSortValue& value)
 {
-    if (aType == SQLITE_INTEGER && bType == SQLITE_INTEGER)
-        return aInteger < bInteger ? -1 : (aInteger > bInteger ? 1 : 0);
-    // A long double holds every 64-bit integer exactly.
-    const long double x = aType == SQLITE_INTEGER ? (long double)aInteger : (long double)aReal;
-    const long double y = bType == SQLITE_INTEGER ? (long double)bInteger : (long double)bReal;
-    return x < y ? -1 : (x > y ? 1 : 0);
+    return {value.type, value.integer, value.real, value.bytes.data(), value.bytes.size()};
+}
+
+// SQLite's order of two values under the binary collation.
+int Compare(const View& a, const View& b)
+{
+    const int ra = TypeRank(a.type);
+    const int rb = TypeRank(b.type);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
+            return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+        // A long double holds every 64-bit integer exactly.
+        const long double x = a.type == SQLITE_INTEGER ? (long double)a.integer : (long double)a.real;
+        const long double y = b.type == SQLITE_INTEGER ? (long double)b.integer : (long double)b.real;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return CompareBytes(a.bytes, a.size, b.bytes, b.size);
 }
 
 double RealOfBits(std::int64_t bits)
@@ -97,15 +120,7 @@ void ContactSortValue::bind(SQLite::Statement& q, int index) const
 
 int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& b)
 {
-    const int ra = TypeRank(a.type);
-    const int rb = TypeRank(b.type);
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    if (ra == 0)
-        return 0;
-    if (ra == 1)
-        return CompareNumbers(a.type, a.integer, a.real, b.type, b.integer, b.real);
-    return CompareBytes(a.bytes.data(), a.bytes.size(), b.bytes.data(), b.bytes.size());
+    return Compare(ViewOf(a), ViewOf(b));
 }
 
 bool ComesBefore(const ContactSortValue& a, qint64 aKey, const ContactSortValue& b, qint64 bKey)
@@ -191,17 +206,10 @@ ContactSortValue ContactSortValues::at(size_t index) const
 int ContactSortValues::compare(size_t index, const ContactSortValue& value) const
 {
     const int type = mTypes[index];
-    const int ra = TypeRank(type);
-    const int rb = TypeRank(value.type);
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    if (ra == 0)
-        return 0;
-    if (ra == 1) {
-        const std::int64_t bits = word(index);
-        return CompareNumbers(type, bits, type == SQLITE_FLOAT ? RealOfBits(bits) : 0, value.type, value.integer,
-                              value.real);
-    }
     const size_t from = begin(index);
-    return CompareBytes(mBytes.data() + from, size_t(mEnds[index]) - from, value.bytes.data(), value.bytes.size());
+    const bool number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+    const std::int64_t bits = number ? word(index) : 0;
+    const View held{type, bits, type == SQLITE_FLOAT ? RealOfBits(bits) : 0, mBytes.data() + from,
+                    size_t(mEnds[index]) - from};
+    return Compare(held, ViewOf(value));
 }

@@ -107,8 +107,7 @@ bool Window1::UpdateHeldMatches()
     // Outside the key's order a sample of every match puts those written
     // back in by their sort values.
     std::vector<ContactSortValue> values;
-    const bool byValue = mPositionSample && mPositionSample->everyKey()
-                         && ContactListQuery::SortColumn(mSortExpr) != QLatin1String("PriKey");
+    const bool byValue = mPositionSample && mPositionSample->holdsValues();
     const std::vector<qint64> matching = MatchingNow(written->keys, byValue ? &values : nullptr);
     const ContactPositionSample::Source before = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
     const dbstamp::WriteStamp heldAt = mListStamp;

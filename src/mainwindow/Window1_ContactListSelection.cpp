@@ -240,7 +240,7 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         // Outside the key's order the walk that becomes the sample reads
         // each key's sort value beside it.
         const QString column = ContactListQuery::SortColumn(mSortExpr);
-        const bool withValues = heldOrder && !byStatus && column != QLatin1String("PriKey");
+        const bool withValues = heldOrder && !byStatus && ContactPositionSample::KeepsSortValues(column);
         // A select-all may hand out a million keys: read without a column
         // object per key.
         const QString sql = byStatus ? ContactListQuery::KeysByStatusSql(where)

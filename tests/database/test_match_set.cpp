@@ -14,6 +14,23 @@
 #include <SQLiteCpp/Statement.h>
 #include <limits>
 
+namespace {
+
+// The keys the readers read (the key first), joined share after share.
+std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, const QStringList& texts,
+                                  const std::vector<qint64>& keys, int readers)
+{
+    std::vector<std::vector<qint64>> found(matchset::AsideShares(keys.size(), readers));
+    matchset::ReadKeyRunsAside(file, runsSql, texts, keys, readers,
+                               [&](size_t share, const dbraw::Statement& row) { found[share].push_back(row.int64(0)); });
+    std::vector<qint64> all;
+    for (const std::vector<qint64>& part : found)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+} // namespace
+
 class TestMatchSet : public QObject {
     Q_OBJECT
 
@@ -247,9 +264,9 @@ private slots:
         matchset::ForEachKeyRun(db, sql, {QStringLiteral("a")}, asked,
                                 [&](const dbraw::Statement& row) { expected.push_back(row.int64(0)); });
         QVERIFY(keys.isEmpty() || !expected.empty());
-        QCOMPARE(matchset::KeysReadAside(path, sql, {QStringLiteral("a")}, asked, readers), expected);
+        QCOMPARE(KeysReadAside(path, sql, {QStringLiteral("a")}, asked, readers), expected);
         QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 matchset::KeysReadAside(dir.filePath(QStringLiteral("gone.sqlite")), sql,
+                                 KeysReadAside(dir.filePath(QStringLiteral("gone.sqlite")), sql,
                                                          {QStringLiteral("a")}, asked, readers));
     }
 };
