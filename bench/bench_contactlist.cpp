@@ -935,16 +935,19 @@ int main(int argc, char** argv)
     }
     if (only.isEmpty() || only == "far")
         MeasureFarMoves(w, file, total, firstReads, ArgText(argc, argv, "--search"));
-    if (only.isEmpty() || only == "writes")
-        MeasureLargeWrites(w, file, total, ArgText(argc, argv, "--search"));
-    if (only.isEmpty() || only == "recount") {
-        // A select-all's keys wait for the count in a box, as a batch's do.
+    // A select-all's keys wait in a box for the count, or for the held
+    // matches brought up to date aside, as a batch's do.
+    const auto waitingInABox = [&](const std::function<void()>& part) {
         session.seam.onDialog = [](QDialog& box) { return box.exec(); };
         session.seam.warnUnexpected = false;
-        MeasureRecountMoves(w, file, total, ArgText(argc, argv, "--search"));
+        part();
         session.seam.warnUnexpected = true;
         session.seam.onDialog = nullptr;
-    }
+    };
+    if (only.isEmpty() || only == "writes")
+        waitingInABox([&] { MeasureLargeWrites(w, file, total, ArgText(argc, argv, "--search")); });
+    if (only.isEmpty() || only == "recount")
+        waitingInABox([&] { MeasureRecountMoves(w, file, total, ArgText(argc, argv, "--search")); });
     if (only.isEmpty() || only == "intake")
         MeasureIntake(w);
 

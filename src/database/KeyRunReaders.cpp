@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
 #include <exception>
+#include <sqlite3.h>
 #include <thread>
 
 namespace matchset {
@@ -24,7 +25,8 @@ size_t AsideShares(size_t keys, int readers)
 
 void ReadKeyRunsAside(const QString& file, const QString& runsSql, const QStringList& texts,
                       const std::vector<qint64>& keys, int readers,
-                      const std::function<void(size_t share, const dbraw::Statement&)>& row)
+                      const std::function<void(size_t share, const dbraw::Statement&)>& row,
+                      const std::atomic_bool* stop)
 {
     const size_t parts = AsideShares(keys.size(), readers);
     std::vector<std::exception_ptr> failed(parts);
@@ -43,6 +45,11 @@ void ReadKeyRunsAside(const QString& file, const QString& runsSql, const QString
                 try {
                     SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
                     db.setBusyTimeout(kBusyTimeoutMs);
+                    if (stop)
+                        sqlite3_progress_handler(
+                            db.getHandle(), 1000,
+                            [](void* flag) -> int { return static_cast<const std::atomic_bool*>(flag)->load(); },
+                            const_cast<std::atomic_bool*>(stop));
                     ForEachKeyRun(db, runsSql, texts, share, [&](const dbraw::Statement& r) { row(part, r); });
                 } catch (...) {
                     failed[part] = std::current_exception();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -26,9 +27,12 @@ size_t AsideShares(size_t keys, int readers);
 // called on that thread with the share's number (below AsideShares), so
 // what the shares read, joined share after share, is ascending. Each
 // reader's snapshot of the log is taken after the call began. Throws what a
-// reader met (the file not opened, a lock held past a short wait).
+// reader met (the file not opened, a lock held past a short wait). Once
+// `stop` (if given) turns true, each reader's statement is interrupted and
+// the call throws.
 void ReadKeyRunsAside(const QString& file, const QString& runsSql, const QStringList& texts,
                       const std::vector<qint64>& keys, int readers,
-                      const std::function<void(size_t share, const dbraw::Statement&)>& row);
+                      const std::function<void(size_t share, const dbraw::Statement&)>& row,
+                      const std::atomic_bool* stop = nullptr);
 
 } // namespace matchset

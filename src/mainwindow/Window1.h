@@ -7,6 +7,7 @@
 #include "mainwindow/ContactKeySet.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactPositionSample.h"
+#include "mainwindow/HeldMatchesUpdate.h"
 #include "mainwindow/ListSliceCount.h"
 
 #include <QDateTime>
@@ -19,10 +20,12 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "lookup/modQRZ.h"
@@ -355,6 +358,15 @@ public:
     // A move aimed past the rows near the top while the count runs aside:
     // made once the count has ended; the list says it waits meanwhile.
     std::function<void()> mMoveAfterCount;
+    // A search's held matches brought up to date aside after a large write
+    // spread over the log: a move waits for it as for a count aside, any
+    // other read finishes it first.
+    std::unique_ptr<HeldMatchesUpdate> mHeldUpdate;
+    // Contacts written to look at by key (each in a range of its own) that
+    // keep one reader busy long enough to be worth a thread (about 10 ms),
+    // and how many readers at most (no more than the machine's cores).
+    size_t mWrittenKeysPerReader = 2048;
+    int mWrittenReaders = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     // The count that ran while a new plan of the count is made: the plan
     // takes it over whole when it counts with the same statement.
     std::optional<ListSliceCount> mCarriedCount;
@@ -497,6 +509,9 @@ public:
     void tmrListCount_Action();
     // Whether the count in slices runs on its reader.
     bool CountRunsAside() const;
+    // Whether the list's matches are counted or brought up to date aside:
+    // a move waits for them.
+    bool SettlesAside() const;
     // Ends a count running aside (its reader stopped and waited for) and any
     // move waiting for it: the connection is going, or the window.
     void StopCountAside();
@@ -552,10 +567,12 @@ private:
     // slices when it would hold the window up; the filter is built anew
     // first when the log changed since it was. A `recount` counts the same
     // list again: the total known stands until the count in slices passes it.
-    void CountFilteredContacts(bool recount);
+    // With `settleAside` held matches may be brought up to date aside
+    // (mHeldUpdate): the caller then waits for them (WaitsForCount).
+    void CountFilteredContacts(bool recount, bool settleAside = false);
     // Counts anew (and sizes the scroll bar) when the log changed since the
     // count: every read of the list calls it first. True when it counted.
-    bool RecountIfLogChanged();
+    bool RecountIfLogChanged(bool settleAside = false);
     void StartDeferredCount(const QString& sql, const QStringList& args, bool countingCandidates);
     // Whether a reader of its own can count the list now (see mCountOnReader).
     bool CanCountAside();
@@ -592,8 +609,24 @@ private:
     // The same list again: its held matches stand, brought up to date from
     // the change log when the log was written since; false when there are
     // none or the change log cannot tell (the list is then counted anew).
-    bool KeepHeldMatches();
-    bool UpdateHeldMatches();
+    bool KeepHeldMatches(bool settleAside);
+    bool UpdateHeldMatches(bool settleAside);
+    // The contacts `written` between `heldAt` and `now`, those of them the
+    // filter keeps (`matching`, with their sort values when the sample
+    // keeps them) put in the held matches and their sample.
+    void TakeInWritten(const dbstamp::WriteStamp& heldAt, const dbstamp::WriteStamp& now,
+                       const ContactPositionSample::Source& before, const changelog::Written& written,
+                       const std::vector<qint64>& matching, const std::vector<ContactSortValue>& values);
+    // Waits for the update aside and takes in what it found (looked at
+    // here when its readers failed).
+    void FinishHeldMatchesUpdate();
+    // Its readers have finished: it is taken in, the moves waiting made.
+    void HeldMatchesUpdateRead();
+    void DropHeldMatchesUpdate();
+    // How many readers of their own look at `keys` (fewer than two: looked
+    // at on the window's connection), and the statement they run.
+    int WrittenReaders(const std::vector<qint64>& keys);
+    QString MatchingSql(bool withValues) const;
     // The contacts written since the log was at `since` (the change log at
     // `position`), when the change log tells them and they are few enough
     // to look at one by one.

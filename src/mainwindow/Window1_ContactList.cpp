@@ -77,7 +77,7 @@ void Window1::ConnectContactList()
     // A merge step may take a tenth of a second or more after a large
     // write: none while the list counts aside and settles (a move waiting
     // for it, the sample of the matches it held being read).
-    listindexes::StartIdleMerging(this, [this] { return CountRunsAside() || mMoveAfterCount || HeldSampleReading(); });
+    listindexes::StartIdleMerging(this, [this] { return SettlesAside() || mMoveAfterCount || HeldSampleReading(); });
 }
 
 void Window1::StartInitialLoad()

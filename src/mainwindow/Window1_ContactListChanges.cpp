@@ -9,29 +9,19 @@
 #include "core/Errors.h"
 #include "core/modLog.h"
 #include "database/DbFiles.h"
-#include "database/KeyRunReaders.h"
 #include "database/ChangeLog.h"
 #include "database/ContactsSchema.h"
 #include "database/ListIndexes.h"
 #include "database/MatchSet.h"
 #include "database/RawStatement.h"
+#include "mainwindow/ContactListGuard.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <iterator>
-#include <thread>
-
-namespace {
-
-// Contacts to look at by key (each in a range of its own) that keep one
-// reader busy long enough to be worth a thread (about 10 ms), and how many
-// readers at most.
-constexpr size_t kKeysPerReader = 2048;
-constexpr size_t kMatchingReaders = 4;
-
-} // namespace
+#include <QTimer>
 
 std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStamp& since,
                                                        const std::optional<changelog::Place>& position)
@@ -46,90 +36,178 @@ std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStam
     return changelog::Since(*db, *position, ContactsSchema::kChangeLogKept);
 }
 
-std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys, std::vector<ContactSortValue>* sortValues)
+QString Window1::MatchingSql(bool withValues) const
 {
     // The filter as LIKE reads it: what the search index's form stands in for.
-    const QString columns = sortValues ? QStringLiteral("PriKey, ") + ContactListQuery::SortColumn(mSortExpr)
+    const QString columns = withValues ? QStringLiteral("PriKey, ") + ContactListQuery::SortColumn(mSortExpr)
                                        : QStringLiteral("PriKey");
-    const QString sql = ContactListQuery::KeyRunSql(columns, mBuiltFilter.where);
-    SQLite::Database& db = *App().db();
-    std::vector<qint64> matching;
-    const auto take = [&](const dbraw::Statement& row, std::vector<qint64>& into, std::vector<ContactSortValue>* values) {
-        into.push_back(row.int64(0));
-        if (values)
-            values->push_back(ContactSortValue::read(row, 1));
-    };
+    return ContactListQuery::KeyRunSql(columns, mBuiltFilter.where);
+}
+
+int Window1::WrittenReaders(const std::vector<qint64>& keys)
+{
     // Contacts lying in many ranges of keys (a bulk edit spread over the
     // log: a seek each) are looked at by readers of their own at once; a
-    // block inserted together is one range, quickly read here. Each
-    // reader's snapshot comes after the change log was read: a contact
+    // block inserted together is one range, quickly read here.
+    const size_t perReader = std::max<size_t>(mWrittenKeysPerReader, 1);
+    const size_t runs = keys.size() < 2 * perReader ? 0 : matchset::KeyRunCount(keys);
+    const int readers = int(std::min(size_t(std::max(mWrittenReaders, 1)), runs / perReader));
+    return readers > 1 && CanCountAside() ? readers : 1;
+}
+
+std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys, std::vector<ContactSortValue>* sortValues)
+{
+    const QString sql = MatchingSql(sortValues);
+    SQLite::Database& db = *App().db();
+    // Each reader's snapshot comes after the change log was read: a contact
     // written meanwhile is looked at again at the next read, as it is now.
-    const size_t runs = keys.size() < 2 * kKeysPerReader ? 0 : matchset::KeyRunCount(keys);
-    const int readers = int(std::min({kMatchingReaders, size_t(std::max(1u, std::thread::hardware_concurrency())),
-                                      runs / kKeysPerReader}));
-    if (readers > 1 && CanCountAside()) {
+    const int readers = WrittenReaders(keys);
+    if (readers > 1) {
         try {
-            const size_t shares = matchset::AsideShares(keys.size(), readers);
-            std::vector<std::vector<qint64>> found(shares);
-            std::vector<std::vector<ContactSortValue>> values(shares);
-            matchset::ReadKeyRunsAside(dbfiles::DatabaseFileOf(&db), sql, mBuiltFilter.args, keys, readers,
-                                       [&](size_t share, const dbraw::Statement& row) {
-                                           take(row, found[share], sortValues ? &values[share] : nullptr);
-                                       });
-            for (size_t share = 0; share < shares; ++share) {
-                matching.insert(matching.end(), found[share].begin(), found[share].end());
-                if (sortValues)
-                    std::move(values[share].begin(), values[share].end(), std::back_inserter(*sortValues));
-            }
-            return matching;
+            WrittenMatches found = ReadWrittenMatches(dbfiles::DatabaseFileOf(&db), sql, mBuiltFilter.args, keys,
+                                                      readers, sortValues);
+            if (sortValues)
+                std::move(found.values.begin(), found.values.end(), std::back_inserter(*sortValues));
+            return std::move(found.keys);
         } catch (const std::exception& e) {
             modLog::Write(QStringLiteral("Looking at the contacts written aside failed: ") + errorText(e)
                               + QStringLiteral("; looked at here instead"),
                           true);
         }
     }
-    matchset::ForEachKeyRun(db, sql, mBuiltFilter.args, keys,
-                            [&](const dbraw::Statement& row) { take(row, matching, sortValues); });
+    std::vector<qint64> matching;
+    matchset::ForEachKeyRun(db, sql, mBuiltFilter.args, keys, [&](const dbraw::Statement& row) {
+        matching.push_back(row.int64(0));
+        if (sortValues)
+            sortValues->push_back(ContactSortValue::read(row, 1));
+    });
     return matching;
 }
 
-bool Window1::UpdateHeldMatches()
+bool Window1::UpdateHeldMatches(bool settleAside)
 {
     SQLite::Database& db = *App().db();
+    if (mHeldUpdate) {
+        // A move waits for it; any other read takes it in first.
+        if (settleAside)
+            return true;
+        FinishHeldMatchesUpdate();
+        if (!mMatchesHeld)
+            return false;
+    }
     // Taken before the change log is read: a write in between is looked at
     // again at the next read, never missed.
     const dbstamp::WriteStamp now = dbstamp::Of(db);
     if (now == mListStamp)
         return true;
-    const std::optional<changelog::Written> written = WrittenSince(mListStamp, mListChanges);
+    std::optional<changelog::Written> written = WrittenSince(mListStamp, mListChanges);
     if (!written)
         return false;
     // Outside the key's order a sample of every match puts those written
     // back in by their sort values.
-    std::vector<ContactSortValue> values;
     const bool byValue = mPositionSample && mPositionSample->holdsValues();
-    const std::vector<qint64> matching = MatchingNow(written->keys, byValue ? &values : nullptr);
     const ContactPositionSample::Source before = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
+    const int readers = settleAside ? WrittenReaders(written->keys) : 1;
+    if (readers > 1) {
+        // Many contacts spread over the log (a seek each, tens of
+        // milliseconds and more): looked at aside while the window answers.
+        auto update = std::make_unique<HeldMatchesUpdate>();
+        update->heldAt = mListStamp;
+        update->now = now;
+        update->before = before;
+        update->reader = std::make_unique<WrittenMatchReader>(
+            WrittenMatchReader::Request{dbfiles::DatabaseFileOf(&db), MatchingSql(byValue), mBuiltFilter.args,
+                                        written->keys, readers, byValue},
+            [this] { HeldMatchesUpdateRead(); });
+        update->written = std::move(*written);
+        mHeldUpdate = std::move(update);
+        // The sample is read on for the matches as they are once taken in.
+        if (tmrPositionSample)
+            tmrPositionSample->stop();
+        return true;
+    }
+    std::vector<ContactSortValue> values;
+    const std::vector<qint64> matching = MatchingNow(written->keys, byValue ? &values : nullptr);
+    // A copy: the stamp held is replaced as they are taken in.
     const dbstamp::WriteStamp heldAt = mListStamp;
-    matchset::PatchCurrent(written->keys, matching);
+    TakeInWritten(heldAt, now, before, *written, matching, values);
+    return true;
+}
+
+void Window1::TakeInWritten(const dbstamp::WriteStamp& heldAt, const dbstamp::WriteStamp& now,
+                            const ContactPositionSample::Source& before, const changelog::Written& written,
+                            const std::vector<qint64>& matching, const std::vector<ContactSortValue>& values)
+{
+    SQLite::Database& db = *App().db();
+    matchset::PatchCurrent(written.keys, matching);
     mListStamp = now;
-    mListChanges = written->position;
+    mListChanges = written.position;
     SQLite::Statement all(db, ContactListQuery::TableCountSql(listindexes::HasFlagCounts(db)).toStdString());
     mTableRows = all.executeStep() ? all.getColumn(0).getInt64() : 0;
     mTotalRows = matchset::Current().size();
     mSearchCandidates = mTotalRows;
     const ContactPositionSample::Source after = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
     const bool samplePatched = mPositionSample
-                               && mPositionSample->patch(before, heldAt, after, now, written->keys, matching, values);
+                               && mPositionSample->patch(before, heldAt, after, now, written.keys, matching, values);
     if (!samplePatched && SampleServesList())
         StartPositionSample(after);
-    return true;
+    else if (mPositionSample && mPositionSample->reading() && tmrPositionSample)
+        tmrPositionSample->start();
 }
 
-bool Window1::KeepHeldMatches()
+void Window1::FinishHeldMatchesUpdate()
 {
-    if (!mMatchesHeld || mCountPending || !App().db() || !UpdateHeldMatches())
+    const std::unique_ptr<HeldMatchesUpdate> update = std::move(mHeldUpdate);
+    if (!update)
+        return;
+    update->reader->wait();
+    std::vector<qint64> matching;
+    std::vector<ContactSortValue> values;
+    const bool byValue = mPositionSample && mPositionSample->holdsValues();
+    if (update->reader->succeeded()) {
+        WrittenMatches found = update->reader->take();
+        matching = std::move(found.keys);
+        values = std::move(found.values);
+    } else {
+        modLog::Write(QStringLiteral("Looking at the contacts written aside failed: ")
+                          + update->reader->failure() + QStringLiteral("; looked at here instead"),
+                      true);
+        matching = MatchingNow(update->written.keys, byValue ? &values : nullptr);
+    }
+    TakeInWritten(update->heldAt, update->now, update->before, update->written, matching, values);
+    // A move waiting for them is made in a turn of its own: it reads its page.
+    if (mMoveAfterCount)
+        QTimer::singleShot(0, this, [this] { RunMoveAfterCount(); });
+}
+
+void Window1::HeldMatchesUpdateRead()
+{
+    if (!mHeldUpdate || !mHeldUpdate->reader->finished())
+        return;
+    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] {
+        FinishHeldMatchesUpdate();
+        SetScrollBarRange();
+        SelectionFollowsMatches();
+        UpdateProcessStatus();
+    });
+}
+
+void Window1::DropHeldMatchesUpdate()
+{
+    if (!mHeldUpdate)
+        return;
+    mHeldUpdate.reset();
+    if (mPositionSample && mPositionSample->reading() && tmrPositionSample)
+        tmrPositionSample->start();
+}
+
+bool Window1::KeepHeldMatches(bool settleAside)
+{
+    if (!mMatchesHeld || mCountPending || !App().db() || !UpdateHeldMatches(settleAside))
         return false;
+    // Its sample is brought up to date with them.
+    if (mHeldUpdate)
+        return true;
     // Matches are the same in any order; where they lie in it is not.
     if (mFarMatchPlacesSort != mSortExpr)
         mFarMatchPlaces.clear();

@@ -79,10 +79,11 @@ std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded) const
     return {mWhereClause, mWhereArgs};
 }
 
-void Window1::CountFilteredContacts(bool recount)
+void Window1::CountFilteredContacts(bool recount, bool settleAside)
 {
-    if (recount && KeepHeldMatches())
+    if (recount && KeepHeldMatches(settleAside))
         return;
+    DropHeldMatchesUpdate();
     // A count in slices that runs goes on where it was, with every match it
     // found, when the plan below counts the same way: writes that keep
     // coming would otherwise restart it for ever. Having begun before them,
@@ -258,6 +259,7 @@ void Window1::HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& s
                           std::optional<changelog::Place> changes)
 {
     SQLite::Database& db = *App().db();
+    DropHeldMatchesUpdate();
     mListStamp = stamp;
     mListChanges = changes;
     matchset::SetCurrent(matchset::KeySet(std::move(keys)));
@@ -291,11 +293,11 @@ void Window1::FinishCheapCount()
         tmrListCount_Action();
 }
 
-bool Window1::RecountIfLogChanged()
+bool Window1::RecountIfLogChanged(bool settleAside)
 {
     if (!App().db() || dbstamp::Of(*App().db()) == mListStamp)
         return false;
-    CountFilteredContacts(true);
+    CountFilteredContacts(true, settleAside);
     SetScrollBarRange();
     SelectionFollowsMatches();
     UpdateProcessStatus();
@@ -377,11 +379,14 @@ bool Window1::CanCountAside()
 
 bool Window1::CountRunsAside() const { return mCountPending && mCount.reader; }
 
+bool Window1::SettlesAside() const { return CountRunsAside() || mHeldUpdate; }
+
 void Window1::StopCountAside()
 {
     mCarriedCount.reset();
     if (CountRunsAside())
         StopDeferredCount();
+    DropHeldMatchesUpdate();
     DropMoveAfterCount();
 }
 
@@ -422,7 +427,8 @@ void Window1::StopDeferredCount()
 
 bool Window1::WaitsForCount(qint64 start, std::function<void()> move)
 {
-    if (!CountRunsAside() || start <= mNearRows) {
+    // Held matches brought up to date aside serve no row before then.
+    if (!SettlesAside() || (start <= mNearRows && !mHeldUpdate)) {
         DropMoveAfterCount();
         return false;
     }
@@ -444,7 +450,7 @@ bool Window1::HeldSampleReading() const
 void Window1::RunMoveAfterCount()
 {
     // Made again when the sample is read (tmrPositionSample_Action).
-    if (CountRunsAside() || HeldSampleReading() || !mMoveAfterCount)
+    if (SettlesAside() || HeldSampleReading() || !mMoveAfterCount)
         return;
     const std::function<void()> move = std::exchange(mMoveAfterCount, nullptr);
     lbContacts->setNote(QString());

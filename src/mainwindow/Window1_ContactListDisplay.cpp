@@ -158,9 +158,9 @@ void Window1::UpdateProcessStatus()
         return;
     // Every match selected while they are counted aside: their number is
     // not known yet, and what needs it waits for the count.
-    if (mAllMatchingSelected && CountRunsAside() && !mCountFloorExact) {
-        ConRightPanel1->lblProcessStatus->setText(
-            QStringLiteral("Counting the matches: %1 so far   Selected: every match").arg(mCount.found()));
+    if (mAllMatchingSelected && SettlesAside() && !mCountFloorExact) {
+        ConRightPanel1->lblProcessStatus->setText(QStringLiteral("Counting the matches: %1 so far   Selected: every match")
+                                                      .arg(CountRunsAside() ? mCount.found() : mTotalRows));
         return;
     }
     const qint64 selected = mAllMatchingSelected ? mTotalRows : mSelectedContactPKs.size();

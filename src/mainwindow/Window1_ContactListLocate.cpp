@@ -70,8 +70,8 @@ bool Window1::LoadPageContainingPK(qint64 priKey)
     // page is read, however far into a large log it lies.
     qint64 position = -1;
     try {
-        RecountIfLogChanged();
-        if (CountRunsAside()) {
+        RecountIfLogChanged(true);
+        if (SettlesAside()) {
             // Its place among the matches is known once they are counted;
             // whether the filter keeps it, now.
             if (!FilterKeeps(priKey))
@@ -102,7 +102,7 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     if (!App().db() || mIsLoading)
         return;
     try {
-        CountFilteredContacts(true);
+        CountFilteredContacts(true, true);
     } catch (const std::exception& e) {
         ui::Message(QStringLiteral("RefreshContactsAndSelect failed:\n") + errorText(e));
         return;
@@ -111,9 +111,11 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     // The selection is kept, but only of contacts still listed; like every
     // reload, an empty result ends in the empty-log display.
     SelectionFollowsMatches();
-    if (!mCountPending && mTotalRows < 1)
+    // Brought up to date aside, the total is known once it has been.
+    const bool counted = !mCountPending && !mHeldUpdate;
+    if (counted && mTotalRows < 1)
         return;
-    if (!mCountPending && mPageOffset >= mTotalRows)
+    if (counted && mPageOffset >= mTotalRows)
         mPageOffset = mPageSize > 0 ? qMax<qint64>(0, mPageSize * ((mTotalRows - 1) / mPageSize)) : 0;
     if (WaitsForCount(mPageOffset, [this, priKey] { RefreshContactsAndSelect(priKey); })) {
         UpdateProcessStatus();

@@ -134,7 +134,7 @@ void Window1::JumpToTopRow(qint64 row)
     // The last row is that of the log as it is now; while it is counted
     // again, the total known before stands, unless a far move waits for a
     // count that reads the search index's keys.
-    RecountIfLogChanged();
+    RecountIfLogChanged(true);
     if (row > mNearRows)
         FinishCheapCount();
     // A move onto the last screen known, or past it, is a move to the end:
@@ -192,7 +192,9 @@ bool Window1::lbContacts_MouseWheel(int, int, int, int deltaY)
             consumed = true;
             return;
         }
-        RecountIfLogChanged();
+        // Every branch below that reads rows waits for matches brought up
+        // to date aside.
+        RecountIfLogChanged(true);
         // A sideways wheel or swipe scrolls the columns, never the pages.
         const int rows = lbContacts->rowCount();
         if (rows == 0 || deltaY == 0)

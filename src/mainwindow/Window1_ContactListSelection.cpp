@@ -91,7 +91,7 @@ bool Window1::LoadContactPagePreservingSelection(qint64 start)
     if (mIsLoading)
         return true;
     // Counted anew first when the log changed: the page may then wait for it.
-    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { RecountIfLogChanged(); });
+    ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { RecountIfLogChanged(true); });
     if (WaitsForCount(start, [this, start] { LoadContactPagePreservingSelection(start); }))
         return false;
     // The current contact's row may leave the screen: its lookup goes.
@@ -126,7 +126,8 @@ void Window1::ReplaceHeldRows(qint64 start, qint64 count)
 
 void Window1::SelectionFollowsMatches()
 {
-    if (!App().db())
+    // Matches brought up to date aside are followed once they are.
+    if (!App().db() || mHeldUpdate)
         return;
     if (mTotalRows == 0 && (!mCountPending || mCountFloorExact)) {
         ShowNoMatches();
@@ -179,7 +180,7 @@ void Window1::SelectAllGridRows()
     // A write not noticed yet: the selection follows the log first (with no
     // row held, nothing else reads it); rows read before it may show a
     // contact since deleted as selected.
-    RecountIfLogChanged();
+    RecountIfLogChanged(true);
     RefreshStaleHeldRows();
     if (lbContacts->rowCount() == 0)
         return;
@@ -187,7 +188,7 @@ void Window1::SelectAllGridRows()
     // count on the window's thread is finished at once; while one runs
     // aside the line says it counts, and what needs the number or the keys
     // waits for it.
-    if (!CountRunsAside())
+    if (!SettlesAside())
         ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] { CountTotalAtOnce(); });
     {
         mSuppressSelectionWork = true;
@@ -205,8 +206,8 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
     QList<qint64> keys;
     try {
         // A write not noticed yet: contacts that no longer match leave the
-        // selection first.
-        RecountIfLogChanged();
+        // selection first (every match: waited for below).
+        RecountIfLogChanged(mAllMatchingSelected);
         if (!mAllMatchingSelected) {
             CaptureVisibleContactSelection();
             return mSelectedContactPKs.keys();
@@ -289,7 +290,7 @@ std::optional<qint64> Window1::SelectedContactCountChecked()
 {
     bool waited = true;
     ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] {
-        RecountIfLogChanged();
+        RecountIfLogChanged(mAllMatchingSelected);
         if (mAllMatchingSelected)
             waited = WaitForCountAside();
     });
@@ -306,7 +307,7 @@ qint64 Window1::SelectedContactCount() { return SelectedContactCountChecked().va
 
 bool Window1::WaitForCountAside()
 {
-    if (!CountRunsAside())
+    if (!SettlesAside())
         return true;
     // No event loop may run inside a write: the total is counted here.
     if (dbwrite::ScopeOpen()) {
@@ -321,14 +322,15 @@ bool Window1::WaitForCountAside()
     layout->addWidget(text);
     layout->addWidget(stop, 0, Qt::AlignRight);
     const auto tell = [&] {
-        text->setText(QStringLiteral("Counting the matching contacts: %1 found so far.").arg(mCount.found()));
+        text->setText(QStringLiteral("Counting the matching contacts: %1 found so far.")
+                          .arg(CountRunsAside() ? mCount.found() : mTotalRows));
     };
     tell();
     QObject::connect(stop, &QPushButton::clicked, &box, &QDialog::reject);
     auto* poll = new QTimer(&box);
     poll->setInterval(50);
     // Then the sample of the matches held: the keys are read from it.
-    const auto settled = [&] { return !CountRunsAside() && !HeldSampleReading(); };
+    const auto settled = [&] { return !SettlesAside() && !HeldSampleReading(); };
     QObject::connect(poll, &QTimer::timeout, &box, [&] {
         if (settled())
             box.accept();

@@ -21,6 +21,7 @@
 #include "database/MatchSet.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ListCountReader.h"
+#include "mainwindow/WrittenMatchReader.h"
 
 #include <QScopeGuard>
 #include <QFile>
@@ -745,20 +746,23 @@ inline void WriteMany(SQLite::Database& db, BigWrite write, int round = 0)
 }
 
 // Holds the reader of the list's count at one of its parts (-1: before it
-// opens its connection, 0: its snapshot taken, then after each part) until
+// opens its connection, 0: its snapshot taken, then after each part), or
+// the reader of contacts written (WrittenReader: before it reads), until
 // released, or until it is asked to stop. Gone, it lets every reader on.
 class ReaderGate {
 public:
     explicit ReaderGate(int part) : mState(std::make_shared<State>())
     {
         ListCountReader::gPartCountedForTesting = [state = mState, part](int at, const std::atomic_bool& stopping) {
-            if (at != part)
-                return;
-            std::unique_lock lock(state->mutex);
-            state->held = true;
-            state->changed.notify_all();
-            while (!state->released && !stopping.load())
-                state->changed.wait_for(lock, std::chrono::milliseconds(5));
+            if (at == part)
+                state->hold(stopping);
+        };
+    }
+    struct WrittenReader {};
+    explicit ReaderGate(WrittenReader) : mState(std::make_shared<State>())
+    {
+        WrittenMatchReader::gBeforeReadForTesting = [state = mState](const std::atomic_bool& stopping) {
+            state->hold(stopping);
         };
     }
     ~ReaderGate()
@@ -768,6 +772,7 @@ public:
         if (Window1* w = Window1::existing())
             w->StopCountAside();
         ListCountReader::gPartCountedForTesting = nullptr;
+        WrittenMatchReader::gBeforeReadForTesting = nullptr;
     }
     ReaderGate(const ReaderGate&) = delete;
     ReaderGate& operator=(const ReaderGate&) = delete;
@@ -778,6 +783,13 @@ public:
         std::unique_lock lock(mState->mutex);
         return mState->changed.wait_for(lock, std::chrono::milliseconds(testsupport::kPeerWaitMs),
                                         [&] { return mState->held; });
+    }
+    // Whether the reader held was asked to stop (within the shared deadline).
+    bool stopped()
+    {
+        std::unique_lock lock(mState->mutex);
+        return mState->changed.wait_for(lock, std::chrono::milliseconds(testsupport::kPeerWaitMs),
+                                        [&] { return mState->stopped; });
     }
     void release()
     {
@@ -792,6 +804,18 @@ private:
         std::condition_variable changed;
         bool held = false;
         bool released = false;
+        bool stopped = false;
+
+        void hold(const std::atomic_bool& stopping)
+        {
+            std::unique_lock lock(mutex);
+            held = true;
+            changed.notify_all();
+            while (!released && !stopping.load())
+                changed.wait_for(lock, std::chrono::milliseconds(5));
+            stopped = stopping.load();
+            changed.notify_all();
+        }
     };
     std::shared_ptr<State> mState;
 };

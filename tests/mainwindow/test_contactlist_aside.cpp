@@ -5,6 +5,7 @@
 // reader's snapshot; the reader stopped by a close, a replaced connection
 // or a quit signal, and a reader that cannot open the log. Every read
 // equals a plain scan of the log.
+#include "AsideMoves.h"
 #include "ListWritesFixture.h"
 #include "TestMain.h"
 
@@ -39,52 +40,6 @@ void WriteForRecount(SQLite::Database& db, Recount write)
         break;
     }
 }
-
-// The row's search over a fresh copy of the large log, counted aside and
-// settled (its matches held).
-std::unique_ptr<Run> SettledRun(const Path& p)
-{
-    const QString file = testsupport::OpenGeneratedLogCopy(40000);
-    if (file.isEmpty())
-        return nullptr;
-    // Rows past the first page count as far: the searches' few thousand
-    // matches hold many such pages.
-    auto run = std::make_unique<Run>(p, Write::InsertMatching, true, file, [](Window1& w) {
-        w.mNearRows = w.mPageSize / 2;
-        w.mPositionSampleFrom = 0;
-        w.mPositionSampleSpacing = 64;
-    });
-    if (!run->w.CountRunsAside())
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return !run->w.mCountPending; }, testsupport::kPeerWaitMs))
-        return nullptr;
-    return run;
-}
-
-// The list waits for the count: it runs aside, the list says so and still
-// shows what it showed before the move.
-void ExpectWaiting(const Window1& w, const QList<qint64>& held, qint64 heldStart, const char* move)
-{
-    QVERIFY2(w.CountRunsAside(), move);
-    QVERIFY2(!w.lbContacts->note().isEmpty(), move);
-    QVERIFY2(listtest::HeldKeys(w) == held && w.mHeldStart == heldStart, move);
-}
-
-void WaitForTheCount(const Window1& w)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && w.lbContacts->note().isEmpty(), testsupport::kPeerWaitMs);
-}
-
-enum class Aimed { BarMiddle, BarEnd, LastRow, WheelOn, Locate, Page, EditorReload };
-const std::pair<Aimed, const char*> kAimed[] = {
-    {Aimed::BarMiddle, "the bar to the middle"},     {Aimed::BarEnd, "the bar to its end"},
-    {Aimed::LastRow, "JumpToTopRow to the last row"}, {Aimed::WheelOn, "the wheel on from a far page"},
-    {Aimed::Locate, "a far contact located"},         {Aimed::Page, "a far page kept selected"},
-    {Aimed::EditorReload, "the record editor's reload far down"},
-};
-
-// The searches of these rows: counted row by row, in three orders.
-const QList<int> kAsidePaths = {0, 2, 4};
 
 } // namespace
 
@@ -127,89 +82,22 @@ private Q_SLOTS:
         Window1& w = run->w;
         const Aimed aimed = kAimed[move].first;
         const char* name = kAimed[move].second;
-        const qint64 visible = w.VisibleRowCount();
-        // A far page for the moves made from one, else the top.
-        const qint64 farPage = w.mTotalRows / 3 / w.mPageSize * w.mPageSize;
-        const bool fromFar = aimed == Aimed::WheelOn || aimed == Aimed::EditorReload;
-        if (fromFar)
-            w.JumpToTopRow(farPage + w.mPageSize - visible);
-        else
-            w.LoadContactPagePreservingSelection(0);
-        const QList<qint64> held = listtest::HeldKeys(w);
-        const qint64 heldStart = w.mHeldStart;
-        const qint64 selectedKey = held.value(held.size() - 3);
+        const AimedFrom from = PlaceForMove(w, aimed);
 
         ReaderGate gate(0);
         WriteForRecount(run->s.writer, kRecounts[write].first);
         const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
         QVERIFY(expected.size() > 4 * w.mPageSize);
-        const qint64 lastTop = qMax<qint64>(0, expected.size() - visible);
-        const qint64 middle = expected.size() / 2;
-        const qint64 located = expected.size() * 3 / 4;
-        const qint64 page = expected.size() * 2 / 3 / w.mPageSize * w.mPageSize;
-        switch (aimed) {
-        case Aimed::BarMiddle:
-            QVERIFY(middle <= w.sbContacts->maximum());
-            w.sbContacts->setValue(int(middle));
-            break;
-        case Aimed::BarEnd:
-            w.sbContacts->setValue(w.sbContacts->maximum());
-            break;
-        case Aimed::LastRow:
-            w.JumpToTopRow(expected.size() - 1);
-            break;
-        case Aimed::WheelOn:
-            QVERIFY(w.lbContacts->scrollPosition() == w.lbContacts->rowCount() - visible);
-            QVERIFY(w.lbContacts_MouseWheel(0, 0, 0, 120));
-            break;
-        case Aimed::Locate:
-            QVERIFY(w.LoadPageContainingPK(expected[located]));
-            break;
-        case Aimed::Page:
-            QVERIFY(!w.LoadContactPagePreservingSelection(page));
-            break;
-        case Aimed::EditorReload:
-            w.RefreshContactsAndSelect(selectedKey);
-            break;
-        }
+        MakeAimedMove(w, aimed, expected, from);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(gate.held(), "the list did not count anew");
-        ExpectWaiting(w, held, heldStart, name);
+        ExpectWaiting(w, from, name);
         if (QTest::currentTestFailed())
             return;
         gate.release();
         WaitForTheCount(w);
-        switch (aimed) {
-        case Aimed::BarMiddle:
-            ExpectShownFrom(w, expected, middle, name, false);
-            break;
-        case Aimed::BarEnd:
-        case Aimed::LastRow:
-            ExpectShownFrom(w, expected, lastTop, name, false);
-            if (QTest::currentTestFailed())
-                return;
-            QCOMPARE(listtest::HeldKeys(w).constLast(), expected.constLast());
-            break;
-        case Aimed::WheelOn:
-            QCOMPARE(w.mHeldStart, heldStart + held.size());
-            QCOMPARE(listtest::HeldKeys(w), expected.mid(w.mHeldStart, w.mPageSize));
-            break;
-        case Aimed::Locate:
-            QCOMPARE(w.mHeldStart + w.lbContacts->selectedRowIndex(), located);
-            QCOMPARE(listtest::HeldKeys(w), expected.mid(w.mHeldStart, w.lbContacts->rowCount()));
-            break;
-        case Aimed::Page:
-            QCOMPARE(w.mHeldStart, page);
-            QCOMPARE(listtest::HeldKeys(w), expected.mid(page, w.mPageSize));
-            break;
-        case Aimed::EditorReload: {
-            // The page it showed, read again; the contact selected where it is on it.
-            const QList<qint64> reread = listtest::HeldKeys(w);
-            QCOMPARE(reread, expected.mid(w.mHeldStart, reread.size()));
-            if (reread.contains(selectedKey))
-                QCOMPARE(w.SelectedPriKey(), selectedKey);
-            break;
-        }
-        }
+        ExpectLanded(w, aimed, expected, from, name);
         if (QTest::currentTestFailed())
             return;
         ExpectCounted(w, expected);
