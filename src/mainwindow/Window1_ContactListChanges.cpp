@@ -1,8 +1,8 @@
 // The same list after writes: a search's held matches, and the sample of
 // their order, brought up to date from the change log (the contacts written
 // since they were read, each looked at as it is now) instead of counting
-// the whole log again. A sample that many written contacts would have to be
-// placed in is read anew between events.
+// the whole log again. Many contacts spread over the log are looked at by
+// readers of their own, aside while a move waits for them.
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
@@ -184,6 +184,11 @@ void Window1::HeldMatchesUpdateRead()
 {
     if (!mHeldUpdate || !mHeldUpdate->reader->finished())
         return;
+    // Told once: heard again after the page being read.
+    if (mIsLoading) {
+        QTimer::singleShot(1, this, [this] { HeldMatchesUpdateRead(); });
+        return;
+    }
     ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] {
         FinishHeldMatchesUpdate();
         SetScrollBarRange();
