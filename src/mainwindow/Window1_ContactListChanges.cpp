@@ -17,11 +17,11 @@
 #include "mainwindow/ContactListGuard.h"
 #include "mainwindow/ContactListQuery.h"
 
+#include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <iterator>
-#include <QTimer>
 
 std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStamp& since,
                                                        const std::optional<changelog::Place>& position)
@@ -65,7 +65,7 @@ std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys, std::v
     if (readers > 1) {
         try {
             WrittenMatches found = ReadWrittenMatches(dbfiles::DatabaseFileOf(&db), sql, mBuiltFilter.args, keys,
-                                                      readers, sortValues);
+                                                      readers, sortValues != nullptr);
             if (sortValues)
                 std::move(found.values.begin(), found.values.end(), std::back_inserter(*sortValues));
             return std::move(found.keys);
