@@ -179,9 +179,15 @@ void Window1::SelectAllGridRows()
 {
     // A write not noticed yet: the selection follows the log first (with no
     // row held, nothing else reads it); rows read before it may show a
-    // contact since deleted as selected.
-    RecountIfLogChanged(true);
-    RefreshStaleHeldRows();
+    // contact since deleted as selected. A plan of the count just made took
+    // its share of this turn: they are read again in one of their own,
+    // selected like every row then.
+    if (RecountIfLogChanged(true) && CountRunsAside())
+        QTimer::singleShot(0, this, [this] {
+            ContactListGuard::Guarded(QStringLiteral("Selecting contacts"), [&] { RefreshStaleHeldRows(); });
+        });
+    else
+        RefreshStaleHeldRows();
     if (lbContacts->rowCount() == 0)
         return;
     // "Selected:" tells every match, also while they are still counted: a

@@ -177,6 +177,10 @@ private Q_SLOTS:
             QCOMPARE(w.SelectedContactCountChecked(), std::optional<qint64>(expected.size()));
             QCOMPARE(run->seam.dialogTitles, QStringList({"Counting contacts"}));
         }
+        // The rows read before the write are read again, every one selected.
+        const QList<qint64> shown = listtest::HeldKeys(w);
+        QCOMPARE(shown, expected.mid(w.mHeldStart, shown.size()));
+        QCOMPARE(listtest::SelectedOnScreen(w), shown);
         QCOMPARE(w.SelectedPriKeys(), expected);
         QCOMPARE(w.SelectedContactCountChecked(), std::optional<qint64>(expected.size()));
         QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %1").arg(expected.size()));
