@@ -155,4 +155,18 @@ inline void ExpectLanded(Window1& w, Aimed aimed, const QList<qint64>& expected,
     }
 }
 
+// The move made while `gate` holds the reader it waits for: it waits;
+// the reader let go, it lands.
+inline void ExpectWaitsThenLands(Window1& w, ReaderGate& gate, Aimed aimed, const QList<qint64>& expected,
+                                 const AimedFrom& from, const char* move, const char* notHeld)
+{
+    QVERIFY2(gate.held(), notHeld);
+    ExpectWaiting(w, from, move);
+    if (QTest::currentTestFailed())
+        return;
+    gate.release();
+    WaitForTheCount(w);
+    ExpectLanded(w, aimed, expected, from, move);
+}
+
 } // namespace listwrites

@@ -91,13 +91,7 @@ private Q_SLOTS:
         MakeAimedMove(w, aimed, expected, from);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(gate.held(), "the list did not count anew");
-        ExpectWaiting(w, from, name);
-        if (QTest::currentTestFailed())
-            return;
-        gate.release();
-        WaitForTheCount(w);
-        ExpectLanded(w, aimed, expected, from, name);
+        ExpectWaitsThenLands(w, gate, aimed, expected, from, name, "the list did not count anew");
         if (QTest::currentTestFailed())
             return;
         ExpectCounted(w, expected);

@@ -136,14 +136,8 @@ private Q_SLOTS:
         MakeAimedMove(w, aimed, expected, from);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(gate.held(), "the contacts written were not looked at aside");
         QVERIFY(w.mHeldUpdate && w.mMatchesHeld && !w.mCountPending);
-        ExpectWaiting(w, from, name);
-        if (QTest::currentTestFailed())
-            return;
-        gate.release();
-        WaitForTheCount(w);
-        ExpectLanded(w, aimed, expected, from, name);
+        ExpectWaitsThenLands(w, gate, aimed, expected, from, name, "the contacts written were not looked at aside");
         if (QTest::currentTestFailed())
             return;
         ExpectBroughtUpToDate(w, expected);
