@@ -512,6 +512,9 @@ public:
     // Whether the list's matches are counted or brought up to date aside:
     // a move waits for them.
     bool SettlesAside() const;
+    // The matches found so far while they are counted aside, or known
+    // before the update aside.
+    qint64 MatchesFoundSoFar() const;
     // Ends a count running aside (its reader stopped and waited for) and any
     // move waiting for it: the connection is going, or the window.
     void StopCountAside();
@@ -637,6 +640,10 @@ private:
     // is given.
     std::vector<qint64> MatchingNow(const std::vector<qint64>& keys,
                                     std::vector<ContactSortValue>* sortValues = nullptr);
+    // The same on the window's connection alone (readers of their own
+    // failed).
+    std::vector<qint64> MatchingHere(const std::vector<qint64>& keys,
+                                     std::vector<ContactSortValue>* sortValues = nullptr);
     // Counts on at once to the end when the count in slices reads the
     // search index's keys (tens of milliseconds at a million contacts): a
     // far move waits for it rather than read along the list's order.

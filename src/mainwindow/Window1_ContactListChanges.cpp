@@ -57,15 +57,14 @@ int Window1::WrittenReaders(const std::vector<qint64>& keys)
 
 std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys, std::vector<ContactSortValue>* sortValues)
 {
-    const QString sql = MatchingSql(sortValues);
-    SQLite::Database& db = *App().db();
     // Each reader's snapshot comes after the change log was read: a contact
     // written meanwhile is looked at again at the next read, as it is now.
     const int readers = WrittenReaders(keys);
     if (readers > 1) {
         try {
-            WrittenMatches found = ReadWrittenMatches(dbfiles::DatabaseFileOf(&db), sql, mBuiltFilter.args, keys,
-                                                      readers, sortValues != nullptr);
+            const bool withValues = sortValues != nullptr;
+            WrittenMatches found = ReadWrittenMatches(dbfiles::DatabaseFileOf(App().db()), MatchingSql(withValues),
+                                                      mBuiltFilter.args, keys, readers, withValues);
             if (sortValues)
                 std::move(found.values.begin(), found.values.end(), std::back_inserter(*sortValues));
             return std::move(found.keys);
@@ -75,12 +74,18 @@ std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys, std::v
                           true);
         }
     }
+    return MatchingHere(keys, sortValues);
+}
+
+std::vector<qint64> Window1::MatchingHere(const std::vector<qint64>& keys, std::vector<ContactSortValue>* sortValues)
+{
     std::vector<qint64> matching;
-    matchset::ForEachKeyRun(db, sql, mBuiltFilter.args, keys, [&](const dbraw::Statement& row) {
-        matching.push_back(row.int64(0));
-        if (sortValues)
-            sortValues->push_back(ContactSortValue::read(row, 1));
-    });
+    matchset::ForEachKeyRun(*App().db(), MatchingSql(sortValues != nullptr), mBuiltFilter.args, keys,
+                            [&](const dbraw::Statement& row) {
+                                matching.push_back(row.int64(0));
+                                if (sortValues)
+                                    sortValues->push_back(ContactSortValue::read(row, 1));
+                            });
     return matching;
 }
 
@@ -172,7 +177,7 @@ void Window1::FinishHeldMatchesUpdate()
         modLog::Write(QStringLiteral("Looking at the contacts written aside failed: ")
                           + update->reader->failure() + QStringLiteral("; looked at here instead"),
                       true);
-        matching = MatchingNow(update->written.keys, byValue ? &values : nullptr);
+        matching = MatchingHere(update->written.keys, byValue ? &values : nullptr);
     }
     TakeInWritten(update->heldAt, update->now, update->before, update->written, matching, values);
     // A move waiting for them is made in a turn of its own: it reads its page.

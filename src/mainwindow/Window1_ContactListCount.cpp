@@ -381,6 +381,8 @@ bool Window1::CountRunsAside() const { return mCountPending && mCount.reader; }
 
 bool Window1::SettlesAside() const { return CountRunsAside() || mHeldUpdate; }
 
+qint64 Window1::MatchesFoundSoFar() const { return CountRunsAside() ? mCount.found() : mTotalRows; }
+
 void Window1::StopCountAside()
 {
     mCarriedCount.reset();

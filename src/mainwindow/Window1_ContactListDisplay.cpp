@@ -160,7 +160,7 @@ void Window1::UpdateProcessStatus()
     // not known yet, and what needs it waits for the count.
     if (mAllMatchingSelected && SettlesAside() && !mCountFloorExact) {
         ConRightPanel1->lblProcessStatus->setText(QStringLiteral("Counting the matches: %1 so far   Selected: every match")
-                                                      .arg(CountRunsAside() ? mCount.found() : mTotalRows));
+                                                      .arg(MatchesFoundSoFar()));
         return;
     }
     const qint64 selected = mAllMatchingSelected ? mTotalRows : mSelectedContactPKs.size();

@@ -329,7 +329,7 @@ bool Window1::WaitForCountAside()
     layout->addWidget(stop, 0, Qt::AlignRight);
     const auto tell = [&] {
         text->setText(QStringLiteral("Counting the matching contacts: %1 found so far.")
-                          .arg(CountRunsAside() ? mCount.found() : mTotalRows));
+                          .arg(MatchesFoundSoFar()));
     };
     tell();
     QObject::connect(stop, &QPushButton::clicked, &box, &QDialog::reject);
