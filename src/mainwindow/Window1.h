@@ -324,6 +324,10 @@ public:
     // The search's many matches lie far down the list's order: their keys
     // are held (matchset::Current()) and pages walk the sort index to them.
     bool mWalkToFarMatches = false;
+    // Planned for a move while the count runs aside: the search index's
+    // candidates are not read yet (every move waits for the count, which
+    // holds its matches); a page read before then reads them first.
+    bool mFarCandidatesPending = false;
     // Where those matches lie in the list's order (fractions of it, for
     // matches spread evenly over them): a page is walked to from the nearer end.
     std::vector<double> mFarMatchPlaces;
@@ -571,7 +575,8 @@ private:
     // first when the log changed since it was. A `recount` counts the same
     // list again: the total known stands until the count in slices passes it.
     // With `settleAside` held matches may be brought up to date aside
-    // (mHeldUpdate): the caller then waits for them (WaitsForCount).
+    // (mHeldUpdate), and far matches' candidates left unread for a count
+    // aside (mFarCandidatesPending): the caller then waits (WaitsForCount).
     void CountFilteredContacts(bool recount, bool settleAside = false);
     // Counts anew (and sizes the scroll bar) when the log changed since the
     // count: every read of the list calls it first. True when it counted.
@@ -583,7 +588,8 @@ private:
     void StartCountTicks();
     // Whether a read of rows from `start` must wait for the count running
     // aside (rows past those near the top would be tested one by one along
-    // the list's order); then `move` is made once it has ended and the list
+    // the list's order; any row while far matches' candidates are left to
+    // it); then `move` is made once it has ended and the list
     // says it waits. A move that reads now ends any move waiting.
     bool WaitsForCount(qint64 start, std::function<void()> move);
     void WaitForCount(std::function<void()> move);
@@ -654,7 +660,10 @@ private:
     bool SampleServesList() const;
     // The filter's form to read `rowsNeeded` rows with: through the search
     // index or along the list's order.
-    std::pair<QString, QStringList> PlanFilter(qint64 rowsNeeded) const;
+    std::pair<QString, QStringList> PlanFilter(qint64 rowsNeeded);
+    // The far matches' candidates held for pages to walk to, and where they lie.
+    void HoldFarCandidates(const QList<qint64>& keys);
+    void ReadFarCandidatesIfPending();
     // The position of a filtered contact in the list's order, -1 when the
     // filter hides it.
     qint64 PositionOfContact(qint64 priKey);

@@ -68,8 +68,9 @@ void Window1::BuildFilterOf(bool exclude, const QString& searchText)
     mWhereArgs = mBuiltFilter.args;
 }
 
-std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded) const
+std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded)
 {
+    ReadFarCandidatesIfPending();
     if (mWalkToFarMatches)
         matchset::Install(*App().db());
     if (!mFilter.indexedWhere.isEmpty()
@@ -96,6 +97,7 @@ void Window1::CountFilteredContacts(bool recount, bool settleAside)
     mSearchCandidates = -1;
     mStreamedSearch = false;
     mWalkToFarMatches = false;
+    mFarCandidatesPending = false;
     mMatchesHeld = false;
     mFarMatchPlaces.clear();
     SQLite::Database& db = *App().db();
@@ -196,20 +198,27 @@ void Window1::CountFilteredContacts(bool recount, bool settleAside)
                 // tests each contact it passes against them, which costs
                 // less than looking up every match to sort it.
                 if (!pageIsNear()) {
+                    const bool indexMatches = mFilter.exact && !mFilter.exclude;
+                    mFilter = ContactListQuery::WithMatchSet(mBuiltFilter);
+                    mWalkToFarMatches = true;
+                    if (!indexMatches && settleAside && CanCountAside()) {
+                        // Planned for a move, which waits for a count aside
+                        // that holds the matches: the candidates (tens of
+                        // milliseconds and more on a large log after a big
+                        // write) are read only for a page read before then.
+                        mFarCandidatesPending = true;
+                        CountMatchesInSlices();
+                        return;
+                    }
                     readAllKeys();
-                    if (mFilter.exact && !mFilter.exclude) {
+                    if (indexMatches) {
                         // The index's matches are the filter's.
                         HoldMatches(std::vector<qint64>(keys.cbegin(), keys.cend()), mListStamp, mListChanges);
                         mFarMatchPlaces = contactplace::Estimate(db, keys, mSortExpr);
                         mFarMatchPlacesSort = mSortExpr;
                         return;
                     }
-                    // Installed on the connection by PlanFilter, before any page reads it.
-                    matchset::SetCurrent(matchset::KeySet(std::vector<qint64>(keys.cbegin(), keys.cend())));
-                    mFilter = ContactListQuery::WithMatchSet(mBuiltFilter);
-                    mWalkToFarMatches = true;
-                    mFarMatchPlaces = contactplace::Estimate(db, keys, mSortExpr);
-                    mFarMatchPlacesSort = mSortExpr;
+                    HoldFarCandidates(keys);
                     CountMatchesInSlices();
                     return;
                 }
@@ -255,6 +264,29 @@ void Window1::CountFilteredContacts(bool recount, bool settleAside)
         StartDeferredCount(ContactListQuery::RangeKeysSql(mWhereClause), mWhereArgs, false);
 }
 
+void Window1::HoldFarCandidates(const QList<qint64>& keys)
+{
+    // Installed on the connection by PlanFilter, before any page reads it.
+    matchset::SetCurrent(matchset::KeySet(std::vector<qint64>(keys.cbegin(), keys.cend())));
+    mFarMatchPlaces = contactplace::Estimate(*App().db(), keys, mSortExpr);
+    mFarMatchPlacesSort = mSortExpr;
+}
+
+void Window1::ReadFarCandidatesIfPending()
+{
+    if (!mFarCandidatesPending || !App().db())
+        return;
+    QList<qint64> keys;
+    dbraw::Statement candidates(*App().db(), ContactListQuery::CandidateKeysSql().toUtf8().constData());
+    candidates.bind(1, mFilter.match.toUtf8());
+    candidates.bind(2, int64_t(-1));
+    while (candidates.step())
+        keys << candidates.int64(0);
+    HoldFarCandidates(keys);
+    // Only once held: a read that failed is made again by the next page.
+    mFarCandidatesPending = false;
+}
+
 void Window1::HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& stamp,
                           std::optional<changelog::Place> changes)
 {
@@ -266,6 +298,7 @@ void Window1::HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& s
     matchset::Install(db);
     mFilter = ContactListQuery::WithHeldMatches(mBuiltFilter);
     mWalkToFarMatches = true;
+    mFarCandidatesPending = false;
     mMatchesHeld = true;
     mStreamedSearch = false;
     mFarMatchPlaces.clear();
@@ -430,7 +463,7 @@ void Window1::StopDeferredCount()
 bool Window1::WaitsForCount(qint64 start, std::function<void()> move)
 {
     // Held matches brought up to date aside serve no row before then.
-    if (!SettlesAside() || (start <= mNearRows && !mHeldUpdate)) {
+    if (!SettlesAside() || (start <= mNearRows && !mHeldUpdate && !mFarCandidatesPending)) {
         DropMoveAfterCount();
         return false;
     }

@@ -221,7 +221,8 @@ std::optional<ContactSortValue> Window1::SortValueOf(qint64 priKey, const QStrin
 
 bool Window1::FilterKeeps(qint64 priKey)
 {
-    const auto [where, args] = PlanFilter(1);
+    // One contact is tested as well row by row: no candidates read for it.
+    const auto [where, args] = mFarCandidatesPending ? std::pair{mWhereClause, mWhereArgs} : PlanFilter(1);
     return SortValueOf(priKey, where, args).has_value();
 }
 

@@ -76,7 +76,7 @@ void Window1::AppendFollowingPage()
     // Far down, it waits for the count running aside like any far read
     // (counted anew first when the log changed).
     RecountIfLogChanged();
-    if (CountRunsAside() && mHeldStart + lbContacts->rowCount() > mNearRows)
+    if (CountRunsAside() && (mHeldStart + lbContacts->rowCount() > mNearRows || mFarCandidatesPending))
         return;
     const qint64 previousOffset = mPageOffset;
     mPageOffset = mHeldStart + lbContacts->rowCount();

@@ -181,6 +181,62 @@ private Q_SLOTS:
         ExpectCounted(w, expected);
     }
 
+    // A search whose matches lie far down the list's order, counted anew
+    // for a move: the plan leaves the search index's candidates to the
+    // count, so a move near the top waits for it too, and lands on the
+    // row it aimed at. A page read meanwhile without a move (no wait)
+    // reads the candidates first: its rows are those of the log as it is.
+    void nearReadsWhileTheCountHoldsTheMatches_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<bool>("readWithoutMove");
+        for (const int p : {0, 4}) {
+            for (const bool read : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(
+                    QLatin1String(kCountedRowByRow[p].name),
+                    read ? QStringLiteral("the first page read again") : QStringLiteral("the bar a row down"))))
+                    << p << read;
+        }
+    }
+
+    void nearReadsWhileTheCountHoldsTheMatches()
+    {
+        QFETCH(int, path);
+        QFETCH(bool, readWithoutMove);
+        const Path& p = kCountedRowByRow[path];
+        const auto run = SettledRun(p);
+        QVERIFY2(run, "the search is not counted aside");
+        Window1& w = run->w;
+        const AimedFrom from = PlaceForMove(w, Aimed::BarMiddle);
+
+        ReaderGate gate(0);
+        WriteForRecount(run->s.writer, Recount::Inserted);
+        const QList<qint64> expected = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        w.sbContacts->setValue(1);
+        QVERIFY2(gate.held(), "the list did not count anew");
+        QVERIFY2(w.mWalkToFarMatches && w.mFarCandidatesPending, "the candidates were read for the move");
+        ExpectWaiting(w, from, "the bar a row down");
+        if (QTest::currentTestFailed())
+            return;
+        if (readWithoutMove) {
+            w.lbContacts->removeAllRows();
+            w.mPageOffset = 0;
+            w.mHasMore = true;
+            QVERIFY(w.LoadNextPage(w.mPageSize));
+            QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
+            QVERIFY(!w.mFarCandidatesPending);
+            gate.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        } else {
+            gate.release();
+            WaitForTheCount(w);
+            ExpectShownFrom(w, expected, 1, "the bar a row down", false);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        ExpectCounted(w, expected);
+    }
+
     // Writes around the reader's snapshot: before it (while it opens its
     // connection) and while it reads (after its first part), by either
     // connection. The count's matches are brought up to date with every
