@@ -199,18 +199,13 @@ void Window1::CountFilteredContacts(bool recount, bool settleAside)
                 // less than looking up every match to sort it.
                 if (!pageIsNear()) {
                     const bool indexMatches = mFilter.exact && !mFilter.exclude;
-                    mFilter = ContactListQuery::WithMatchSet(mBuiltFilter);
-                    mWalkToFarMatches = true;
-                    if (!indexMatches && settleAside && CanCountAside()) {
-                        // Planned for a move, which waits for a count aside
-                        // that holds the matches: the candidates (tens of
-                        // milliseconds and more on a large log after a big
-                        // write) are read only for a page read before then.
-                        mFarCandidatesPending = true;
-                        CountMatchesInSlices();
-                        return;
-                    }
-                    readAllKeys();
+                    // Planned for a move, which waits for a count aside that
+                    // holds the matches: the candidates (tens of milliseconds
+                    // and more on a large log after a big write) are read
+                    // only for a page read before then.
+                    const bool leftToCount = !indexMatches && settleAside && CanCountAside();
+                    if (!leftToCount)
+                        readAllKeys();
                     if (indexMatches) {
                         // The index's matches are the filter's.
                         HoldMatches(std::vector<qint64>(keys.cbegin(), keys.cend()), mListStamp, mListChanges);
@@ -218,7 +213,12 @@ void Window1::CountFilteredContacts(bool recount, bool settleAside)
                         mFarMatchPlacesSort = mSortExpr;
                         return;
                     }
-                    HoldFarCandidates(keys);
+                    mFilter = ContactListQuery::WithMatchSet(mBuiltFilter);
+                    mWalkToFarMatches = true;
+                    if (leftToCount)
+                        mFarCandidatesPending = true;
+                    else
+                        HoldFarCandidates(keys);
                     CountMatchesInSlices();
                     return;
                 }
