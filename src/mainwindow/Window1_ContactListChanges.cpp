@@ -23,6 +23,18 @@
 #include <algorithm>
 #include <iterator>
 
+namespace {
+
+// Readers of their own failed: the window's connection looks at the contacts.
+void LogLookedAtHere(const QString& failure)
+{
+    modLog::Write(QStringLiteral("Looking at the contacts written aside failed: ") + failure
+                      + QStringLiteral("; looked at here instead"),
+                  true);
+}
+
+} // namespace
+
 std::optional<changelog::Written> Window1::WrittenSince(const dbstamp::WriteStamp& since,
                                                        const std::optional<changelog::Place>& position)
 {
@@ -69,9 +81,7 @@ std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys, std::v
                 std::move(found.values.begin(), found.values.end(), std::back_inserter(*sortValues));
             return std::move(found.keys);
         } catch (const std::exception& e) {
-            modLog::Write(QStringLiteral("Looking at the contacts written aside failed: ") + errorText(e)
-                              + QStringLiteral("; looked at here instead"),
-                          true);
+            LogLookedAtHere(errorText(e));
         }
     }
     return MatchingHere(keys, sortValues);
@@ -174,9 +184,7 @@ void Window1::FinishHeldMatchesUpdate()
         matching = std::move(found.keys);
         values = std::move(found.values);
     } else {
-        modLog::Write(QStringLiteral("Looking at the contacts written aside failed: ")
-                          + update->reader->failure() + QStringLiteral("; looked at here instead"),
-                      true);
+        LogLookedAtHere(update->reader->failure());
         matching = MatchingHere(update->written.keys, byValue ? &values : nullptr);
     }
     TakeInWritten(update->heldAt, update->now, update->before, update->written, matching, values);
