@@ -262,30 +262,35 @@ struct UserInput {
 void ContactListView::keyPressEvent(QKeyEvent* event)
 {
     const UserInput user(owner());
-    if (Window1* w = owner(); w && w->lbContacts_KeyDown(event->key(), event->modifiers())) {
+    Window1* w = owner();
+    if (w && w->lbContacts_KeyDown(event->key(), event->modifiers()))
         event->accept();
-        return;
-    }
-    QTableView::keyPressEvent(event);
+    else
+        QTableView::keyPressEvent(event);
+    if (w)
+        w->lbContacts_InputHandled();
 }
 
 void ContactListView::mousePressEvent(QMouseEvent* event)
 {
     const UserInput user(owner());
-    if (Window1* w = owner()) {
-        const QPoint p = event->position().toPoint();
-        if (w->lbContacts_MouseDown(p.x(), p.y(), event->modifiers())) {
-            event->accept();
-            return;
-        }
-        const QModelIndex index = indexAt(p);
-        if (w->lbContacts_CellPressed(index.isValid() ? index.row() : -1,
-                                      index.isValid() ? index.column() : -1, p.x(), p.y())) {
-            event->accept();
-            return;
-        }
+    Window1* w = owner();
+    if (!w) {
+        QTableView::mousePressEvent(event);
+        return;
     }
-    QTableView::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    if (w->lbContacts_MouseDown(p.x(), p.y(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    const QModelIndex index = indexAt(p);
+    if (w->lbContacts_CellPressed(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1, p.x(),
+                                  p.y()))
+        event->accept();
+    else
+        QTableView::mousePressEvent(event);
+    w->lbContacts_InputHandled();
 }
 
 void ContactListView::mouseReleaseEvent(QMouseEvent* event)
@@ -294,6 +299,7 @@ void ContactListView::mouseReleaseEvent(QMouseEvent* event)
     QTableView::mouseReleaseEvent(event);
     if (Window1* w = owner()) {
         const QPoint p = event->position().toPoint();
+        w->lbContacts_InputHandled();
         w->lbContacts_MouseUp(p.x(), p.y());
     }
 }

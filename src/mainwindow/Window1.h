@@ -456,8 +456,18 @@ public:
 
     void ApplySearchFilter(const QString& text);
 
+    // The selection is held once, in mSelectedContactPKs and
+    // mAllMatchingSelected: the operator's clicks and keys (and a row the
+    // program selects) are captured into it, and every row read takes its
+    // selected look from it (restore), so no read adds to it.
     void CaptureVisibleContactSelection();
     void RestoreVisibleContactSelection();
+    // Neither keys nor every match selected.
+    bool NothingSelected() const;
+    // After the operator's mouse press or key on the list: what it left
+    // selected on screen is the selection (a click on the one row already
+    // selected changes nothing on screen).
+    void lbContacts_InputHandled();
     // False when the page waits for the count running aside (it is shown
     // once the count has ended).
     bool LoadContactPagePreservingSelection(qint64 start);
@@ -554,6 +564,8 @@ private:
     void AppendFollowingPage();
     void HoldRowsThrough(qint64 end);
     void SetScrollBarValue(qint64 value);
+    // The held row becomes the selection, alone.
+    void SelectOnlyRow(int row);
     void SelectHeldRow(int row, bool scrollToIt);
     void RestartLookupTimer();
     // The selected keys, or nothing after a database error (already shown).

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -180,8 +181,14 @@ bool Window1::ReadNextPage(qint64 count)
             mHeldStamp = dbstamp::Of(*App().db());
         std::vector<ContactListModel::Row> rows;
         rows.reserve(size_t(pageRows));
-        // Rows read before an error stay in the list.
-        auto keepRowsRead = qScopeGuard([&] { lbContacts->contactModel()->appendRows(std::move(rows)); });
+        // Rows read before an error stay in the list. Whatever rows come in
+        // show the selection as it is: a read never adds to it or takes
+        // from it.
+        const auto showRows = [&] {
+            lbContacts->contactModel()->appendRows(std::move(rows));
+            RestoreVisibleContactSelection();
+        };
+        auto keepRowsRead = qScopeGuard(showRows);
         // A page in the far half is read from the far end: no large OFFSET.
         // Walked to along the sort index, the far half is that of the
         // list's order, not of the matches: the end its rows lie nearer to.
@@ -261,7 +268,7 @@ bool Window1::ReadNextPage(qint64 count)
         }
         const qint64 rowsRead = qint64(rows.size());
         keepRowsRead.dismiss();
-        lbContacts->contactModel()->appendRows(std::move(rows));
+        showRows();
         read = true;
         mHasMore = mCountPending ? rowsRead >= pageRows : mPageOffset + rowsRead < mTotalRows;
         // A page that ends short while the count runs holds the list's end:
@@ -286,8 +293,15 @@ bool Window1::ReadNextPage(qint64 count)
         lbContacts->setScrollPosition(scrollBefore);
         ClampScrollPosition();
         if (wasEmpty && lbContacts->rowCount() > 0) {
-            SelectFirstRowIfAny();
-            mPageLoadShowedFirstRow = true;
+            // The first row only where nothing is selected; else the keys
+            // move from the first row.
+            if (NothingSelected()) {
+                SelectFirstRowIfAny();
+                mPageLoadShowedFirstRow = true;
+            } else if (!lbContacts->currentIndex().isValid()) {
+                lbContacts->selectionModel()->setCurrentIndex(lbContacts->model()->index(0, 0),
+                                                              QItemSelectionModel::NoUpdate);
+            }
             // Matches found again after a result left empty (by a write
             // elsewhere): the display with rows comes back.
             if (mNoContactsShown)
@@ -332,7 +346,6 @@ void Window1::ResetAndLoadFirstPage()
         mPageLoadShowedFirstRow = false;
         LoadNextPage();
     }
-    CaptureVisibleContactSelection();
     if (lbContacts->rowCount() > 0)
         RefreshMainUI(!mPageLoadShowedFirstRow);
     else

@@ -85,6 +85,9 @@ void Window1::SelectFirstRowIfAny()
         return;
     if (lbContacts->rowCount() > 0) {
         lbContacts->setSelectedRowIndex(0);
+        // Made by the program, the change is recorded here: the list's own
+        // handling stands back while a page is read.
+        CaptureVisibleContactSelection();
         UpdateContactFromRow(0);
         const int selected = lbContacts->selectedRowIndex();
         if (selected < 0 || lbContacts->cellText(selected, 1).trimmed().isEmpty())

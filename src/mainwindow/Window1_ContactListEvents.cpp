@@ -57,6 +57,16 @@ void Window1::lbContacts_SelectionChanged()
     });
 }
 
+void Window1::lbContacts_InputHandled()
+{
+    Guarded(QStringLiteral("Selection"), [&] {
+        if (mSearchInProgress || mBatchRunning || mSuppressSelectionWork || mChangingSelectionPage || mIsLoading)
+            return;
+        CaptureVisibleContactSelection();
+        UpdateProcessStatus();
+    });
+}
+
 bool Window1::lbContacts_KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     bool used = false;

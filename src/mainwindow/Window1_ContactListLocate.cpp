@@ -27,9 +27,27 @@ constexpr int kSampleStepMs = 8;
 
 } // namespace
 
+void Window1::SelectOnlyRow(int row)
+{
+    // Under the program's own selection work (the batch showing its next
+    // contact) the selection stays the operator's.
+    if (mSuppressSelectionWork) {
+        lbContacts->setSelectedRowIndex(row);
+        return;
+    }
+    // The contact the program selects is the selection, as a plain click
+    // makes it: keys on other pages and select-all go.
+    mAllMatchingSelected = false;
+    mSelectedContactPKs.clear();
+    lbContacts->setSelectedRowIndex(row);
+    // Already the one row selected on screen, the list tells no change.
+    CaptureVisibleContactSelection();
+    UpdateProcessStatus();
+}
+
 void Window1::SelectHeldRow(int row, bool scrollToIt)
 {
-    lbContacts->setSelectedRowIndex(row);
+    SelectOnlyRow(row);
     if (scrollToIt) {
         lbContacts->setScrollPosition(row);
         SyncExternalScrollBar();
@@ -41,8 +59,7 @@ bool Window1::SelectRowByPriKey(qint64 priKey)
     const int row = lbContacts->contactModel()->findKey(priKey);
     if (row < 0)
         return false;
-    if (lbContacts->selectedRowIndex() != row)
-        lbContacts->setSelectedRowIndex(row);
+    SelectOnlyRow(row);
     return true;
 }
 
@@ -128,7 +145,11 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
         UpdateContactFromRow(lbContacts->selectedRowIndex());
         return;
     }
-    const int selected = lbContacts->selectedRowIndex();
+    // The row selected on the page read again; none (the selection lies on
+    // other pages): its first row, as a load of the page selects it.
+    int selected = lbContacts->selectedRowIndex();
+    if (selected < 0 && lbContacts->rowCount() > 0)
+        selected = 0;
     if (selected >= 0 && selected < lbContacts->rowCount()) {
         SelectHeldRow(selected, true);
         UpdateContactFromRow(selected);

@@ -60,16 +60,37 @@ void Window1::CaptureVisibleContactSelection()
         return;
     const QBitArray selected = lbContacts->selectedRowFlags();
     const ContactListModel* model = lbContacts->contactModel();
+    std::vector<qint64> added;
     for (int r = 0; r < model->rowCount(); ++r) {
         const qint64 key = model->rowKey(r);
         if (key <= 0)
             continue;
-        if (selected.testBit(r))
-            mSelectedContactPKs.insert(key);
-        else
+        if (!selected.testBit(r))
             mSelectedContactPKs.remove(key);
+        else if (!mSelectedContactPKs.contains(key))
+            added.push_back(key);
     }
+    if (added.empty())
+        return;
+    // Rows read before the log last changed (the list waits for its count)
+    // may show contacts the search no longer keeps: only those it keeps now
+    // join the selection, and the rows show so.
+    const bool stale = HeldRowsStale();
+    std::vector<qint64> kept;
+    if (stale) {
+        std::vector<qint64> ascending = added;
+        std::sort(ascending.begin(), ascending.end());
+        kept = MatchingNow(ascending);
+    }
+    for (const qint64 key : added) {
+        if (!stale || std::binary_search(kept.cbegin(), kept.cend(), key))
+            mSelectedContactPKs.insert(key);
+    }
+    if (stale && kept.size() < added.size())
+        RestoreVisibleContactSelection();
 }
+
+bool Window1::NothingSelected() const { return !mAllMatchingSelected && mSelectedContactPKs.isEmpty(); }
 
 void Window1::RestoreVisibleContactSelection()
 {
@@ -109,7 +130,6 @@ bool Window1::LoadContactPagePreservingSelection(qint64 start)
 
 void Window1::ReplaceHeldRows(qint64 start, qint64 count)
 {
-    CaptureVisibleContactSelection();
     const bool saved = mSuppressSelectionWork;
     mChangingSelectionPage = true;
     mSuppressSelectionWork = true;
@@ -121,7 +141,6 @@ void Window1::ReplaceHeldRows(qint64 start, qint64 count)
     mPageOffset = start;
     mHasMore = true;
     LoadNextPage(count);
-    RestoreVisibleContactSelection();
 }
 
 void Window1::SelectionFollowsMatches()
@@ -141,7 +160,6 @@ void Window1::SelectionFollowsMatches()
             CountTotalAtOnce();
         return;
     }
-    CaptureVisibleContactSelection();
     if (mSelectedContactPKs.isEmpty())
         return;
     const QList<qint64> keys = mSelectedContactPKs.keys();
@@ -178,16 +196,17 @@ void Window1::ShowNoMatches()
 void Window1::SelectAllGridRows()
 {
     // A write not noticed yet: the selection follows the log first (with no
-    // row held, nothing else reads it); rows read before it may show a
-    // contact since deleted as selected. A plan of the count just made took
-    // its share of this turn: they are read again in one of their own,
-    // selected like every row then.
-    if (RecountIfLogChanged(true) && CountRunsAside())
-        QTimer::singleShot(0, this, [this] {
-            ContactListGuard::Guarded(QStringLiteral("Selecting contacts"), [&] { RefreshStaleHeldRows(); });
-        });
-    else
+    // row held, nothing else reads it). Rows read before a write may show a
+    // contact since deleted as selected: they are read again, selected like
+    // every row. While the list counts or settles aside that waits for it,
+    // as a move does: read now along the list's order, a sparse search's
+    // first page could test most of a large log (a move already waiting
+    // reads its rows anyway).
+    RecountIfLogChanged(true);
+    if (!SettlesAside())
         RefreshStaleHeldRows();
+    else if (HeldRowsStale() && !mMoveAfterCount)
+        WaitForCount([this] { RefreshStaleHeldRows(); });
     if (lbContacts->rowCount() == 0)
         return;
     // "Selected:" tells every match, also while they are still counted: a
@@ -214,10 +233,8 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         // A write not noticed yet: contacts that no longer match leave the
         // selection first (every match: waited for below).
         RecountIfLogChanged(mAllMatchingSelected);
-        if (!mAllMatchingSelected) {
-            CaptureVisibleContactSelection();
+        if (!mAllMatchingSelected)
             return mSelectedContactPKs.keys();
-        }
         if (!App().db())
             return keys;
         // Every contact the filter keeps now, written after select-all or
@@ -302,10 +319,8 @@ std::optional<qint64> Window1::SelectedContactCountChecked()
     });
     if (!waited)
         return std::nullopt;
-    if (!mAllMatchingSelected) {
-        CaptureVisibleContactSelection();
+    if (!mAllMatchingSelected)
         return mSelectedContactPKs.size();
-    }
     return mTotalRows;
 }
 
@@ -344,8 +359,12 @@ bool Window1::WaitForCountAside()
             tell();
     });
     poll->start();
-    const bool counted = ui::seam().exec(box) == QDialog::Accepted;
-    return counted && settled() && !App().mQuitting;
+    const bool counted = ui::seam().exec(box) == QDialog::Accepted && settled() && !App().mQuitting;
+    // A move that waited for the count (the rows shown read again) is made
+    // now, before what asked reads the list.
+    if (counted)
+        RunMoveAfterCount();
+    return counted;
 }
 
 qint64 Window1::SelectedPriKey()

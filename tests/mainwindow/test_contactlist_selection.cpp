@@ -220,7 +220,9 @@ private Q_SLOTS:
         busy = true;
         w.lbContacts->setSelectedRowIndex(4);
         busy = false;
-        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{5});  // merged only now, on request
+        // The program's own change is not the operator's selection: the
+        // first row the opening selected stays it.
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{1});
         QVERIFY(!w.tmrLookupTimer->isActive());
         QCOMPARE(StatusLine(w), QStringLiteral("job text"));
     }
