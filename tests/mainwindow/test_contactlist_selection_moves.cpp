@@ -276,6 +276,54 @@ private Q_SLOTS:
         QCOMPARE(w.SelectedPriKeys(), kept);
         QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %2").arg(expected.size()).arg(kept.size()));
     }
+
+    // Ctrl+A after another program's write past the change log's reach:
+    // while the list counts anew on its reader (held here) the rows shown
+    // are not read along the list's order (a sparse search's first page
+    // could test most of a large log): they stay as shown, every one
+    // selected, also after the next turns of the event loop, and are read
+    // again once the count has ended, every one selected.
+    void selectAllWaitsForTheCountToReadTheRowsAgain_data()
+    {
+        QTest::addColumn<int>("path");
+        for (int p = 0; p < kPaths.size(); ++p)
+            QTest::newRow(kPaths[p].name) << p;
+    }
+
+    void selectAllWaitsForTheCountToReadTheRowsAgain()
+    {
+        QFETCH(int, path);
+        const Path& p = kPaths[path];
+        const auto run = ShownRun(p);
+        QVERIFY2(run, "the list did not settle");
+        Window1& w = run->w;
+        Scenario& s = run->s;
+        w.JumpToTopRow(0);
+        const QList<qint64> shown = listtest::HeldKeys(w);
+
+        ReaderGate gate(0);
+        {
+            SQLite::Transaction transaction(s.writer);
+            WriteBeyondTheChangeLog(s.writer);
+            s.exec("DELETE FROM Contacts WHERE PriKey = ?", {shown[1]});
+            transaction.commit();
+        }
+        s.scan = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY2(gate.held(), "the list did not count anew");
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(w.CountRunsAside() && listtest::HeldKeys(w) == shown, "the rows were read before the count ended");
+        QCOMPARE(listtest::SelectedOnScreen(w), shown);
+        QVERIFY(!w.lbContacts->note().isEmpty());
+
+        gate.release();
+        SettleList(w);
+        const QList<qint64> held = listtest::HeldKeys(w);
+        QCOMPARE(held, s.expected().mid(w.mHeldStart, held.size()));
+        QVERIFY(!held.contains(shown[1]));
+        ExpectSelection(w, s.expected(), true, s.expected().size(), "once counted");
+    }
 };
 
 ORV_TEST_MAIN(TestContactListSelectionMoves)
