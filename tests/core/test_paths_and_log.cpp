@@ -172,7 +172,8 @@ private Q_SLOTS:
     }
 
     // The startup backup's worker writes lines while the window does: every
-    // line of both arrives whole, and the new log gets one header.
+    // line of both arrives whole, and the new log gets one header, also when
+    // both look for the data folder as it is being made.
     void linesFromTwoThreadsAllArrive()
     {
         testsupport::FreshUserFolders folders;
