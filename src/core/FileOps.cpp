@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,35 @@ QString MakeScratchFile(const QString& to)
         ThrowErrno(errno);
     ::close(fd);
     return QFile::decodeName(scratch);
+}
+
+QString FreeScratchName(const QString& to)
+{
+    // The letters and digits mkostemp uses.
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (;;) {
+        QString name = to + u'.';
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        struct stat existing {};
+        if (::lstat(native(name).constData(), &existing) != 0) {
+            if (errno != ENOENT)
+                ThrowErrno(errno);
+            return name;
+        }
+    }
+}
+
+bool CreateScratchFile(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        ThrowErrno(errno);
+    }
+    ::close(fd);
+    return true;
 }
 
 void NameCompleteCopy(const QString& scratch, const QString& to)

@@ -30,6 +30,13 @@ void CopyFile(const QString& from, const QString& to,
 // synced so the name survives a power cut).
 QString MakeScratchFile(const QString& to);
 void NameCompleteCopy(const QString& scratch, const QString& to);
+// For a writer that must record the temporary file's exact name before the
+// file exists (so that a kill leaves a name it knows): a name of the same
+// form as MakeScratchFile's that no file has now, and the empty file
+// (mode 0600) made under it, never opening an existing file: false when a
+// file of that name appeared meanwhile.
+QString FreeScratchName(const QString& to);
+bool CreateScratchFile(const QString& path);
 // Writes a small file whole under its name: the bytes go to a temporary
 // file beside it, which then takes the name. A symbolic link at the name is
 // replaced by the file itself; its target is never written. Without

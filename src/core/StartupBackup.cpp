@@ -77,14 +77,14 @@ void Application::CreateStartupDatabaseBackup()
     request.factsFile = dataFolderFile(QStringLiteral("StartupBackup.facts"));
     request.keptFile = keptBackupsFile();
     request.unfinishedFile = dataFolderFile(QStringLiteral("StartupBackup.unfinished"));
+    // What it removes is logged as it goes, from its own thread.
+    request.logAtOnce = logForced;
     if (!prepareBackup(request, db())) {
         // What unfinished copies left is removed even so, wherever the last
         // backup location put it.
-        const QString record = request.unfinishedFile;
-        request = {};
-        request.unfinishedFile = record;
-        if (record.isEmpty() || !QFileInfo::exists(record))
+        if (request.unfinishedFile.isEmpty() || !QFileInfo::exists(request.unfinishedFile))
             return;
+        request.target.clear();
     }
     // The removal of leftovers, the copy, its check, its naming and the
     // pruning run on a thread of their own; the result comes back through

@@ -571,7 +571,7 @@ void Job::discard(QString& copy, QStringList& log)
     if (copy.isEmpty())
         return;
     if (RemoveCopy(copy, [this] { return stopAsked(); }))
-        NoteCopyGone(mRequest.unfinishedFile, mRequest.folder);
+        NoteCopyGone(mRequest.unfinishedFile, copy);
     else if (stopAsked())
         leaveStopped(copy, log);
     // One that could not be removed stays recorded: the next start tries again.
@@ -589,7 +589,8 @@ Result Job::work()
 
     // What earlier copies left goes first: it may be the room this copy
     // needs.
-    if (!RemoveLeftovers(r.unfinishedFile, r.folder, stop, log)) {
+    const LogLine logAtOnce = r.logAtOnce ? r.logAtOnce : LogLine([&log](const QString& line) { log << line; });
+    if (!RemoveLeftovers(r.unfinishedFile, stop, logAtOnce)) {
         if (!r.target.isEmpty())
             log << stoppedLine();
         result.outcome = Result::Outcome::Abandoned;
@@ -637,8 +638,7 @@ Result Job::work()
         struct stat existing {};
         if (::lstat(QFile::encodeName(r.target).constData(), &existing) == 0)
             fileops::ThrowErrno(EEXIST);
-        NoteCopyUnderWay(r.unfinishedFile, r.folder);
-        scratch = fileops::MakeScratchFile(r.target);
+        scratch = MakeRecordedCopy(r.unfinishedFile, r.target);
         try {
             copyDatabase(source, scratch, stop, mFinishing);
         } catch (const DbError& e) {
@@ -656,8 +656,8 @@ Result Job::work()
             throw CopyCheckFailed{health.problem};
 
         fileops::NameCompleteCopy(scratch, r.target);
+        NoteCopyGone(r.unfinishedFile, scratch);
         scratch.clear();
-        NoteCopyGone(r.unfinishedFile, r.folder);
         result.outcome = Result::Outcome::Created;
     } catch (const Abandoned&) {
         log << stoppedLine();

@@ -6,9 +6,10 @@
 // and makes no copy when nothing changed; otherwise it copies the database
 // with SQLite's online backup (committed rows still in the write-ahead log
 // included) into a temporary file, checks the copy, and only then gives it
-// its name and prunes the older backups. It writes nothing to the debug log
-// itself: its lines come back in the result, for the user-interface thread
-// to write.
+// its name and prunes the older backups. What it removes goes to the debug
+// log as it happens, through the request's logAtOnce (a start killed right
+// after still says what went); its other lines come back in the result, for
+// the user-interface thread to write.
 #include "core/StartupBackupLeftovers.h"
 #include "database/Interrupter.h"
 
@@ -31,6 +32,7 @@ struct Request {
     QString factsFile;      // what is known of the newest good backup
     QString keptFile;       // the backups no pruning deletes (see KeepBackup)
     QString unfinishedFile; // where unfinished copies may lie (see Unfinished)
+    LogLine logAtOnce;      // writes a debug-log line at once, from the worker
     bool testMode = false;
 };
 

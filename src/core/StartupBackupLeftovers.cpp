@@ -25,10 +25,11 @@ std::function<void()> gRemovalPartForTesting;
 
 namespace {
 
+const QByteArray kCopyMark = QByteArrayLiteral("copy ");
 const QByteArray kQuitMark = QByteArrayLiteral("quit ");
 
 struct Removal {
-    enum class Outcome { Removed, Stopped, Failed };
+    enum class Outcome { Removed, Absent, Stopped, Failed };
     Outcome outcome = Outcome::Removed;
     qint64 bytes = 0; // the file's size; after a stop, what is left of it
     QString error;
@@ -41,8 +42,12 @@ Removal removeInParts(const QString& path, const StopCheck& stop)
 {
     const QByteArray name = QFile::encodeName(path);
     Removal removal;
-    const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 && errno == ENOENT) {
+        removal.outcome = Removal::Outcome::Absent;
+        return removal;
+    }
+    const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         removal.bytes = st.st_size;
         // A file with a second name (a kill between naming a complete copy
@@ -75,45 +80,46 @@ Removal removeInParts(const QString& path, const StopCheck& stop)
     return removal;
 }
 
+// The files a copy can leave: SQLite's beside it, then the copy itself.
+QStringList filesOfCopy(const QString& copy)
+{
+    QStringList files;
+    for (const QString& side : dbfiles::SideFileSuffixes())
+        files << copy + side;
+    files << copy;
+    return files;
+}
+
 enum class Cleared { All, NotAll, Stopped };
 
-// Removes the temporary copies of startup backups in the folder and the
-// files SQLite kept beside them, saying in `log` what each was.
-Cleared removeIn(const QString& folder, const QStringList& quitParts, const StopCheck& stop, QStringList& log)
+// Removes what one recorded copy left, saying in `log` as each goes what
+// it was.
+Cleared removeLeftCopy(const QString& copy, bool leftByQuit, const StopCheck& stop, const LogLine& log)
 {
-    const QDir dir(folder);
+    const QString origin = leftByQuit ? QStringLiteral("left by a startup backup that a quit signal stopped")
+                                      : QStringLiteral("left by a startup backup cut short when the program was "
+                                                       "killed or crashed");
     Cleared cleared = Cleared::All;
-    for (const QString& name :
-         dir.entryList({QStringLiteral("StartupBackup_Orvandel_*")}, QDir::Files | QDir::Hidden)) {
-        QString copy = name;
-        for (const QString& side : dbfiles::SideFileSuffixes())
-            if (copy.endsWith(side))
-                copy.chop(side.size());
-        const QString target = copy.left(copy.size() - 7);
-        if (!IsStartupBackupName(target) || !fileops::IsCopyLeftover(copy, target))
-            continue;
-        const QString path = dir.absoluteFilePath(name);
-        const QString origin = quitParts.contains(dir.absoluteFilePath(copy))
-                                   ? QStringLiteral("left by a startup backup that a quit signal stopped")
-                                   : QStringLiteral("left by a startup backup cut short when the program was "
-                                                    "killed or crashed");
+    for (const QString& path : filesOfCopy(copy)) {
         const Removal removal = removeInParts(path, stop);
         switch (removal.outcome) {
+        case Removal::Outcome::Absent:
+            break;
         case Removal::Outcome::Removed:
-            log << QStringLiteral("Removed ") + ShownPath(path) + QStringLiteral(" (")
-                       + QString::number(removal.bytes) + QStringLiteral(" bytes), ") + origin + u'.';
+            log(QStringLiteral("Removed ") + ShownPath(path) + QStringLiteral(" (") + QString::number(removal.bytes)
+                + QStringLiteral(" bytes), ") + origin + u'.');
             break;
         case Removal::Outcome::Failed:
-            log << QStringLiteral("Could not remove ") + ShownPath(path) + QStringLiteral(", ") + origin
-                       + QStringLiteral(": ") + removal.error;
+            log(QStringLiteral("Could not remove ") + ShownPath(path) + QStringLiteral(", ") + origin
+                + QStringLiteral(": ") + removal.error);
             cleared = Cleared::NotAll;
             break;
         case Removal::Outcome::Stopped:
-            log << QStringLiteral("The removal of ") + ShownPath(path)
-                       + (platform::quitRequested() ? QStringLiteral(" was stopped by the quit signal")
-                                                    : QStringLiteral(" was stopped"))
-                       + QStringLiteral(": the rest of it (") + QString::number(removal.bytes)
-                       + QStringLiteral(" bytes) is left for the next start to remove.");
+            log(QStringLiteral("The removal of ") + ShownPath(path)
+                + (platform::quitRequested() ? QStringLiteral(" was stopped by the quit signal")
+                                             : QStringLiteral(" was stopped"))
+                + QStringLiteral(": the rest of it (") + QString::number(removal.bytes)
+                + QStringLiteral(" bytes) is left for the next start to remove."));
             return Cleared::Stopped;
         }
     }
@@ -168,29 +174,35 @@ Unfinished ReadUnfinished(const QString& recordFile)
     if (!OpenOwnFile(file))
         return record;
     // The program writes a few short lines; what lies beyond is no record
-    // of its own.
+    // of its own. A line without a mark is a folder an older version
+    // recorded: it names no file.
     for (const QByteArray& raw : file.read(64 * 1024).split('\n')) {
         const QByteArray line = raw.trimmed();
         const bool quit = line.startsWith(kQuitMark);
-        const QString path = PathOfLine(quit ? line.mid(kQuitMark.size()) : line);
-        QStringList& list = quit ? record.quitParts : record.folders;
-        if (!path.isEmpty() && !list.contains(path))
-            list << path;
+        if (!quit && !line.startsWith(kCopyMark))
+            continue;
+        const QString path = PathOfLine(line.mid((quit ? kQuitMark : kCopyMark).size()));
+        if (path.isEmpty())
+            continue;
+        if (!record.copies.contains(path))
+            record.copies << path;
+        if (quit && !record.quitParts.contains(path))
+            record.quitParts << path;
     }
     return record;
 }
 
 void WriteUnfinished(const QString& recordFile, const Unfinished& record, bool flush)
 {
-    if (record.folders.isEmpty() && record.quitParts.isEmpty()) {
+    if (record.copies.isEmpty()) {
         struct stat st {};
         if (::lstat(QFile::encodeName(recordFile).constData(), &st) == 0)
             fileops::RemoveFile(recordFile);
         return;
     }
     QByteArray text;
-    for (const QString& folder : record.folders)
-        text += PathLine(folder);
+    for (const QString& copy : record.copies)
+        text += kCopyMark + PathLine(copy);
     for (const QString& part : record.quitParts)
         text += kQuitMark + PathLine(part);
     fileops::ReplaceFile(recordFile, text, flush);
@@ -198,79 +210,114 @@ void WriteUnfinished(const QString& recordFile, const Unfinished& record, bool f
 
 namespace {
 
+// Throws FileError when the record cannot be written.
 void changeRecord(const QString& recordFile, const std::function<void(Unfinished&)>& change, bool flush = true)
 {
-    if (recordFile.isEmpty())
-        return;
     const Unfinished before = ReadUnfinished(recordFile);
     Unfinished after = before;
     change(after);
-    if (after == before)
+    if (after != before)
+        WriteUnfinished(recordFile, after, flush);
+}
+
+void changeRecordIfCan(const QString& recordFile, const std::function<void(Unfinished&)>& change,
+                       bool flush = true)
+{
+    if (recordFile.isEmpty())
         return;
     try {
-        WriteUnfinished(recordFile, after, flush);
+        changeRecord(recordFile, change, flush);
     } catch (const FileError&) {
-        // Passed over: see NoteCopyUnderWay.
+        // Passed over: see NoteCopyGone.
     }
+}
+
+void forgetCopy(Unfinished& record, const QString& copy)
+{
+    record.copies.removeAll(copy);
+    record.quitParts.removeAll(copy);
 }
 
 } // namespace
 
-void NoteCopyUnderWay(const QString& recordFile, const QString& folder)
+QString MakeRecordedCopy(const QString& recordFile, const QString& target)
 {
-    changeRecord(recordFile, [&](Unfinished& record) {
-        if (!record.folders.contains(QDir(folder).absolutePath()))
-            record.folders << QDir(folder).absolutePath();
-    });
+    if (recordFile.isEmpty())
+        fileops::ThrowErrno(ENOENT);
+    for (;;) {
+        const QString copy = fileops::FreeScratchName(QFileInfo(target).absoluteFilePath());
+        changeRecord(recordFile, [&](Unfinished& record) { record.copies << copy; });
+        bool made = false;
+        try {
+            made = fileops::CreateScratchFile(copy);
+        } catch (const FileError&) {
+            changeRecordIfCan(recordFile, [&](Unfinished& record) { forgetCopy(record, copy); });
+            throw;
+        }
+        if (made)
+            return copy;
+        // A file of that name appeared meanwhile: it is not the program's,
+        // and the record must not name it.
+        changeRecord(recordFile, [&](Unfinished& record) { forgetCopy(record, copy); });
+    }
 }
 
-void NoteCopyGone(const QString& recordFile, const QString& folder)
+void NoteCopyGone(const QString& recordFile, const QString& copy)
 {
-    changeRecord(recordFile, [&](Unfinished& record) { record.folders.removeAll(QDir(folder).absolutePath()); });
+    changeRecordIfCan(recordFile, [&](Unfinished& record) { forgetCopy(record, copy); });
 }
 
 void NoteQuitPart(const QString& recordFile, const QString& part)
 {
-    changeRecord(
+    changeRecordIfCan(
         recordFile,
         [&](Unfinished& record) {
-            if (!record.folders.contains(QFileInfo(part).absolutePath()))
-                record.folders << QFileInfo(part).absolutePath();
-            record.quitParts << QFileInfo(part).absoluteFilePath();
+            if (!record.copies.contains(part))
+                record.copies << part;
+            if (!record.quitParts.contains(part))
+                record.quitParts << part;
         },
         false);
 }
 
-bool RemoveLeftovers(const QString& recordFile, const QString& folder, const StopCheck& stop, QStringList& log)
+bool RemoveLeftovers(const QString& recordFile, const StopCheck& stop, const LogLine& log)
 {
+    if (recordFile.isEmpty())
+        return true;
     const Unfinished record = ReadUnfinished(recordFile);
-    QStringList folders = record.folders;
-    if (!folder.isEmpty() && !folders.contains(QDir(folder).absolutePath()))
-        folders << QDir(folder).absolutePath();
     Unfinished left;
     bool stopped = false;
-    for (const QString& place : std::as_const(folders)) {
+    for (const QString& copy : record.copies) {
+        const bool leftByQuit = record.quitParts.contains(copy);
         if (!stopped) {
-            const Cleared cleared = removeIn(place, record.quitParts, stop, log);
+            const Cleared cleared = removeLeftCopy(copy, leftByQuit, stop, log);
             stopped = cleared == Cleared::Stopped;
             if (cleared == Cleared::All)
                 continue;
         }
-        left.folders << place;
+        left.copies << copy;
+        if (leftByQuit)
+            left.quitParts << copy;
     }
-    for (const QString& part : record.quitParts)
-        if (left.folders.contains(QFileInfo(part).absolutePath()) && QFileInfo::exists(part))
-            left.quitParts << part;
-    changeRecord(recordFile, [&](Unfinished& now) { now = left; }, !stopped);
+    // Written anew whatever it held (an older version's folders too): what
+    // is left, or no record at all. After a quit signal without waiting
+    // for the disk: the program is ending.
+    try {
+        WriteUnfinished(recordFile, left, !stopped);
+    } catch (const FileError&) {
+        // The next start finds the removed files gone and says nothing of them.
+    }
     return !stopped;
 }
 
 bool RemoveCopy(const QString& copy, const StopCheck& stop)
 {
-    for (const QString& side : dbfiles::SideFileSuffixes())
-        if (removeInParts(copy + side, stop).outcome != Removal::Outcome::Removed)
+    for (const QString& file : filesOfCopy(copy)) {
+        const Removal::Outcome outcome = removeInParts(file, stop).outcome;
+        if (outcome != Removal::Outcome::Removed && outcome != Removal::Outcome::Absent)
             return false;
-    return removeInParts(copy, stop).outcome == Removal::Outcome::Removed;
+    }
+    return true;
 }
 
 } // namespace startupbackup

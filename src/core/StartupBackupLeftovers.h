@@ -1,12 +1,14 @@
 #pragma once
 // What startup backups that did not finish leave behind: the temporary copy
 // (and the files SQLite kept beside it) of a backup that a kill, a crash or
-// a quit signal cut short. A record in the data folder names the folders
-// the copies went to and the parts a quit signal left, so that a later start
-// removes them there, whatever the backup location is by then (changed, or
-// no longer set). A removal goes a part at a time and asks `stop` between
-// parts: freeing the blocks of a large file takes a second or more on a
-// busy disk, and a quit signal must not wait for that.
+// a quit signal cut short. A record in the data folder names each copy by
+// its exact path, written before the file exists, so that a later start
+// removes exactly those files, wherever the backup location is by then
+// (changed, or no longer set). Nothing is found by a pattern: a file of the
+// operator's beside the backups is never touched, whatever its name. A
+// removal goes a part at a time and asks `stop` between parts: freeing the
+// blocks of a large file takes a second or more on a busy disk, and a quit
+// signal must not wait for that.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -26,12 +28,14 @@ extern std::atomic<qint64> gPartBytes;
 // removed.
 extern std::function<void()> gRemovalPartForTesting;
 
-// The record of unfinished copies: the folders the copies went to, until a
-// start finds nothing of them left there, and the parts that a quit
-// signal left in place.
+// The record of unfinished copies: the exact path of each copy made or
+// under way (SQLite's files beside it are that path and a side-file suffix,
+// dbfiles::SideFileSuffixes), and those of them that a quit signal left in
+// place. A record of an older version also lists folders: they name no
+// file, so they are dropped when it is read.
 struct Unfinished {
-    QStringList folders;
-    QStringList quitParts;
+    QStringList copies;
+    QStringList quitParts; // among `copies`
     bool operator==(const Unfinished&) const = default;
 };
 Unfinished ReadUnfinished(const QString& recordFile);
@@ -40,19 +44,25 @@ Unfinished ReadUnfinished(const QString& recordFile);
 // tells the next start what the part is.
 void WriteUnfinished(const QString& recordFile, const Unfinished& record, bool flush = true);
 
-// The record's changes as a backup goes: a copy about to be made in the
-// folder, its copy named or removed, the part a quit signal left (written
-// without waiting for the disk). A record that cannot be written is passed
-// over: the next start then looks only into the backup folder of its own.
-void NoteCopyUnderWay(const QString& recordFile, const QString& folder);
-void NoteCopyGone(const QString& recordFile, const QString& folder);
+// Makes the empty temporary file for a copy of `target` beside it and
+// returns its path. Its exact name is in the record, on the disk, before
+// the file exists: whatever ends the program from then on leaves a name the
+// next start knows. A record that cannot be written makes no copy (FileError).
+QString MakeRecordedCopy(const QString& recordFile, const QString& target);
+// The record's later changes: the copy named or removed, the part a quit
+// signal left (written without waiting for the disk). A record that cannot
+// be written then is passed over: it still names the copy.
+void NoteCopyGone(const QString& recordFile, const QString& copy);
 void NoteQuitPart(const QString& recordFile, const QString& part);
 
-// Removes what unfinished copies left in the recorded folders and in
-// `folder` (the backup folder now; may be empty), one debug-log line each,
-// saying what was removed and what left it. Returns false when `stop` ended
-// it: what is left stays recorded, and `log` says so.
-bool RemoveLeftovers(const QString& recordFile, const QString& folder, const StopCheck& stop, QStringList& log);
+// Takes one debug-log line; called on the removing thread.
+using LogLine = std::function<void(const QString&)>;
+// Removes the recorded copies and the files SQLite kept beside them, each
+// file's debug-log line (what was removed and what left it) given to `log`
+// as it happens, and writes the record anew: gone once nothing is left.
+// Returns false when `stop` ended it: what is left stays recorded, and
+// `log` says so.
+bool RemoveLeftovers(const QString& recordFile, const StopCheck& stop, const LogLine& log);
 
 // Removes a copy this start discarded, with the files beside it, a part at
 // a time. True when it is gone; false when `stop` ended the removal or a

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <mutex>
 
 namespace modLog {
 namespace {
@@ -22,7 +23,10 @@ const QByteArray kNewline("\n");
 
 // Finding the log can itself report a failure through Write; the nested
 // call gives up at once instead of looking the folder up again.
-bool gWriting = false;
+thread_local bool gWriting = false;
+// The startup backup's worker writes lines too: one writer of the file at
+// a time, so lines never mix and a trim loses none.
+std::mutex gFileMutex;
 
 QByteArray line(const QString& text) { return text.toUtf8() + kNewline; }
 
@@ -40,71 +44,9 @@ QString stamp()
     return text;
 }
 
-} // namespace
-
-QString GetLogFile()
+// Rewrites the log at `path` as TrimLogIfNeeded says; the caller holds gFileMutex.
+void trimIfNeeded(const QString& path)
 {
-    const QString app = modPaths::GetAppDataFolder();
-    if (app.isEmpty())
-        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
-    return QDir(app).filePath(QStringLiteral("DebugLog.txt"));
-}
-
-void Write(const QString& message, bool force) { WriteLines(QStringList{message}, force); }
-
-void WriteLines(const QStringList& messages, bool force)
-{
-    if (!force && !modSettings::TestMode)
-        return;
-    if (gWriting)
-        return;
-    gWriting = true;
-    struct Reset {
-        ~Reset() { gWriting = false; }
-    } reset;
-
-    const QString path = GetLogFile();
-    QFile file(path);
-    const bool isNew = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    if (isNew)
-        file.setPermissions(privatefiles::kFileMode);
-    QByteArray out;
-    if (isNew) {
-        out += line(kRule);
-        out += line(QStringLiteral("Orvandel started  ") + stamp());
-        out += line(QStringLiteral("Version: 3.0.0.3"));
-        out += line(kRule);
-    }
-    const QString prefix = stamp() + QStringLiteral(" | ");
-    for (const QString& message : messages)
-        out += line(prefix + message);
-    file.write(out);
-    // The open file's size: no second look-up of the log per line.
-    const qint64 size = file.size();
-    file.close();
-    if (size > kTrimThreshold)
-        TrimLogIfNeeded();
-}
-
-void TryWrite(const QString& message, bool force) noexcept
-{
-    try {
-        Write(message, force);
-    } catch (...) {
-    }
-}
-
-void Debug(const QString& message)
-{
-    if (modSettings::TestMode)
-        Write(message, false);
-}
-
-void TrimLogIfNeeded()
-{
-    const QString path = GetLogFile();
     const QFileInfo info(path);
     if (!info.exists() || info.size() <= kTrimThreshold)
         return;
@@ -131,9 +73,80 @@ void TrimLogIfNeeded()
     out.commit();
 }
 
+} // namespace
+
+QString GetLogFile()
+{
+    const QString app = modPaths::GetAppDataFolder();
+    if (app.isEmpty())
+        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+    return QDir(app).filePath(QStringLiteral("DebugLog.txt"));
+}
+
+void Write(const QString& message, bool force) { WriteLines(QStringList{message}, force); }
+
+void WriteLines(const QStringList& messages, bool force)
+{
+    if (!force && !modSettings::TestMode)
+        return;
+    if (gWriting)
+        return;
+    gWriting = true;
+    struct Reset {
+        ~Reset() { gWriting = false; }
+    } reset;
+
+    const QString path = GetLogFile();
+    const std::lock_guard lock(gFileMutex);
+    QFile file(path);
+    const bool isNew = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    if (isNew)
+        file.setPermissions(privatefiles::kFileMode);
+    QByteArray out;
+    if (isNew) {
+        out += line(kRule);
+        out += line(QStringLiteral("Orvandel started  ") + stamp());
+        out += line(QStringLiteral("Version: 3.0.0.3"));
+        out += line(kRule);
+    }
+    const QString prefix = stamp() + QStringLiteral(" | ");
+    for (const QString& message : messages)
+        out += line(prefix + message);
+    file.write(out);
+    // The open file's size: no second look-up of the log per line.
+    const qint64 size = file.size();
+    file.close();
+    if (size > kTrimThreshold)
+        trimIfNeeded(path);
+}
+
+void TryWrite(const QString& message, bool force) noexcept
+{
+    try {
+        Write(message, force);
+    } catch (...) {
+    }
+}
+
+void Debug(const QString& message)
+{
+    if (modSettings::TestMode)
+        Write(message, false);
+}
+
+void TrimLogIfNeeded()
+{
+    const QString path = GetLogFile();
+    const std::lock_guard lock(gFileMutex);
+    trimIfNeeded(path);
+}
+
 void Clear()
 {
     const QString path = GetLogFile();
+    const std::lock_guard lock(gFileMutex);
     if (QFileInfo::exists(path))
         fileops::RemoveFile(path);
 }

@@ -2,7 +2,8 @@
 // The debug log "DebugLog.txt" in the application-data folder. A line is
 // written only in test mode unless the caller forces it. A failure of the
 // file itself is swallowed; only a missing application-data folder reaches
-// the caller (as MissingObjectError or FileError).
+// the caller (as MissingObjectError or FileError). Lines may be written
+// from any thread (the startup backup's worker writes what it removes).
 #include <QString>
 #include <QStringList>
 

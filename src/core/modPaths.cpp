@@ -6,6 +6,7 @@
 #include "core/modSettings.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +51,9 @@ QString GetAppDataFolder()
             fileops::MakeFolder(base);
         fileops::MakeFolder(folder);
     } catch (const FileError& e) {
+        // Another thread (a line of the debug log) made it meanwhile.
+        if (e.number() == EEXIST && QFileInfo(folder).isDir())
+            return folder;
         // The log lives in this very folder: the line is usually lost, and
         // a failure to log must not turn into a failure of this getter.
         modLog::TryWrite(QStringLiteral("Could not create app data folder: ") + e.message(), false);

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <thread>
 
 namespace {
 
@@ -167,6 +169,35 @@ private Q_SLOTS:
         QVERIFY(lines[6].endsWith(" | "));
         QVERIFY(lines[7].endsWith(" | two"));
         QCOMPARE(lines[8], QString("lines"));
+    }
+
+    // The startup backup's worker writes lines while the window does: every
+    // line of both arrives whole, and the new log gets one header, also when
+    // both look for the data folder as it is being made.
+    void linesFromTwoThreadsAllArrive()
+    {
+        testsupport::FreshUserFolders folders;
+        const QString log = folders.appData() + "/DebugLog.txt";
+        constexpr int kLines = 2000;
+        const auto write = [](const char* who) {
+            for (int i = 0; i < kLines; ++i)
+                modLog::Write(QString("%1 line %2").arg(who).arg(i), true);
+        };
+        std::thread worker(write, "worker");
+        write("window");
+        worker.join();
+
+        const QStringList lines = testsupport::readLines(log);
+        QCOMPARE(lines.filter(QRegularExpression("^Orvandel started  ")).size(), 1);
+        QStringList entries = testsupport::logEntries(folders.appData());
+        QCOMPARE(entries.size(), 2 * kLines);
+        entries.sort();
+        QStringList expected;
+        for (const char* who : {"window", "worker"})
+            for (int i = 0; i < kLines; ++i)
+                expected << QString("%1 line %2").arg(who).arg(i);
+        expected.sort();
+        QCOMPARE(entries, expected);
     }
 
     void existingEmptyLogGetsNoHeader()

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,6 +75,30 @@ bool backUp()
 {
     App().CreateStartupDatabaseBackup();
     return QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, testsupport::kPeerWaitMs);
+}
+
+// "StartupBackup.unfinished" in the application-data folder.
+QString unfinishedRecord(const QString& appData) { return appData + "/StartupBackup.unfinished"; }
+
+// A copy of `target` that a kill cut short: recorded and made as a start
+// does before its copy, then given some bytes.
+QString killedCopy(const QString& appData, const QString& target, const QByteArray& bytes)
+{
+    QDir().mkpath(appData); // as the start-up makes it
+    const QString copy = startupbackup::MakeRecordedCopy(unfinishedRecord(appData), target);
+    testsupport::writeFile(copy, bytes);
+    return copy;
+}
+
+// The bytes of each file, by name.
+QMap<QString, QByteArray> filesIn(const QString& folder, const QStringList& names)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : names) {
+        QFile file(QDir(folder).filePath(name));
+        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+    return files;
 }
 
 QStringList startupBackups(const QString& folder)
@@ -405,8 +430,9 @@ private Q_SLOTS:
         const QString folder = backupRoot.filePath("OrvandelBackup/Database");
         QVERIFY(QDir().mkpath(folder));
         // A copy that a kill cut short.
-        testsupport::writeFile(QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite.Ab3dE9"), "half");
-        testsupport::writeFile(QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite.Ab3dE9-journal"), "j");
+        const QString killed =
+            killedCopy(folders.appData(), QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite"), "half");
+        testsupport::writeFile(killed + "-journal", "j");
         for (int year = 2095; year < 2100; ++year)
             testsupport::writeFile(QDir(folder).filePath(QString("StartupBackup_Orvandel_%10101_000000.sqlite").arg(year)), {});
         QVERIFY(backUp());
@@ -752,20 +778,29 @@ private Q_SLOTS:
     // What unfinished copies left (a quit signal's part, a kill's copy and
     // SQLite's journal beside it) goes at the next start, beside the
     // window, from where the last copies went, whatever the backup location
-    // is by then; the debug log says what each was.
+    // is by then; the debug log says what each was as it goes, and the
+    // record of them goes too. Files of the operator's are never touched,
+    // however much their names look like a copy's: neither beside the
+    // backups nor where the last copies went.
     void leftoversAreRemovedWhereTheLastCopiesWent_data()
     {
         QTest::addColumn<QString>("location"); // "same", "other" or blank
-        QTest::newRow("location unchanged") << "same";
-        QTest::newRow("location changed") << "other";
-        QTest::newRow("location cleared") << " ";
+        QTest::addColumn<bool>("operatorFiles");
+        QTest::newRow("location unchanged") << "same" << false;
+        QTest::newRow("location changed") << "other" << false;
+        QTest::newRow("location cleared") << " " << false;
+        QTest::newRow("location unchanged, files of the operator's beside the backups") << "same" << true;
+        QTest::newRow("location changed, files of the operator's in both folders") << "other" << true;
+        QTest::newRow("location cleared, files of the operator's where the copies went") << " " << true;
     }
     void leftoversAreRemovedWhereTheLastCopiesWent()
     {
         QFETCH(QString, location);
+        QFETCH(bool, operatorFiles);
         testsupport::RecordingSeam seam;
         BackupScene scene(10);
         const QString& folder = scene.folder;
+        const QString record = unfinishedRecord(scene.folders.appData());
         addBulkyContacts(1000);
         const auto forgetHooks = qScopeGuard([] {
             startupbackup::gCopyStepForTesting = nullptr;
@@ -780,9 +815,9 @@ private Q_SLOTS:
         const QStringList parts = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(parts.size(), 1);
         const QString quitPart = QDir(folder).filePath(parts[0]);
-        // ...and a copy that a kill cut short before it, with its journal.
-        const QString killed = QDir(folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite.Ab3dE9");
-        testsupport::writeFile(killed, "half");
+        // ...and a copy that a kill cut short, with its journal.
+        const QString killed = killedCopy(scene.folders.appData(),
+                                          QDir(folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite"), "half");
         testsupport::writeFile(killed + "-journal", "jj");
         QStringList removed{
             "Removed " + QDir::toNativeSeparators(killed)
@@ -794,34 +829,128 @@ private Q_SLOTS:
                       .arg(QFileInfo(quitPart).size())};
 
         QTemporaryDir otherRoot;
+        const QString otherFolder = otherRoot.filePath("OrvandelBackup/Database");
         if (location == "other")
             modSettings::DefaultBULoc = otherRoot.filePath("OrvandelBackup");
         else if (location != "same")
             modSettings::DefaultBULoc = location;
+        const QString backupsNow = location == "other" ? otherFolder : folder;
+        // A copy the operator kept of a backup, and a file of the
+        // operator's own, in each folder.
+        const QStringList mine{"StartupBackup_Orvandel_20240101_000000.sqlite.backup",
+                               "StartupBackup_Orvandel_20240101_000000.sqlite.backup-journal",
+                               "StartupBackup_Orvandel_mine.sqlite.keep01"};
+        const QStringList operatorFolders =
+            !operatorFiles ? QStringList() : location == "other" ? QStringList{folder, otherFolder} : QStringList{folder};
+        QMap<QString, QMap<QString, QByteArray>> operators;
+        for (const QString& place : operatorFolders) {
+            for (int i = 0; i < mine.size(); ++i)
+                testsupport::writeFile(QDir(place).filePath(mine[i]), QByteArray(20480 >> i, char('a' + i)));
+            operators[place] = filesIn(place, mine);
+        }
+
         const qsizetype logged = testsupport::logEntries(scene.folders.appData()).size();
-        QVERIFY(backUp());
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".sqlite."), QStringList());
+        {
+            // What is removed is in the debug log as it goes, before the
+            // backup itself is done.
+            HeldBackup held;
+            bool released = false;
+            // A check that fails below lets the worker go before `held` does.
+            const auto letGo = qScopeGuard([&] {
+                if (held.reached && !released) {
+                    held.release.release();
+                    (void)QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, testsupport::kPeerWaitMs);
+                }
+            });
+            App().CreateStartupDatabaseBackup();
+            if (location != " ") {
+                QVERIFY(held.waitUntilReached());
+                QStringList toldSoFar = testsupport::logEntries(scene.folders.appData()).mid(logged);
+                toldSoFar.sort();
+                removed.sort();
+                QCOMPARE(toldSoFar, removed);
+                held.release.release();
+                released = true;
+            }
+            QVERIFY(QTest::qWaitFor([] { return !App().StartupBackupRunning(); }, testsupport::kPeerWaitMs));
+            QVERIFY(!held.gaveUp);
+        }
+        QStringList leftHere = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : operatorFiles ? mine : QStringList())
+            QVERIFY2(leftHere.removeAll(name) == 1, qPrintable(name));
+        QCOMPARE(leftHere.filter(".sqlite."), QStringList());
+        for (const QString& place : operatorFolders)
+            QCOMPARE(filesIn(place, mine), operators[place]);
         QStringList told = testsupport::logEntries(scene.folders.appData()).mid(logged);
         if (location == " ")
             QCOMPARE(told.takeFirst(), "Startup backup skipped: backup location not set.");
         told.sort();
         removed.sort();
         QCOMPARE(told, removed);
-        const QString backupsNow = location == "other" ? otherRoot.filePath("OrvandelBackup/Database") : folder;
         QCOMPARE(startupBackups(backupsNow).size(), location == " " ? 0 : 1);
+        // Nothing unfinished is left: no record of it either.
+        QVERIFY(!QFileInfo::exists(record));
 
         // Nothing is left to look for.
         const qsizetype loggedBefore = testsupport::logEntries(scene.folders.appData()).size();
         QVERIFY(backUp());
         QCOMPARE(testsupport::logEntries(scene.folders.appData()).mid(loggedBefore).filter("Removed "),
                  QStringList());
+        for (const QString& place : operatorFolders)
+            QCOMPARE(filesIn(place, mine), operators[place]);
         QCOMPARE(seam.messages, QStringList());
+    }
+
+    // A record written by the version before names the folders the copies
+    // went to and the parts a quit signal left: a part it names goes, and
+    // nothing in those folders is taken for a leftover by its name, not
+    // even a name of the form that version gave its copies.
+    void recordOfTheVersionBefore()
+    {
+        BackupScene scene(3);
+        QVERIFY(QDir().mkpath(scene.folder));
+        const QDir folder(scene.folder);
+        const QString quitPart = folder.filePath("StartupBackup_Orvandel_20240102_000000.sqlite.Qu1tPt");
+        testsupport::writeFile(quitPart, "part");
+        const QStringList kept{"StartupBackup_Orvandel_20240101_000000.sqlite.Ab3dE9",
+                               "StartupBackup_Orvandel_20240101_000000.sqlite.Ab3dE9-journal",
+                               "StartupBackup_Orvandel_20240101_000000.sqlite.backup"};
+        for (const QString& name : kept)
+            testsupport::writeFile(folder.filePath(name), name.toUtf8());
+        const QMap<QString, QByteArray> before = filesIn(folder.path(), kept);
+        const QString record = unfinishedRecord(scene.folders.appData());
+        testsupport::writeFile(record, startupbackup::PathLine(folder.path()) + "quit "
+                                           + startupbackup::PathLine(quitPart));
+        modSettings::DefaultBULoc = "";
+
+        QVERIFY(backUp());
+        QVERIFY(!QFileInfo::exists(quitPart));
+        QCOMPARE(filesIn(folder.path(), kept), before);
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()),
+                 (QStringList{"Startup backup skipped: backup location not set.",
+                              "Removed " + QDir::toNativeSeparators(quitPart)
+                                  + " (4 bytes), left by a startup backup that a quit signal stopped."}));
+        QVERIFY(!QFileInfo::exists(record));
+    }
+
+    // A copy whose name cannot be recorded is not begun: a kill could
+    // leave it where no later start would know it.
+    void noCopyWithoutItsRecord()
+    {
+        BackupScene scene(3);
+        QVERIFY(QDir().mkpath(unfinishedRecord(scene.folders.appData())));
+
+        QVERIFY(backUp());
+        QCOMPARE(QDir(scene.folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()),
+                 QStringList{"Startup backup skipped due to file error 21: " + testsupport::systemErrorText(EISDIR)});
     }
 
     // A quit signal while the start removes what an earlier copy left
     // stops the removal at its next part, so the program's end never waits
     // for the blocks of a large file to be freed: the rest is left, the
-    // debug log says so, and the next start removes it.
+    // debug log says so, the record keeps naming what is left (the copy cut
+    // down and one not yet reached), and the next start removes it.
     void quitSignalStopsTheRemovalOfALeftover_data()
     {
         QTest::addColumn<int>("markAtPart"); // 0: as the removal begins
@@ -833,9 +962,12 @@ private Q_SLOTS:
         QFETCH(int, markAtPart);
         BackupScene scene(3);
         QVERIFY(QDir().mkpath(scene.folder));
-        const QString leftover = QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite.Ab3dE9");
         constexpr qint64 kPart = 1 << 20;
-        testsupport::writeFile(leftover, QByteArray(4 * kPart, 'x'));
+        const QString leftover = killedCopy(scene.folders.appData(),
+                                            QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite"),
+                                            QByteArray(4 * kPart, 'x'));
+        const QString notReached = killedCopy(
+            scene.folders.appData(), QDir(scene.folder).filePath("StartupBackup_Orvandel_20240102_000000.sqlite"), "half");
         const qint64 partBytes = startupbackup::gPartBytes;
         startupbackup::gPartBytes = kPart;
         std::atomic_int parts{0};
@@ -856,6 +988,7 @@ private Q_SLOTS:
         QCOMPARE(parts.load(), markAtPart);
         const qint64 rest = (4 - markAtPart) * kPart;
         QCOMPARE(QFileInfo(leftover).size(), rest);
+        QCOMPARE(QFileInfo(notReached).size(), 4);
         QCOMPARE(startupBackups(scene.folder), QStringList());
         const QString shown = QDir::toNativeSeparators(leftover);
         QCOMPARE(testsupport::logEntries(scene.folders.appData()),
@@ -865,16 +998,19 @@ private Q_SLOTS:
                                   .arg(rest),
                               "Startup backup stopped by the quit signal before it was complete: no backup was "
                               "made and no older backup was deleted."}));
+        const QString record = unfinishedRecord(scene.folders.appData());
+        QCOMPARE(startupbackup::ReadUnfinished(record).copies, (QStringList{leftover, notReached}));
 
         platform::forgetQuitRequest();
         QVERIFY(backUp());
         QVERIFY(!QFileInfo::exists(leftover));
+        QVERIFY(!QFileInfo::exists(notReached));
         QCOMPARE(startupBackups(scene.folder).size(), 1);
+        const QString killedLine("Removed %1 (%2 bytes), left by a startup backup cut short when the program was "
+                                 "killed or crashed.");
         QCOMPARE(testsupport::logEntries(scene.folders.appData()).mid(2).filter("Removed "),
-                 QStringList{QString("Removed %1 (%2 bytes), left by a startup backup cut short when the program "
-                                     "was killed or crashed.")
-                                 .arg(shown)
-                                 .arg(rest)});
+                 (QStringList{killedLine.arg(shown).arg(rest), killedLine.arg(QDir::toNativeSeparators(notReached)).arg(4)}));
+        QVERIFY(!QFileInfo::exists(record));
     }
 
     // A kill between giving a complete copy its name and removing its
@@ -887,7 +1023,8 @@ private Q_SLOTS:
         const QStringList backups = startupBackups(scene.folder);
         QCOMPARE(backups.size(), 1);
         const QString backup = QDir(scene.folder).filePath(backups[0]);
-        const QString leftover = backup + ".Ab3dE9";
+        const QString leftover = killedCopy(scene.folders.appData(), backup, {});
+        QVERIFY(QFile::remove(leftover));
         QCOMPARE(::link(QFile::encodeName(backup).constData(), QFile::encodeName(leftover).constData()), 0);
         const qint64 partBytes = startupbackup::gPartBytes;
         startupbackup::gPartBytes = 4096;
