@@ -264,6 +264,8 @@ const FarCase kFarCases[] = {{"exact word", "qso", false, 1, true, true},
                              {"wildcard", "fer_qso", false, 1, true, false},
                              {"one character", "q", false, 2, true, false},
                              {"two characters", "1b", false, 1, false, false},
+                             // A few thousand matches, all at the far end of the order.
+                             {"two characters, sparse", "7z", false, 1, false, false},
                              {"almost every contact", "fn3", false, 4, true, false}};
 
 // Enters the case's search and order, and waits for its count; returns the
@@ -716,7 +718,7 @@ void MeasureRecountMoves(Window1& w, const QString& file, qint64 total, const QB
          [&](const QString&) { other.exec(QStringLiteral("CREATE TABLE BenchMade%1 (x)").arg(++tables).toStdString()); },
          [&] { other.exec(QStringLiteral("DROP TABLE BenchMade%1").arg(tables).toStdString()); }},
     };
-    const char* const searches[] = {"1b", "qso", "fer_qso", "q"};
+    const char* const searches[] = {"1b", "7z", "qso", "fer_qso", "q"};
     TurnWatch watch;
     for (const FarCase& c : kFarCases) {
         if (!only.isEmpty() ? only != c.text
