@@ -206,11 +206,12 @@ void ContactListView::setRowSelected(int row, bool selected)
                                  | QItemSelectionModel::Rows);
 }
 
-void ContactListView::setSelectedRows(const QBitArray& rows)
+void ContactListView::setSelectedRows(const QBitArray& rows, int from)
 {
+    from = qMax(from, 0);
     QItemSelection selection;
     const int n = qMin(int(rows.size()), rowCount());
-    for (int r = 0; r < n;) {
+    for (int r = from; r < n;) {
         if (!rows.testBit(r)) {
             ++r;
             continue;
@@ -221,7 +222,16 @@ void ContactListView::setSelectedRows(const QBitArray& rows)
         selection.select(mModel->index(r, 0), mModel->index(end, ContactListModel::kColumns - 1));
         r = end + 1;
     }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (from == 0) {
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    if (from >= rowCount())
+        return;
+    selectionModel()->select(QItemSelection(mModel->index(from, 0),
+                                            mModel->index(rowCount() - 1, ContactListModel::kColumns - 1)),
+                             QItemSelectionModel::Deselect);
+    selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 void ContactListView::selectAllRows()

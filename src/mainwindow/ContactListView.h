@@ -42,8 +42,9 @@ public:
     void setRowSelected(int row, bool selected);
     // One bit per held row: set when the row is selected.
     QBitArray selectedRowFlags() const;
-    // Selects exactly the rows whose bits are set.
-    void setSelectedRows(const QBitArray& rows);
+    // Selects exactly the rows whose bits are set; with `from`, only the
+    // rows from there on take their bits (those before keep their state).
+    void setSelectedRows(const QBitArray& rows, int from = 0);
     void selectAllRows();
 
     // The index of the top visible row.

@@ -461,7 +461,8 @@ public:
     // program selects) are captured into it, and every row read takes its
     // selected look from it (restore), so no read adds to it.
     void CaptureVisibleContactSelection();
-    void RestoreVisibleContactSelection();
+    // The rows from `from` on take their selected look from the selection.
+    void RestoreVisibleContactSelection(int from = 0);
     // Neither keys nor every match selected.
     bool NothingSelected() const;
     // After the operator's mouse press or key on the list: what it left

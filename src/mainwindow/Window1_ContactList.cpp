@@ -185,8 +185,9 @@ bool Window1::ReadNextPage(qint64 count)
         // show the selection as it is: a read never adds to it or takes
         // from it.
         const auto showRows = [&] {
+            const int before = lbContacts->rowCount();
             lbContacts->contactModel()->appendRows(std::move(rows));
-            RestoreVisibleContactSelection();
+            RestoreVisibleContactSelection(before);
         };
         auto keepRowsRead = qScopeGuard(showRows);
         // A page in the far half is read from the far end: no large OFFSET.

@@ -92,19 +92,19 @@ void Window1::CaptureVisibleContactSelection()
 
 bool Window1::NothingSelected() const { return !mAllMatchingSelected && mSelectedContactPKs.isEmpty(); }
 
-void Window1::RestoreVisibleContactSelection()
+void Window1::RestoreVisibleContactSelection(int from)
 {
     const bool saved = mSuppressSelectionWork;
     mSuppressSelectionWork = true;
     auto restore = qScopeGuard([&] { mSuppressSelectionWork = saved; });
     const ContactListModel* model = lbContacts->contactModel();
     QBitArray rows(model->rowCount());
-    for (int r = 0; r < model->rowCount(); ++r) {
+    for (int r = qMax(from, 0); r < model->rowCount(); ++r) {
         const qint64 key = model->rowKey(r);
         if (mAllMatchingSelected || (key > 0 && mSelectedContactPKs.contains(key)))
             rows.setBit(r);
     }
-    lbContacts->setSelectedRows(rows);
+    lbContacts->setSelectedRows(rows, from);
 }
 
 bool Window1::LoadContactPagePreservingSelection(qint64 start)
