@@ -23,7 +23,7 @@ inline std::unique_ptr<Run> SettledRun(const Path& p)
     });
     if (!run->w.CountRunsAside())
         return nullptr;
-    if (!QTest::qWaitFor([&] { return !run->w.mCountPending; }, testsupport::kPeerWaitMs))
+    if (!WaitPastReaders(run->w, [&] { return !run->w.mCountPending; }, "the search's count"))
         return nullptr;
     return run;
 }
@@ -110,12 +110,6 @@ inline void ExpectWaiting(const Window1& w, const AimedFrom& from, const char* m
     QVERIFY2(listtest::HeldKeys(w) == from.held && w.mHeldStart == from.heldStart, move);
 }
 
-inline void WaitForTheCount(const Window1& w)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && !w.SettlesAside() && w.lbContacts->note().isEmpty(),
-                             testsupport::kPeerWaitMs);
-}
-
 // The move landed where it was aimed, in the log as it is now.
 inline void ExpectLanded(Window1& w, Aimed aimed, const QList<qint64>& expected, const AimedFrom& from,
                          const char* move)
@@ -166,6 +160,8 @@ inline void ExpectWaitsThenLands(Window1& w, ReaderGate& gate, Aimed aimed, cons
         return;
     gate.release();
     WaitForTheCount(w);
+    if (QTest::currentTestFailed())
+        return;
     ExpectLanded(w, aimed, expected, from, move);
 }
 

@@ -166,7 +166,7 @@ private Q_SLOTS:
             // The count ends while the box waits, the window answering.
             run->seam.onDialog = [&](QDialog& box) {
                 gate.release();
-                return box.exec();
+                return WaitOutCountingBox(w, box);
             };
             QCOMPARE(w.SelectedContactCountChecked(), std::optional<qint64>(expected.size()));
             QCOMPARE(run->seam.dialogTitles, QStringList({"Counting contacts"}));
@@ -226,7 +226,7 @@ private Q_SLOTS:
             QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
             QVERIFY(!w.mFarCandidatesPending);
             gate.release();
-            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+            WaitUntilCounted(w);
         } else {
             gate.release();
             WaitForTheCount(w);
@@ -281,7 +281,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             run.s.writeOnce();
         gate.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        WaitUntilCounted(w);
         QVERIFY(w.mMatchesHeld);
         const QList<qint64> expected = run.s.expected();
         ExpectCounted(w, expected);
