@@ -139,11 +139,18 @@ inline void ExpectLanded(Window1& w, Aimed aimed, const QList<qint64>& expected,
         QCOMPARE(listtest::HeldKeys(w), expected.mid(rows.page, w.mPageSize));
         break;
     case Aimed::EditorReload: {
-        // The page it showed, read again; the contact selected where it is on it.
+        // The page it showed, read again; the contact selected where it is
+        // on it. The write may have moved it off that page (or deleted
+        // it): the reload then selects the page's first row, as every
+        // reload of a page does. Either way the current contact is the
+        // selected row's.
         const QList<qint64> reread = listtest::HeldKeys(w);
         QCOMPARE(reread, expected.mid(w.mHeldStart, reread.size()));
-        if (reread.contains(from.selectedKey))
-            QCOMPARE(w.SelectedPriKey(), from.selectedKey);
+        QVERIFY2(!reread.isEmpty(), move);
+        const qint64 selected = reread.contains(from.selectedKey) ? from.selectedKey : reread.constFirst();
+        QCOMPARE(w.SelectedPriKey(), selected);
+        QCOMPARE(listtest::SelectedOnScreen(w), QList<qint64>{selected});
+        QCOMPARE(w.PriKey, selected);
         break;
     }
     }
