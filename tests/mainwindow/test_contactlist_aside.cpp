@@ -60,13 +60,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("path");
         QTest::addColumn<int>("move");
         QTest::addColumn<int>("write");
+        const auto row = [](int p, int m, int k) {
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
+                                         .arg(QLatin1String(kCountedRowByRow[p].name), QLatin1String(kAimed[m].second),
+                                              QLatin1String(kRecounts[k].second))))
+                << p << m << k;
+        };
         for (const int p : kAsidePaths) {
             for (int m = 0; m < int(std::size(kAimed)); ++m) {
                 const int k = (p + m) % int(std::size(kRecounts));
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
-                                             .arg(QLatin1String(kCountedRowByRow[p].name),
-                                                  QLatin1String(kAimed[m].second), QLatin1String(kRecounts[k].second))))
-                    << p << m << k;
+                row(p, m, k);
+                // The end moves after contacts were added besides: landing
+                // on the end known before the write falls short of the end.
+                const Aimed aimed = kAimed[m].first;
+                if ((aimed == Aimed::BarEnd || aimed == Aimed::LastRow) && kRecounts[k].first != Recount::Inserted)
+                    row(p, m, int(Recount::Inserted));
             }
         }
     }
