@@ -40,6 +40,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sqlite3.h>
+#include <stdexcept>
 
 namespace listwrites {
 
@@ -826,15 +828,38 @@ inline void WriteMany(SQLite::Database& db, BigWrite write, int round = 0)
 
 // Holds the reader of the list's count at one of its parts (-1: before it
 // opens its connection, 0: its snapshot taken, then after each part), or
-// the reader of contacts written (WrittenReader: before it reads), until
-// released, or until it is asked to stop. Gone, it lets every reader on.
+// inside the statement that counts a part (InStatement: as it begins to
+// run), or the reader of contacts written (WrittenReader: before it reads),
+// until released, or until it is asked to stop. Released, a reader held
+// at a part may be made to fail there (FailsThere), as a reader that meets
+// an error does. Gone, it lets every reader on.
 class ReaderGate {
 public:
-    explicit ReaderGate(int part) : mState(std::make_shared<State>())
+    enum Release { GoesOn, FailsThere };
+    explicit ReaderGate(int part, Release released = GoesOn) : mState(std::make_shared<State>())
     {
-        ListCountReader::gPartCountedForTesting = [state = mState, part](int at, const std::atomic_bool& stopping) {
-            if (at == part)
-                state->hold(stopping);
+        ListCountReader::gPartCountedForTesting = [state = mState, part, released](int at, sqlite3*,
+                                                                                   const std::atomic_bool& stopping) {
+            if (at != part)
+                return;
+            state->hold(stopping);
+            if (released == FailsThere && !stopping.load())
+                throw std::runtime_error("the reader made to fail by the test");
+        };
+    }
+    struct InStatement {
+        int part;
+    };
+    explicit ReaderGate(InStatement in) : mState(std::make_shared<State>())
+    {
+        ListCountReader::gPartCountedForTesting = [state = mState, part = in.part](int at, sqlite3* db,
+                                                                                   const std::atomic_bool& stopping) {
+            if (at == part - 1 && db) {
+                state->stopping = &stopping;
+                sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &State::onStatement, state.get());
+            } else if (at >= part) {
+                state->readAfterHold();
+            }
         };
     }
     struct WrittenReader {};
@@ -870,6 +895,13 @@ public:
         return mState->changed.wait_for(lock, std::chrono::milliseconds(testsupport::kPeerWaitMs),
                                         [&] { return mState->stopped; });
     }
+    // Held in a statement and stopped: whether the reader went on to read
+    // (the statement not interrupted: its part counted to its end).
+    bool readAfterStop()
+    {
+        const std::lock_guard lock(mState->mutex);
+        return mState->readAfterStop;
+    }
     void release()
     {
         const std::lock_guard lock(mState->mutex);
@@ -884,16 +916,39 @@ private:
         bool held = false;
         bool released = false;
         bool stopped = false;
+        bool readAfterStop = false;
+        // The reader's, once it holds a statement.
+        const std::atomic_bool* stopping = nullptr;
 
-        void hold(const std::atomic_bool& stopping)
+        void hold(const std::atomic_bool& stop)
         {
             std::unique_lock lock(mutex);
             held = true;
             changed.notify_all();
-            while (!released && !stopping.load())
+            while (!released && !stop.load())
                 changed.wait_for(lock, std::chrono::milliseconds(5));
-            stopped = stopping.load();
+            stopped = stop.load();
             changed.notify_all();
+        }
+        void readAfterHold()
+        {
+            const std::lock_guard lock(mutex);
+            readAfterStop = readAfterStop || stopped;
+        }
+        // The reader's statements as they begin to run: the first is held
+        // (those the search index runs inside it, and a trigger's, begin
+        // later).
+        static int onStatement(unsigned, void* self, void*, void*)
+        {
+            auto* state = static_cast<State*>(self);
+            bool first = false;
+            {
+                const std::lock_guard lock(state->mutex);
+                first = !state->held;
+            }
+            if (first)
+                state->hold(*state->stopping);
+            return 0;
         }
     };
     std::shared_ptr<State> mState;
