@@ -82,13 +82,12 @@ std::optional<Place> Position(SQLite::Database& db)
 {
     if (!sqlite3_get_autocommit(db.getHandle()))
         return std::nullopt;
-    // The place, then the objects, then the version once more: each is read
-    // by a statement of its own, and another connection may drop or make a
-    // trigger between them, which moves the version on. The same version
-    // after the check: the change log was whole from the place on, and
-    // while the version stays so it still is (Since checks it).
+    // The place, then the objects, each read by a statement of its own.
+    // Whole at the check, the change log was whole from the place on unless
+    // another connection dropped or made a trigger in between, which moves
+    // the version on: Since, which checks the version, then tells nothing.
     const std::optional<Place> place = ReadPlace(db);
-    if (!place || !Has(db) || SchemaVersion(db) != place->schema)
+    if (!place || !Has(db))
         return std::nullopt;
     return place;
 }

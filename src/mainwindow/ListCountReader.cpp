@@ -11,7 +11,7 @@
 #include <chrono>
 #include <sqlite3.h>
 
-std::function<void(int part, const std::atomic_bool& stopping)> ListCountReader::gPartCountedForTesting;
+std::function<void(int part, sqlite3* db, const std::atomic_bool& stopping)> ListCountReader::gPartCountedForTesting;
 
 namespace {
 
@@ -77,7 +77,7 @@ void ListCountReader::run()
     QString failure;
     try {
         if (gPartCountedForTesting)
-            gPartCountedForTesting(-1, mStop);
+            gPartCountedForTesting(-1, nullptr, mStop);
         SQLite::Database db(mRequest.file.toStdString(), SQLite::OPEN_READONLY);
         // A stop (the window's, a quit signal) ends the statement at once,
         // and a wait for a lock with it.
@@ -97,7 +97,7 @@ void ListCountReader::run()
         db.exec("BEGIN");
         db.exec("SELECT count(*) FROM sqlite_master");
         if (gPartCountedForTesting)
-            gPartCountedForTesting(0, mStop);
+            gPartCountedForTesting(0, db.getHandle(), mStop);
         QElapsedTimer told;
         told.start();
         int part = 0;
@@ -112,7 +112,7 @@ void ListCountReader::run()
             mFound = qint64(keys.size());
             mCountedThrough = through;
             if (gPartCountedForTesting)
-                gPartCountedForTesting(++part, mStop);
+                gPartCountedForTesting(++part, db.getHandle(), mStop);
             if (through != mRequest.end && told.elapsed() >= kTellEveryMs) {
                 told.restart();
                 tell();

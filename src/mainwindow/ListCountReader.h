@@ -19,6 +19,7 @@
 #include <vector>
 
 class QObject;
+struct sqlite3;
 
 class ListCountReader {
 public:
@@ -57,10 +58,11 @@ public:
     std::vector<qint64> takeKeys();
 
     // Tests only: run on the reader before it opens its connection (part
-    // -1), once its snapshot is taken (part 0) and after each part it
-    // counted (1, 2, ...), before it tells the window;
+    // -1, `db` null), once its snapshot is taken (part 0) and after each
+    // part it counted (1, 2, ...), before it tells the window; `db` is its
+    // connection (a test may hold the next part's statement as it runs);
     // `stopping` turns true when the reader is asked to stop.
-    static std::function<void(int part, const std::atomic_bool& stopping)> gPartCountedForTesting;
+    static std::function<void(int part, sqlite3* db, const std::atomic_bool& stopping)> gPartCountedForTesting;
 
 private:
     void run();

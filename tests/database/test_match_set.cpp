@@ -5,31 +5,14 @@
 // key ranges.
 #include "TestMain.h"
 
-#include "database/KeyRunReaders.h"
 #include "database/MatchSet.h"
 #include "database/RawStatement.h"
+#include "mainwindow/WrittenMatchReader.h"
 
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <limits>
-
-namespace {
-
-// The keys the readers read (the key first), joined share after share.
-std::vector<qint64> KeysReadAside(const QString& file, const QString& runsSql, const QStringList& texts,
-                                  const std::vector<qint64>& keys, int readers)
-{
-    std::vector<std::vector<qint64>> found(matchset::AsideShares(keys.size(), readers));
-    matchset::ReadKeyRunsAside(file, runsSql, texts, keys, readers,
-                               [&](size_t share, const dbraw::Statement& row) { found[share].push_back(row.int64(0)); });
-    std::vector<qint64> all;
-    for (const std::vector<qint64>& part : found)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-} // namespace
 
 class TestMatchSet : public QObject {
     Q_OBJECT
@@ -222,10 +205,12 @@ private slots:
                                 });
         QCOMPARE(read, (QStringList{"before", "before", "before"}));
     }
-    // The keys read by readers of their own, each over its share: the same
-    // keys, ascending, that one connection reads, however the keys fall
-    // into shares (a run cut between two readers, more readers than keys,
-    // keys at both ends of 64 bits); a file that cannot be opened throws.
+    // The contacts written, read by readers of their own, each over its
+    // share (ReadWrittenMatches): the same keys, ascending, each with its
+    // own sort value when asked for, that one connection reads, however
+    // the keys fall into shares (a run cut between two readers, more
+    // readers than keys, keys at both ends of 64 bits); a file that cannot
+    // be opened throws.
     void keysReadAsideAsOneConnectionReadsThem_data()
     {
         QTest::addColumn<QList<qint64>>("keys");
@@ -254,20 +239,34 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("aside.sqlite"));
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (PriKey INTEGER PRIMARY KEY, v TEXT); WITH RECURSIVE n(i) "
-                "AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO t SELECT i, CASE i % 3 WHEN 0 "
-                "THEN 'b' ELSE 'a' END FROM n; INSERT INTO t VALUES (-9223372036854775808, 'a'), (-5, 'b'), "
-                "(9223372036854775807, 'a')");
-        const QString sql = matchset::KeyRunsSql(QStringLiteral("PriKey"), QStringLiteral("t"), QStringLiteral("v LIKE ?"));
+        // A sort value of its own for each contact, of every kind.
+        db.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (PriKey INTEGER PRIMARY KEY, v TEXT, s); WITH RECURSIVE "
+                "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO t SELECT i, CASE i % 3 "
+                "WHEN 0 THEN 'b' ELSE 'a' END, CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN i WHEN 2 THEN i + 0.5 WHEN 3 "
+                "THEN 's' || i ELSE CAST('b' || i AS BLOB) END FROM n; INSERT INTO t VALUES "
+                "(-9223372036854775808, 'a', 'lowest'), (-5, 'b', -5), (9223372036854775807, 'a', 'highest')");
+        const QString sql =
+            matchset::KeyRunsSql(QStringLiteral("PriKey, s"), QStringLiteral("t"), QStringLiteral("v LIKE ?"));
         const std::vector<qint64> asked(keys.cbegin(), keys.cend());
-        std::vector<qint64> expected;
-        matchset::ForEachKeyRun(db, sql, {QStringLiteral("a")}, asked,
-                                [&](const dbraw::Statement& row) { expected.push_back(row.int64(0)); });
-        QVERIFY(keys.isEmpty() || !expected.empty());
-        QCOMPARE(KeysReadAside(path, sql, {QStringLiteral("a")}, asked, readers), expected);
-        QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 KeysReadAside(dir.filePath(QStringLiteral("gone.sqlite")), sql,
-                                                         {QStringLiteral("a")}, asked, readers));
+        WrittenMatches expected;
+        matchset::ForEachKeyRun(db, sql, {QStringLiteral("a")}, asked, [&](const dbraw::Statement& row) {
+            expected.keys.push_back(row.int64(0));
+            expected.values.push_back(ContactSortValue::read(row, 1));
+        });
+        QVERIFY(keys.isEmpty() || !expected.keys.empty());
+        for (const bool withValues : {false, true}) {
+            const WrittenMatches read =
+                ReadWrittenMatches(path, sql, {QStringLiteral("a")}, asked, readers, withValues);
+            QCOMPARE(read.keys, expected.keys);
+            QCOMPARE(read.values.size(), withValues ? expected.values.size() : size_t(0));
+            for (size_t i = 0; i < read.values.size(); ++i) {
+                QVERIFY2(read.values[i].type == expected.values[i].type
+                             && CompareContactSortValues(read.values[i], expected.values[i]) == 0,
+                         qPrintable(QStringLiteral("the sort value of key %1").arg(read.keys[i])));
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(std::exception, ReadWrittenMatches(dir.filePath(QStringLiteral("gone.sqlite")), sql,
+                                                                    {QStringLiteral("a")}, asked, readers, true));
     }
 };
 

@@ -23,7 +23,7 @@ inline std::unique_ptr<Run> SettledRun(const Path& p)
     });
     if (!run->w.CountRunsAside())
         return nullptr;
-    if (!QTest::qWaitFor([&] { return !run->w.mCountPending; }, testsupport::kPeerWaitMs))
+    if (!WaitPastReaders(run->w, [&] { return !run->w.mCountPending; }, "the search's count"))
         return nullptr;
     return run;
 }
@@ -110,12 +110,6 @@ inline void ExpectWaiting(const Window1& w, const AimedFrom& from, const char* m
     QVERIFY2(listtest::HeldKeys(w) == from.held && w.mHeldStart == from.heldStart, move);
 }
 
-inline void WaitForTheCount(const Window1& w)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && !w.SettlesAside() && w.lbContacts->note().isEmpty(),
-                             testsupport::kPeerWaitMs);
-}
-
 // The move landed where it was aimed, in the log as it is now.
 inline void ExpectLanded(Window1& w, Aimed aimed, const QList<qint64>& expected, const AimedFrom& from,
                          const char* move)
@@ -145,11 +139,18 @@ inline void ExpectLanded(Window1& w, Aimed aimed, const QList<qint64>& expected,
         QCOMPARE(listtest::HeldKeys(w), expected.mid(rows.page, w.mPageSize));
         break;
     case Aimed::EditorReload: {
-        // The page it showed, read again; the contact selected where it is on it.
+        // The page it showed, read again; the contact selected where it is
+        // on it. The write may have moved it off that page (or deleted
+        // it): the reload then selects the page's first row, as every
+        // reload of a page does. Either way the current contact is the
+        // selected row's.
         const QList<qint64> reread = listtest::HeldKeys(w);
         QCOMPARE(reread, expected.mid(w.mHeldStart, reread.size()));
-        if (reread.contains(from.selectedKey))
-            QCOMPARE(w.SelectedPriKey(), from.selectedKey);
+        QVERIFY2(!reread.isEmpty(), move);
+        const qint64 selected = reread.contains(from.selectedKey) ? from.selectedKey : reread.constFirst();
+        QCOMPARE(w.SelectedPriKey(), selected);
+        QCOMPARE(listtest::SelectedOnScreen(w), QList<qint64>{selected});
+        QCOMPARE(w.PriKey, selected);
         break;
     }
     }
@@ -166,6 +167,8 @@ inline void ExpectWaitsThenLands(Window1& w, ReaderGate& gate, Aimed aimed, cons
         return;
     gate.release();
     WaitForTheCount(w);
+    if (QTest::currentTestFailed())
+        return;
     ExpectLanded(w, aimed, expected, from, move);
 }
 

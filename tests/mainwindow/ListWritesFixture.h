@@ -23,6 +23,8 @@
 #include "mainwindow/ListCountReader.h"
 #include "mainwindow/WrittenMatchReader.h"
 
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QScopeGuard>
 #include <QFile>
 #include <QLineEdit>
@@ -38,6 +40,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sqlite3.h>
+#include <stdexcept>
 
 namespace listwrites {
 
@@ -586,6 +590,83 @@ inline void CountAllButTheLastSlice(Window1& w)
         w.tmrListCount_Action();
 }
 
+// Once none of the list's readers runs (the count's, the held matches'
+// update), the window takes in what they found, reads the sample of the
+// matches in a few steps and makes the move that waited, on its own
+// events: well under a second on a loaded machine. A wait past the readers
+// is this much shorter than theirs, so that a hand-over or a move that is
+// lost fails its row at once.
+inline constexpr int kTakenInMs = 5000;
+
+inline bool ReadersRunning(const Window1& w)
+{
+    return (w.mCount.reader && !w.mCount.reader->finished())
+           || (w.mHeldUpdate && w.mHeldUpdate->reader && !w.mHeldUpdate->reader->finished());
+}
+
+// Runs the window's events until `done` holds: while a reader of the list
+// runs (within the shared deadline), then kTakenInMs after the last one
+// ended. False, with a warning naming `what` and the wait that ran out,
+// when it does not hold by then.
+inline bool WaitPastReaders(const Window1& w, const std::function<bool()>& done, const char* what)
+{
+    QDeadlineTimer afterReaders(kTakenInMs);
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            if (ReadersRunning(w))
+                afterReaders.setRemainingTime(kTakenInMs);
+            return done() || afterReaders.hasExpired();
+        },
+        testsupport::kPeerWaitMs);
+    if (reached && done())
+        return true;
+    if (ReadersRunning(w))
+        qWarning("Waited for %s: a reader of the list still runs after %d s", what, testsupport::kPeerWaitMs / 1000);
+    else
+        qWarning("Waited for %s: not within %d s after the list's readers ended", what, kTakenInMs / 1000);
+    return false;
+}
+
+// The box a read waits for the list's readers in ("Counting contacts"),
+// waited out as the operator would: it closes by itself once they have
+// ended and the window has taken in what they found. When it does not
+// within the times of WaitPastReaders, it is closed as cancelled, with a
+// warning, so the row fails instead of hanging.
+inline int WaitOutCountingBox(const Window1& w, QDialog& box)
+{
+    const QDeadlineTimer readers(testsupport::kPeerWaitMs);
+    QDeadlineTimer afterReaders(kTakenInMs);
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &box, [&] {
+        if (ReadersRunning(w))
+            afterReaders.setRemainingTime(kTakenInMs);
+        if (!afterReaders.hasExpired() && !readers.hasExpired())
+            return;
+        qWarning("The box \"%s\" did not close by itself: %s", qPrintable(box.windowTitle()),
+                 ReadersRunning(w) ? "a reader of the list still runs" : "the readers' end was not taken in");
+        box.reject();
+    });
+    watch.start();
+    return box.exec();
+}
+
+// The list's count ended (a move that waited for it may still be due).
+inline void WaitUntilCounted(const Window1& w)
+{
+    QVERIFY2(WaitPastReaders(w, [&] { return !w.mCountPending; }, "the count"), "the count did not end");
+}
+
+// The list's count, and the move that waited for it, ended: nothing is
+// counted or brought up to date aside, and the note over the list is gone.
+inline void WaitForTheCount(const Window1& w)
+{
+    const char* what = "the count and the move that waited for it";
+    QVERIFY2(WaitPastReaders(
+                 w, [&] { return !w.mCountPending && !w.SettlesAside() && w.lbContacts->note().isEmpty(); }, what),
+             what);
+}
+
 // The list of the row's path over the open log `file`, and the connection
 // its writes come through. A read that needs the count running aside (the
 // keys of a select-all) waits for it in its box, as the operator would.
@@ -598,7 +679,7 @@ struct Run {
         const std::function<void(Window1&)>& beforeSearch)
         : other(Open(file, secondConnection)), w(listtest::OpenWindow()), s{w, p, write, other ? *other : *App().db()}
     {
-        seam.onDialog = [](QDialog& box) { return box.exec(); };
+        seam.onDialog = [this](QDialog& box) { return WaitOutCountingBox(w, box); };
         SetExclude(w, p.exclude);
         SetSort(w, p.column, p.ascending);
         if (beforeSearch)
@@ -747,15 +828,38 @@ inline void WriteMany(SQLite::Database& db, BigWrite write, int round = 0)
 
 // Holds the reader of the list's count at one of its parts (-1: before it
 // opens its connection, 0: its snapshot taken, then after each part), or
-// the reader of contacts written (WrittenReader: before it reads), until
-// released, or until it is asked to stop. Gone, it lets every reader on.
+// inside the statement that counts a part (InStatement: as it begins to
+// run), or the reader of contacts written (WrittenReader: before it reads),
+// until released, or until it is asked to stop. Released, a reader held
+// at a part may be made to fail there (FailsThere), as a reader that meets
+// an error does. Gone, it lets every reader on.
 class ReaderGate {
 public:
-    explicit ReaderGate(int part) : mState(std::make_shared<State>())
+    enum Release { GoesOn, FailsThere };
+    explicit ReaderGate(int part, Release released = GoesOn) : mState(std::make_shared<State>())
     {
-        ListCountReader::gPartCountedForTesting = [state = mState, part](int at, const std::atomic_bool& stopping) {
-            if (at == part)
-                state->hold(stopping);
+        ListCountReader::gPartCountedForTesting = [state = mState, part, released](int at, sqlite3*,
+                                                                                   const std::atomic_bool& stopping) {
+            if (at != part)
+                return;
+            state->hold(stopping);
+            if (released == FailsThere && !stopping.load())
+                throw std::runtime_error("the reader made to fail by the test");
+        };
+    }
+    struct InStatement {
+        int part;
+    };
+    explicit ReaderGate(InStatement in) : mState(std::make_shared<State>())
+    {
+        ListCountReader::gPartCountedForTesting = [state = mState, part = in.part](int at, sqlite3* db,
+                                                                                   const std::atomic_bool& stopping) {
+            if (at == part - 1 && db) {
+                state->stopping = &stopping;
+                sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &State::onStatement, state.get());
+            } else if (at >= part) {
+                state->readAfterHold();
+            }
         };
     }
     struct WrittenReader {};
@@ -791,6 +895,13 @@ public:
         return mState->changed.wait_for(lock, std::chrono::milliseconds(testsupport::kPeerWaitMs),
                                         [&] { return mState->stopped; });
     }
+    // Held in a statement and stopped: whether the reader went on to read
+    // (the statement not interrupted: its part counted to its end).
+    bool readAfterStop()
+    {
+        const std::lock_guard lock(mState->mutex);
+        return mState->readAfterStop;
+    }
     void release()
     {
         const std::lock_guard lock(mState->mutex);
@@ -805,16 +916,39 @@ private:
         bool held = false;
         bool released = false;
         bool stopped = false;
+        bool readAfterStop = false;
+        // The reader's, once it holds a statement.
+        const std::atomic_bool* stopping = nullptr;
 
-        void hold(const std::atomic_bool& stopping)
+        void hold(const std::atomic_bool& stop)
         {
             std::unique_lock lock(mutex);
             held = true;
             changed.notify_all();
-            while (!released && !stopping.load())
+            while (!released && !stop.load())
                 changed.wait_for(lock, std::chrono::milliseconds(5));
-            stopped = stopping.load();
+            stopped = stop.load();
             changed.notify_all();
+        }
+        void readAfterHold()
+        {
+            const std::lock_guard lock(mutex);
+            readAfterStop = readAfterStop || stopped;
+        }
+        // The reader's statements as they begin to run: the first is held
+        // (those the search index runs inside it, and a trigger's, begin
+        // later).
+        static int onStatement(unsigned, void* self, void*, void*)
+        {
+            auto* state = static_cast<State*>(self);
+            bool first = false;
+            {
+                const std::lock_guard lock(state->mutex);
+                first = !state->held;
+            }
+            if (first)
+                state->hold(*state->stopping);
+            return 0;
         }
     };
     std::shared_ptr<State> mState;

@@ -60,13 +60,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("path");
         QTest::addColumn<int>("move");
         QTest::addColumn<int>("write");
+        const auto row = [](int p, int m, int k) {
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
+                                         .arg(QLatin1String(kCountedRowByRow[p].name), QLatin1String(kAimed[m].second),
+                                              QLatin1String(kRecounts[k].second))))
+                << p << m << k;
+        };
         for (const int p : kAsidePaths) {
             for (int m = 0; m < int(std::size(kAimed)); ++m) {
                 const int k = (p + m) % int(std::size(kRecounts));
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
-                                             .arg(QLatin1String(kCountedRowByRow[p].name),
-                                                  QLatin1String(kAimed[m].second), QLatin1String(kRecounts[k].second))))
-                    << p << m << k;
+                row(p, m, k);
+                // The end moves after contacts were added besides: landing
+                // on the end known before the write falls short of the end.
+                const Aimed aimed = kAimed[m].first;
+                if ((aimed == Aimed::BarEnd || aimed == Aimed::LastRow) && kRecounts[k].first != Recount::Inserted)
+                    row(p, m, int(Recount::Inserted));
             }
         }
     }
@@ -166,7 +174,7 @@ private Q_SLOTS:
             // The count ends while the box waits, the window answering.
             run->seam.onDialog = [&](QDialog& box) {
                 gate.release();
-                return box.exec();
+                return WaitOutCountingBox(w, box);
             };
             QCOMPARE(w.SelectedContactCountChecked(), std::optional<qint64>(expected.size()));
             QCOMPARE(run->seam.dialogTitles, QStringList({"Counting contacts"}));
@@ -226,7 +234,7 @@ private Q_SLOTS:
             QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
             QVERIFY(!w.mFarCandidatesPending);
             gate.release();
-            QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+            WaitUntilCounted(w);
         } else {
             gate.release();
             WaitForTheCount(w);
@@ -281,7 +289,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             run.s.writeOnce();
         gate.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        WaitUntilCounted(w);
         QVERIFY(w.mMatchesHeld);
         const QList<qint64> expected = run.s.expected();
         ExpectCounted(w, expected);
@@ -367,27 +375,36 @@ private Q_SLOTS:
 
     // The reader stops at once, and nothing is left counting, when the
     // window closes, when the connection is replaced (a rebuild, the key
-    // compaction) and at a quit signal. After a replaced connection the
-    // list counts the new one anew and equals the scan.
+    // compaction) and at a quit signal, held between two parts or inside
+    // the statement that counts one (its statement is interrupted: the
+    // reader reads nothing further). After a replaced connection the list
+    // counts the new one anew and equals the scan.
     void readerStops_data()
     {
         QTest::addColumn<int>("how");
-        QTest::newRow("the window closed") << 0;
-        QTest::newRow("the connection replaced") << 1;
-        QTest::newRow("a quit signal") << 2;
+        QTest::addColumn<bool>("inStatement");
+        QTest::newRow("the window closed") << 0 << false;
+        QTest::newRow("the connection replaced") << 1 << false;
+        QTest::newRow("a quit signal") << 2 << false;
+        QTest::newRow("the window closed, inside a statement") << 0 << true;
     }
 
     void readerStops()
     {
         QFETCH(int, how);
+        QFETCH(bool, inStatement);
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
-        ReaderGate gate(1);
+        std::optional<ReaderGate> gate;
+        if (inStatement)
+            gate.emplace(ReaderGate::InStatement{1});
+        else
+            gate.emplace(1);
         Run run(kSlicedPaths[0], Write::InsertMatching, true, file,
                 [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
         Window1& w = run.w;
         QVERIFY2(w.CountRunsAside(), "the search is not counted aside");
-        QVERIFY(gate.held());
+        QVERIFY(gate->held());
         switch (how) {
         case 0:
             QVERIFY(w.close());
@@ -402,34 +419,57 @@ private Q_SLOTS:
             break;
         }
         QVERIFY(!w.CountRunsAside() && !w.mCountPending && !w.mCarriedCount);
+        QVERIFY(gate->stopped());
+        QVERIFY2(!gate->readAfterStop(), "the reader's statement went on after the stop");
         if (how != 1)
             return;
         App().db()->exec("PRAGMA journal_mode=WAL");
-        gate.release();
+        gate->release();
         w.ReloadContacts();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        WaitUntilCounted(w);
         ExpectCounted(w, run.s.expected());
     }
 
-    // A reader that cannot open the log (its file moved away as it starts)
-    // leaves the count to the window's thread, which counts it between
-    // events: every read equals the scan, and the debug log says why.
-    void readerThatCannotOpen()
+    // A reader that fails leaves the count to the window's thread, which
+    // counts it between events from its first key (the reader's keys go
+    // with it): when it cannot open the log (its file moved away as it
+    // starts) and when it fails after its first part, once the window has
+    // heard how far it got. Every read equals the scan.
+    void readerThatFails_data()
     {
+        QTest::addColumn<bool>("afterPartOne");
+        QTest::newRow("it cannot open the log") << false;
+        QTest::newRow("it fails after its first part") << true;
+    }
+
+    void readerThatFails()
+    {
+        QFETCH(bool, afterPartOne);
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
-        ReaderGate gate(-1);
+        ReaderGate gate(afterPartOne ? 1 : -1, afterPartOne ? ReaderGate::FailsThere : ReaderGate::GoesOn);
         Run run(kSlicedPaths[1], Write::InsertMatching, true, file,
                 [](Window1& w) { w.mCountSliceKeys = kTestSliceKeys; });
         Window1& w = run.w;
         QVERIFY2(w.CountRunsAside(), "the search is not counted aside");
         QVERIFY(gate.held());
         const QString moved = file + QStringLiteral(".moved");
-        QVERIFY(QFile::rename(file, moved));
+        if (afterPartOne) {
+            // The window hears how far the reader got, as when it tells.
+            const qint64 from = w.mCount.reader->request().after;
+            w.tmrListCount_Action();
+            QVERIFY2(w.CountRunsAside() && w.mCount.countedThrough > from, "the window heard no progress");
+        } else {
+            QVERIFY(QFile::rename(file, moved));
+        }
         gate.release();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.CountRunsAside(), testsupport::kPeerWaitMs);
-        QVERIFY(QFile::rename(moved, file));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
+        QVERIFY2(WaitPastReaders(w, [&] { return !w.CountRunsAside(); }, "the reader's failure"),
+                 "the reader's failure was not taken in");
+        if (!afterPartOne)
+            QVERIFY(QFile::rename(moved, file));
+        WaitUntilCounted(w);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(w.mMatchesHeld);
         ExpectCounted(w, run.s.expected());
     }

@@ -278,11 +278,15 @@ private Q_SLOTS:
     // A sample of every match brought up to date after many contacts were
     // written puts them back by their sort values as they are now, in
     // SQLite's own order: NULL, numbers of either kind (2 and 2.0 alike),
-    // texts, blobs, ties broken by the key; the key's order by keys.
+    // texts, blobs, ties broken by the key; the key's order by keys. Only
+    // the sample of the matches as they were held is patched: one said to
+    // be held at a later moment than the sample was read (its stamp not
+    // the sample's) is left as it was.
     void sampleOfEveryMatchPatchedByValue_data()
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("heldLater");
         const char* const writes[] = {
             // Every kind of value, many alike.
             "UPDATE Contacts SET Comment = CASE PriKey % 9 WHEN 0 THEN NULL WHEN 1 THEN 2 WHEN 2 THEN 2.0 "
@@ -297,14 +301,17 @@ private Q_SLOTS:
         for (const char* column : {"Comment", "PriKey"}) {
             for (const char* write : writes)
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(column), QLatin1String(write).left(30))))
-                    << QString::fromLatin1(column) << QString::fromLatin1(write);
+                    << QString::fromLatin1(column) << QString::fromLatin1(write) << false;
         }
+        QTest::newRow("Comment: the matches held later than the sample")
+            << QStringLiteral("Comment") << QString::fromLatin1(writes[0]) << true;
     }
 
     void sampleOfEveryMatchPatchedByValue()
     {
         QFETCH(QString, column);
         QFETCH(QString, write);
+        QFETCH(bool, heldLater);
         testsupport::OpenGeneratedDb(600);
         SQLite::Database& db = *App().db();
         // Values of every kind before the write too.
@@ -354,6 +361,14 @@ private Q_SLOTS:
         }
         const ContactPositionSample::Source patched{column, QString(), {}, 2};
         const dbstamp::WriteStamp now = dbstamp::Of(db);
+        if (heldLater) {
+            const std::vector<qint64> sampled = sample.keys();
+            QVERIFY(!(now == heldAt));
+            QVERIFY(!sample.patch(source, now, patched, now, written, matching, values));
+            QCOMPARE(sample.keys(), sampled);
+            QVERIFY(sample.source() == source);
+            return;
+        }
         QVERIFY(sample.patch(source, heldAt, patched, now, written, matching, values));
         QVERIFY(sample.holds(db, patched));
         QCOMPARE(sample.keys(), order());
