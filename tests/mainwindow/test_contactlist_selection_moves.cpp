@@ -82,6 +82,17 @@ void ExpectSelection(Window1& w, const QList<qint64>& selected, bool every, qint
                             .arg(shownSelected.size())));
 }
 
+// Another program's write past the change log's reach, ending with `write`
+// (one transaction): the list counts anew.
+void WritePastTheChangeLog(Scenario& s, const std::function<void()>& write)
+{
+    SQLite::Transaction transaction(s.writer);
+    WriteBeyondTheChangeLog(s.writer);
+    write();
+    transaction.commit();
+    s.scan = ReferenceKeys(s.path.exclude, s.path.text, s.w.mSortExpr);
+}
+
 // Deletes the matches of the last third of the list's order, none of `kept`.
 void ShrinkFromElsewhere(Scenario& s, const QList<qint64>& kept)
 {
@@ -224,10 +235,8 @@ private Q_SLOTS:
         const QList<qint64> shown = listtest::HeldKeys(w);
 
         ReaderGate gate(0);
-        {
-            // Every other row on screen leaves the search.
-            SQLite::Transaction transaction(s.writer);
-            WriteBeyondTheChangeLog(s.writer);
+        // Every other row on screen leaves the search.
+        WritePastTheChangeLog(s, [&] {
             for (int r = 0; r < w.VisibleRowCount(); r += 2)
                 s.exec(QStringLiteral("UPDATE Contacts SET %1 WHERE PriKey = ?")
                            .arg(p.exclude ? QStringLiteral("QSOFlags = 'M'")
@@ -235,9 +244,7 @@ private Q_SLOTS:
                                                            "QSOFlags = NULL, My_Sig_Info = NULL, Sig_Info = NULL, "
                                                            "YOUR_GRID = NULL, THEIR_GRID = NULL, Comment = NULL")),
                        {shown[r]});
-            transaction.commit();
-        }
-        s.scan = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        });
         const QList<qint64> expected = s.expected();
         for (int r = 0; r < w.VisibleRowCount(); ++r)
             QCOMPARE(expected.contains(shown[r]), r % 2 == 1);
@@ -302,13 +309,7 @@ private Q_SLOTS:
         const QList<qint64> shown = listtest::HeldKeys(w);
 
         ReaderGate gate(0);
-        {
-            SQLite::Transaction transaction(s.writer);
-            WriteBeyondTheChangeLog(s.writer);
-            s.exec("DELETE FROM Contacts WHERE PriKey = ?", {shown[1]});
-            transaction.commit();
-        }
-        s.scan = ReferenceKeys(p.exclude, p.text, w.mSortExpr);
+        WritePastTheChangeLog(s, [&] { s.exec("DELETE FROM Contacts WHERE PriKey = ?", {shown[1]}); });
         QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
         QVERIFY2(gate.held(), "the list did not count anew");
         QCoreApplication::processEvents();
