@@ -17,11 +17,25 @@
 
 namespace {
 
+// A statement's journal (what undoes the statement alone if it fails) is
+// kept in memory up to this size. A write that the database's triggers may
+// refuse (the duplicate rule, the search index) journals every page it
+// changes, well past SQLite's 64 KiB: the journal then went to a temporary
+// file, kept for the rest of the transaction, and every later contact of an
+// import or a download wrote its pages there by one system call each.
+constexpr int kStatementJournalInMemory = 8 * 1024 * 1024;
+
 // Runs before QApplication's constructor, so that the web engine's
-// environment is complete before anything can start the engine.
+// environment is complete before anything can start the engine, and
+// SQLite is configured before any connection is opened.
 int& beforeQt(int& argc)
 {
     platform::prepareWebEngineSandbox();
+    // Both only make writes faster; nothing else hangs on them. SQLite's
+    // memory statistics (which the program never reads) take a lock at
+    // every allocation.
+    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return argc;
 }
 
