@@ -18,15 +18,15 @@ inline constexpr const char* kCreateTable =
 // The duplicate rule of the live database (applied by database/DuplicateRule).
 // A duplicate repeats the seven key columns of a stored contact folded: the
 // letter case and the blanks around each value left out, NULL taken for
-// empty text. The writers store a key trimmed and upper-cased, the import
-// with its bands in lower case ("20m"), the POTA logger its mode as typed
-// ("ssb"); a log kept by an older version or another program may hold "k1ed",
-// " K5ED " or NULL parks. All of them are one contact. The unique index holds
-// the seven columns as stored; the triggers look for a contact that repeats a
-// new or changed key folded (a seek on an index of the folded leading
-// columns) and refuse with the unique index's own words. Contacts stored
-// before the folded rule may repeat each other that way: they stay as they
-// are, and each still refuses a new twin.
+// empty text. The writers store a key trimmed and its ASCII letters
+// upper-cased (keyfold::Fold), the import with its bands in lower case
+// ("20m"), the POTA logger its mode as typed ("ssb"); a log kept by an older
+// version or another program may hold "k1ed", " K5ED " or NULL parks. All of
+// them are one contact. The unique index holds the seven columns as stored;
+// the triggers look for a contact that repeats a new or changed key folded (a
+// seek on an index of the folded leading columns) and refuse with the unique
+// index's own words. Contacts stored before the folded rule may repeat each
+// other that way: they stay as they are, and each still refuses a new twin.
 inline constexpr const char* kCreateDupeKeyIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_contacts_dupekey ON contacts "
     "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info)";
