@@ -19,11 +19,14 @@ namespace {
 
 // A statement's journal (what undoes the statement alone if it fails) is
 // kept in memory up to this size. A write that the database's triggers may
-// refuse (the duplicate rule, the search index) journals every page it
-// changes, well past SQLite's 64 KiB: the journal then went to a temporary
-// file, kept for the rest of the transaction, and every later contact of an
-// import or a download wrote its pages there by one system call each.
-constexpr int kStatementJournalInMemory = 8 * 1024 * 1024;
+// refuse (the duplicate rule) journals every page it changes; past SQLite's
+// 64 KiB, as when the first contact of a transaction split a page of each
+// index, the journal went to a temporary file, kept for the rest of the
+// transaction, and every later contact of an import or a download wrote its
+// pages there by one system call each. Much larger values fail: from
+// 192 KiB on, SQLite 3.40 reports "database or disk is full" once a larger
+// journal goes to its file.
+constexpr int kStatementJournalInMemory = 128 * 1024;
 
 // Runs before QApplication's constructor, so that the web engine's
 // environment is complete before anything can start the engine, and
