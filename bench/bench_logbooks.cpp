@@ -1,7 +1,7 @@
 // The online logbooks' matching at 100,000 contacts: 400 logbook pages of
 // 250 records (80% matching, 10% differing in mode only, 10% missing), each
-// page compared in at most 50 ms (and a few pages without the date/time
-// index, for comparison), and a LoTW report of 50,000 records (70% matching)
+// page compared in at most 50 ms (and a few pages without the index of the
+// folded call and date it seeks through, for comparison), and a LoTW report of 50,000 records (70% matching)
 // matched and marked in at most 10 s.
 #include "BenchSupport.h"
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     bench::Session session(argc, argv);
     const int n = 100000;
     testsupport::OpenContactsDb(testsupport::NumberedContacts(n));
-    App().db()->exec(ContactsSchema::kCreateDateTimeIndex);
+    App().db()->exec(ContactsSchema::CreateFoldedKeyIndex());
     bool ok = true;
 
     auto page = [&](int p) {
@@ -61,14 +61,14 @@ int main(int argc, char** argv)
     bench::Report("page of 250 compared, median", times.at(times.size() / 2), 50, "ms");
     bench::Report("page of 250 compared, 95th percentile", times.at(times.size() * 95 / 100), 50, "ms");
 
-    App().db()->exec("DROP INDEX ix_contacts_datetime");
+    App().db()->exec(std::string("DROP INDEX ") + ContactsSchema::kFoldedKeyIndex);
     QElapsedTimer slow;
     slow.start();
     logbooks::QRZScanCounts again;
     for (int p = 0; p < 3; ++p)
         logbooks::CompareQRZFetchPage(page(p), "N0CALL", true, again);
     bench::Report("page of 250 without the index (mean of 3)", bench::Seconds(slow) * 1000 / 3, 50, "ms");
-    App().db()->exec(ContactsSchema::kCreateDateTimeIndex);
+    App().db()->exec(ContactsSchema::CreateFoldedKeyIndex());
 
     QString report = "<APP_LoTW_LASTQSORX:10>2024-06-01<EOH>\n";
     for (int i = 0; i < 50000; ++i)

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/KeyFold.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -52,7 +53,7 @@ ImportProfile ImportProfile::FromSettings(bool potaActive)
     p.userCall = modSettings::UserCallsign.trimmed();
     p.userGrid = modSettings::UserGrid.trimmed().toUpper();
     p.potaActive = potaActive;
-    p.potaPark = modSettings::POTAMyPark.trimmed().toUpper();
+    p.potaPark = keyfold::Fold(modSettings::POTAMyPark);
     p.potaGrid = modSettings::POTAMyGrid.trimmed().toUpper();
     p.potaCall = modSettings::POTAMyCall.trimmed().toUpper();
     p.potaPower = modSettings::POTAPower.trimmed();
@@ -137,7 +138,7 @@ ContactValues MapRecord(QStringView record, const QString& stationCallOverride,
 
 void ApplySpot(ContactValues& contact, const QString& reference, const QString& grid6)
 {
-    contact.park = reference.trimmed().toUpper();
+    contact.park = keyfold::Fold(reference);
     const QString spotted = grid6.trimmed().toUpper();
     const QString own = contact.grid.trimmed().toUpper();
     if (own.isEmpty() || (own.size() == 4 && spotted.size() >= 6 && spotted.startsWith(own)))

@@ -1,5 +1,7 @@
 #include "adif/AdifText.h"
 
+#include "database/KeyFold.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -346,19 +348,7 @@ QStringView FieldScan::view(Field field) const
     return mHit[i] < 0 ? QStringView() : valueAt(mText, mHit[i], mSearchEnd[i]);
 }
 
-QString FieldScan::upper(Field field) const
-{
-    const QStringView v = view(field).trimmed();
-    QString out(v.size(), Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        const char16_t c = v[i].unicode();
-        if (c >= 128) // outside ASCII: the full rules
-            return v.toString().toUpper();
-        d[i] = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : c;
-    }
-    return out;
-}
+QString FieldScan::upper(Field field) const { return keyfold::Fold(view(field)); }
 
 ParsedRecord ParseRecord(QStringView record) { return ParseRecord(FieldScan(record)); }
 
@@ -446,15 +436,11 @@ QString NormalizeBand(QStringView band)
         const QLatin1StringView name(kCommon[k]);
         if (name.size() != t.size())
             continue;
+        // ASCII letters only, as the duplicate rule folds them.
         qsizetype i = 0;
-        bool ascii = true;
-        for (; i < t.size(); ++i) {
-            const char16_t c = t[i].unicode();
-            ascii = ascii && c < 128;
-            if (lower(c) != char16_t(name[i].unicode()))
-                break;
-        }
-        if (i == t.size() || (!ascii && t.compare(name, Qt::CaseInsensitive) == 0))
+        while (i < t.size() && lower(t[i].unicode()) == char16_t(name[i].unicode()))
+            ++i;
+        if (i == t.size())
             return kCommonText[k];
     }
     return t.toString();

@@ -71,6 +71,8 @@ public:
     QStringView view(Field field) const;
     QString value(Field field) const { return view(field).toString(); }
     QString trimmed(Field field) const { return view(field).trimmed().toString(); }
+    // Trimmed, ASCII letters upper-cased (keyfold::Fold, as every writer
+    // stores a key field).
     QString upper(Field field) const;
 
 private:

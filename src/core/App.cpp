@@ -17,11 +17,28 @@
 
 namespace {
 
+// A statement's journal (what undoes the statement alone if it fails) is
+// kept in memory up to this size. A write that the database's triggers may
+// refuse (the duplicate rule) journals every page it changes; past SQLite's
+// 64 KiB, as when the first contact of a transaction split a page of each
+// index, the journal went to a temporary file, kept for the rest of the
+// transaction, and every later contact of an import or a download wrote its
+// pages there by one system call each. Much larger values fail: from
+// 192 KiB on, SQLite 3.40 reports "database or disk is full" once a larger
+// journal goes to its file.
+constexpr int kStatementJournalInMemory = 128 * 1024;
+
 // Runs before QApplication's constructor, so that the web engine's
-// environment is complete before anything can start the engine.
+// environment is complete before anything can start the engine, and
+// SQLite is configured before any connection is opened.
 int& beforeQt(int& argc)
 {
     platform::prepareWebEngineSandbox();
+    // Both only make writes faster; nothing else hangs on them. SQLite's
+    // memory statistics (which the program never reads) take a lock at
+    // every allocation.
+    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return argc;
 }
 

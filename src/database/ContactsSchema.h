@@ -18,15 +18,15 @@ inline constexpr const char* kCreateTable =
 // The duplicate rule of the live database (applied by database/DuplicateRule).
 // A duplicate repeats the seven key columns of a stored contact folded: the
 // letter case and the blanks around each value left out, NULL taken for
-// empty text. The writers store a key trimmed and upper-cased, the import
-// with its bands in lower case ("20m"), the POTA logger its mode as typed
-// ("ssb"); a log kept by an older version or another program may hold "k1ed",
-// " K5ED " or NULL parks. All of them are one contact. The unique index holds
-// the seven columns as stored; the triggers look for a contact that repeats a
-// new or changed key folded (a seek on an index of the folded leading
-// columns) and refuse with the unique index's own words. Contacts stored
-// before the folded rule may repeat each other that way: they stay as they
-// are, and each still refuses a new twin.
+// empty text. The writers store a key trimmed and its ASCII letters
+// upper-cased (keyfold::Fold), the import with its bands in lower case
+// ("20m"), the POTA logger its mode as typed ("ssb"); a log kept by an older
+// version or another program may hold "k1ed", " K5ED " or NULL parks. All of
+// them are one contact. The unique index holds the seven columns as stored;
+// the triggers look for a contact that repeats a new or changed key folded (a
+// seek on an index of the folded leading columns) and refuse with the unique
+// index's own words. Contacts stored before the folded rule may repeat each
+// other that way: they stay as they are, and each still refuses a new twin.
 inline constexpr const char* kCreateDupeKeyIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_contacts_dupekey ON contacts "
     "(Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info)";
@@ -47,59 +47,101 @@ inline constexpr unsigned kBlankCodePoints[] = {0x09,   0x0A,   0x0B,   0x0C,   
                                                 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
                                                 0x2029, 0x202F, 0x205F, 0x3000};
 
+// The blanks as one SQL text: a blob literal of their UTF-8 cast to text, a
+// single constant (char() of 25 code points took 26 registers and a call
+// each time a value was folded).
+inline std::string BlankText()
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string bytes;
+    for (const unsigned c : kBlankCodePoints) {
+        if (c < 0x80) {
+            bytes += char(c);
+        } else if (c < 0x800) {
+            bytes += char(0xC0 | (c >> 6));
+            bytes += char(0x80 | (c & 0x3F));
+        } else {
+            bytes += char(0xE0 | (c >> 12));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        }
+    }
+    std::string out = "CAST(X'";
+    for (const unsigned char b : bytes) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out + "' AS TEXT)";
+}
+
 // A value as the rule compares it: NULL as empty text, the blanks around it
-// dropped, ASCII letters upper-cased (SQLite's UPPER; call signs, bands,
-// modes and parks are written in ASCII). Built-in functions only: other
-// programs open the log, and the index and triggers must work for them.
+// dropped, ASCII letters upper-cased (SQLite's UPPER, as keyfold::Fold does
+// for every writer). Built-in functions only: other programs open the log,
+// and the index and triggers must work for them. A value whose first and
+// last characters are printable ASCII other than the space (nearly every
+// value) has no blank around it and is only upper-cased: the trim with its
+// set of 25 blanks costs five times the rest.
 inline std::string Folded(const std::string& value)
 {
-    std::string blanks;
-    for (const unsigned c : kBlankCodePoints)
-        blanks += (blanks.empty() ? "" : ", ") + std::to_string(c);
-    return "UPPER(TRIM(COALESCE(" + value + ", ''), char(" + blanks + ")))";
+    const std::string plain = " BETWEEN 33 AND 126";
+    return "CASE WHEN unicode(" + value + ")" + plain + " AND unicode(substr(" + value + ", -1))" + plain
+           + " THEN UPPER(" + value + ") ELSE UPPER(TRIM(COALESCE(" + value + ", ''), " + BlankText() + ")) END";
 }
+
+// How many of the key's leading columns (call and date) the folded index
+// holds: the twin search seeks on them and compares the rest.
+inline constexpr int kFoldedIndexColumns = 2;
 
 // The seven key columns of `a` (a prefix such as "twin.") equal folded to
 // those of `b` (a prefix such as "new."), or with an empty `b` to the
 // parameters ?1 to ?7 in the columns' order. The sides stay in this order:
-// the folded index serves the left one.
+// the folded index serves the left one. A column past the index's is
+// compared exactly first: a twin stored as the writers store it is then
+// found without folding either side.
 inline std::string SameFoldedKey(const std::string& a, const std::string& b)
 {
     std::string out;
-    int parameter = 0;
+    int i = 0;
     for (const char* column : kDuplicateKeyColumns) {
-        const std::string right = b.empty() ? "?" + std::to_string(++parameter) : b + column;
-        out += (out.empty() ? "" : " AND ") + Folded(a + column) + " = " + Folded(right);
+        const std::string left = a + column;
+        const std::string right = b.empty() ? "?" + std::to_string(i + 1) : b + column;
+        const std::string folded = Folded(left) + " = " + Folded(right);
+        out += (out.empty() ? "" : " AND ")
+               + (i++ < kFoldedIndexColumns ? folded : "(" + left + " IS " + right + " OR " + folded + ")");
     }
     return out;
 }
 
-// The folded call, date and time: the twin search's seek. Its text as the
-// schema stores it (which tells an index of that name made otherwise).
+// The folded call and date: the twin search's seek. Its text as the schema
+// stores it (which tells an index of that name made otherwise).
 inline std::string CreateFoldedKeyIndex()
 {
-    return std::string("CREATE INDEX ") + kFoldedKeyIndex + " ON Contacts (" + Folded("Callsign")
-           + ", " + Folded("ContactDate") + ", " + Folded("ContactTime") + ")";
+    return std::string("CREATE INDEX ") + kFoldedKeyIndex + " ON Contacts (" + Folded("Callsign") + ", "
+           + Folded("ContactDate") + ")";
 }
 
 // The two triggers, insert then update, as the schema stores them. An update
-// is looked at only when it changes the folded key: an edit of any other
-// column, or "ssb" made "SSB", passes even on a contact that has a twin (and
-// the row itself, still holding its old key, never counts as its own twin);
-// the unique index still refuses an exact repeat.
+// is looked at when it changes any key column at all (a case or blank fix
+// too): it is refused when another contact holds the new key folded, so an
+// old pair of twins can't be made two exact repeats where the unique index,
+// which takes NULLs for distinct, would let them pass. An edit of any other
+// column passes even on a contact that has a twin (the row itself, still
+// holding its old key, is no twin of its own).
 inline std::vector<std::string> CreateDuplicateTriggers()
 {
     const std::string refuse = std::string(" BEGIN SELECT RAISE(ABORT, '") + kDuplicateRefusal + "'); END";
-    const std::string twinExists = "EXISTS (SELECT 1 FROM Contacts AS twin WHERE " + SameFoldedKey("twin.", "new.")
-                                   + ")";
-    std::string columns;
-    for (const char* column : kDuplicateKeyColumns)
+    const std::string twin = "SELECT 1 FROM Contacts AS twin WHERE " + SameFoldedKey("twin.", "new.");
+    std::string columns, sameKey;
+    for (const char* column : kDuplicateKeyColumns) {
         columns += (columns.empty() ? "" : ", ") + std::string(column);
+        sameKey += (sameKey.empty() ? "" : " AND ") + std::string("new.") + column + " IS old." + column;
+    }
     return {
-        std::string("CREATE TRIGGER ") + kDuplicateInsertTrigger + " BEFORE INSERT ON Contacts WHEN " + twinExists
-            + refuse,
+        std::string("CREATE TRIGGER ") + kDuplicateInsertTrigger + " BEFORE INSERT ON Contacts WHEN EXISTS (" + twin
+            + ")" + refuse,
         std::string("CREATE TRIGGER ") + kDuplicateUpdateTrigger + " BEFORE UPDATE OF " + columns
-            + " ON Contacts WHEN NOT (" + SameFoldedKey("new.", "old.") + ") AND " + twinExists + refuse,
+            + " ON Contacts WHEN NOT (" + sameKey + ") AND EXISTS (" + twin + " AND twin.PriKey <> old.PriKey)"
+            + refuse,
     };
 }
 
@@ -112,8 +154,8 @@ inline std::vector<std::string> CreateDuplicateRule()
     return statements;
 }
 
-// Serves the logbooks' match queries, which compare date and time as stored
-// and every other column through UPPER(TRIM(...)).
+// Serves the reads in date and time order (the exports, the rebuild's copy,
+// the import's checkpoint).
 inline constexpr const char* kCreateDateTimeIndex =
     "CREATE INDEX IF NOT EXISTS ix_contacts_datetime ON Contacts (ContactDate, ContactTime)";
 

@@ -5,6 +5,8 @@
 #include "core/Errors.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/ContactsSchema.h"
+#include "database/KeyFold.h"
 #include "logbooks/ContactMarks.h"
 #include "logbooks/LogbookText.h"
 #include "mainwindow/Window1.h"
@@ -33,11 +35,8 @@ std::optional<MatchKey> keyOf(const QString& record, const QString& bookCallsign
     QString myPark, park, myGrid, grid, comment;
     Window1::ParseAdifRecord(record, k.call, k.date, k.time, k.band, k.mode, myPark, park, myGrid,
                              grid, comment);
-    k.call = k.call.trimmed().toUpper();
-    k.date = k.date.trimmed();
-    k.time = k.time.trimmed();
-    k.band = k.band.trimmed().toUpper();
-    k.mode = k.mode.trimmed().toUpper();
+    for (QString* part : {&k.call, &k.date, &k.time, &k.band, &k.mode})
+        *part = keyfold::Fold(*part);
     if (k.call.isEmpty() || k.date.isEmpty() || k.time.isEmpty() || k.band.isEmpty())
         return std::nullopt;
     if (needMode && k.mode.isEmpty())
@@ -54,16 +53,19 @@ void logComparisonError(const QString& prefix, const std::exception& e)
 // A record names the call its contact was uploaded with: a contact stored
 // without its own call is the operator's, as its record said.
 const std::string kOwnCallIs = std::string(adif::kContactStationCallSql) + " = ?";
-const std::string kExact =
-    "SELECT PriKey FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND ContactDate = ? AND "
-    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND UPPER(TRIM(Mode)) = ? AND " + kOwnCallIs
-    + " ORDER BY CAST(PriKey AS INTEGER)";
+// A record is a stored contact's when their keys are the same folded, as
+// the duplicate rule has it: the stored side folded in SQL (sought through
+// the rule's index of the folded call and date), the record's by
+// keyfold::Fold before it is bound.
+std::string sameAs(const char* column) { return ContactsSchema::Folded(column) + " = ? AND "; }
+const std::string kSameCallDateTimeBand =
+    sameAs("Callsign") + sameAs("ContactDate") + sameAs("ContactTime") + sameAs("Band");
+const std::string kExact = "SELECT PriKey FROM Contacts WHERE " + kSameCallDateTimeBand + sameAs("Mode") + kOwnCallIs
+                           + " ORDER BY CAST(PriKey AS INTEGER)";
 const std::string kIgnoringMode =
-    "SELECT PriKey FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND ContactDate = ? AND "
-    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND " + kOwnCallIs + " LIMIT 1";
-const std::string kLoTW =
-    "SELECT PriKey, Mode FROM Contacts WHERE UPPER(TRIM(Callsign)) = ? AND ContactDate = ? AND "
-    "ContactTime = ? AND UPPER(TRIM(Band)) = ? AND " + kOwnCallIs + " ORDER BY CAST(PriKey AS INTEGER)";
+    "SELECT PriKey FROM Contacts WHERE " + kSameCallDateTimeBand + kOwnCallIs + " LIMIT 1";
+const std::string kLoTW = "SELECT PriKey, Mode FROM Contacts WHERE " + kSameCallDateTimeBand + kOwnCallIs
+                          + " ORDER BY CAST(PriKey AS INTEGER)";
 
 // One lookup statement, prepared at its first use and reused for every
 // record of a run (preparing costs more than the indexed search itself).
@@ -137,11 +139,8 @@ qint64 markLoTWRecord(Lookup& lookup, MarkBatch& marks, const QString& record, c
         return 0;
     QString call, date, time, band, mode, myPark, park, myGrid, grid, comment;
     Window1::ParseAdifRecord(record, call, date, time, band, mode, myPark, park, myGrid, grid, comment);
-    call = call.trimmed().toUpper();
-    date = date.trimmed();
-    time = time.trimmed();
-    band = band.trimmed().toUpper();
-    mode = mode.trimmed().toUpper();
+    for (QString* part : {&call, &date, &time, &band, &mode})
+        *part = keyfold::Fold(*part);
     const QString own = LoTWTagValue(record, QStringLiteral("STATION_CALLSIGN")).trimmed().toUpper();
     if (modSettings::TestMode)
         modLog::TryWrite(QStringLiteral("LoTW record: CALL=") + call + QStringLiteral(" STATION_CALLSIGN=") + own);
@@ -154,7 +153,7 @@ qint64 markLoTWRecord(Lookup& lookup, MarkBatch& marks, const QString& record, c
             const qint64 key = query.getColumn(0).getInt64();
             all << key;
             if (!mode.isEmpty()
-                && QString::fromStdString(query.getColumn(1).getString()).trimmed().toUpper() == mode)
+                && keyfold::Fold(QString::fromUtf8(query.getColumn(1).getText())) == mode)
                 sameMode << key;
         }
     } catch (const DbError& e) {

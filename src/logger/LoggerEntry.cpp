@@ -1,10 +1,11 @@
 #include "logger/LoggerEntry.h"
 
 #include "adif/AdifText.h"
+#include "database/KeyFold.h"
 
 namespace logger {
 
-QString UppercaseAndTrim(const QString& text) { return text.trimmed().toUpper(); }
+QString UppercaseAndTrim(const QString& text) { return keyfold::Fold(text); }
 
 QStringList ModeRows() { return {"SSB", "CW", "FM", "AM", "FT8", "FT4", "FT2", "RTTY", "PSK31", "JS8"}; }
 

@@ -1,5 +1,6 @@
 #include "pota/POTALoggerRules.h"
 
+#include "database/KeyFold.h"
 #include "database/WriteScope.h"
 #include "pota/modPOTA.h"
 
@@ -19,7 +20,7 @@ constexpr const char* kCount =
     "SELECT COUNT(*) AS QSOCount FROM Contacts WHERE ContactDate = ? "
     "AND UPPER(TRIM(COALESCE(My_Sig_Info, ''))) = ?";
 
-QString upperTrim(const QString& text) { return text.trimmed().toUpper(); }
+QString upperTrim(const QString& text) { return keyfold::Fold(text); }
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/KeyFold.h"
 #include "logger/DroppedEntry.h"
 #include "logger/LoggerEntry.h"
 #include "pota/POTALoggerRules.h"
@@ -96,7 +97,7 @@ void wndPOTALogger::ApplyDefaultRSTForMode()
 
 void wndPOTALogger::UppercaseInPlace(QLineEdit* field)
 {
-    const QString upper = field->text().toUpper();
+    const QString upper = keyfold::UpperAscii(field->text()); // as the save stores it
     if (upper == field->text())
         return;
     const int caret = field->cursorPosition();

@@ -1,6 +1,7 @@
 #include "recordeditor/EditorRules.h"
 
 #include "adif/AdifText.h"
+#include "database/KeyFold.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -91,7 +92,7 @@ QString MergeFlags(const QString& code, const QString& storedFlags)
     return code + storedFlags.trimmed().toUpper().remove(statusLetters);
 }
 
-QString UppercaseAndTrim(const QString& text) { return text.trimmed().toUpper(); }
+QString UppercaseAndTrim(const QString& text) { return keyfold::Fold(text); }
 
 bool IsValidDateISO(const QString& text)
 {

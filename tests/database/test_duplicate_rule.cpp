@@ -13,17 +13,22 @@
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
+#include "adif/AdifText.h"
 #include "core/Errors.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
 #include "database/DuplicateRule.h"
+#include "database/KeyFold.h"
 #include "database/RepeatedContact.h"
 #include "database/modDBTools.h"
+#include "logbooks/LogbookMatch.h"
+#include "logger/LoggerEntry.h"
 #include "logger/wndStandardLogger.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
 #include "pota/wndPOTALogger.h"
+#include "recordeditor/EditorRules.h"
 #include "recordeditor/wndADIFDBEditor.h"
 #include "stationlinks/modFLRig.h"
 #include "status/wndEditSelectedQSOs.h"
@@ -93,10 +98,11 @@ QString Field(const char* name, const QString& value)
                            : QStringLiteral("<%1:%2>%3").arg(QLatin1String(name)).arg(value.size()).arg(value);
 }
 
-// K1DUP of 2024-05-06 10:00 as an ADIF record.
-QString Record(const QString& band, const QString& mode, const QString& myPark = {}, const QString& theirPark = {})
+// K1DUP (or the call given) of 2024-05-06 10:00 as an ADIF record.
+QString Record(const QString& band, const QString& mode, const QString& myPark = {}, const QString& theirPark = {},
+               const QString& call = QStringLiteral("K1DUP"))
 {
-    return QStringLiteral("<CALL:5>K1DUP<QSO_DATE:8>20240506<TIME_ON:4>1000") + Field("BAND", band)
+    return Field("CALL", call) + QStringLiteral("<QSO_DATE:8>20240506<TIME_ON:4>1000") + Field("BAND", band)
            + Field("MODE", mode) + Field("MY_SIG_INFO", myPark) + Field("SIG_INFO", theirPark) + "<EOR>";
 }
 
@@ -236,14 +242,15 @@ wndPOTALogger* OpenPotaLogger(Window1& w)
     return logger;
 }
 
-// Either logger saves K1DUP at 10:00:30 and closes.
+// Either logger saves the call at 10:00:30 and closes.
 template <class Logger>
-QString SaveAndClose(Logger* logger, const QString& band, const QString& mode, const QString& theirPark)
+QString SaveAndClose(Logger* logger, const QString& call, const QString& band, const QString& mode,
+                     const QString& theirPark)
 {
     if (!logger)
         return QStringLiteral("no logger");
     logger->mUtcNow = [] { return utc(10, 0, 30); };
-    logger->txtCallsign->setText(QStringLiteral("K1DUP"));
+    logger->txtCallsign->setText(call);
     logger->cbBand->setEditText(band);
     logger->cbMode->setEditText(mode);
     logger->txtTheirPark->setText(theirPark);
@@ -260,6 +267,8 @@ struct StoredForm {
     QStringList stored, storedPota; // call, date, time, band, mode, own park, other park
     QString named, namedPota;
     QString theirPark; // the one the writers write
+    QString call = QStringLiteral("K1DUP"); // as the writers are given it
+    bool editsToo = true; // the editors' rows (which change key 2's band) too
 };
 
 QList<StoredForm> StoredForms()
@@ -291,6 +300,13 @@ QList<StoredForm> StoredForms()
          "K-0001"},
         {"NULL parks", {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", "<null>", "<null>"},
          {"K1DUP", "2024-05-06", "10:00", "20M", "SSB", "K-1234", "<null>"}, k1dup, k1dup + my, ""},
+        // Stored by another program; the writers are given the call in
+        // lower case and upper-case its ASCII letters only, as the rule
+        // folds (full Unicode rules would make it "R1ДX"). The editors,
+        // which leave a call they don't change as stored, have no row.
+        {"call with a letter outside ASCII", {"R1дX", "2024-05-06", "10:00", "20M", "SSB", "", "K-0001"},
+         {"R1дX", "2024-05-06", "10:00", "20M", "SSB", "K-1234", "K-0001"}, "R1дX 2024-05-06 10:00 20M SSB" + their,
+         "R1дX 2024-05-06 10:00 20M SSB" + my + their, "K-0001", "r1дx", false},
     };
 }
 
@@ -301,37 +317,37 @@ class TestDuplicateRule : public QObject {
 
     Window1* w = nullptr;
 
-    // The writer writes K1DUP of 2024-05-06 10:00 with the band, mode and
+    // The writer writes the call of 2024-05-06 10:00 with the band, mode and
     // other park given (in its own way: a file, a datagram's text, a form)
     // and says how it came out. The editors change key 2's band to 20M.
-    QString write(const QString& writer, const QString& band, const QString& mode, const QString& theirPark,
-                  testsupport::RecordingSeam& seam)
+    QString write(const QString& writer, const QString& call, const QString& band, const QString& mode,
+                  const QString& theirPark, testsupport::RecordingSeam& seam)
     {
         if (writer == "file import") {
             RunImport(*w, adiftest::writeFile(mDir, QStringLiteral("one.adi"),
-                                              ("<EOH>\n" + Record(band, mode, {}, theirPark) + "\n").toLatin1()));
+                                              ("<EOH>\n" + Record(band, mode, {}, theirPark, call) + "\n").toUtf8()));
             return seam.messages.join(u'|');
         }
         if (writer == "WSJT-X contact") {
-            const auto outcome = w->ImportOneADIFRecord("<programid:6>WSJT-X<EOH>" + Record(band, mode, {}, theirPark),
+            const auto outcome = w->ImportOneADIFRecord("<programid:6>WSJT-X<EOH>" + Record(band, mode, {}, theirPark, call),
                                                         true, true, QString());
             return outcome == Window1::ImportOutcome::Duplicate ? QStringLiteral("duplicate")
                                                                   : QStringLiteral("not a duplicate");
         }
         if (writer == "logbook download") {
-            const qint64 added = w->ImportQRZADIFRecords({Record(band, mode, {}, theirPark)}, QStringLiteral("N0CALL"));
+            const qint64 added = w->ImportQRZADIFRecords({Record(band, mode, {}, theirPark, call)}, QStringLiteral("N0CALL"));
             return QStringLiteral("added %1").arg(added);
         }
         if (writer == "standard logger") {
-            if (const QString failed = SaveAndClose(OpenStandardLogger(*w), band, mode, theirPark); !failed.isEmpty())
+            if (const QString failed = SaveAndClose(OpenStandardLogger(*w), call, band, mode, theirPark); !failed.isEmpty())
                 return failed;
         } else if (writer == "POTA logger") {
-            if (const QString failed = SaveAndClose(OpenPotaLogger(*w), band, mode, theirPark); !failed.isEmpty())
+            if (const QString failed = SaveAndClose(OpenPotaLogger(*w), call, band, mode, theirPark); !failed.isEmpty())
                 return failed;
         } else if (writer == "record editor, new") {
             auto* e = new wndADIFDBEditor(w);
             e->PrepareNewLogEntry();
-            e->txtCallsign->setText(QStringLiteral("K1DUP"));
+            e->txtCallsign->setText(call);
             e->txtContactDate->setText(QStringLiteral("2024-05-06"));
             e->txtContactTime->setText(QStringLiteral("10:00"));
             e->cbBand->setEditText(band);
@@ -381,6 +397,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("theirPark");
         QTest::addColumn<QString>("report");
         const QString saveFailed = QStringLiteral("Save failed: ") + kUnique;
@@ -400,10 +417,13 @@ private Q_SLOTS:
                                   + "\n\n1 QSO was not changed, as it would then repeat a contact already in the "
                                     "log:\n- " + edited + ", which would repeat " + form.named},
             };
-            for (const auto& [writer, report] : reports)
-                QTest::newRow(qPrintable(writer + row)) << writer << form.stored << form.theirPark << report;
+            for (const auto& [writer, report] : reports) {
+                if (form.editsToo || !(writer.startsWith("record editor, edited") || writer == "bulk edit"))
+                    QTest::newRow(qPrintable(writer + row))
+                        << writer << form.stored << form.call << form.theirPark << report;
+            }
             QTest::newRow(qPrintable("POTA logger" + row))
-                << "POTA logger" << form.storedPota << form.theirPark
+                << "POTA logger" << form.storedPota << form.call << form.theirPark
                 << QStringLiteral("Could not save POTA QSO:\n") + kUnique + holds + form.namedPota + ".";
         }
     }
@@ -411,6 +431,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, writer);
         QFETCH(QStringList, stored);
+        QFETCH(QString, call);
         QFETCH(QString, theirPark);
         QFETCH(QString, report);
         adiftest::TestDb t;
@@ -422,11 +443,11 @@ private Q_SLOTS:
         const QList<QStringList> before = Rows();
 
         const bool pota = writer == "POTA logger";
-        QCOMPARE(write(writer, pota ? "20m" : "20M", pota ? "ssb" : "SSB", theirPark, seam), report);
+        QCOMPARE(write(writer, call, pota ? "20m" : "20M", pota ? "ssb" : "SSB", theirPark, seam), report);
         QCOMPARE(Rows(), before);
         if (writer == "file import")
-            QVERIFY2(ImportLog().contains(QStringLiteral(
-                         "\"Duplicate ignored\",\"K1DUP\",\"2024-05-06\",\"10:00\",\"20m\",\"SSB\",")),
+            QVERIFY2(ImportLog().contains("\"Duplicate ignored\",\"" + keyfold::Fold(call)
+                                          + "\",\"2024-05-06\",\"10:00\",\"20m\",\"SSB\","),
                      qPrintable(ImportLog()));
     }
 
@@ -466,7 +487,13 @@ private Q_SLOTS:
                     "('K6ED', '2024-05-06', '10:41', '20M', 'SSB', ' US-0001', 'US-0002 ', 'N0CALL'), "
                     "('K7ED', '2024-05-06', '10:41', '20M', 'SSB', NULL, NULL, 'N0CALL'), "
                     "('K8ED', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
-                    "('K8ED', '2024-05-06', '10:41', '20m', 'SSB', '', NULL, 'N0CALL')");
+                    "('K8ED', '2024-05-06', '10:41', '20m', 'SSB', '', NULL, 'N0CALL'), "
+                    // letters that full Unicode upper-casing changes: "DK1SSX",
+                    // "R1ДX", "TA1IX", "JA1ＸY" would be new contacts
+                    "('DK1ßX', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('R1дX', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('TA1ıX', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('JA1ｘY', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL')");
         modDBTools::ApplyLiveConnectionSettings(); // the pair an old one now
         w->ReloadContacts();
         const QList<QStringList> before = Rows();
@@ -670,13 +697,16 @@ private Q_SLOTS:
         QVERIFY(RuleInPlace(db));
     }
 
-    // An update is looked at only when it changes the folded key; the
-    // unique index still refuses an exact repeat. Key 1 and key 2 are old
-    // twins, key 3 another contact at the same time, keys 4 and 5 the pair's
-    // contact in another case with a park of one side, key 6 key 1's call in
-    // lower case, key 7 key 5 with its park in lower case, key 8 key 3 with
-    // NULL parks (all of them old twins too); keys 9 and 10 a call in lower
-    // case and one with blanks around, each alone.
+    // An update is looked at when it changes a key column at all: it is
+    // refused when it leaves a folded twin, even one that differed only in
+    // case or blanks before (the unique index, taking NULLs for distinct,
+    // would let two exact repeats pass). Key 1 and key 2 are old twins, key 3
+    // another contact at the same time, keys 4 and 5 the pair's contact in
+    // another case with a park of one side, key 6 key 1's call in lower case,
+    // key 7 key 5 with its park in lower case, key 8 key 3 with NULL parks
+    // (all of them old twins too); keys 9 and 10 a call in lower case and one
+    // with blanks around, each alone; keys 11 and 12 old twins with NULL
+    // parks, keys 13 and 14 a call in lower case beside it with blanks.
     void editsOfTwinsAndTheirKeys_data()
     {
         QTest::addColumn<QString>("set");
@@ -686,7 +716,7 @@ private Q_SLOTS:
         QTest::newRow("other column of the earlier twin") << "RST_Sent = '57'" << qint64(1) << false;
         QTest::newRow("key rewritten unchanged") << "Band = '20m', Mode = 'SSB', Callsign = 'K1ABC'" << qint64(2)
                                                  << false;
-        QTest::newRow("case of the mode only") << "Mode = 'ssb'" << qint64(2) << false;
+        QTest::newRow("case of the mode only, beside its twin") << "Mode = 'ssb'" << qint64(2) << true;
         QTest::newRow("later twin to the earlier's exact key") << "Band = '20M'" << qint64(2) << true;
         QTest::newRow("earlier twin to another band") << "Band = '40m'" << qint64(1) << false;
         QTest::newRow("later twin to the other contact's key") << "Callsign = 'K9XYZ', Band = '40M'" << qint64(2)
@@ -707,14 +737,20 @@ private Q_SLOTS:
                                                                          << true;
         QTest::newRow("the park's case twin to its twin's park exactly") << "Sig_Info = 'K-0002'" << qint64(7)
                                                                          << true;
-        QTest::newRow("NULL parks, band's case changed") << "Band = '40M'" << qint64(8) << false;
-        QTest::newRow("NULL parks made empty: the folded key stays") << "My_Sig_Info = '', Sig_Info = ''"
-                                                                      << qint64(8) << false;
+        QTest::newRow("NULL parks, band's case changed beside the twin") << "Band = '40M'" << qint64(8) << true;
+        QTest::newRow("NULL parks made empty beside the twin") << "My_Sig_Info = '', Sig_Info = ''" << qint64(8)
+                                                               << true;
         QTest::newRow("NULL parks made empty onto the other contact exactly")
             << "Band = '40M', My_Sig_Info = '', Sig_Info = ''" << qint64(8) << true;
         QTest::newRow("a lone call's case fixed") << "Callsign = 'K7LONE'" << qint64(9) << false;
         QTest::newRow("a lone call's blanks dropped") << "Callsign = 'K7PAD'" << qint64(10) << false;
-        QTest::newRow("every contact, the mode's case only") << "Mode = lower(Mode)" << qint64(0) << false;
+        QTest::newRow("NULL parks, band typed over in upper case beside the twin") << "Band = '20M'" << qint64(11)
+                                                                                   << true;
+        QTest::newRow("call typed over in upper case beside its twin with blanks") << "Callsign = 'W9TWN'"
+                                                                                   << qint64(13) << true;
+        QTest::newRow("the padded twin's blanks dropped beside the other") << "Callsign = 'W9TWN'" << qint64(14)
+                                                                           << true;
+        QTest::newRow("every contact, the mode's case only") << "Mode = lower(Mode)" << qint64(0) << true;
     }
     void editsOfTwinsAndTheirKeys()
     {
@@ -734,7 +770,11 @@ private Q_SLOTS:
                          "('K1ABC', '2024-01-01', '12:00', '20m', 'ssb', '', 'k-0002', 'N0CALL'), "
                          "('K9XYZ', '2024-01-01', '12:00', '40m', 'SSB', NULL, NULL, 'N0CALL'), "
                          "('k7lone', '2024-01-01', '12:00', '40M', 'SSB', '', '', 'N0CALL'), "
-                         "(' K7PAD ', '2024-01-01', '12:00', '40M', 'SSB', '', '', 'N0CALL')");
+                         "(' K7PAD ', '2024-01-01', '12:00', '40M', 'SSB', '', '', 'N0CALL'), "
+                         "('K0BTW', '2024-05-11', '10:00', '20m', 'CW', NULL, NULL, 'N0CALL'), "
+                         "('K0BTW', '2024-05-11', '10:00', '20M', 'CW', NULL, NULL, 'N0CALL'), "
+                         "('w9twn', '2024-05-11', '10:05', '20M', 'CW', '', '', 'N0CALL'), "
+                         "(' W9TWN ', '2024-05-11', '10:05', '20M', 'CW', '', '', 'N0CALL')");
         modDBTools::ApplyLiveConnectionSettings(); // the twins are old ones now
         QVERIFY(RuleInPlace(*App().db()));
         const QList<QStringList> before = Rows();
@@ -754,13 +794,71 @@ private Q_SLOTS:
         if (refused)
             QCOMPARE(Rows(), before);
         else
-            QCOMPARE(changed, key > 0 ? 1 : 10);
+            QCOMPARE(changed, key > 0 ? 1 : 14);
+    }
+
+    // The editors meet an update that changes a key only in case or blanks
+    // beside an old twin as any other repeat: refused, naming the stored
+    // twin, nothing changed. Key 1 and key 2 are K0BTW's twins with NULL
+    // parks (20m and 20M), key 3 and key 4 W9TWN's (in lower case, and with
+    // blanks around).
+    void keyFixBesideATwinIsRefusedByTheEditors_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<QString>("report");
+        const QString holds = QStringLiteral("Save failed: ") + kUnique + "\n\nThe log already holds this contact: ";
+        QTest::newRow("record editor, band") << "record editor, band" << qint64(1)
+                                             << holds + "K0BTW 2024-05-11 10:00 20M CW.";
+        QTest::newRow("record editor, call") << "record editor, call" << qint64(3)
+                                             << holds + "W9TWN 2024-05-11 10:05 20M CW.";
+        QTest::newRow("bulk edit, band")
+            << "bulk edit, band" << qint64(1)
+            << "Bulk edit failed.\n\n" + kUnique
+                   + "\n\n1 QSO was not changed, as it would then repeat a contact already in the log:\n- K0BTW "
+                     "2024-05-11 10:00 20m CW, which would repeat K0BTW 2024-05-11 10:00 20M CW";
+    }
+    void keyFixBesideATwinIsRefusedByTheEditors()
+    {
+        QFETCH(QString, writer);
+        QFETCH(qint64, key);
+        QFETCH(QString, report);
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        App().db()->exec("DROP TRIGGER " + std::string(ContactsSchema::kDuplicateInsertTrigger));
+        Store({"K0BTW", "2024-05-11", "10:00", "20m", "CW", "<null>", "<null>"});
+        Store({"K0BTW", "2024-05-11", "10:00", "20M", "CW", "<null>", "<null>"});
+        Store({"w9twn", "2024-05-11", "10:05", "20M", "CW", "", ""});
+        Store({" W9TWN ", "2024-05-11", "10:05", "20M", "CW", "", ""});
+        modDBTools::ApplyLiveConnectionSettings(); // the twins are old ones now
+        w->ReloadContacts();
+        const QList<QStringList> before = Rows();
+
+        if (writer.startsWith("record editor")) {
+            auto* e = new wndADIFDBEditor(w);
+            e->OpenAtPriKey(key);
+            if (writer.endsWith("band"))
+                e->cbBand->setEditText(QStringLiteral("20M"));
+            else
+                e->txtCallsign->setText(QStringLiteral("W9TWN"));
+            e->btnSave_Pressed();
+            delete e;
+        } else {
+            wndEditSelectedQSOs editor(w);
+            editor.SelectedPKs = {key};
+            editor.cbField->setCurrentIndex(0); // Band
+            editor.txtNewValue->setText(QStringLiteral("20M"));
+            editor.ApplyBulkEdit();
+        }
+        QCOMPARE(seam.messages.join(u'|'), report);
+        QCOMPARE(Rows(), before);
     }
 
     // The fold drops exactly the blanks the writers trim (QString::trimmed:
     // every character QChar::isSpace counts, and no other) and upper-cases
-    // ASCII letters: a stored value and what a writer makes of it fold
-    // alike. Blanks inside a value stay.
+    // ASCII letters only, as every writer does (the import, both loggers,
+    // the record editor): what a writer makes of a value is the value
+    // folded, letters outside ASCII as they were. Blanks inside a value stay.
     void foldAgreesWithTheWriters()
     {
         const std::set<unsigned> blanks(std::begin(ContactsSchema::kBlankCodePoints),
@@ -771,14 +869,23 @@ private Q_SLOTS:
         }
         SQLite::Database db(":memory:");
         SQLite::Statement fold(db, "SELECT " + ContactsSchema::Folded("?1") + ", " + ContactsSchema::Folded("NULL"));
+        const QStringList cores{"k1ed/p", "us-0001", "20m", "k1 ed", "a", "dk1ßx", "r1дx", "ta1ıx", "ja1ｘy",
+                                "ßk1", "k1ß", "é"};
         for (const unsigned blank : blanks) {
             const QString b = QString::fromUcs4(reinterpret_cast<const char32_t*>(&blank), 1);
-            for (const QString& value : {b + "k1ed/p" + b + b, b + "us-0001", "20m" + b, "k1 ed" + b}) {
-                fold.reset();
-                fold.bind(1, value.toStdString());
-                QVERIFY(fold.executeStep());
-                QCOMPARE(QString::fromStdString(fold.getColumn(0).getString()), value.trimmed().toUpper());
-                QCOMPARE(fold.getColumn(1).getString(), std::string());
+            for (const QString& core : cores) {
+                for (const QString& value : {core, b + core + b + b, b + core, core + b}) {
+                    fold.reset();
+                    fold.bind(1, value.toStdString());
+                    QVERIFY(fold.executeStep());
+                    const QString folded = QString::fromStdString(fold.getColumn(0).getString());
+                    QCOMPARE(folded, keyfold::Fold(value));
+                    QCOMPARE(fold.getColumn(1).getString(), std::string());
+                    QCOMPARE(recordeditor::UppercaseAndTrim(value), folded);
+                    QCOMPARE(logger::UppercaseAndTrim(value), folded);
+                    const QString record = QStringLiteral("<CALL:%1>%2<EOR>").arg(value.size()).arg(value);
+                    QCOMPARE(adif::ParseRecord(record).callsign, folded);
+                }
             }
         }
     }
@@ -802,8 +909,42 @@ private Q_SLOTS:
         QStringList steps;
         while (plan.executeStep())
             steps << QString::fromStdString(plan.getColumn("detail").getString());
-        QCOMPARE(steps, QStringList{QStringLiteral("SEARCH %1 USING INDEX %2 (<expr>=? AND <expr>=? AND <expr>=?)")
+        QCOMPARE(steps, QStringList{QStringLiteral("SEARCH %1 USING INDEX %2 (<expr>=? AND <expr>=?)")
                                         .arg(table.isEmpty() ? "Contacts" : "twin", ContactsSchema::kFoldedKeyIndex)});
+    }
+
+    // LoTW's marks and the logbook comparison take a stored contact for the
+    // one a record names when the rule does: blanks of any kind around a
+    // stored value, and letters outside ASCII, as the writers keep them.
+    void logbookMatchingFindsEveryStoredForm_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // call, date, time, band, mode
+        QTest::addColumn<QString>("call");       // the record's
+        QTest::newRow("date with a no-break space") << QStringList{"K1DUP", "\u00a02024-05-06", "10:00", "20M", "SSB"}
+                                                    << "K1DUP";
+        QTest::newRow("time with a tab") << QStringList{"K1DUP", "2024-05-06", "10:00\t", "20M", "SSB"} << "K1DUP";
+        QTest::newRow("call with a tab") << QStringList{"\tK1DUP", "2024-05-06", "10:00", "20M", "SSB"} << "K1DUP";
+        QTest::newRow("call with no-break spaces")
+            << QStringList{"\u00a0K1DUP\u00a0", "2024-05-06", "10:00", "20M", "SSB"} << "k1dup";
+        QTest::newRow("call with an ideographic space")
+            << QStringList{"K1DUP\u3000", "2024-05-06", "10:00", "20M", "SSB"} << "K1DUP";
+        QTest::newRow("band and mode with tabs") << QStringList{"K1DUP", "2024-05-06", "10:00", "\t20m", "ssb\t"}
+                                                 << "K1DUP";
+        QTest::newRow("call with a letter outside ASCII") << QStringList{"R1дX", "2024-05-06", "10:00", "20M", "SSB"}
+                                                          << "r1дx";
+    }
+    void logbookMatchingFindsEveryStoredForm()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, call);
+        adiftest::TestDb t;
+        Store(stored + QStringList{"", ""});
+        const QString record = Field("CALL", call)
+                               + "<QSO_DATE:8>20240506<TIME_ON:4>1000<BAND:3>20m<MODE:3>SSB"
+                                 "<STATION_CALLSIGN:6>N0CALL<EOR>";
+        QVERIFY(logbooks::QRZRecordExists(record, QStringLiteral("N0CALL")));
+        QCOMPARE(logbooks::MarkLoTWMatchingRecords(record, QStringLiteral("L")), qint64(1));
+        QCOMPARE(t.count("WHERE QSOFlags LIKE '%L%'"), qint64(1));
     }
 
     // An index of the folded key's name made otherwise (by another program)
