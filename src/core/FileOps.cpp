@@ -231,17 +231,6 @@ void CopyFile(const QString& from, const QString& to,
     NameCompleteCopy(scratchName, to);
 }
 
-bool IsCopyLeftover(const QString& fileName, const QString& targetName)
-{
-    if (fileName.size() != targetName.size() + 7 || !fileName.startsWith(targetName + u'.'))
-        return false;
-    for (const QChar c : QStringView(fileName).right(6)) {
-        if (c.unicode() > 127 || !c.isLetterOrNumber())
-            return false;
-    }
-    return true;
-}
-
 void RemoveFile(const QString& path)
 {
     if (::unlink(native(path).constData()) != 0)

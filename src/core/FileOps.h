@@ -47,8 +47,6 @@ bool CreateScratchFile(const QString& path);
 void ReplaceFile(const QString& path, const QByteArray& bytes, bool flush = true, const QString& scratch = {});
 // Flushes a file's bytes to the disk.
 void SyncFile(const QString& path);
-// Whether the name is one CopyFile gives its temporary file for `target`.
-bool IsCopyLeftover(const QString& fileName, const QString& targetName);
 void RemoveFile(const QString& path);
 // Removes a file the program knows by its exact name (a link itself, never
 // what it leads to): true when it was there, false when there was none.
