@@ -103,9 +103,24 @@ bool CreateScratchFile(const QString& path)
             return false;
         ThrowErrno(errno);
     }
+    ::fchmod(fd, 0600); // whatever the umask, as mkostemp does
     ::close(fd);
     return true;
 }
+
+namespace {
+
+// The caller's temporary file made new, or one of a free name beside `to`.
+QString newScratch(const QString& to, const QString& scratch)
+{
+    if (scratch.isEmpty())
+        return MakeScratchFile(to);
+    if (!CreateScratchFile(scratch))
+        ThrowErrno(EEXIST);
+    return scratch;
+}
+
+} // namespace
 
 void NameCompleteCopy(const QString& scratch, const QString& to)
 {
@@ -128,22 +143,22 @@ void NameCompleteCopy(const QString& scratch, const QString& to)
     syncFolderOf(target);
 }
 
-void ReplaceFile(const QString& path, const QByteArray& bytes, bool flush)
+void ReplaceFile(const QString& path, const QByteArray& bytes, bool flush, const QString& scratch)
 {
-    const QString scratchName = MakeScratchFile(path);
-    const QByteArray scratch = native(scratchName);
+    const QString scratchName = newScratch(path, scratch);
+    const QByteArray scratchPath = native(scratchName);
     int failure = 0;
     {
         Fd out;
-        out.fd = ::open(scratch.constData(), O_WRONLY | O_CLOEXEC);
+        out.fd = ::open(scratchPath.constData(), O_WRONLY | O_CLOEXEC);
         if (out.fd < 0 || !writeAll(out.fd, bytes.constData(), bytes.size()) || (flush && ::fsync(out.fd) != 0))
             failure = errno;
     }
     // rename() replaces the entry of the name, a link included, never what a link leads to.
-    if (!failure && ::rename(scratch.constData(), native(path).constData()) != 0)
+    if (!failure && ::rename(scratchPath.constData(), native(path).constData()) != 0)
         failure = errno;
     if (failure) {
-        ::unlink(scratch.constData());
+        ::unlink(scratchPath.constData());
         ThrowErrno(failure);
     }
     if (flush)
@@ -159,7 +174,7 @@ void SyncFile(const QString& path)
 }
 
 void CopyFile(const QString& from, const QString& to,
-              const std::function<void(const QString& completeCopy)>& check)
+              const std::function<void(const QString& completeCopy)>& check, const QString& scratch)
 {
     Fd in;
     in.fd = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC);
@@ -174,14 +189,14 @@ void CopyFile(const QString& from, const QString& to,
     if (::lstat(native(to).constData(), &existing) == 0)
         ThrowErrno(EEXIST);
 
-    const QString scratchName = MakeScratchFile(to);
-    const QByteArray scratch = native(scratchName);
+    const QString scratchName = newScratch(to, scratch);
+    const QByteArray scratchPath = native(scratchName);
     struct Discard {
         const QByteArray& path;
         ~Discard() { ::unlink(path.constData()); }
-    } discard{scratch};
+    } discard{scratchPath};
     Fd out;
-    out.fd = ::open(scratch.constData(), O_WRONLY | O_CLOEXEC);
+    out.fd = ::open(scratchPath.constData(), O_WRONLY | O_CLOEXEC);
     if (out.fd < 0)
         ThrowErrno(errno);
 
@@ -216,21 +231,19 @@ void CopyFile(const QString& from, const QString& to,
     NameCompleteCopy(scratchName, to);
 }
 
-bool IsCopyLeftover(const QString& fileName, const QString& targetName)
-{
-    if (fileName.size() != targetName.size() + 7 || !fileName.startsWith(targetName + u'.'))
-        return false;
-    for (const QChar c : QStringView(fileName).right(6)) {
-        if (c.unicode() > 127 || !c.isLetterOrNumber())
-            return false;
-    }
-    return true;
-}
-
 void RemoveFile(const QString& path)
 {
     if (::unlink(native(path).constData()) != 0)
         ThrowErrno(errno);
+}
+
+bool RemoveIfPresent(const QString& path)
+{
+    if (::unlink(native(path).constData()) == 0)
+        return true;
+    if (errno != ENOENT)
+        ThrowErrno(errno);
+    return false;
 }
 
 void Open(QFile& file, QIODevice::OpenMode mode)

@@ -21,9 +21,11 @@ void MakeFolder(const QString& path);
 // when complete, so a copy cut short (a kill, a full disk) never leaves a
 // partial file under the target's name. `check`, when given, is run on the
 // complete temporary copy and may throw to discard it. Never replaces an
-// existing target.
+// existing target. `scratch`, when given, is the temporary file's exact
+// name: a fixed name that only the caller writes, so that what a kill
+// leaves is known by that name (a file already there fails with EEXIST).
 void CopyFile(const QString& from, const QString& to,
-              const std::function<void(const QString& completeCopy)>& check = {});
+              const std::function<void(const QString& completeCopy)>& check = {}, const QString& scratch = {});
 // The two halves of such a copy for writers of their own: an empty
 // temporary file (mode 0600) beside `to`, and the name given to it once it
 // is complete and checked (never replacing an existing file; the folder is
@@ -41,12 +43,15 @@ bool CreateScratchFile(const QString& path);
 // file beside it, which then takes the name. A symbolic link at the name is
 // replaced by the file itself; its target is never written. Without
 // `flush` it does not wait for the disk (a power cut may then lose it).
-void ReplaceFile(const QString& path, const QByteArray& bytes, bool flush = true);
+// `scratch`, when given, is the temporary file's exact name, as for CopyFile.
+void ReplaceFile(const QString& path, const QByteArray& bytes, bool flush = true, const QString& scratch = {});
 // Flushes a file's bytes to the disk.
 void SyncFile(const QString& path);
-// Whether the name is one CopyFile gives its temporary file for `target`.
-bool IsCopyLeftover(const QString& fileName, const QString& targetName);
 void RemoveFile(const QString& path);
+// Removes a file the program knows by its exact name (a link itself, never
+// what it leads to): true when it was there, false when there was none.
+// Any other failure throws FileError.
+bool RemoveIfPresent(const QString& path);
 // Opens a file through QFile; a directory or a failed open throws FileError.
 // A file it creates is readable by this user only.
 void Open(QFile& file, QIODevice::OpenMode mode);

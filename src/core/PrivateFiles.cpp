@@ -1,11 +1,13 @@
 #include "core/PrivateFiles.h"
 
+#include "core/Errors.h"
 #include "core/FileOps.h"
 #include "core/modLog.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 
 namespace privatefiles {
@@ -35,20 +37,20 @@ void TightenTree(const QString& folder)
         tighten(it.next());
 }
 
+QString SettingsSaveFile(const QString& settingsFile) { return settingsFile + QStringLiteral(".unfinished-save"); }
+
 void RemoveSettingsLeftovers(const QString& appFolder)
 {
     if (appFolder.isEmpty())
         return;
-    const QString settings = QStringLiteral("Orvandel.ovd");
-    const QDir dir(appFolder);
-    for (const QString& name : dir.entryList({settings + QStringLiteral(".*")},
-                                             QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!fileops::IsCopyLeftover(name, settings))
-            continue;
-        if (QFile::remove(dir.filePath(name)))
+    const QString saveFile = SettingsSaveFile(QDir(appFolder).filePath(QStringLiteral("Orvandel.ovd")));
+    try {
+        if (fileops::RemoveIfPresent(saveFile))
             modLog::TryWrite(QStringLiteral("Removed the remains of an interrupted settings save: ")
-                                 + name,
+                                 + QFileInfo(saveFile).fileName(),
                              true);
+    } catch (const FileError&) {
+        // Left for the next start; the next save cannot be made over it and says so.
     }
 }
 

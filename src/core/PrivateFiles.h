@@ -16,9 +16,15 @@ inline constexpr QFileDevice::Permissions kFolderMode =
 // Symbolic links are not followed. Failures are passed over.
 void TightenTree(const QString& folder);
 
+// The save file the settings are written through: written whole, it then
+// takes the settings file's name. A fixed name beside it that only this
+// program writes (one copy runs at a time: the lock file), so that what a
+// save killed before its rename leaves is known by that exact name.
+QString SettingsSaveFile(const QString& settingsFile);
+
 // Removes what a settings save killed before its rename left behind: the
-// temporary "Orvandel.ovd.XXXXXX" beside the settings file, which may hold
-// passwords.
+// save file beside "Orvandel.ovd" in the data folder, which may hold
+// passwords. No other file is touched, whatever its name.
 void RemoveSettingsLeftovers(const QString& appFolder);
 
 } // namespace privatefiles

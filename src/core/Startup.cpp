@@ -47,18 +47,23 @@ SQLite::Database& requireDb()
     throw MissingObjectError(QStringLiteral("The database is not connected."));
 }
 
+// The first-start copy's temporary file: a fixed name beside the database
+// that only this program writes (one copy runs at a time: the lock file).
+QString firstCopyScratch(const QString& databaseFile)
+{
+    return databaseFile + QStringLiteral(".unfinished-copy");
+}
+
 // What a first-start copy cut short left behind: an empty file under the
-// final name, and its unfinished temporary copies. Both hold nothing.
+// final name, and its unfinished temporary copy, known by its exact name.
+// Neither holds anything the source does not. No other file beside them is
+// touched, whatever its name.
 void clearFailedFirstCopy(const QString& databaseFile)
 {
     const QFileInfo live(databaseFile);
     if (live.exists() && live.size() == 0)
         fileops::RemoveFile(databaseFile);
-    const QDir folder = live.dir();
-    for (const QString& name : folder.entryList({live.fileName() + QStringLiteral(".*")}, QDir::Files)) {
-        if (fileops::IsCopyLeftover(name, live.fileName()))
-            QFile::remove(folder.filePath(name));
-    }
+    fileops::RemoveIfPresent(firstCopyScratch(databaseFile));
 }
 
 // An empty or missing log file after an earlier run means the operator's
@@ -265,7 +270,7 @@ bool Application::Event_Opening()
              const QString source = QFileInfo(previousDatabase).isFile() ? previousDatabase : templateFile;
              try {
                  clearFailedFirstCopy(databaseFile);
-                 fileops::CopyFile(source, databaseFile);
+                 fileops::CopyFile(source, databaseFile, {}, firstCopyScratch(databaseFile));
              } catch (const FileError& e) {
                  throw StageQuit{QStringLiteral("Could not create or copy the database.\n\n")
                                  + fileErrorDetails(e)};

@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 #include "core/FileOps.h"
+#include "core/PrivateFiles.h"
 #include "core/Secrets.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QTextStream>
 #include <optional>
 #include <variant>
@@ -516,12 +516,13 @@ bool SaveSettings()
         text += '\n';
     }
 
-    QSaveFile file(path);
-    const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateMode)
-        || file.write(text) != text.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // Written whole to the save file (mode 0600), which then takes the
+    // name: a kill leaves the old settings whole, and the save file for the
+    // next start to remove (privatefiles::RemoveSettingsLeftovers).
+    try {
+        fileops::ReplaceFile(path, text, true, privatefiles::SettingsSaveFile(path));
+    } catch (const FileError& e) {
+        const QString reason = e.message();
         for (auto it = replaced.constBegin(); it != replaced.constEnd(); ++it) {
             if (secrets::store().write(it.key(), it.value()))
                 knownInStore().insert(it.key(), it.value());
@@ -529,7 +530,6 @@ bool SaveSettings()
         ui::Message(QStringLiteral("Could not save settings file:\n") + reason);
         return false;
     }
-    QFile::setPermissions(path, privateMode);
     return true;
 }
 

@@ -118,23 +118,52 @@ bool IsSameFile(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-void CopyReplacing(const QString& source, const QString& target)
+void CopyReplacing(const QString& source, const QString& target, const QString& scratch)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throwFileError(in, QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(source)));
-    QSaveFile out(target);
+    const QString writing = QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target));
+    QSaveFile saveFile(target);
+    QFile scratchFile(scratch);
+    // The caller's temporary file goes again unless it took the target's name.
+    struct Discard {
+        QString path;
+        ~Discard()
+        {
+            if (!path.isEmpty())
+                ::unlink(QFile::encodeName(path).constData());
+        }
+    } discard;
+    if (!scratch.isEmpty()) {
+        try {
+            if (!fileops::CreateScratchFile(scratch))
+                fileops::ThrowErrno(EEXIST);
+        } catch (const FileError& e) {
+            throw FileError(e.number(), writing + QStringLiteral(": ") + e.message());
+        }
+        discard.path = scratch;
+    }
+    QFileDevice& out = scratch.isEmpty() ? static_cast<QFileDevice&>(saveFile) : scratchFile;
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(privatefiles::kFileMode))
-        throwFileError(out, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target)));
+        throwFileError(out, writing);
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
         if (out.write(chunk) != chunk.size())
-            throwFileError(out, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target)));
+            throwFileError(out, writing);
     }
     if (in.error() != QFileDevice::NoError)
         throwFileError(in, QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(source)));
-    if (!out.commit())
-        throwFileError(out, QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target)));
+    if (scratch.isEmpty()) {
+        if (!saveFile.commit())
+            throwFileError(out, writing);
+        return;
+    }
+    if (!scratchFile.flush() || ::fsync(scratchFile.handle()) != 0)
+        throwFileError(out, writing);
+    scratchFile.close();
+    renameOver(scratch, target);
+    discard.path.clear();
 }
 
 void BackupDatabaseTo(SQLite::Database& source, const QString& target)

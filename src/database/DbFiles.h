@@ -44,8 +44,10 @@ void RenameOver(const QString& from, const QString& to);
 bool IsSameFile(const QString& a, const QString& b);
 // Copies source over target through a temporary file in the target's
 // folder, renamed over the target only when the copy is complete. The copy
-// is readable by this user only (it may be the settings file).
-void CopyReplacing(const QString& source, const QString& target);
+// is readable by this user only (it may be the settings file). `scratch`,
+// when given, is the temporary file's exact name: a fixed name only the
+// caller writes, made new (a file already there fails with EEXIST).
+void CopyReplacing(const QString& source, const QString& target, const QString& scratch = {});
 // Copies a live database (its write-ahead log included) with SQLite's
 // online backup into a temporary file, then renames it over target.
 void BackupDatabaseTo(SQLite::Database& source, const QString& target);

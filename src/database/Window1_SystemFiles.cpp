@@ -243,8 +243,10 @@ void Window1::RestoreSetupFile()
     }
     try {
         const QString target = QDir(appData).filePath(kSettingsFileName);
+        // Through the settings' save file, as a save: a kill leaves only
+        // that name, which the next start removes.
         if (!dbfiles::IsSameFile(backup, target))
-            dbfiles::CopyReplacing(backup, target);
+            dbfiles::CopyReplacing(backup, target, privatefiles::SettingsSaveFile(target));
         ui::Message(QStringLiteral("Successfully restored setup file."), this);
         modSettings::LoadSettings();
         RefreshCard();

@@ -1,6 +1,8 @@
 // The per-user data folder, the backup tree and every copy of the settings
 // file are this user's alone; a settings save killed before its rename
-// leaves nothing behind at the next start; a huge settings line is cut.
+// leaves nothing behind at the next start, which removes no other file; a
+// huge settings line is cut.
+#include "FolderEvents.h"
 #include "RecordingSeam.h"
 #include "TestFiles.h"
 #include "TestMain.h"
@@ -106,27 +108,75 @@ private Q_SLOTS:
         QCOMPARE(openToOthers(tree).join(", "), QString());
     }
 
-    // A save killed between writing its temporary file and the rename
-    // leaves "Orvandel.ovd.XXXXXX" where the file system can't make unnamed
-    // temporary files (passwords in it, when no keyring answers): the next
-    // start removes it and nothing else.
+    // A save killed between writing its save file and the rename leaves
+    // "Orvandel.ovd.unfinished-save" (passwords in it, when no keyring
+    // answers): the next start removes that file and says so. Files of the
+    // operator's beside it stay byte for byte, whatever their names, also
+    // one of the form other temporary files take ("Orvandel.ovd.Ab12Cd").
+    void killedSettingsSaveLeavesNothing_data()
+    {
+        QTest::addColumn<QStringList>("operatorFiles");
+        QTest::addColumn<QString>("left"); // the save file: "file", "link" to the first of the
+                                           // operator's files, or "" (none)
+        QTest::newRow("save file left") << QStringList{} << "file";
+        QTest::newRow("save file left beside Orvandel.ovd.backup") << QStringList{"Orvandel.ovd.backup"} << "file";
+        QTest::newRow("save file left beside Orvandel.ovd.Ab12Cd") << QStringList{"Orvandel.ovd.Ab12Cd"} << "file";
+        QTest::newRow("save file left as a link to Orvandel.ovd.Ab12Cd")
+            << QStringList{"Orvandel.ovd.Ab12Cd"} << "link";
+        QTest::newRow("nothing left, Orvandel.ovd.Ab12Cd and Orvandel.ovd.backup")
+            << QStringList{"Orvandel.ovd.Ab12Cd", "Orvandel.ovd.backup"} << "";
+    }
     void killedSettingsSaveLeavesNothing()
+    {
+        QFETCH(QStringList, operatorFiles);
+        QFETCH(QString, left);
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        const QDir app(folders.appData());
+        const auto bytesOf = [](const QString& name) { return "the operator's own " + name.toUtf8() + "\n"; };
+        for (const QString& name : operatorFiles)
+            testsupport::writeFile(app.filePath(name), bytesOf(name));
+        const QString saveFile = app.filePath("Orvandel.ovd.unfinished-save");
+        if (left == "file")
+            testsupport::writeFile(saveFile, "SetupVersion=1\nQRZPassword=sec");
+        else if (left == "link")
+            QVERIFY(QFile::link(app.filePath(operatorFiles.first()), saveFile));
+
+        QVERIFY(App().Event_Opening());
+        for (const QString& name : operatorFiles)
+            QCOMPARE(testsupport::readBytes(app.filePath(name)), bytesOf(name));
+        QVERIFY(!QFileInfo(saveFile).exists() && !QFileInfo(saveFile).isSymLink());
+        QCOMPARE(app.entryList({"Orvandel.ovd.*"}, QDir::Files | QDir::Hidden | QDir::System), operatorFiles);
+        const QStringList told =
+            left.isEmpty() ? QStringList()
+                           : QStringList{"Removed the remains of an interrupted settings save: "
+                                         "Orvandel.ovd.unfinished-save"};
+        QCOMPARE(testsupport::logEntries(folders.appData()).filter("settings save"), told);
+    }
+
+    // A save writes the whole file under "Orvandel.ovd.unfinished-save",
+    // which then takes the settings file's name: the one name a kill can
+    // leave, the one the start removes. Nothing else in the folder is made,
+    // renamed or removed.
+    void settingsSaveGoesThroughItsSaveFile()
     {
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         const QDir app(folders.appData());
-        const QString leftover = app.filePath("Orvandel.ovd.q7ZtK2");
-        testsupport::writeFile(leftover, "SetupVersion=1\nQRZPassword=secret\n");
-        for (const char* kept : {"Orvandel.ovd.bak", "Orvandel.ovd.old-01"})
-            testsupport::writeFile(app.filePath(kept), "the operator's own copy");
+        testsupport::writeFile(app.filePath("Orvandel.ovd"), "SetupVersion=1\nUserCallsign=K1ABC\n");
+        testsupport::writeFile(app.filePath("Orvandel.ovd.Ab12Cd"), "the operator's own\n");
+        modSettings::LoadSettings();
+        testsupport::FolderEvents events(app.path());
+        QVERIFY(events.watching());
 
-        QVERIFY(App().Event_Opening());
-        QVERIFY(!QFileInfo::exists(leftover));
-        QCOMPARE(app.entryList({"Orvandel.ovd.*"}, QDir::Files), (QStringList{"Orvandel.ovd.bak", "Orvandel.ovd.old-01"}));
-        QCOMPARE(testsupport::logEntries(folders.appData())
-                     .filter("Removed the remains of an interrupted settings save: Orvandel.ovd.q7ZtK2")
-                     .size(),
-                 1);
+        modSettings::UserCallsign = "W1AW";
+        QVERIFY(modSettings::SaveSettings());
+        QCOMPARE(events.take(""), (QStringList{"made Orvandel.ovd.unfinished-save",
+                                               "renamed from Orvandel.ovd.unfinished-save",
+                                               "renamed to Orvandel.ovd"}));
+        QVERIFY(testsupport::readLines(app.filePath("Orvandel.ovd")).contains("UserCallsign=W1AW"));
+        QCOMPARE(QFileInfo(app.filePath("Orvandel.ovd")).permissions() & kGroupOrOther, QFileDevice::Permissions());
+        QCOMPARE(testsupport::readText(app.filePath("Orvandel.ovd.Ab12Cd")), QString("the operator's own\n"));
     }
 
     // A 10 MB line is cut at 64 KiB (logged once per run), never read whole

@@ -7,7 +7,9 @@
 #include "ContactsFile.h"
 
 #include "Deadlines.h"
+#include "FolderEvents.h"
 
+#include "core/Errors.h"
 #include "core/FileOps.h"
 #include "core/StartupBackupJob.h"
 #include "core/modSettings.h"
@@ -17,9 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cerrno>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <unistd.h>
@@ -191,33 +195,73 @@ private Q_SLOTS:
         }
     }
 
-    // A copy cut short leaves its temporary file (or, from an older
-    // version, an empty file under the final name): the next start copies
-    // again from the source, which is still whole.
+    // A copy cut short leaves its temporary file "Orvandel.sqlite.unfinished-copy"
+    // (or, from an older version, an empty file under the final name): the
+    // next start removes exactly that and copies again, through the same
+    // temporary name, from the source, which is still whole. Files of the
+    // operator's beside them stay byte for byte, whatever their names, also
+    // one of the form other temporary copies take ("Orvandel.sqlite.Ab12Cd").
     void halfCopiedFirstStartRestartsCleanly_data()
     {
         QTest::addColumn<bool>("emptyLiveFile");
-        QTest::newRow("temporary copy left") << false;
-        QTest::newRow("empty file under the final name") << true;
+        QTest::addColumn<QString>("left"); // the temporary copy: "file", "link" to the first of
+                                           // the operator's files, or "" (none)
+        QTest::addColumn<QStringList>("operatorFiles");
+        QTest::newRow("temporary copy left") << false << "file" << QStringList{};
+        QTest::newRow("empty file under the final name") << true << "" << QStringList{};
+        QTest::newRow("temporary copy left beside Orvandel.sqlite.keep01")
+            << false << "file" << QStringList{"Orvandel.sqlite.keep01"};
+        QTest::newRow("temporary copy left beside Orvandel.sqlite.Ab12Cd")
+            << false << "file" << QStringList{"Orvandel.sqlite.Ab12Cd"};
+        QTest::newRow("temporary copy left as a link to Orvandel.sqlite.keep01")
+            << false << "link" << QStringList{"Orvandel.sqlite.keep01"};
+        QTest::newRow("empty file beside Orvandel.sqlite.Ab12Cd and Orvandel.sqlite.keep01")
+            << true << "" << QStringList{"Orvandel.sqlite.Ab12Cd", "Orvandel.sqlite.keep01"};
     }
     void halfCopiedFirstStartRestartsCleanly()
     {
         QFETCH(bool, emptyLiveFile);
+        QFETCH(QString, left);
+        QFETCH(QStringList, operatorFiles);
         testsupport::FreshUserFolders folders;
         testsupport::RecordingSeam seam;
         const QString previous = folders.appData() + "/ZIZEdudaz/Orvandel.sqlite";
         makeDatabase(previous, "P", 40);
-        const QString dbFolder = folders.appData() + "/database";
+        const QDir dbFolder(folders.appData() + "/database");
+        QHash<QString, QByteArray> operatorBytes;
+        for (const QString& name : operatorFiles) {
+            makeDatabase(dbFolder.filePath(name), "K", 7);
+            operatorBytes.insert(name, testsupport::readBytes(dbFolder.filePath(name)));
+        }
+        const QString copy = dbFolder.filePath("Orvandel.sqlite.unfinished-copy");
         QFile source(previous);
         QVERIFY(source.open(QIODevice::ReadOnly));
-        testsupport::writeFile(dbFolder + "/Orvandel.sqlite.k3Xq9Z", source.read(source.size() / 2));
+        if (left == "file")
+            testsupport::writeFile(copy, source.read(source.size() / 2));
+        else if (left == "link")
+            QVERIFY(QFile::link(dbFolder.filePath(operatorFiles.first()), copy));
         if (emptyLiveFile)
-            testsupport::writeFile(dbFolder + "/Orvandel.sqlite", {});
+            testsupport::writeFile(dbFolder.filePath("Orvandel.sqlite"), {});
+        testsupport::FolderEvents events(dbFolder.path());
+        QVERIFY(events.watching());
 
         QVERIFY(App().Event_Opening());
         QCOMPARE(seam.messages, QStringList());
         QCOMPARE(liveContents(), QString("Px40"));
-        QCOMPARE(QDir(dbFolder).entryList({"Orvandel.sqlite.*"}, QDir::Files), QStringList());
+        QStringList expected;
+        if (emptyLiveFile)
+            expected << "removed Orvandel.sqlite";
+        if (!left.isEmpty())
+            expected << "removed Orvandel.sqlite.unfinished-copy";
+        expected << "made Orvandel.sqlite.unfinished-copy" << "made Orvandel.sqlite"
+                 << "removed Orvandel.sqlite.unfinished-copy";
+        QStringList happened = events.take("Orvandel.sqlite");
+        happened.removeIf([](const QString& e) { return e.contains(QRegularExpression("-(wal|shm|journal)$")); });
+        QCOMPARE(happened, expected);
+        QCOMPARE(dbFolder.entryList({"Orvandel.sqlite.*"}, QDir::Files | QDir::Hidden | QDir::System), operatorFiles);
+        for (const QString& name : operatorFiles)
+            QCOMPARE(testsupport::readBytes(dbFolder.filePath(name)), operatorBytes.value(name));
+        QVERIFY(!QFileInfo(copy).isSymLink());
         QVERIFY(QFileInfo::exists(previous));
     }
 
@@ -591,7 +635,7 @@ private Q_SLOTS:
         fileops::CopyFile(from, to, [&](const QString& copy) {
             QVERIFY(!QFileInfo::exists(to));
             QCOMPARE(QFileInfo(copy).size(), bytes.size());
-            QVERIFY(fileops::IsCopyLeftover(QFileInfo(copy).fileName(), "to.bin"));
+            QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(to).absolutePath());
             seen = copy;
         });
         QCOMPARE(QFileInfo(to).size(), bytes.size());
@@ -602,6 +646,22 @@ private Q_SLOTS:
                                  fileops::CopyFile(from, dir.filePath("rejected.bin"),
                                                    [](const QString&) { throw std::runtime_error("bad"); }));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"from.bin", "to.bin"}));
+
+        // A temporary name the caller gives is the one used, and only made
+        // new: a file already there is never opened, and is left as it was.
+        const QString named = dir.filePath("named.bin"), scratch = dir.filePath("named.bin.unfinished-copy");
+        fileops::CopyFile(from, named, [&](const QString& copy) { QCOMPARE(copy, scratch); }, scratch);
+        QCOMPARE(QFileInfo(named).size(), bytes.size());
+        QVERIFY(!QFileInfo::exists(scratch));
+        testsupport::writeFile(scratch, "not this copy's");
+        try {
+            fileops::CopyFile(from, dir.filePath("other.bin"), {}, scratch);
+            QFAIL("copied over an existing temporary name");
+        } catch (const FileError& e) {
+            QCOMPARE(e.number(), EEXIST);
+        }
+        QCOMPARE(testsupport::readBytes(scratch), QByteArray("not this copy's"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("other.bin")));
     }
 };
 

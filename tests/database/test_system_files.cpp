@@ -1,4 +1,5 @@
 #include "ContactsFixture.h"
+#include "FolderEvents.h"
 #include "RecordingSeam.h"
 #include "TestMain.h"
 
@@ -230,14 +231,22 @@ private Q_SLOTS:
         QCOMPARE(fixture::ReadFile(appData("Orvandel.ovd")), QByteArray("SetupVersion=1\n"));
     }
 
+    // The copy is written whole under the settings' save file
+    // "Orvandel.ovd.unfinished-save", which then takes the settings file's
+    // name: the one name a kill can leave, the one the next start removes.
     void restoreBringsTheSettingsFileBack()
     {
         ChooserSeam seam;
         save(seam);
         fixture::WriteFile(appData("Orvandel.ovd"), "SetupVersion=1\nchanged since\n");
+        testsupport::FolderEvents events(modPaths::GetAppDataFolder());
+        QVERIFY(events.watching());
         Window1::instance().RestoreSetupFile();
         QCOMPARE(seam.lastMessage(), QStringLiteral("Successfully restored setup file."));
         QCOMPARE(fixture::ReadFile(appData("Orvandel.ovd")), fixture::ReadFile(root() + "/System/Orvandel.ovd"));
+        QCOMPARE(events.take("Orvandel.ovd"), (QStringList{"made Orvandel.ovd.unfinished-save",
+                                                           "renamed from Orvandel.ovd.unfinished-save",
+                                                           "renamed to Orvandel.ovd"}));
     }
 
     void cardImagePath_data()

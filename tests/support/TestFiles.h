@@ -9,6 +9,8 @@ namespace testsupport {
 
 // The file's text, or empty when it can't be read.
 QString readText(const QString& path);
+// The file's bytes, or "(cannot be read)".
+QByteArray readBytes(const QString& path);
 // The file's lines (split at LF, without the empty piece after a final
 // line end), or none when it can't be read.
 QStringList readLines(const QString& path);
