@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSet>
 #include <SQLiteCpp/Database.h>
@@ -344,7 +345,13 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
 
 bool IsStartupBackupName(const QString& name)
 {
-    return name.startsWith(kPrefix, Qt::CaseInsensitive) && name.right(7).toLower() == QLatin1String(".sqlite");
+    // Only a name of the form the backups get ("_YYYYMMDD_HHMMSS" after the
+    // prefix): pruning deletes what this says is a backup, and the operator
+    // may keep a copy of his own there under another name.
+    static const QRegularExpression stamp(QStringLiteral("^\\d{8}_\\d{6}$"));
+    return name.size() == kPrefix.size() + 15 + 7 && name.startsWith(kPrefix, Qt::CaseInsensitive)
+           && name.right(7).toLower() == QLatin1String(".sqlite")
+           && stamp.match(name.mid(kPrefix.size(), 15)).hasMatch();
 }
 
 QStringList BackupsNewestFirst(const QString& folder)

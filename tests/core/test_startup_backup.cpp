@@ -248,6 +248,14 @@ private Q_SLOTS:
                            b + "20240105_000000.sqlite", b + "notes.txt", "Orvandel.sqlite",
                            "StartupBackup_Orvandel.sqlite.bak"}
             << QStringList{"startupbackup_orvandel_20240101_000000.SQLITE"};
+        // Copies of the operator's own under the prefix: never counted or
+        // deleted (a name sorting after the stamps would push a backup out).
+        QTest::newRow("the operator's own copies under the prefix stay")
+            << QStringList{b + "20240101_000000.sqlite", b + "20240102_000000.sqlite",
+                           b + "20240103_000000.sqlite", b + "20240104_000000.sqlite",
+                           b + "20240105_000000.sqlite", b + "mine.sqlite", b + "before-upgrade.sqlite",
+                           b + "20240101_000000 copy.sqlite", b + "2024010x_000000.sqlite"}
+            << QStringList{b + "20240101_000000.sqlite"};
     }
     void pruneKeepsTheFiveNewest()
     {
