@@ -442,7 +442,7 @@ private Q_SLOTS:
             killedCopy(folders.appData(), QDir(folder).filePath("StartupBackup_Orvandel_20950101_000000.sqlite"), "half");
         testsupport::writeFile(killed + "-journal", "j");
         for (int year = 2095; year < 2100; ++year)
-            testsupport::writeFile(QDir(folder).filePath(QString("StartupBackup_Orvandel_%10101_000000.sqlite").arg(year)), {});
+            testsupport::writeFile(QDir(folder).filePath(QString("StartupBackup_Orvandel_%1_000000.sqlite").arg(year * 10000 + 101)), {});
         QVERIFY(backUp());
         const QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
         QCOMPARE(left.size(), 5);

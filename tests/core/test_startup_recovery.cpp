@@ -553,11 +553,11 @@ private Q_SLOTS:
             << names(10, 1) << names(25, 3) << names(20, 4) << QByteArray()
             << lines(names(10, 1), deleted) + lines(names(25, 3) + names(20, 4), none)
                    + QStringList{"2 more listed startup backups are no longer kept: they are not in their folders."};
-        QTest::newRow("C1 controls in a name and in a dropped line")
+        QTest::newRow("C1 controls in a folder's name and in a dropped line")
             << QStringList() << QStringList()
-            << QStringList{QString::fromUtf8("StartupBackup_Orvandel_\u0085\u009b.sqlite")}
+            << QStringList{QString::fromUtf8("/nonexistent-\u0085\u009b/") + names(20, 1)[0]}
             << QByteArray("junk \xc2\x85\xc2\x9b line\n")
-            << lines({"StartupBackup_Orvandel_\\x85\\x9b.sqlite"}, none)
+            << lines(names(20, 1), "it is not in /nonexistent-\\x85\\x9b")
                    + QStringList{"The list of kept startup backups held 1 line(s) naming no startup backup; they "
                                  "were dropped. The first: \"junk \\x85\\x9b line\""};
     }
