@@ -2,8 +2,12 @@
 // the indexes, then warm starts as an operator sees them every day, with the
 // log unchanged since the last start and with one contact changed. Prints
 // one line per operation, "name<TAB>median ms<TAB>limit ms", so runs at
-// different sizes can be compared. Run by hand:
+// different sizes can be compared. With --log, first starts on copies of a
+// log made elsewhere (by an older version, which left indexes to build):
+// the time to the main window and the longest the event loop went without
+// a turn while the upgrades built their indexes. Run by hand:
 //   build/bench/bench_startup [--contacts N]   (default 100,000)
+//   build/bench/bench_startup --log FILE [--runs N]   (default 3 runs)
 #include "BenchSupport.h"
 #include "StartBench.h"
 #include "TestMain.h"
@@ -21,9 +25,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -45,6 +51,50 @@ struct Run {
     double windowMs = 0;       // Event_Opening, the window shown and painted
     double backupMs = 0;       // until the startup backup has ended
     double residentMb = 0;
+    double longestGapMs = 0;   // without an event-loop turn, during the upgrades
+};
+
+// The upgrades that build indexes: from "checking the Contacts schema" to
+// the start of "creating the startup database backup".
+constexpr int kFirstUpgradeStage = 15;
+constexpr int kBackupStage = 20;
+
+// The longest time between two turns of the event loop, told by a timer
+// that asks for one every few milliseconds (the start and the end of the
+// watch count as turns).
+class TurnWatch {
+public:
+    TurnWatch()
+    {
+        mTick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&mTick, &QTimer::timeout, [this] { turn(); });
+    }
+    void start()
+    {
+        mClock.start();
+        mLast = 0;
+        mTick.start(5);
+    }
+    void stop()
+    {
+        if (!mTick.isActive())
+            return;
+        turn();
+        mTick.stop();
+    }
+    double longestMs() const { return mLongest / 1e6; }
+
+private:
+    void turn()
+    {
+        const qint64 now = mClock.nsecsElapsed();
+        mLongest = std::max(mLongest, now - mLast);
+        mLast = now;
+    }
+    QTimer mTick;
+    QElapsedTimer mClock;
+    qint64 mLast = 0;
+    qint64 mLongest = 0;
 };
 
 Run runOnce(const QString& database, bool changeOne)
@@ -59,13 +109,20 @@ Run runOnce(const QString& database, bool changeOne)
     QList<QPair<int, qint64>> marks;
     QElapsedTimer clock;
     clock.start();
+    TurnWatch turns;
     App().stageHook = [&](int stage, const QString& text) {
         marks << qMakePair(stage, clock.nsecsElapsed());
         run.stageText[stage] = text;
+        if (stage == kFirstUpgradeStage)
+            turns.start();
+        else if (stage == kBackupStage)
+            turns.stop();
     };
     const bool started = App().Event_Opening();
     marks << qMakePair(0, clock.nsecsElapsed());
     App().stageHook = nullptr;
+    turns.stop();
+    run.longestGapMs = turns.longestMs();
     bench::ShowMainWindow(started);
     run.windowMs = clock.nsecsElapsed() / 1e6;
     run.residentMb = residentMb();
@@ -89,18 +146,54 @@ void line(const QString& name, double ms, double limit)
     std::printf("%s\t%.1f\t%.0f\n", qPrintable(name), ms, limit);
 }
 
+// First starts, each on a fresh copy of `log`.
+int firstStartsOn(const QString& log, const QString& database, int runs)
+{
+    QList<double> window, gaps;
+    for (int i = 0; i < runs; ++i) {
+        QDir().mkpath(QFileInfo(database).path());
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(database + suffix);
+        if (!QFile::copy(log, database)) {
+            std::printf("could not copy %s\n", qPrintable(log));
+            return 1;
+        }
+        const Run run = runOnce(database, false);
+        double upgradesMs = 0;
+        for (int stage = kFirstUpgradeStage; stage < kBackupStage; ++stage)
+            upgradesMs += run.stageMs.value(stage);
+        std::printf("# first start %d: window after %.0f ms, the upgrades %.0f ms, longest without an "
+                    "event-loop turn during them %.0f ms\n",
+                    i + 1, run.windowMs, upgradesMs, run.longestGapMs);
+        window << run.windowMs;
+        gaps << run.longestGapMs;
+    }
+    std::printf("first start to the main window\t%.1f\t-\n", median(window));
+    line(QStringLiteral("longest without an event-loop turn during the upgrades"), median(gaps), 100);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int count = 100000;
-    for (int i = 1; i + 1 < argc; ++i)
+    int runs = 3;
+    QString log;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--contacts")
             count = QByteArray(argv[i + 1]).toInt();
+        else if (QByteArray(argv[i]) == "--runs")
+            runs = QByteArray(argv[i + 1]).toInt();
+        else if (QByteArray(argv[i]) == "--log")
+            log = QFileInfo(QString::fromLocal8Bit(argv[i + 1])).absoluteFilePath();
+    }
     bench::Session session(argc, argv);
     session.seam.warnUnexpected = true;
     const bench::StartSettings start;
     const QString& database = start.database;
+    if (!log.isEmpty())
+        return firstStartsOn(log, database, runs);
     QElapsedTimer made;
     made.start();
     bench::MakeLogOfDays(database, count);
