@@ -12,9 +12,8 @@
 #include <QString>
 #include <memory>
 
-class QThread;
-
 class QProgressDialog;
+class QThread;
 
 namespace SQLite {
 class Database;
