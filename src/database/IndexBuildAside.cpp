@@ -8,6 +8,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QList>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <atomic>
@@ -71,7 +75,44 @@ std::unique_ptr<SQLite::Database> OpenAside(SQLite::Database& db)
     }
 }
 
+// Switches off each socket notifier that is about to be handled, and
+// keeps it to be switched on again.
+class NotifierFilter : public QObject {
+public:
+    ~NotifierFilter() override
+    {
+        for (const QPointer<QSocketNotifier>& notifier : std::as_const(mHeld)) {
+            if (notifier)
+                notifier->setEnabled(true);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::SockAct && event->type() != QEvent::SockClose)
+            return false;
+        auto* notifier = qobject_cast<QSocketNotifier*>(watched);
+        if (!notifier)
+            return false;
+        notifier->setEnabled(false);
+        mHeld << notifier;
+        return true;
+    }
+
+private:
+    QList<QPointer<QSocketNotifier>> mHeld;
+};
+
 } // namespace
+
+SocketNotifiersHeld::SocketNotifiersHeld() : mFilter(std::make_unique<NotifierFilter>())
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(mFilter.get());
+}
+
+SocketNotifiersHeld::~SocketNotifiersHeld() = default;
 
 bool ConnectionAtRest(SQLite::Database& db)
 {
@@ -118,12 +159,15 @@ void Run(SQLite::Database& db, const Work& work)
         work(db);
         return;
     }
-    // Paints and timers; nothing that could write through the window's
-    // connection (user input, the network, the quit signal's own notifier:
-    // the quit mark stops the work instead).
-    while (!finished.load())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
-                                        | QEventLoop::WaitForMoreEvents);
+    {
+        // Paints and timers; nothing that could write through the window's
+        // connection (user input, the network, the quit signal's own
+        // notifier: the quit mark stops the work instead).
+        const SocketNotifiersHeld held;
+        while (!finished.load())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                                            | QEventLoop::WaitForMoreEvents);
+    }
     worker.join();
     --gRunning;
     own.reset();

@@ -78,6 +78,7 @@ void ProgressWindow::step(int done, int total)
         return;
     Show(mWindow.get(), done, total);
     // Paints the window; nothing that could write meanwhile is let in.
+    const indexbuild::SocketNotifiersHeld held;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 

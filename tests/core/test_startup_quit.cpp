@@ -154,6 +154,9 @@ private Q_SLOTS:
         QVERIFY2(entries.contains(window), qPrintable(all));
         QVERIFY2(entries.contains(QStringLiteral("Quit signal received: the start-up ended while ") + stage + u'.'),
                  qPrintable(all));
+        // Only that line: the signal's own handler (closing every window)
+        // never ran while the start waited for the statement.
+        QVERIFY2(entries.filter(QStringLiteral("Quit signal received")).size() == 1, qPrintable(all));
         QVERIFY2(entries.filter(QStringLiteral("Could not")).isEmpty(), qPrintable(all));
         QVERIFY(!QFileInfo::exists(appData + QStringLiteral("/Orvandel.lock")));
 

@@ -1,6 +1,6 @@
 // While the upgrades build an index on a large log, the window's thread
 // turns its event loop: a timer fires and the progress window paints while
-// the build's statement runs. The statement is held at its start by a hook
+// the build's statement runs, and a ready socket waits until it is done. The statement is held at its start by a hook
 // on whichever connection runs it, until the test has seen both, so what is
 // checked does not depend on the machine's pace. A log that is no file, or
 // whose connection has a transaction open, is built on the window's own
@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
@@ -34,6 +36,8 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -232,8 +236,27 @@ private Q_SLOTS:
             db.exec("SAVEPOINT held_open");
         testsupport::RecordingSeam seam;
 
+        // A peer's socket, ready while the statement runs: heard only after.
+        int sockets[2];
+        QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) == 0);
+        const auto closeSockets = qScopeGuard([&sockets] {
+            ::close(sockets[0]);
+            ::close(sockets[1]);
+        });
+        QSocketNotifier peer(sockets[1], QSocketNotifier::Read);
+        int heard = 0;
+        int heardWhileHeld = 0;
+
         StatementHold hold(statement.toStdString(), db);
+        connect(&peer, &QSocketNotifier::activated, this, [&] {
+            char byte;
+            if (::read(sockets[1], &byte, 1) == 1)
+                ++heard;
+            if (hold.held())
+                ++heardWhileHeld;
+        });
         int ticks = 0;
+        int ticksSinceSent = -1;
         PaintsWhile painted([&hold] { return hold.held(); });
         QPointer<QProgressDialog> watched;
         QTimer tick;
@@ -241,13 +264,18 @@ private Q_SLOTS:
             if (!hold.held())
                 return;
             ++ticks;
+            if (ticksSinceSent < 0 && ::write(sockets[0], "x", 1) == 1)
+                ticksSinceSent = 0;
+            else if (ticksSinceSent >= 0)
+                ++ticksSinceSent;
             if (QProgressDialog* window = shownProgressWindow(); window && window != watched) {
                 watched = window;
                 window->installEventFilter(&painted);
             }
             if (watched)
                 watched->update();
-            if (painted.paints > 0)
+            // The loop has turned with the socket ready.
+            if (painted.paints > 0 && ticksSinceSent >= 2)
                 hold.release();
         });
         tick.start(5);
@@ -263,6 +291,8 @@ private Q_SLOTS:
             QVERIFY2(ticks > 0, "no timer fired while the statement ran");
             QVERIFY2(painted.paints > 0, "the progress window did not paint while the statement ran");
             QVERIFY(hold.releasedInTime());
+            QVERIFY2(heardWhileHeld == 0, "a socket was handled while the statement ran");
+            QTRY_COMPARE_WITH_TIMEOUT(heard, 1, testsupport::kPeerWaitMs);
         }
         QVERIFY2(seam.messages.isEmpty(), qPrintable(seam.messages.join(u'\n')));
         QVERIFY2(dbschema::Has(db, made.startsWith(QLatin1String("Contacts")) ? "table" : "index", made.toStdString()),
