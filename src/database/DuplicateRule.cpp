@@ -55,20 +55,21 @@ void Ensure(SQLite::Database& db)
         window.step(done, steps);
 
     QStringList failures;
-    const auto attempt = [&failures](const std::function<void()>& create) {
+    // Each build on the connection it is given: aside on a large log.
+    const auto attempt = [&failures, &window](const indexbuild::Work& create) {
         try {
-            create();
+            window.build(create);
         } catch (const DbError& e) {
             platform::endIfQuitRequested(); // interrupted: no failure
             failures << errorText(e);
         }
     };
     if (buildExact) {
-        attempt([&db] { db.exec(ContactsSchema::kCreateDupeKeyIndex); });
+        attempt([](SQLite::Database& db) { db.exec(ContactsSchema::kCreateDupeKeyIndex); });
         window.step(++done, steps);
     }
     if (buildFolded) {
-        attempt([&db, &foldedIndex] {
+        attempt([&foldedIndex](SQLite::Database& db) {
             dbwrite::Scope scope(db);
             db.exec(std::string("DROP INDEX IF EXISTS ") + ContactsSchema::kFoldedKeyIndex);
             db.exec(foldedIndex);
@@ -76,7 +77,7 @@ void Ensure(SQLite::Database& db)
         });
         window.step(++done, steps);
     }
-    attempt([&db] { CreateFoldedRule(db); });
+    attempt([](SQLite::Database& db) { CreateFoldedRule(db); });
     if (done < steps)
         window.step(steps, steps);
     failures.removeDuplicates();

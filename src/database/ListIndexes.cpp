@@ -128,18 +128,26 @@ QHash<sqlite3*, qint64>& MergeChanges()
 }
 } // namespace
 
-bool MergeSearchIndexStep(SQLite::Database& db, int pages)
+namespace {
+// The changes a merge step made (none without a search index). The command
+// itself counts as one change; every row the merge writes counts too.
+qint64 MergeStep(SQLite::Database& db, int pages)
 {
     if (!dbschema::Has(db, "table", ContactsSchema::kSearchTable))
-        return false;
-    // The command itself counts as one change; every row the merge writes
-    // counts too.
+        return 0;
     const qint64 before = sqlite3_total_changes64(db.getHandle());
     SQLite::Statement merge(db, ContactsSchema::kMergeSearchIndexStep);
     merge.bind(1, pages);
     merge.exec();
-    const qint64 made = sqlite3_total_changes64(db.getHandle()) - before;
-    MergeChanges()[db.getHandle()] += made;
+    return sqlite3_total_changes64(db.getHandle()) - before;
+}
+} // namespace
+
+bool MergeSearchIndexStep(SQLite::Database& db, int pages)
+{
+    const qint64 made = MergeStep(db, pages);
+    if (made > 0)
+        MergeChanges()[db.getHandle()] += made;
     return made > 1;
 }
 
@@ -158,7 +166,7 @@ bool HasFlagCounts(SQLite::Database& db)
            && dbschema::Has(db, "trigger", "ContactsFlagCounts_update");
 }
 
-void Ensure(SQLite::Database& db, const Progress& progress)
+void Ensure(SQLite::Database& db, const Progress& progress, const Build& build)
 {
     if (!dbschema::Has(db, "table", "Contacts"))
         return;
@@ -192,10 +200,16 @@ void Ensure(SQLite::Database& db, const Progress& progress)
     };
     if (progress)
         progress(0, total);
+    const auto run = [&](const indexbuild::Work& work) {
+        if (build)
+            build(work);
+        else
+            work(db);
+    };
 
     for (const ContactsSchema::ListIndex* index : sortIndexes) {
         try {
-            db.exec(ContactsSchema::CreateListIndex(*index));
+            run([index](SQLite::Database& on) { on.exec(ContactsSchema::CreateListIndex(*index)); });
         } catch (const std::exception& e) {
             LogFailedStep(QStringLiteral("Could not create the list index ") + QLatin1String(index->name), e);
         }
@@ -203,15 +217,17 @@ void Ensure(SQLite::Database& db, const Progress& progress)
     }
     if (flagCounts) {
         try {
-            SQLite::Savepoint savepoint(db, "list_flag_counts");
-            for (const char* leftover : {"DROP TRIGGER IF EXISTS ContactsFlagCounts_insert",
-                                         "DROP TRIGGER IF EXISTS ContactsFlagCounts_delete",
-                                         "DROP TRIGGER IF EXISTS ContactsFlagCounts_update",
-                                         "DROP TABLE IF EXISTS ContactsFlagCounts"})
-                db.exec(leftover);
-            for (const std::string& statement : ContactsSchema::CreateFlagCounts())
-                db.exec(statement);
-            savepoint.release();
+            run([](SQLite::Database& on) {
+                SQLite::Savepoint savepoint(on, "list_flag_counts");
+                for (const char* leftover : {"DROP TRIGGER IF EXISTS ContactsFlagCounts_insert",
+                                             "DROP TRIGGER IF EXISTS ContactsFlagCounts_delete",
+                                             "DROP TRIGGER IF EXISTS ContactsFlagCounts_update",
+                                             "DROP TABLE IF EXISTS ContactsFlagCounts"})
+                    on.exec(leftover);
+                for (const std::string& statement : ContactsSchema::CreateFlagCounts())
+                    on.exec(statement);
+                savepoint.release();
+            });
         } catch (const std::exception& e) {
             LogFailedStep(QStringLiteral("Could not create the status counts"), e);
         }
@@ -220,43 +236,50 @@ void Ensure(SQLite::Database& db, const Progress& progress)
     if (!search)
         return;
     try {
-        // All or nothing: a search index is only ever seen complete.
-        SQLite::Savepoint savepoint(db, "list_search_index");
-        // Whatever an interrupted older attempt left is replaced.
-        for (const char* leftover : {"DROP TRIGGER IF EXISTS ContactsSearch_insert",
-                                     "DROP TRIGGER IF EXISTS ContactsSearch_delete",
-                                     "DROP TRIGGER IF EXISTS ContactsSearch_update",
-                                     "DROP TABLE IF EXISTS ContactsSearchTerms",
-                                     "DROP TABLE IF EXISTS ContactsSearch",
-                                     "DROP VIEW IF EXISTS ContactsSearchText"})
-            db.exec(leftover);
-        for (const std::string& statement : ContactsSchema::CreateSearchIndex())
-            db.exec(statement);
-        step();
-        SQLite::Statement fill(db, ContactsSchema::FillSearchIndexRange());
-        for (qint64 low = keys.low; low < keys.high; low += kSearchFillStep) {
-            fill.bind(1, int64_t(low));
-            fill.bind(2, int64_t(qMin(low + kSearchFillStep, keys.high)));
-            fill.exec();
-            fill.reset();
+        run([&](SQLite::Database& on) {
+            // All or nothing: a search index is only ever seen complete.
+            SQLite::Savepoint savepoint(on, "list_search_index");
+            // Whatever an interrupted older attempt left is replaced.
+            for (const char* leftover : {"DROP TRIGGER IF EXISTS ContactsSearch_insert",
+                                         "DROP TRIGGER IF EXISTS ContactsSearch_delete",
+                                         "DROP TRIGGER IF EXISTS ContactsSearch_update",
+                                         "DROP TABLE IF EXISTS ContactsSearchTerms",
+                                         "DROP TABLE IF EXISTS ContactsSearch",
+                                         "DROP VIEW IF EXISTS ContactsSearchText"})
+                on.exec(leftover);
+            for (const std::string& statement : ContactsSchema::CreateSearchIndex())
+                on.exec(statement);
             step();
-        }
-        // Merged whole before it is used. Left to the idle merging, a large
-        // new index would take several sessions' idle time, and every start
-        // until then would find the log's file changed and copy it.
-        const int mergeSteps = FillSteps(keys);
-        int merged = 0;
-        while (MergeSearchIndexStep(db, kBuildMergePages)) {
-            if (merged < mergeSteps) {
-                ++merged;
+            SQLite::Statement fill(on, ContactsSchema::FillSearchIndexRange());
+            for (qint64 low = keys.low; low < keys.high; low += kSearchFillStep) {
+                fill.bind(1, int64_t(low));
+                fill.bind(2, int64_t(qMin(low + kSearchFillStep, keys.high)));
+                fill.exec();
+                fill.reset();
                 step();
-            } else if (progress) {
-                progress(done, total);
             }
-        }
-        for (; merged < mergeSteps; ++merged)
-            step();
-        savepoint.release();
+            // Merged whole before it is used. Left to the idle merging, a
+            // large new index would take several sessions' idle time, and
+            // every start until then would find the log's file changed and
+            // copy it. The merge's changes are told apart from the contacts'
+            // only on `db` (a connection aside is closed when done).
+            const auto merge = [&] {
+                return &on == &db ? MergeSearchIndexStep(on, kBuildMergePages) : MergeStep(on, kBuildMergePages) > 1;
+            };
+            const int mergeSteps = FillSteps(keys);
+            int merged = 0;
+            while (merge()) {
+                if (merged < mergeSteps) {
+                    ++merged;
+                    step();
+                } else if (progress) {
+                    progress(done, total);
+                }
+            }
+            for (; merged < mergeSteps; ++merged)
+                step();
+            savepoint.release();
+        });
     } catch (const std::exception& e) {
         LogFailedStep(QStringLiteral("Could not create the search index"), e);
     }
@@ -265,17 +288,11 @@ void Ensure(SQLite::Database& db, const Progress& progress)
 bool MergeSearchIndexWhileIdle()
 {
     SQLite::Database* db = App().db();
-    if (!db)
-        return false;
-    sqlite3* handle = db->getHandle();
     // An open transaction's owner (the file import) merges in its own steps,
-    // and a statement still being read must not see the index change.
-    if (!sqlite3_get_autocommit(handle))
+    // and a statement still being read must not see the index change. While
+    // an upgrade builds aside, its connection holds the log's write lock.
+    if (!db || !indexbuild::ConnectionAtRest(*db) || indexbuild::Running())
         return false;
-    for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s)) {
-        if (sqlite3_stmt_busy(s))
-            return false;
-    }
     try {
         return MergeSearchIndexStep(*db, kIdleMergePages);
     } catch (const std::exception& e) {
@@ -306,7 +323,9 @@ void EnsureWithProgressWindow()
     ProgressWindow window(*db, QStringLiteral("Preparing the contact list for fast sorting and searching..."),
                           QStringLiteral("Building the contact list indexes."));
     try {
-        Ensure(*db, [&window](int done, int total) { window.step(done, total); });
+        Ensure(
+            *db, [&window](int done, int total) { window.step(done, total); },
+            [&window](const indexbuild::Work& work) { window.build(work); });
     } catch (const std::exception& e) {
         // Without them the list still works, only slower.
         LogFailedStep(QStringLiteral("Could not check the contact list indexes"), e);

@@ -4,6 +4,8 @@
 // database, a compacted file), with progress, and safe to stop at any
 // point: every sort index is built by one statement, the search index and
 // the counts each with their triggers inside one savepoint.
+#include "database/IndexBuildAside.h"
+
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -60,14 +62,20 @@ void StartIdleMerging(QObject* owner, std::function<bool()> paused = {});
 // Whether the per-status contact counts and their triggers are in place.
 bool HasFlagCounts(SQLite::Database& db);
 
-// Builds whatever is missing. A sort index that fails is logged and skipped
-// (the list still works, only slower); so is a search index that fails, which
-// leaves nothing of itself behind.
-void Ensure(SQLite::Database& db, const Progress& progress = {});
+// Runs one build (a statement, or a few in one savepoint) on the connection
+// it is given.
+using Build = std::function<void(const indexbuild::Work& work)>;
+
+// Builds whatever is missing: each sort index, the status counts and the
+// search index (its filling and merging with it) through `build` (none: on
+// `db`), telling `progress` from the thread the build runs on. A sort index
+// that fails is logged and skipped (the list still works, only slower); so
+// is a search index that fails, which leaves nothing of itself behind.
+void Ensure(SQLite::Database& db, const Progress& progress = {}, const Build& build = {});
 
 // Ensure on App().db(), showing a progress window while a large log is
-// being indexed. A quit signal ends it (QuitSignal), what the step running
-// then began undone.
+// being indexed, the builds aside meanwhile (ProgressWindow::build). A quit
+// signal ends it (QuitSignal), what the step running then began undone.
 void EnsureWithProgressWindow();
 
 } // namespace listindexes

@@ -4,7 +4,9 @@
 #include "core/modLog.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QProgressDialog>
+#include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -15,22 +17,31 @@ namespace {
 // window.
 constexpr qint64 kRowsWorthAWindow = 20000;
 
-// None without a table: the work itself tells of that.
-qint64 Contacts(SQLite::Database& db)
+// Whether the log holds that many contacts: the count stops there (a whole
+// count of a large log holds the window for a tenth of a second or more).
+// False without a table: the work itself tells of that.
+bool HasContacts(SQLite::Database& db, qint64 rows)
 {
     try {
-        SQLite::Statement count(db, "SELECT COUNT(*) FROM Contacts");
-        return count.executeStep() ? count.getColumn(0).getInt64() : 0;
+        SQLite::Statement count(db, "SELECT COUNT(*) FROM (SELECT 1 FROM Contacts LIMIT ?)");
+        count.bind(1, int64_t(rows));
+        return count.executeStep() && count.getColumn(0).getInt64() >= rows;
     } catch (const SQLite::Exception&) {
         platform::endIfQuitRequested();
-        return 0;
+        return false;
     }
+}
+
+void Show(QProgressDialog* window, int done, int total)
+{
+    window->setMaximum(total);
+    window->setValue(done);
 }
 
 } // namespace
 
 ProgressWindow::ProgressWindow(SQLite::Database& db, const QString& label, const QString& logLine)
-    : mDb(db), mLabel(label), mLogLine(logLine)
+    : mDb(db), mThread(QThread::currentThread()), mLabel(label), mLogLine(logLine)
 {
 }
 
@@ -39,9 +50,18 @@ ProgressWindow::~ProgressWindow() = default;
 void ProgressWindow::step(int done, int total)
 {
     platform::endIfQuitRequested();
+    if (QThread::currentThread() != mThread) {
+        // From work running aside: the window's thread, turning its event
+        // loop meanwhile, shows it (the window is made before any work).
+        if (mWindow)
+            QMetaObject::invokeMethod(
+                mWindow.get(), [window = mWindow.get(), done, total] { Show(window, done, total); },
+                Qt::QueuedConnection);
+        return;
+    }
     if (!mChecked) {
         mChecked = true;
-        if (Contacts(mDb) < kRowsWorthAWindow)
+        if (!HasContacts(mDb, kRowsWorthAWindow))
             return;
         mWindow = std::make_unique<QProgressDialog>();
         mWindow->setWindowTitle(QStringLiteral("Orvandel"));
@@ -56,8 +76,17 @@ void ProgressWindow::step(int done, int total)
     }
     if (!mWindow)
         return;
-    mWindow->setMaximum(total);
-    mWindow->setValue(done);
+    Show(mWindow.get(), done, total);
     // Paints the window; nothing that could write meanwhile is let in.
+    const indexbuild::SocketNotifiersHeld held;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+}
+
+void ProgressWindow::build(const indexbuild::Work& work)
+{
+    // A small log's work takes well under a second: no thread for it.
+    if (mWindow)
+        indexbuild::Run(mDb, work);
+    else
+        work(mDb);
 }

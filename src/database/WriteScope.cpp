@@ -1,12 +1,15 @@
 #include "database/WriteScope.h"
 
 #include <SQLiteCpp/Database.h>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace dbwrite {
 namespace {
 
-int gDepth = 0;
+// Atomic: an upgrade's scope may run on a connection of its own aside
+// (indexbuild::Run) while the window's thread asks ScopeOpen.
+std::atomic_int gDepth{0};
 bool gBatchOpen = false;
 bool gBatchBegan = false; // the batch's savepoint began the transaction
 std::function<void()> gCommitForWriter;

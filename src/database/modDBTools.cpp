@@ -133,7 +133,7 @@ void createOptionalIndexes(SQLite::Database& db, std::initializer_list<std::pair
     for (int i = 0; i < steps; ++i) {
         const auto& [sql, what] = missing[size_t(i)];
         try {
-            db.exec(sql);
+            window.build([sql](SQLite::Database& on) { on.exec(sql); });
         } catch (const DbError& e) {
             platform::endIfQuitRequested(); // interrupted: no failure
             modLog::Write(QStringLiteral("Could not create the %1 index: ").arg(QLatin1String(what))

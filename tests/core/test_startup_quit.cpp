@@ -5,7 +5,9 @@
 // it was before that statement (what the upgrade built before it stays; the
 // next start builds the rest). The signal is raised from inside the chosen
 // statement (tests/support/driver/QuitAtStatement.cpp), so it is running when
-// the signal comes, whatever the machine's speed.
+// the signal comes, whatever the machine's speed. On a log this large every
+// such statement runs aside, on a connection and a thread of its own, while
+// the window's thread turns its event loop.
 #include "Deadlines.h"
 #include "GeneratedLog.h"
 #include "TestFiles.h"
@@ -95,6 +97,10 @@ private Q_SLOTS:
         QTest::newRow("SIGTERM in the search index")
             << int(SIGTERM) << QString::fromStdString(ContactsSchema::FillSearchIndexRange()) << kSatelliteStage
             << kListWindow << QStringList{kQuotedFlagsIndex, counts} + listIndexes(0) << search;
+        // Its filling done, the index merged in the same savepoint.
+        QTest::newRow("SIGINT in the search index's merge")
+            << int(SIGINT) << QString::fromLatin1(ContactsSchema::kMergeSearchIndexStep) << kSatelliteStage
+            << kListWindow << QStringList{kQuotedFlagsIndex, counts} + listIndexes(0) << search;
     }
     void quitSignalInterruptsTheRunningStatement()
     {
@@ -134,7 +140,10 @@ private Q_SLOTS:
         QVERIFY2(program.waitForStarted(testsupport::kProgramDeadlineMs), qPrintable(program.errorString()));
         QVERIFY(testsupport::FinishWithin(program, "orvandel after the quit signal"));
         const QString output = QString::fromLocal8Bit(program.readAll());
-        QVERIFY2(output.contains(QStringLiteral("signal %1 during: ").arg(signal) + statement), qPrintable(output));
+        // It ran aside.
+        QVERIFY2(output.contains(QStringLiteral("signal %1 during: ").arg(signal) + statement
+                                 + QStringLiteral("\naside\n")),
+                 qPrintable(output));
         QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(output));
 
         // That statement ended the start, in its stage, with no failure
@@ -145,6 +154,9 @@ private Q_SLOTS:
         QVERIFY2(entries.contains(window), qPrintable(all));
         QVERIFY2(entries.contains(QStringLiteral("Quit signal received: the start-up ended while ") + stage + u'.'),
                  qPrintable(all));
+        // Only that line: the signal's own handler (closing every window)
+        // never ran while the start waited for the statement.
+        QVERIFY2(entries.filter(QStringLiteral("Quit signal received")).size() == 1, qPrintable(all));
         QVERIFY2(entries.filter(QStringLiteral("Could not")).isEmpty(), qPrintable(all));
         QVERIFY(!QFileInfo::exists(appData + QStringLiteral("/Orvandel.lock")));
 

@@ -52,6 +52,17 @@ ContactListQuery::PrefixLookup Terms(qint64 rowCap)
     return [rowCap](const QString& prefix) { return listindexes::TermsWithPrefix(*App().db(), prefix, rowCap); };
 }
 
+// The window, showing no card: every contact the list selects would have
+// its card drawn on a copy of the 1800 x 1200 background, which none of
+// these tests looks at (about a third of the program's time alone, spent
+// copying memory: the slower the more other programs copy theirs).
+Window1& OpenListWindow()
+{
+    Window1& w = listtest::OpenWindow();
+    w.mBaseCard = QImage();
+    return w;
+}
+
 // A table row per list column, with and without the exclude filter.
 void EverySortColumnWithAndWithoutExclude()
 {
@@ -73,6 +84,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         testsupport::OpenContactsDb(MixedLog(700));
+        // Nothing here needs the log on the disk: a commit that waits for
+        // the disk (four syncs in the rollback journal's mode) waits as long
+        // as what other programs have written is flushed, up to seconds
+        // each on a busy machine, and the rows below commit some 150 times.
+        App().db()->exec("PRAGMA synchronous=OFF");
         listindexes::Ensure(*App().db());
         QVERIFY(listindexes::HasSearchIndex(*App().db()));
     }
@@ -140,7 +156,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, exclude);
-        Window1& w = listtest::OpenWindow();
+        Window1& w = OpenListWindow();
         SetExclude(w, exclude);
         const QList<std::pair<int, bool>> sorts = {{0, true}, {0, false}, {1, true}, {2, false}, {6, true},
                                                     {11, false}, {12, true}, {15, false}, {18, true}};
@@ -190,7 +206,7 @@ private Q_SLOTS:
     {
         QFETCH(int, column);
         QFETCH(bool, exclude);
-        Window1& w = listtest::OpenWindow();
+        Window1& w = OpenListWindow();
         w.mPositionSampleFrom = 0;
         w.mPositionSampleSpacing = 3;
         SetExclude(w, exclude);

@@ -6,10 +6,13 @@
 // program's handler has then run before the statement's first row is read,
 // so the statement is running when the signal comes, however fast or
 // loaded the machine. It reports that on standard output
-// ("signal N during: SQL"), once. Qt and SQLite only: nothing of the
-// program is linked.
+// ("signal N during: SQL"), once, and the thread it ran on ("on the
+// window's thread" or "aside"). Qt and SQLite only: nothing of the program
+// is linked.
+#include <QCoreApplication>
 #include <QGenericPlugin>
 #include <QObject>
+#include <QThread>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -27,7 +30,9 @@ int onStatementStart(unsigned, void*, void*, void* text)
     if (target.isEmpty() || target != static_cast<const char*>(text) || gRaised.test_and_set())
         return 0;
     const int signal = qEnvironmentVariableIntValue("ORVANDEL_QUIT_SIGNAL");
-    std::printf("signal %d during: %s\n", signal, target.constData());
+    const bool windowThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    std::printf("signal %d during: %s\n%s\n", signal, target.constData(),
+                windowThread ? "on the window's thread" : "aside");
     std::fflush(stdout);
     std::raise(signal);
     return 0;
