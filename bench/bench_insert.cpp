@@ -2,8 +2,10 @@
 // then the same contacts again as duplicates, into a log with the duplicate
 // rule in place as a start puts it. Each pass must stay under 3 s. With
 // --log N the log already holds N other contacts (the rule's twin search
-// must stay a seek however long the log).
-//   build/bench/bench_insert [--log N]
+// must stay a seek however long the log). With --as-started the log also
+// gets what a start puts on it before the operator writes (the list's sort
+// and search indexes, the change log, the lookup indexes), as in use.
+//   build/bench/bench_insert [--log N] [--as-started]
 #include "BenchSupport.h"
 #include "StartBench.h"
 
@@ -14,9 +16,11 @@
 int main(int argc, char** argv)
 {
     qint64 log = 0;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--log")
+    bool asStarted = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--log" && i + 1 < argc)
             log = QByteArray(argv[i + 1]).toLongLong();
+        asStarted = asStarted || QByteArray(argv[i]) == "--as-started";
     }
     bench::Session session(argc, argv);
     session.seam.warnUnexpected = true;
@@ -27,8 +31,11 @@ int main(int argc, char** argv)
     else
         fixture::CreateContactsDb(file);
     fixture::ConnectApp(file);
-    duplicaterule::Ensure(*App().db());
-    std::printf("log of %lld contacts before the inserts\n", log);
+    if (asStarted)
+        modDBTools::ApplyLiveConnectionSettings();
+    else
+        duplicaterule::Ensure(*App().db());
+    std::printf("log of %lld contacts%s before the inserts\n", log, asStarted ? " as a start leaves it" : "");
 
     QStringList calls;
     for (int i = 0; i < n; ++i)
