@@ -199,6 +199,12 @@ inline constexpr const char* kCreateQuotedFlagsIndex =
 inline constexpr const char* kStripQuotesFromFlags =
     "UPDATE Contacts SET QSOFlags = REPLACE(QSOFlags, '\"', '') "
     "WHERE QSOFlags IS NOT NULL AND INSTR(QSOFlags, '\"') > 0";
+// The same through that index, where it is there: the planner prefers the
+// list's index of the flags, which holds every contact's (a read of all of
+// them at each start, 130 ms at 1,000,000 contacts).
+inline constexpr const char* kStripQuotesFromFlagsByIndex =
+    "UPDATE Contacts INDEXED BY ix_contacts_quoted_flags SET QSOFlags = REPLACE(QSOFlags, '\"', '') "
+    "WHERE QSOFlags IS NOT NULL AND INSTR(QSOFlags, '\"') > 0";
 
 inline constexpr const char* kCountContacts = "SELECT COUNT(*) AS C FROM Contacts";
 

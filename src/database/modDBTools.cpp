@@ -245,7 +245,8 @@ void NormalizeLegacyQSOFlags()
     // table is reported by the clean-up itself.
     createOptionalIndexes(*db, {{ContactsSchema::kCreateQuotedFlagsIndex, "status letters clean-up"}});
     try {
-        db->exec(ContactsSchema::kStripQuotesFromFlags);
+        db->exec(IndexExists(*db, ContactsSchema::kCreateQuotedFlagsIndex) ? ContactsSchema::kStripQuotesFromFlagsByIndex
+                                                                          : ContactsSchema::kStripQuotesFromFlags);
     } catch (const DbError& e) {
         platform::endIfQuitRequested(); // interrupted, all undone: no failure
         debuggerOutput(QStringLiteral("NormalizeLegacyQSOFlags error: ") + QString::fromUtf8(e.what()));

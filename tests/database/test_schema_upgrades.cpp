@@ -12,6 +12,8 @@
 #include "mainwindow/Window1.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -373,6 +375,47 @@ private Q_SLOTS:
 
     // Without a Contacts table each upgrade fails its own way: the first
     // lets the error out (start-up ends), the others report and go on.
+    // Every start strips quotes from the status letters: on a log that has
+    // the list's index of the letters it reads only the contacts whose
+    // letters hold a quote, not every contact's.
+    void quoteCleanUpReadsOnlyQuotedLetters()
+    {
+        const QString file = path("quoted.sqlite");
+        {
+            auto db = fixture::Open(file);
+            db->exec(ContactsSchema::kCreateTable);
+        }
+        fixture::ConnectApp(file);
+        runUpgrades(); // the first start: every index in place
+        SQLite::Database& db = *App().db();
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO Contacts (Callsign, My_Call, QSOFlags) SELECT 'K' || i, 'N0CALL', 'M' FROM n");
+        db.exec("INSERT INTO Contacts (Callsign, My_Call, QSOFlags) VALUES ('W1Q', 'N0CALL', '\"M\"'), "
+                "('W2Q', 'N0CALL', 'E\"')");
+
+        // The steps of each statement the clean-up runs, as it ends.
+        static QList<std::pair<QString, int>> steps;
+        steps.clear();
+        const auto profile = [](unsigned, void*, void* statement, void*) -> int {
+            auto* s = static_cast<sqlite3_stmt*>(statement);
+            steps.append({QString::fromUtf8(sqlite3_sql(s)), sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 0)});
+            return 0;
+        };
+        sqlite3_trace_v2(db.getHandle(), SQLITE_TRACE_PROFILE, profile, nullptr);
+        modDBTools::NormalizeLegacyQSOFlags();
+        sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr);
+
+        QCOMPARE(fixture::Texts(db, "SELECT QSOFlags FROM Contacts WHERE Callsign LIKE 'W_Q' ORDER BY Callsign"),
+                 (QStringList{"M", "E"}));
+        QCOMPARE(fixture::Texts(db, "SELECT COUNT(*) FROM Contacts WHERE QSOFlags = 'M'"), QStringList{"3001"});
+        const auto update = std::find_if(steps.cbegin(), steps.cend(),
+                                         [](const auto& s) { return s.first.startsWith("UPDATE Contacts"); });
+        QVERIFY(update != steps.cend());
+        // Two contacts changed, each through the log's triggers: some
+        // hundreds of steps; reading every contact's letters takes over 12,000.
+        QVERIFY2(update->second < 3000, qPrintable(QString::number(update->second)));
+    }
+
     void missingTableIsReportedByEachUpgrade()
     {
         fixture::ConnectApp(path("empty.sqlite"));
