@@ -124,27 +124,20 @@ void CopyReplacing(const QString& source, const QString& target, const QString& 
     if (!in.open(QIODevice::ReadOnly))
         throwFileError(in, QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(source)));
     const QString writing = QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(target));
-    QSaveFile saveFile(target);
-    QFile scratchFile(scratch);
-    // The caller's temporary file goes again unless it took the target's name.
-    struct Discard {
-        QString path;
-        ~Discard()
-        {
-            if (!path.isEmpty())
-                ::unlink(QFile::encodeName(path).constData());
-        }
-    } discard;
     if (!scratch.isEmpty()) {
+        // A small file, written whole through the caller's temporary file
+        // as every such file is.
+        const QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            throwFileError(in, QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(source)));
         try {
-            if (!fileops::CreateScratchFile(scratch))
-                fileops::ThrowErrno(EEXIST);
+            fileops::ReplaceFile(target, bytes, true, scratch);
         } catch (const FileError& e) {
             throw FileError(e.number(), writing + QStringLiteral(": ") + e.message());
         }
-        discard.path = scratch;
+        return;
     }
-    QFileDevice& out = scratch.isEmpty() ? static_cast<QFileDevice&>(saveFile) : scratchFile;
+    QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(privatefiles::kFileMode))
         throwFileError(out, writing);
     QByteArray chunk;
@@ -154,16 +147,8 @@ void CopyReplacing(const QString& source, const QString& target, const QString& 
     }
     if (in.error() != QFileDevice::NoError)
         throwFileError(in, QStringLiteral("Could not read %1").arg(QDir::toNativeSeparators(source)));
-    if (scratch.isEmpty()) {
-        if (!saveFile.commit())
-            throwFileError(out, writing);
-        return;
-    }
-    if (!scratchFile.flush() || ::fsync(scratchFile.handle()) != 0)
+    if (!out.commit())
         throwFileError(out, writing);
-    scratchFile.close();
-    renameOver(scratch, target);
-    discard.path.clear();
 }
 
 void BackupDatabaseTo(SQLite::Database& source, const QString& target)

@@ -46,7 +46,8 @@ bool IsSameFile(const QString& a, const QString& b);
 // folder, renamed over the target only when the copy is complete. The copy
 // is readable by this user only (it may be the settings file). `scratch`,
 // when given, is the temporary file's exact name: a fixed name only the
-// caller writes, made new (a file already there fails with EEXIST).
+// caller writes, made new (a file already there fails with EEXIST); the
+// source is then read whole (a small file: the settings).
 void CopyReplacing(const QString& source, const QString& target, const QString& scratch = {});
 // Copies a live database (its write-ahead log included) with SQLite's
 // online backup into a temporary file, then renames it over target.
