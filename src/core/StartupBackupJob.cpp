@@ -9,8 +9,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -348,10 +348,11 @@ bool IsStartupBackupName(const QString& name)
     // Only a name of the form the backups get ("_YYYYMMDD_HHMMSS" after the
     // prefix): pruning deletes what this says is a backup, and the operator
     // may keep a copy of his own there under another name.
-    static const QRegularExpression stamp(QStringLiteral("^\\d{8}_\\d{6}$"));
-    return name.size() == kPrefix.size() + 15 + 7 && name.startsWith(kPrefix, Qt::CaseInsensitive)
-           && name.right(7).toLower() == QLatin1String(".sqlite")
-           && stamp.match(name.mid(kPrefix.size(), 15)).hasMatch();
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(kPrefix)
+                                            + QStringLiteral("\\d{8}_\\d{6}\\.sqlite")),
+        QRegularExpression::CaseInsensitiveOption);
+    return form.match(name).hasMatch();
 }
 
 QStringList BackupsNewestFirst(const QString& folder)
