@@ -342,10 +342,6 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
     return still;
 }
 
-} // namespace
-
-namespace {
-
 const QString kStampForm = QStringLiteral("yyyyMMdd_HHmmss");
 
 // A whole name of the form the backups get: the prefix, the stamp

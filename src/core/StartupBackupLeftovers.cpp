@@ -139,7 +139,7 @@ void logIgnored(const QString& recordFile, const QStringList& shown, const QStri
             + QStringLiteral("; the line was dropped."));
     if (shown.size() > kNamed)
         log(QString::number(shown.size() - kNamed) + QStringLiteral(" more lines of ") + record
-            + QStringLiteral(" were ignored: ") + why + QStringLiteral("; they were dropped."));
+            + QStringLiteral(" were ignored and dropped for the same reason."));
 }
 
 enum class Cleared { All, NotAll, Stopped };

@@ -1047,6 +1047,33 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path));
     }
 
+    // Of many such lines the first five are named, then how many more.
+    void manyIgnoredLinesAreCounted()
+    {
+        BackupScene scene(3);
+        QTemporaryDir elsewhere;
+        QByteArray text;
+        QStringList told, files;
+        for (int i = 1; i <= 7; ++i) {
+            files << elsewhere.filePath(QString("mine%1.sqlite").arg(i));
+            testsupport::writeFile(files.last(), "mine");
+            text += "copy " + startupbackup::PathLine(files.last());
+            if (i <= 5)
+                told << "Ignored " + QDir::toNativeSeparators(files.last())
+                            + " in StartupBackup.unfinished: it names no copy a startup backup makes; the line was "
+                              "dropped.";
+        }
+        told << "2 more lines of StartupBackup.unfinished were ignored and dropped for the same reason.";
+        const QString record = unfinishedRecord(scene.folders.appData());
+        testsupport::writeFile(record, text);
+
+        QVERIFY(backUp());
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()), told);
+        for (const QString& file : std::as_const(files))
+            QCOMPARE(testsupport::readBytes(file), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(record));
+    }
+
     // A copy recorded in a folder that is missing at a start (a backup
     // drive away) stays recorded and untouched; the first start that finds
     // the folder again removes it, wherever the backup location is then.
