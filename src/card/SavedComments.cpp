@@ -21,7 +21,7 @@ QStringList Read(const QString& file, QString& error)
     error.clear();
     QStringList comments;
     if (file.isEmpty()) {
-        error = QStringLiteral("The application data folder is not available.");
+        error = modPaths::AppDataFolderUnavailable();
         return comments;
     }
     if (!QFileInfo::exists(file))
@@ -50,7 +50,7 @@ bool Write(const QString& file, const QStringList& comments, QString& error)
 {
     error.clear();
     if (file.isEmpty()) {
-        error = QStringLiteral("The application data folder is not available.");
+        error = modPaths::AppDataFolderUnavailable();
         return false;
     }
     QByteArray bytes;

@@ -211,9 +211,7 @@ void Window1::SaveCardAsJPG()
 
 QString Window1::GetQSOCardsFolder()
 {
-    const QString app = modPaths::GetAppDataFolder();
-    if (app.isEmpty())
-        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+    const QString app = modPaths::RequireAppDataFolder();
     QDir dir(app);
     if (!QFileInfo(dir.filePath(QStringLiteral("QSOCards"))).isDir())
         dir.mkdir(QStringLiteral("QSOCards"), privatefiles::kFolderMode);

@@ -181,7 +181,9 @@ bool Application::UnhandledException(const std::exception& error)
         report += line + QLatin1Char('\n');
     platform::debuggerOutput(report);
     modLog::TryWrite(report, true);
-    ui::Message(report);
+    // After a quit signal the program is ending: a box would hold it.
+    if (!mQuitting)
+        ui::Message(report);
     return false;
 }
 

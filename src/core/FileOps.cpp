@@ -2,9 +2,11 @@
 
 #include "core/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -78,14 +80,21 @@ QString MakeScratchFile(const QString& to)
     return QFile::decodeName(scratch);
 }
 
+namespace {
+
+// The letters and digits mkostemp uses, six of them after a dot.
+constexpr char kScratchLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kScratchLength = 6;
+
+} // namespace
+
 QString FreeScratchName(const QString& to)
 {
-    // The letters and digits mkostemp uses.
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (;;) {
         QString name = to + u'.';
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        for (int i = 0; i < kScratchLength; ++i)
+            name += QLatin1Char(
+                kScratchLetters[QRandomGenerator::global()->bounded(int(sizeof kScratchLetters) - 1)]);
         struct stat existing {};
         if (::lstat(native(name).constData(), &existing) != 0) {
             if (errno != ENOENT)
@@ -93,6 +102,19 @@ QString FreeScratchName(const QString& to)
             return name;
         }
     }
+}
+
+QString ScratchNameTarget(const QString& name)
+{
+    const qsizetype dot = name.size() - kScratchLength - 1;
+    if (dot <= 0 || name[dot] != u'.')
+        return {};
+    for (qsizetype i = dot + 1; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c > 0x7f || !std::isalnum(int(c))) // the ASCII letters and digits: kScratchLetters
+            return {};
+    }
+    return name.left(dot);
 }
 
 bool CreateScratchFile(const QString& path)
@@ -115,8 +137,11 @@ QString newScratch(const QString& to, const QString& scratch)
 {
     if (scratch.isEmpty())
         return MakeScratchFile(to);
+    // Whatever is there is not known to be ours: it stays, and the failure
+    // names it.
     if (!CreateScratchFile(scratch))
-        ThrowErrno(EEXIST);
+        throw FileError(EEXIST, QDir::toNativeSeparators(scratch) + QStringLiteral(" is in the way: ")
+                                    + QString::fromLocal8Bit(std::strerror(EEXIST)));
     return scratch;
 }
 

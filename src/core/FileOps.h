@@ -23,7 +23,8 @@ void MakeFolder(const QString& path);
 // complete temporary copy and may throw to discard it. Never replaces an
 // existing target. `scratch`, when given, is the temporary file's exact
 // name: a fixed name that only the caller writes, so that what a kill
-// leaves is known by that name (a file already there fails with EEXIST).
+// leaves is known by that name (anything already there stays, and the
+// failure, EEXIST, names it).
 void CopyFile(const QString& from, const QString& to,
               const std::function<void(const QString& completeCopy)>& check = {}, const QString& scratch = {});
 // The two halves of such a copy for writers of their own: an empty
@@ -39,6 +40,9 @@ void NameCompleteCopy(const QString& scratch, const QString& to);
 // file of that name appeared meanwhile.
 QString FreeScratchName(const QString& to);
 bool CreateScratchFile(const QString& path);
+// The name a FreeScratchName name was made from: `name` without its dot and
+// six letters or digits; empty for a name of another form.
+QString ScratchNameTarget(const QString& name);
 // Writes a small file whole under its name: the bytes go to a temporary
 // file beside it, which then takes the name. A symbolic link at the name is
 // replaced by the file itself; its target is never written. Without

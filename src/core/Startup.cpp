@@ -140,7 +140,8 @@ bool Application::Event_Opening()
          [&] {
              appFolder = modPaths::GetAppDataFolder();
              if (appFolder.isEmpty())
-                 throw StageQuit{QStringLiteral("Could not locate the application data folder.")};
+                 throw StageQuit{QStringLiteral("Could not locate the application data folder.\n\n")
+                                 + modPaths::AppDataFolderUnavailable()};
          }},
         {"creating the application data folder",
          [&] {
@@ -259,9 +260,7 @@ bool Application::Event_Opening()
          }},
         {"locating the previous database",
          [&] {
-             const QString app = modPaths::GetAppDataFolder();
-             if (app.isEmpty())
-                 throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+             const QString app = modPaths::RequireAppDataFolder();
              previousDatabase = QDir(app).filePath(QStringLiteral("ZIZEdudaz/") + kDatabaseName);
          },
          [&] { return activeDatabaseFound; }},

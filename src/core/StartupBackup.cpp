@@ -29,17 +29,14 @@ namespace {
 
 void logForced(const QString& line) { modLog::TryWrite(line, true); }
 
-// Fills in what the backup copies and where, or says in the debug log why
-// no backup is made and returns false.
-bool prepareBackup(startupbackup::Request& request, SQLite::Database* db)
+// Fills in where the backup of the live database (request.databaseFile)
+// goes, or says in the debug log why no backup is made and returns false.
+bool prepareBackup(startupbackup::Request& request)
 {
     if (modSettings::DefaultBULoc.trimmed().isEmpty()) {
         logForced(QStringLiteral("Startup backup skipped: backup location not set."));
         return false;
     }
-    if (!db)
-        return false;
-    request.databaseFile = QString::fromStdString(db->getFilename());
     if (request.databaseFile.isEmpty() || !QFileInfo::exists(request.databaseFile))
         return false;
     try {
@@ -58,10 +55,7 @@ bool prepareBackup(startupbackup::Request& request, SQLite::Database* db)
         logForced(QStringLiteral("Startup backup skipped due to unexpected error 0: ") + errorText(e));
         return false;
     }
-    const QString name = QStringLiteral("StartupBackup_Orvandel_")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))
-                         + QStringLiteral(".sqlite");
-    request.target = QDir(request.folder).filePath(name);
+    request.target = QDir(request.folder).filePath(startupbackup::BackupNameAt(QDateTime::currentDateTime()));
     return true;
 }
 
@@ -79,7 +73,10 @@ void Application::CreateStartupDatabaseBackup()
     request.unfinishedFile = dataFolderFile(QStringLiteral("StartupBackup.unfinished"));
     // What it removes is logged as it goes, from its own thread.
     request.logAtOnce = logForced;
-    if (!prepareBackup(request, db())) {
+    // Known also when no backup is made: no leftover's removal may reach it.
+    if (SQLite::Database* live = db())
+        request.databaseFile = QString::fromStdString(live->getFilename());
+    if (!prepareBackup(request)) {
         // What unfinished copies left is removed even so, wherever the last
         // backup location put it.
         if (request.unfinishedFile.isEmpty() || !QFileInfo::exists(request.unfinishedFile))

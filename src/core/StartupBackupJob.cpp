@@ -7,6 +7,7 @@
 #include "database/DbFiles.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -341,25 +342,48 @@ QStringList keptAfter(const QString& keptFile, const QString& made, QStringList&
     return still;
 }
 
+const QString kStampForm = QStringLiteral("yyyyMMdd_HHmmss");
+
+// A whole name of the form the backups get: the prefix, the stamp
+// ("YYYYMMDD_HHMMSS") and ".sqlite".
+QRegularExpression backupNameForm(QRegularExpression::PatternOptions options)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(kPrefix)
+                                                                  + QStringLiteral("\\d{8}_\\d{6}\\.sqlite")),
+                              options);
+}
+
 } // namespace
+
+QString BackupNameAt(const QDateTime& time) { return kPrefix + time.toString(kStampForm) + QStringLiteral(".sqlite"); }
 
 bool IsStartupBackupName(const QString& name)
 {
-    // Only a name of the form the backups get ("_YYYYMMDD_HHMMSS" after the
-    // prefix): pruning deletes what this says is a backup, and the operator
-    // may keep a copy of his own there under another name.
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(kPrefix)
-                                            + QStringLiteral("\\d{8}_\\d{6}\\.sqlite")),
-        QRegularExpression::CaseInsensitiveOption);
+    // Only a name of the form the backups get: pruning deletes what this
+    // says is a backup, and the operator may keep a copy of his own there
+    // under another name.
+    static const QRegularExpression form = backupNameForm(QRegularExpression::CaseInsensitiveOption);
     return form.match(name).hasMatch();
 }
+
+bool IsUnfinishedCopyName(const QString& name)
+{
+    // Letter for letter as the backup makes it: a name another program or
+    // the operator gave a file is not taken for one.
+    static const QRegularExpression form = backupNameForm(QRegularExpression::NoPatternOption);
+    const QString backup = fileops::ScratchNameTarget(name);
+    return !backup.isEmpty() && form.match(backup).hasMatch();
+}
+
+std::function<void(const QString&)> gPruningForTesting;
 
 QStringList BackupsNewestFirst(const QString& folder)
 {
     QStringList backups;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+    // Files only: a folder or a link under a backup's name is none of the
+    // program's, and neither counts nor is deleted.
+    for (const QString& name : dir.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden))
         if (IsStartupBackupName(name))
             backups << dir.filePath(name);
     std::sort(backups.begin(), backups.end(), [](const QString& a, const QString& b) {
@@ -475,6 +499,8 @@ void PruneBackups(const QString& folder, qint64 keep, const QStringList& protect
     });
     const qint64 othersKept = qMax<qint64>(0, keep - protectedHere);
     for (qsizetype i = othersKept; i < backups.size(); ++i) {
+        if (gPruningForTesting)
+            gPruningForTesting(backups[i]);
         try {
             fileops::RemoveFile(backups[i]);
         } catch (const FileError& e) {
@@ -598,7 +624,7 @@ Result Job::work()
     // What earlier copies left goes first: it may be the room this copy
     // needs.
     const LogLine logAtOnce = r.logAtOnce ? r.logAtOnce : LogLine([&log](const QString& line) { log << line; });
-    if (!RemoveLeftovers(r.unfinishedFile, stop, logAtOnce)) {
+    if (!RemoveLeftovers(r.unfinishedFile, r.databaseFile, stop, logAtOnce)) {
         if (!r.target.isEmpty())
             log << stoppedLine();
         result.outcome = Result::Outcome::Abandoned;

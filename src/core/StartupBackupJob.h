@@ -13,6 +13,7 @@
 #include "core/StartupBackupLeftovers.h"
 #include "database/Interrupter.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,7 @@ namespace startupbackup {
 
 // Without a target no backup is made: only the leftovers are removed.
 struct Request {
-    QString databaseFile;   // the live database
+    QString databaseFile;   // the live database (never removed as a leftover)
     QString folder;         // the backup folder
     QString target;         // the new backup's name in it
     QString factsFile;      // what is known of the newest good backup
@@ -138,6 +139,14 @@ KeptList ReadKeptList(const QString& keptFile);
 QStringList KeptBackups(const QString& keptFile);
 // Adds a backup to the list (false when the list cannot be written).
 bool KeepBackup(const QString& keptFile, const QString& backup, QStringList& log);
+// The name of a startup backup made at `time` (local time).
+QString BackupNameAt(const QDateTime& time);
+// Whether a file's name is a startup backup's, letter case aside.
 bool IsStartupBackupName(const QString& name);
+// Whether a file's name is one the backup gives its copy while it is made:
+// a backup's name exactly and six letters or digits after a dot.
+bool IsUnfinishedCopyName(const QString& name);
+// Tests only: run before each old backup is deleted, with its path.
+extern std::function<void(const QString& backup)> gPruningForTesting;
 
 } // namespace startupbackup

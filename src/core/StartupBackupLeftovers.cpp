@@ -80,14 +80,66 @@ Removal removeInParts(const QString& path, const StopCheck& stop)
     return removal;
 }
 
-// The files a copy can leave: SQLite's beside it, then the copy itself.
-QStringList filesOfCopy(const QString& copy)
+// The files of a database: SQLite's beside it, then the file itself (all
+// that a copy can leave).
+QStringList filesOf(const QString& database)
 {
     QStringList files;
     for (const QString& side : dbfiles::SideFileSuffixes())
-        files << copy + side;
-    files << copy;
+        files << database + side;
+    files << database;
     return files;
+}
+
+// Which file a path leads to, whatever way: a second name (a hard link) or
+// a link on the way gives the same one.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+QList<FileId> idsOf(const QStringList& paths)
+{
+    QList<FileId> ids;
+    for (const QString& path : paths) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            ids << FileId{st.st_dev, st.st_ino};
+    }
+    return ids;
+}
+
+// Whether a recorded copy is, by any path, the live database or one of the
+// files beside it.
+bool isLive(const QString& copy, const QList<FileId>& live)
+{
+    const QList<FileId> ids = idsOf(filesOf(copy));
+    return std::any_of(ids.begin(), ids.end(), [&](const FileId& id) { return live.contains(id); });
+}
+
+// Whether the folder a copy went to is missing (a backup drive away):
+// nothing in it can be known gone.
+bool folderMissing(const QString& copy)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(QFileInfo(copy).absolutePath()).constData(), &st) == 0)
+        return !S_ISDIR(st.st_mode);
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+// One debug-log line for each line of the record set aside (the first few,
+// then how many more), saying `why`.
+void logIgnored(const QString& recordFile, const QStringList& shown, const QString& why, const LogLine& log)
+{
+    constexpr qsizetype kNamed = 5;
+    const QString record = QFileInfo(recordFile).fileName();
+    for (qsizetype i = 0; i < shown.size() && i < kNamed; ++i)
+        log(QStringLiteral("Ignored ") + shown[i] + QStringLiteral(" in ") + record + QStringLiteral(": ") + why
+            + QStringLiteral("; the line was dropped."));
+    if (shown.size() > kNamed)
+        log(QString::number(shown.size() - kNamed) + QStringLiteral(" more lines of ") + record
+            + QStringLiteral(" were ignored and dropped for the same reason."));
 }
 
 enum class Cleared { All, NotAll, Stopped };
@@ -100,7 +152,7 @@ Cleared removeLeftCopy(const QString& copy, bool leftByQuit, const StopCheck& st
                                       : QStringLiteral("left by a startup backup cut short when the program was "
                                                        "killed or crashed");
     Cleared cleared = Cleared::All;
-    for (const QString& path : filesOfCopy(copy)) {
+    for (const QString& path : filesOf(copy)) {
         const Removal removal = removeInParts(path, stop);
         switch (removal.outcome) {
         case Removal::Outcome::Absent:
@@ -176,14 +228,23 @@ Unfinished ReadUnfinished(const QString& recordFile)
     // The program writes a few short lines; what lies beyond is no record
     // of its own. A line without a mark is a folder an older version
     // recorded: it names no file.
+    constexpr qsizetype kShownOfLine = 120;
     for (const QByteArray& raw : file.read(64 * 1024).split('\n')) {
         const QByteArray line = raw.trimmed();
         const bool quit = line.startsWith(kQuitMark);
         if (!quit && !line.startsWith(kCopyMark))
             continue;
-        const QString path = PathOfLine(line.mid((quit ? kQuitMark : kCopyMark).size()));
-        if (path.isEmpty())
+        const QByteArray named = line.mid((quit ? kQuitMark : kCopyMark).size());
+        const QString path = PathOfLine(named);
+        if (path.isEmpty() || !IsUnfinishedCopyName(QFileInfo(path).fileName())) {
+            const QString shown = path.isEmpty() ? EscapedForLog(QString::fromUtf8(named.left(kShownOfLine)))
+                                                       + (named.size() > kShownOfLine ? QStringLiteral("...")
+                                                                                      : QString())
+                                                 : ShownPath(path);
+            if (!record.ignored.contains(shown))
+                record.ignored << shown;
             continue;
+        }
         if (!record.copies.contains(path))
             record.copies << path;
         if (quit && !record.quitParts.contains(path))
@@ -280,16 +341,24 @@ void NoteQuitPart(const QString& recordFile, const QString& part)
         false);
 }
 
-bool RemoveLeftovers(const QString& recordFile, const StopCheck& stop, const LogLine& log)
+bool RemoveLeftovers(const QString& recordFile, const QString& liveDatabase, const StopCheck& stop,
+                     const LogLine& log)
 {
     if (recordFile.isEmpty())
         return true;
     const Unfinished record = ReadUnfinished(recordFile);
+    logIgnored(recordFile, record.ignored, QStringLiteral("it names no copy a startup backup makes"), log);
+    const QList<FileId> live = liveDatabase.isEmpty() ? QList<FileId>() : idsOf(filesOf(liveDatabase));
+    QStringList liveNamed;
     Unfinished left;
     bool stopped = false;
     for (const QString& copy : record.copies) {
+        if (isLive(copy, live)) {
+            liveNamed << ShownPath(copy);
+            continue;
+        }
         const bool leftByQuit = record.quitParts.contains(copy);
-        if (!stopped) {
+        if (!stopped && !folderMissing(copy)) {
             const Cleared cleared = removeLeftCopy(copy, leftByQuit, stop, log);
             stopped = cleared == Cleared::Stopped;
             if (cleared == Cleared::All)
@@ -299,9 +368,10 @@ bool RemoveLeftovers(const QString& recordFile, const StopCheck& stop, const Log
         if (leftByQuit)
             left.quitParts << copy;
     }
-    // Written anew whatever it held (an older version's folders too): what
-    // is left, or no record at all. After a quit signal without waiting
-    // for the disk: the program is ending.
+    logIgnored(recordFile, liveNamed, QStringLiteral("it is the contacts database or a file beside it"), log);
+    // Written anew whatever it held (an older version's folders too, lines
+    // ignored): what is left, or no record at all. After a quit signal
+    // without waiting for the disk: the program is ending.
     try {
         WriteUnfinished(recordFile, left, !stopped);
     } catch (const FileError&) {
@@ -312,7 +382,7 @@ bool RemoveLeftovers(const QString& recordFile, const StopCheck& stop, const Log
 
 bool RemoveCopy(const QString& copy, const StopCheck& stop)
 {
-    for (const QString& file : filesOfCopy(copy)) {
+    for (const QString& file : filesOf(copy)) {
         const Removal::Outcome outcome = removeInParts(file, stop).outcome;
         if (outcome != Removal::Outcome::Removed && outcome != Removal::Outcome::Absent)
             return false;

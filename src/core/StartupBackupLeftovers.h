@@ -31,11 +31,15 @@ extern std::function<void()> gRemovalPartForTesting;
 // The record of unfinished copies: the exact path of each copy made or
 // under way (SQLite's files beside it are that path and a side-file suffix,
 // dbfiles::SideFileSuffixes), and those of them that a quit signal left in
-// place. A record of an older version also lists folders: they name no
-// file, so they are dropped when it is read.
+// place. Only a path of the form the backup gives its copies is taken
+// (IsUnfinishedCopyName): a line naming any other file (a record damaged or
+// edited by hand, a sync tool's, a disk fault's) is no copy of the
+// program's, and is set aside as ignored. A record of an older version also
+// lists folders: they name no file, so they are dropped when it is read.
 struct Unfinished {
     QStringList copies;
     QStringList quitParts; // among `copies`
+    QStringList ignored;   // the lines set aside, as the debug log shows them
     bool operator==(const Unfinished&) const = default;
 };
 Unfinished ReadUnfinished(const QString& recordFile);
@@ -60,9 +64,14 @@ using LogLine = std::function<void(const QString&)>;
 // Removes the recorded copies and the files SQLite kept beside them, each
 // file's debug-log line (what was removed and what left it) given to `log`
 // as it happens, and writes the record anew: gone once nothing is left.
-// Returns false when `stop` ended it: what is left stays recorded, and
-// `log` says so.
-bool RemoveLeftovers(const QString& recordFile, const StopCheck& stop, const LogLine& log);
+// Never the live database (`liveDatabase`) or a file beside it, by whatever
+// path the record names it: such a line is ignored, as is a line naming no
+// copy; `log` says so once and the record drops it. A copy whose folder is
+// missing (a backup drive away) stays recorded, untouched, for the first
+// start that finds the folder. Returns false when `stop` ended it: what is
+// left stays recorded, and `log` says so.
+bool RemoveLeftovers(const QString& recordFile, const QString& liveDatabase, const StopCheck& stop,
+                     const LogLine& log);
 
 // Removes a copy this start discarded, with the files beside it, a part at
 // a time. True when it is gone; false when `stop` ended the removal or a

@@ -77,9 +77,7 @@ void trimIfNeeded(const QString& path)
 
 QString GetLogFile()
 {
-    const QString app = modPaths::GetAppDataFolder();
-    if (app.isEmpty())
-        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+    const QString app = modPaths::RequireAppDataFolder();
     return QDir(app).filePath(QStringLiteral("DebugLog.txt"));
 }
 

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace modPaths {
 namespace {
@@ -26,22 +29,60 @@ QString existingChild(const QString& folder, const QString& sub, const QString& 
     return QFileInfo::exists(file) ? QDir::cleanPath(file) : QString();
 }
 
-QString requireAppDataChild(const QString& name)
+QString requireAppDataChild(const QString& name) { return QDir(RequireAppDataFolder()).filePath(name); }
+
+QString appDataFolderPath()
 {
-    const QString app = GetAppDataFolder();
-    if (app.isEmpty())
-        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
-    return QDir(app).filePath(name);
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Orvandel"));
 }
 
 } // namespace
 
+QString RequireAppDataFolder()
+{
+    const QString app = GetAppDataFolder();
+    if (app.isEmpty())
+        throw MissingObjectError(AppDataFolderUnavailable());
+    return app;
+}
+
+QString AppDataFolderUnavailable()
+{
+    const QString lead = QStringLiteral("The application data folder is not available: ");
+    const QString folder = appDataFolderPath();
+    if (folder.isEmpty())
+        return lead + QStringLiteral("the system names no per-user data folder.");
+    // The nearest step on the way that is there, and what keeps the folder
+    // from being made in it.
+    QString at = folder;
+    int error = 0;
+    struct stat st {};
+    while (::stat(QFile::encodeName(at).constData(), &st) != 0) {
+        error = errno;
+        const QString up = QFileInfo(at).path();
+        if ((error != ENOENT && error != ENOTDIR) || up == at)
+            break;
+        at = up;
+        error = 0;
+    }
+    if (error == 0 && !S_ISDIR(st.st_mode))
+        error = ENOTDIR;
+    else if (error == 0 && ::access(QFile::encodeName(at).constData(), W_OK | X_OK) != 0)
+        error = errno;
+    QString text = lead + QDir::toNativeSeparators(folder) + QStringLiteral(" could not be made");
+    if (error != 0)
+        text += QStringLiteral(" (") + QDir::toNativeSeparators(at) + QStringLiteral(": ")
+                + QString::fromLocal8Bit(std::strerror(error)) + u')';
+    return text + u'.';
+}
+
 QString GetAppDataFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
+    const QString folder = appDataFolderPath();
+    if (folder.isEmpty())
         return {};
-    const QString folder = QDir(base).filePath(QStringLiteral("Orvandel"));
+    const QString base = QFileInfo(folder).path();
     if (QFileInfo::exists(folder))
         return folder;
     try {

@@ -9,6 +9,14 @@ namespace modPaths {
 // "Orvandel" in the per-user data folder; created when missing. Empty when
 // the system gives no data folder or the folder cannot be created.
 QString GetAppDataFolder();
+// The application-data folder; without one, throws MissingObjectError
+// saying why (AppDataFolderUnavailable).
+QString RequireAppDataFolder();
+// Why there is no application-data folder, naming the folder and the first
+// step on the way to it that fails, in the system's words: "The application
+// data folder is not available: /home/u/.local/share/Orvandel could not be
+// made (/home/u: Not a directory)."
+QString AppDataFolderUnavailable();
 // "database" in the application-data folder; created when missing. Empty
 // without an application-data folder; a failed creation throws FileError.
 QString GetDatabaseFolder();

@@ -395,9 +395,7 @@ void RestoreSnapshot(const Snapshot& snapshot)
 
 QString GetSettingsFile()
 {
-    const QString app = modPaths::GetAppDataFolder();
-    if (app.isEmpty())
-        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+    const QString app = modPaths::RequireAppDataFolder();
     return QDir(app).filePath(QStringLiteral("Orvandel.ovd"));
 }
 

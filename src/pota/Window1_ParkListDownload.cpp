@@ -74,9 +74,7 @@ void Window1::POTAUpdateContentReceived(int httpStatus, const QByteArray& body)
     }
     QString path;
     try {
-        const QString folder = modPaths::GetAppDataFolder();
-        if (folder.isEmpty())
-            throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+        const QString folder = modPaths::RequireAppDataFolder();
         path = QDir(folder).filePath(QStringLiteral("all_parks_ext.csv"));
     } catch (const std::exception& e) {
         finishPOTAUpdate(kCouldNotSave + errorText(e));

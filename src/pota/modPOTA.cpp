@@ -333,9 +333,7 @@ void InstallParkListAside(QObject* context, const QByteArray& content, const QSt
 
 void EnsureInitialParkList()
 {
-    const QString folder = modPaths::GetAppDataFolder();
-    if (folder.isEmpty())
-        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+    const QString folder = modPaths::RequireAppDataFolder();
     const QString working = QDir(folder).filePath(QStringLiteral("all_parks_ext.csv"));
     if (!QFileInfo::exists(working)) {
         const QString seed = modPaths::GetResourceFile(QStringLiteral("all_parks_ext_seed.csv"));

@@ -26,9 +26,7 @@ void AppendLine(QFile& file, const QString& line)
 
 QString GetCardSentHistoryFile()
 {
-    const QString folder = modPaths::GetAppDataFolder();
-    if (folder.isEmpty())
-        throw MissingObjectError(QStringLiteral("The application data folder is not available."));
+    const QString folder = modPaths::RequireAppDataFolder();
     return QDir(folder).filePath(QStringLiteral("CARDSENT.CSV"));
 }
 

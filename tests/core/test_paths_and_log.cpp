@@ -61,6 +61,18 @@ private Q_SLOTS:
         QCOMPARE(modPaths::GetDatabaseFolder(), QString());
         QVERIFY_THROWS_EXCEPTION(MissingObjectError, modPaths::GetBlacklistFile());
         QVERIFY_THROWS_EXCEPTION(MissingObjectError, modLog::Write("x", true));
+        // The failure names the folder and what is in its way, in the
+        // system's words.
+        const QString why = "The application data folder is not available: " + folders.appData()
+                            + " could not be made (" + folders.home() + "/.local/share: "
+                            + testsupport::systemErrorText(ENOTDIR) + ").";
+        QCOMPARE(modPaths::AppDataFolderUnavailable(), why);
+        try {
+            modPaths::RequireAppDataFolder();
+            QFAIL("no folder, and no failure");
+        } catch (const MissingObjectError& e) {
+            QCOMPARE(errorText(e), why);
+        }
     }
 
     // Choosers start in the documents folder; where an account has none, in

@@ -41,9 +41,9 @@ int countRows(SQLite::Database& db)
 // still only in the WAL.
 struct LiveDatabase {
     QTemporaryDir dir;
-    QString file = dir.filePath("Orvandel.sqlite");
+    QString file;
 
-    explicit LiveDatabase(int rows)
+    explicit LiveDatabase(int rows, const QString& name = "Orvandel.sqlite") : file(dir.filePath(name))
     {
         App().openDb(file);
         App().db()->exec(ContactsSchema::kCreateTable);
@@ -66,7 +66,10 @@ struct BackupScene {
     LiveDatabase live;
     QString folder = backupRoot.filePath("OrvandelBackup/Database");
 
-    explicit BackupScene(int rows) : live(rows) { modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup"); }
+    explicit BackupScene(int rows, const QString& liveName = "Orvandel.sqlite") : live(rows, liveName)
+    {
+        modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
+    }
 };
 
 // Starts the startup backup and lets the event loop run until it has ended,
@@ -256,6 +259,22 @@ private Q_SLOTS:
                            b + "20240105_000000.sqlite", b + "mine.sqlite", b + "before-upgrade.sqlite",
                            b + "20240101_000000 copy.sqlite", b + "2024010x_000000.sqlite"}
             << QStringList{b + "20240101_000000.sqlite"};
+        // A backup's whole name inside a longer one is no backup's name,
+        // whichever end the rest is at.
+        QTest::newRow("names holding a backup's name inside a longer one stay")
+            << QStringList{b + "20240101_000000.sqlite", b + "20240102_000000.sqlite",
+                           b + "20240103_000000.sqlite", b + "20240104_000000.sqlite",
+                           b + "20240105_000000.sqlite", b + "20240101_000000.sqlite.keep",
+                           b + "20991231_235959.sqlite~", "Copy of " + b + "20240106_000000.sqlite",
+                           "z" + b + "20991231_235959.sqlite"}
+            << QStringList{b + "20240101_000000.sqlite"};
+        // Folders (ending in "/" here) under backups' names: neither counted
+        // (the newest would push a backup out) nor deleted (the oldest).
+        QTest::newRow("folders named like backups are none")
+            << QStringList{b + "20240101_000000.sqlite", b + "20240102_000000.sqlite",
+                           b + "20240103_000000.sqlite", b + "20240104_000000.sqlite",
+                           b + "20240105_000000.sqlite", b + "20991231_235959.sqlite/", b + "20230101_000000.sqlite/"}
+            << QStringList{b + "20240101_000000.sqlite"};
     }
     void pruneKeepsTheFiveNewest()
     {
@@ -267,23 +286,28 @@ private Q_SLOTS:
         modSettings::DefaultBULoc = backupRoot.filePath("OrvandelBackup");
         const QString folder = backupRoot.filePath("OrvandelBackup/Database");
         QVERIFY(QDir().mkpath(folder));
-        for (const QString& name : existing)
-            testsupport::writeFile(QDir(folder).filePath(name), {});
+        QStringList expected;
+        for (const QString& name : existing) {
+            if (name.endsWith(u'/'))
+                QVERIFY(QDir(folder).mkpath(name + "inside"));
+            else
+                testsupport::writeFile(QDir(folder).filePath(name), {});
+            if (!deleted.contains(name))
+                expected << (name.endsWith(u'/') ? name.chopped(1) : name);
+        }
 
         QVERIFY(backUp());
 
-        QStringList remaining = QDir(folder).entryList(QDir::Files);
-        QStringList expected = existing;
-        for (const QString& name : deleted)
-            expected.removeAll(name);
+        QStringList remaining = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QString& name : expected)
             QVERIFY2(remaining.removeAll(name) == 1, qPrintable(name));
         QCOMPARE(remaining.size(), 1); // the new backup
-        QVERIFY(remaining[0].startsWith("StartupBackup_Orvandel_"));
+        QVERIFY(startupbackup::IsStartupBackupName(remaining[0]));
+        QCOMPARE(testsupport::logEntries(folders.appData()), QStringList());
     }
 
-    // An old backup that can't be deleted (a folder under a backup's name)
-    // is logged and passed over; the older ones still go.
+    // An old backup that can't be deleted (a folder took its place once it
+    // was listed) is logged and passed over; the older ones still go.
     void pruneGoesOnPastABackupItCannotDelete()
     {
         testsupport::FreshUserFolders folders;
@@ -295,10 +319,15 @@ private Q_SLOTS:
         for (int d = 1; d <= 7; ++d)
             testsupport::writeFile(folder.filePath(QString("StartupBackup_Orvandel_2024010%1_000000.sqlite").arg(d)), {});
         const QString stuck = "StartupBackup_Orvandel_20240102_000000.sqlite";
-        QVERIFY(QFile::remove(folder.filePath(stuck)));
-        QVERIFY(folder.mkpath(stuck + "/inside"));
+        std::atomic_bool replaced{false};
+        startupbackup::gPruningForTesting = [&](const QString& backup) {
+            if (QFileInfo(backup).fileName() == stuck)
+                replaced = QFile::remove(backup) && folder.mkpath(stuck + "/inside");
+        };
+        const auto forgetHook = qScopeGuard([] { startupbackup::gPruningForTesting = nullptr; });
 
         QVERIFY(backUp());
+        QVERIFY(replaced);
 
         QVERIFY(folder.exists(stuck + "/inside"));
         for (int d : {1, 3})
@@ -938,6 +967,155 @@ private Q_SLOTS:
                  (QStringList{"Startup backup skipped: backup location not set.",
                               "Removed " + QDir::toNativeSeparators(quitPart)
                                   + " (4 bytes), left by a startup backup that a quit signal stopped."}));
+        QVERIFY(!QFileInfo::exists(record));
+    }
+
+    // The record is trusted only where a line names a copy as the backup
+    // names it: a line naming any other file (a record damaged or edited by
+    // hand, a sync tool's, a disk fault's), or the live log by whatever
+    // path, touches nothing. The debug log says once that it was ignored
+    // (the path escaped as every such line shows it), and the record drops
+    // it.
+    void recordLinesNamingNoCopyAreIgnored_data()
+    {
+        QTest::addColumn<QString>("named"); // what the line names
+        QTest::addColumn<QString>("why");   // the reason the debug log gives
+        const QString noCopy = "it names no copy a startup backup makes";
+        const QString live = "it is the contacts database or a file beside it";
+        QTest::newRow("the live log") << "live" << noCopy;
+        QTest::newRow("the live log under a copy's name, through a link to its folder") << "live by a link" << live;
+        QTest::newRow("the live log under a copy's name, by a second name") << "live by a second name" << live;
+        QTest::newRow("a database of the operator's elsewhere") << "elsewhere" << noCopy;
+        QTest::newRow("a file of another name in the backup folder") << "notes" << noCopy;
+        QTest::newRow("a backup in the backup folder") << "backup" << noCopy;
+        QTest::newRow("a copy's name with a letter of another case") << "case" << noCopy;
+        QTest::newRow("a name holding a line break, elsewhere") << "line break" << noCopy;
+        QTest::newRow("a path the program cannot have written") << "unwritten" << noCopy;
+    }
+    void recordLinesNamingNoCopyAreIgnored()
+    {
+        QFETCH(QString, named);
+        QFETCH(QString, why);
+        const QString copyName = "StartupBackup_Orvandel_20240101_000000.sqlite.Ab3dE9";
+        const bool liveUnderCopyName = named.startsWith("live by");
+        BackupScene scene(20, liveUnderCopyName ? copyName : QString("Orvandel.sqlite"));
+        const QString liveFile = scene.live.file;
+        QVERIFY(QFileInfo(liveFile + "-wal").size() > 0);
+        QVERIFY(QDir().mkpath(scene.folder));
+        QTemporaryDir elsewhere;
+        QString path; // the file the line names
+        QStringList files; // the files that must stay as they are
+        if (named == "live") {
+            path = liveFile;
+        } else if (named == "live by a link") {
+            path = elsewhere.filePath("link/") + copyName;
+            QVERIFY(QFile::link(scene.live.dir.path(), elsewhere.filePath("link")));
+        } else if (named == "live by a second name") {
+            path = QDir(scene.folder).filePath(copyName);
+            QCOMPARE(::link(QFile::encodeName(liveFile).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            path = named == "elsewhere"    ? elsewhere.filePath("mine.sqlite")
+                   : named == "notes"      ? QDir(scene.folder).filePath("notes.txt")
+                   : named == "backup"     ? QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite")
+                   : named == "case"       ? QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.SQLite.Ab3dE9")
+                   : named == "line break" ? elsewhere.filePath("mine\nStartupBackup_Orvandel_20240101_000000.sqlite.Ab3dE9")
+                                           : elsewhere.filePath("my log.sqlite");
+            files << path << path + "-wal" << path + "-journal";
+            for (const QString& file : std::as_const(files))
+                testsupport::writeFile(file, "the operator's own " + file.toUtf8());
+        }
+        const QMap<QString, QByteArray> before = filesIn("/", files);
+        const QString record = unfinishedRecord(scene.folders.appData());
+        const QByteArray line = named == "unwritten" ? path.toUtf8() + "\n" : startupbackup::PathLine(path);
+        testsupport::writeFile(record, "copy " + line);
+        const QString shown = named == "unwritten" ? path : QDir::toNativeSeparators(path).replace("\n", "\\x0a");
+
+        QVERIFY(backUp());
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(filesIn("/", files), before);
+        QCOMPARE(countRows(*App().db()), 20);
+        QCOMPARE(dbfiles::CheckDatabase(liveFile).contacts, 20);
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()),
+                 QStringList{"Ignored " + shown + " in StartupBackup.unfinished: " + why + "; the line was dropped."});
+        QVERIFY(!QFileInfo::exists(record));
+        QCOMPARE(startupBackups(scene.folder).size(), named == "backup" ? 2 : 1);
+
+        // Said once: the next start finds nothing to ignore.
+        QVERIFY(backUp());
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()).filter("Ignored ").size(), 1);
+        QCOMPARE(filesIn("/", files), before);
+        QVERIFY(QFileInfo::exists(path));
+    }
+
+    // Of many such lines the first five are named, then how many more.
+    void manyIgnoredLinesAreCounted()
+    {
+        BackupScene scene(3);
+        QTemporaryDir elsewhere;
+        QByteArray text;
+        QStringList told, files;
+        for (int i = 1; i <= 7; ++i) {
+            files << elsewhere.filePath(QString("mine%1.sqlite").arg(i));
+            testsupport::writeFile(files.last(), "mine");
+            text += "copy " + startupbackup::PathLine(files.last());
+            if (i <= 5)
+                told << "Ignored " + QDir::toNativeSeparators(files.last())
+                            + " in StartupBackup.unfinished: it names no copy a startup backup makes; the line was "
+                              "dropped.";
+        }
+        told << "2 more lines of StartupBackup.unfinished were ignored and dropped for the same reason.";
+        const QString record = unfinishedRecord(scene.folders.appData());
+        testsupport::writeFile(record, text);
+
+        QVERIFY(backUp());
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()), told);
+        for (const QString& file : std::as_const(files))
+            QCOMPARE(testsupport::readBytes(file), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(record));
+    }
+
+    // A copy recorded in a folder that is missing at a start (a backup
+    // drive away) stays recorded and untouched; the first start that finds
+    // the folder again removes it, wherever the backup location is then.
+    void copyInAMissingFolderWaitsForItsFolder_data()
+    {
+        QTest::addColumn<bool>("locationChanged");
+        QTest::newRow("location unchanged, its drive away") << false;
+        QTest::newRow("location changed, the old drive away") << true;
+    }
+    void copyInAMissingFolderWaitsForItsFolder()
+    {
+        QFETCH(bool, locationChanged);
+        BackupScene scene(3);
+        QTemporaryDir drive; // where the backup drive is mounted
+        const QString mountPoint = drive.filePath("usb");
+        modSettings::DefaultBULoc = mountPoint + "/OrvandelBackup";
+        const QString folder = mountPoint + "/OrvandelBackup/Database";
+        QVERIFY(QDir().mkpath(folder));
+        const QString copy = killedCopy(scene.folders.appData(),
+                                        folder + "/StartupBackup_Orvandel_20240101_000000.sqlite", "half");
+        testsupport::writeFile(copy + "-journal", "jj");
+        const QString record = unfinishedRecord(scene.folders.appData());
+        QVERIFY(QDir().rename(mountPoint, drive.filePath("away")));
+        if (locationChanged)
+            modSettings::DefaultBULoc = scene.backupRoot.filePath("OrvandelBackup");
+
+        QVERIFY(backUp());
+        QCOMPARE(startupbackup::ReadUnfinished(record).copies, QStringList{copy});
+        QCOMPARE(testsupport::readBytes(drive.filePath("away/OrvandelBackup/Database/") + QFileInfo(copy).fileName()),
+                 QByteArray("half"));
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()).filter("Removed "), QStringList());
+
+        // The drive is back.
+        QVERIFY(QDir().rename(drive.filePath("away"), mountPoint));
+        const qsizetype logged = testsupport::logEntries(scene.folders.appData()).size();
+        QVERIFY(backUp());
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(!QFileInfo::exists(copy + "-journal"));
+        const QString origin = " bytes), left by a startup backup cut short when the program was killed or crashed.";
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()).mid(logged).filter("Removed "),
+                 (QStringList{"Removed " + QDir::toNativeSeparators(copy + "-journal") + " (2" + origin,
+                              "Removed " + QDir::toNativeSeparators(copy) + " (4" + origin}));
         QVERIFY(!QFileInfo::exists(record));
     }
 

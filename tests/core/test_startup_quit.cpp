@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -169,6 +170,48 @@ private Q_SLOTS:
             QVERIFY2(has(db, name), qPrintable(name + QStringLiteral(" missing")));
         for (const QString& name : std::as_const(absent))
             QVERIFY2(!has(db, name), qPrintable(name + QStringLiteral(" built")));
+    }
+
+    // With no data folder to be had (HOME a file), the start ends in its
+    // error box; one quit signal while that box is up ends the program at
+    // once, as it does anywhere else, showing nothing more. The box names the
+    // folder and why it cannot be made.
+    void oneQuitSignalEndsTheStartupErrorBox_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void oneQuitSignalEndsTheStartupErrorBox()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        testsupport::writeFile(home, "a file, not a folder");
+
+        QProcess program;
+        QProcessEnvironment env = userEnvironment(home);
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("orvboxwatch"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(dir.path());
+        program.start(QStringLiteral(ORV_PROGRAM), {});
+        QVERIFY2(program.waitForStarted(testsupport::kProgramDeadlineMs), qPrintable(program.errorString()));
+        const QByteArray box = testsupport::LineWithin(program, "orvandel's start-up error box");
+        QVERIFY(box.startsWith("box shown: "));
+
+        QCOMPARE(::kill(program.processId(), signal), 0);
+        const bool ended = testsupport::FinishWithin(program, "orvandel after one quit signal at its error box");
+        const QString after = QString::fromUtf8(program.readAllStandardOutput());
+        QVERIFY2(ended, qPrintable(after));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(after, QString());
+        QCOMPARE(QString::fromUtf8(box),
+                 QStringLiteral("box shown: Could not locate the application data folder.\\n\\n"
+                                "The application data folder is not available: ")
+                     + home + QStringLiteral("/.local/share/Orvandel could not be made (") + home + QStringLiteral(": ")
+                     + testsupport::systemErrorText(ENOTDIR) + QStringLiteral(")."));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "ContactsFixture.h"
 #include "FolderEvents.h"
 #include "RecordingSeam.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include "core/modPaths.h"
@@ -8,7 +9,9 @@
 #include "database/FileLocations.h"
 #include "mainwindow/Window1.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cerrno>
 
 namespace {
 
@@ -247,6 +250,52 @@ private Q_SLOTS:
         QCOMPARE(events.take("Orvandel.ovd"), (QStringList{"made Orvandel.ovd.unfinished-save",
                                                            "renamed from Orvandel.ovd.unfinished-save",
                                                            "renamed to Orvandel.ovd"}));
+    }
+
+    // Something not known to be the program's where the settings' save
+    // file goes (a file or a folder another program or the operator put
+    // there) stops the settings save and Restore Setup File: the message
+    // names it, not the settings file, and it stays as it was.
+    void somethingInTheSaveFilesWay_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("settings save, a file in the way") << false << false;
+        QTest::newRow("settings save, a folder in the way") << false << true;
+        QTest::newRow("Restore Setup File, a file in the way") << true << false;
+        QTest::newRow("Restore Setup File, a folder in the way") << true << true;
+    }
+    void somethingInTheSaveFilesWay()
+    {
+        QFETCH(bool, restore);
+        QFETCH(bool, folder);
+        ChooserSeam seam;
+        if (restore)
+            save(seam);
+        const QString settings = appData("Orvandel.ovd");
+        const QByteArray settingsBefore = fixture::ReadFile(settings);
+        const QString inTheWay = appData("Orvandel.ovd.unfinished-save");
+        const QString kept = folder ? inTheWay + QStringLiteral("/inside") : inTheWay;
+        const auto clear = qScopeGuard([&] {
+            if (!QFile::remove(inTheWay))
+                QDir(inTheWay).removeRecursively();
+        });
+        testsupport::writeFile(kept, "not the program's");
+
+        seam.messages.clear();
+        const QString blocked = QDir::toNativeSeparators(inTheWay) + QStringLiteral(" is in the way: ")
+                                + testsupport::systemErrorText(EEXIST);
+        if (restore) {
+            Window1::instance().RestoreSetupFile();
+            QCOMPARE(seam.messages, QStringList{QStringLiteral("Failed restore of setup file.\nCould not write ")
+                                                + QDir::toNativeSeparators(settings) + QStringLiteral(": ") + blocked});
+        } else {
+            modSettings::UserCallsign = QStringLiteral("W1AW");
+            QVERIFY(!modSettings::SaveSettings());
+            QCOMPARE(seam.messages, QStringList{QStringLiteral("Could not save settings file:\n") + blocked});
+        }
+        QCOMPARE(fixture::ReadFile(kept), QByteArray("not the program's"));
+        QCOMPARE(fixture::ReadFile(settings), settingsBefore);
     }
 
     void cardImagePath_data()
