@@ -1,6 +1,8 @@
 #pragma once
 // The Contacts table's fixed statements. Header-only so the build-time
 // generator of the template database can use them without the libraries.
+#include "adif/AdifModeRule.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +20,8 @@ inline constexpr const char* kCreateTable =
 // The duplicate rule of the live database (applied by database/DuplicateRule).
 // A duplicate repeats the seven key columns of a stored contact folded: the
 // letter case and the blanks around each value left out, NULL taken for
-// empty text. The writers store a key trimmed and its ASCII letters
+// empty text, and a date, time or mode taken as the log's own export writes
+// it (FoldedKey). The writers store a key trimmed and its ASCII letters
 // upper-cased (keyfold::Fold), the import with its bands in lower case
 // ("20m"), the POTA logger its mode as typed ("ssb"); a log kept by an older
 // version or another program may hold "k1ed", " K5ED " or NULL parks. All of
@@ -88,6 +91,47 @@ inline std::string Folded(const std::string& value)
            + " THEN UPPER(" + value + ") ELSE UPPER(TRIM(COALESCE(" + value + ", ''), " + BlankText() + ")) END";
 }
 
+// The same with every `drop` character taken out first, then cut to its
+// first `keep` characters where `keep` is given. A value with a digit at
+// both ends (nearly every date and time) keeps one there once they are
+// out: it needs no trim.
+inline std::string FoldedWithout(const std::string& value, char drop, int keep = 0)
+{
+    const std::string digit = " BETWEEN 48 AND 57";
+    const auto cut = [keep](const std::string& text) {
+        return keep > 0 ? "substr(" + text + ", 1, " + std::to_string(keep) + ")" : text;
+    };
+    const std::string out = std::string(", '") + drop + "', '')";
+    return "CASE WHEN unicode(" + value + ")" + digit + " AND unicode(substr(" + value + ", -1))" + digit
+           + " THEN UPPER(" + cut("REPLACE(" + value + out) + ") ELSE UPPER("
+           + cut("TRIM(REPLACE(COALESCE(" + value + ", '')" + out + ", " + BlankText() + ")") + ") END";
+}
+
+// A key column as the rule compares it: as the log's own export writes it
+// and the import reads that back, so that the export imported again repeats
+// each contact. The date without its "-" (the export writes 2024-06-01 and
+// 20240601 alike), the time without its ":" and cut to hours and minutes
+// (the import drops the seconds the export writes: 10:00, 1000 and
+// 10:00:30 all come back as 10:00), the mode as the SUBMODE the export
+// writes for it (C4FM, YSF and FUSION all as FUSION; D-STAR and DSTAR as
+// DSTAR), the other columns folded alone.
+inline std::string FoldedKey(const std::string& column, const std::string& value)
+{
+    if (column == "ContactDate")
+        return FoldedWithout(value, '-');
+    if (column == "ContactTime")
+        return FoldedWithout(value, ':', 4);
+    const std::string folded = Folded(value);
+    if (column != "Mode")
+        return folded;
+    std::string cases;
+    for (const adifmode::Row& row : adifmode::kRows) {
+        if (std::string(row.stored) != row.submode)
+            cases += std::string(" WHEN '") + row.stored + "' THEN '" + row.submode + "'";
+    }
+    return "CASE " + folded + cases + " ELSE " + folded + " END";
+}
+
 // How many of the key's leading columns (call and date) the folded index
 // holds: the twin search seeks on them and compares the rest.
 inline constexpr int kFoldedIndexColumns = 2;
@@ -105,7 +149,7 @@ inline std::string SameFoldedKey(const std::string& a, const std::string& b)
     for (const char* column : kDuplicateKeyColumns) {
         const std::string left = a + column;
         const std::string right = b.empty() ? "?" + std::to_string(i + 1) : b + column;
-        const std::string folded = Folded(left) + " = " + Folded(right);
+        const std::string folded = FoldedKey(column, left) + " = " + FoldedKey(column, right);
         out += (out.empty() ? "" : " AND ")
                + (i++ < kFoldedIndexColumns ? folded : "(" + left + " IS " + right + " OR " + folded + ")");
     }
@@ -116,8 +160,8 @@ inline std::string SameFoldedKey(const std::string& a, const std::string& b)
 // stores it (which tells an index of that name made otherwise).
 inline std::string CreateFoldedKeyIndex()
 {
-    return std::string("CREATE INDEX ") + kFoldedKeyIndex + " ON Contacts (" + Folded("Callsign") + ", "
-           + Folded("ContactDate") + ")";
+    return std::string("CREATE INDEX ") + kFoldedKeyIndex + " ON Contacts (" + FoldedKey("Callsign", "Callsign")
+           + ", " + FoldedKey("ContactDate", "ContactDate") + ")";
 }
 
 // The two triggers, insert then update, as the schema stores them. An update
