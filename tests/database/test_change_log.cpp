@@ -269,7 +269,8 @@ private slots:
             Insert(log.db, 3);
             const auto position = changelog::Position(log.db);
             QVERIFY(position);
-            const std::vector<qint64> written = writtenSince > 0 ? Insert(log.db, writtenSince) : std::vector<qint64>{};
+            const std::vector<qint64> written =
+                writtenSince > 0 ? Insert(log.db, writtenSince) : std::vector<qint64>{};
             const std::unique_ptr<SQLite::Database> other = log.another();
             testsupport::TriggerDropHook count(log.db, *other, "ContactsChanges_insert", [&](const std::string&) {
                 ++statements;
@@ -284,7 +285,8 @@ private slots:
             Insert(log.db, 3);
             const auto position = changelog::Position(log.db);
             QVERIFY(position);
-            const std::vector<qint64> written = writtenSince > 0 ? Insert(log.db, writtenSince) : std::vector<qint64>{};
+            const std::vector<qint64> written =
+                writtenSince > 0 ? Insert(log.db, writtenSince) : std::vector<qint64>{};
             const std::unique_ptr<SQLite::Database> other = log.another();
             std::optional<changelog::Written> told;
             {

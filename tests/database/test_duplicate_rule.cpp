@@ -1198,7 +1198,8 @@ private Q_SLOTS:
         const auto folded = [&fold](const QString& value) {
             fold.reset();
             fold.bind(1, value.toStdString());
-            return fold.executeStep() ? QString::fromStdString(fold.getColumn(0).getString()) : QStringLiteral("<none>");
+            return fold.executeStep() ? QString::fromStdString(fold.getColumn(0).getString())
+                                      : QStringLiteral("<none>");
         };
         // The stored value of `column` written by the export and read back.
         const auto roundTrip = [&column](const QString& value) {
