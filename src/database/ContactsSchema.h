@@ -91,36 +91,52 @@ inline std::string Folded(const std::string& value)
            + " THEN UPPER(" + value + ") ELSE UPPER(TRIM(COALESCE(" + value + ", ''), " + BlankText() + ")) END";
 }
 
-// The same with every `drop` character taken out first, then cut to its
-// first `keep` characters where `keep` is given. A value with a digit at
-// both ends (nearly every date and time) keeps one there once they are
-// out: it needs no trim.
-inline std::string FoldedWithout(const std::string& value, char drop, int keep = 0)
+// A date or time as the import stores what the export writes of it. Its
+// own stored form (matching `form`, as nearly every value does) is taken as
+// it is: a single GLOB, the cheapest test, since the index and the triggers
+// fold the date of every contact written. Any other value is folded, every
+// `separator` taken out, and given that form as the import gives it
+// (`expand` of the SQL of the bare value).
+template <class Expand>
+std::string AsImported(const std::string& value, const char* form, char separator, Expand expand)
 {
-    const std::string digit = " BETWEEN 48 AND 57";
-    const auto cut = [keep](const std::string& text) {
-        return keep > 0 ? "substr(" + text + ", 1, " + std::to_string(keep) + ")" : text;
-    };
-    const std::string out = std::string(", '") + drop + "', '')";
-    return "CASE WHEN unicode(" + value + ")" + digit + " AND unicode(substr(" + value + ", -1))" + digit
-           + " THEN UPPER(" + cut("REPLACE(" + value + out) + ") ELSE UPPER("
-           + cut("TRIM(REPLACE(COALESCE(" + value + ", '')" + out + ", " + BlankText() + ")") + ") END";
+    const std::string bare = "UPPER(TRIM(REPLACE(COALESCE(" + value + ", ''), '" + std::string(1, separator)
+                             + "', ''), " + BlankText() + "))";
+    return "CASE WHEN " + value + " GLOB '" + form + "' THEN " + value + " ELSE " + expand(bare) + " END";
+}
+
+// The export writes the date without its "-"; the import makes eight
+// characters YYYY-MM-DD again and keeps any other length as it is.
+inline std::string FoldedDate(const std::string& value)
+{
+    return AsImported(value, "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]", '-', [](const std::string& bare) {
+        return "CASE WHEN length(" + bare + ") = 8 THEN substr(" + bare + ", 1, 4) || '-' || substr(" + bare
+               + ", 5, 2) || '-' || substr(" + bare + ", 7, 2) ELSE " + bare + " END";
+    });
+}
+
+// The export writes the time without its ":"; the import makes the first
+// four characters HH:MM (dropping seconds) and keeps fewer as they are.
+inline std::string FoldedTime(const std::string& value)
+{
+    return AsImported(value, "[0-9][0-9]:[0-9][0-9]", ':', [](const std::string& bare) {
+        return "CASE WHEN length(" + bare + ") >= 4 THEN substr(" + bare + ", 1, 2) || ':' || substr(" + bare
+               + ", 3, 2) ELSE " + bare + " END";
+    });
 }
 
 // A key column as the rule compares it: as the log's own export writes it
 // and the import reads that back, so that the export imported again repeats
-// each contact. The date without its "-" (the export writes 2024-06-01 and
-// 20240601 alike), the time without its ":" and cut to hours and minutes
-// (the import drops the seconds the export writes: 10:00, 1000 and
-// 10:00:30 all come back as 10:00), the mode as the SUBMODE the export
-// writes for it (C4FM, YSF and FUSION all as FUSION; D-STAR and DSTAR as
-// DSTAR), the other columns folded alone.
+// each contact. The date and time as the import stores them (2024-06-01 and
+// 20240601 alike; 10:00, 1000 and 10:00:30 all as 10:00), the mode as the
+// SUBMODE the export writes for it (C4FM, YSF and FUSION all as FUSION;
+// D-STAR and DSTAR as DSTAR), the other columns folded alone.
 inline std::string FoldedKey(const std::string& column, const std::string& value)
 {
     if (column == "ContactDate")
-        return FoldedWithout(value, '-');
+        return FoldedDate(value);
     if (column == "ContactTime")
-        return FoldedWithout(value, ':', 4);
+        return FoldedTime(value);
     const std::string folded = Folded(value);
     if (column != "Mode")
         return folded;
