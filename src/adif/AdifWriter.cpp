@@ -1,5 +1,6 @@
 #include "adif/AdifWriter.h"
 
+#include "adif/AdifModeRule.h"
 #include "adif/AdifText.h"
 #include "core/Errors.h"
 #include "core/modSettings.h"
@@ -15,31 +16,15 @@ namespace modADIF {
 void NormalizeModeForADIF(const QString& storedMode, QString& adifMode, QString& adifSubmode)
 {
     const QString m = storedMode.trimmed().toUpper();
-    adifSubmode.clear();
-    auto is = [&](std::initializer_list<const char*> names) {
-        for (const char* name : names)
-            if (m == QLatin1StringView(name))
-                return true;
-        return false;
-    };
-    if (is({"FT8", "FT4", "FT2", "JS8"})) {
-        adifMode = QStringLiteral("MFSK");
-        adifSubmode = m;
-    } else if (is({"DMR"})) {
-        adifMode = QStringLiteral("DIGITALVOICE");
-        adifSubmode = QStringLiteral("DMR");
-    } else if (is({"YSF", "FUSION", "C4FM"})) {
-        adifMode = QStringLiteral("DIGITALVOICE");
-        adifSubmode = QStringLiteral("FUSION");
-    } else if (is({"DSTAR", "D-STAR"})) {
-        adifMode = QStringLiteral("DIGITALVOICE");
-        adifSubmode = QStringLiteral("DSTAR");
-    } else if (is({"FREEDV"})) {
-        adifMode = QStringLiteral("DIGITALVOICE");
-        adifSubmode = QStringLiteral("FREEDV");
-    } else {
-        adifMode = m;
+    for (const adifmode::Row& row : adifmode::kRows) {
+        if (m == QLatin1StringView(row.stored)) {
+            adifMode = QLatin1StringView(row.mode);
+            adifSubmode = QLatin1StringView(row.submode);
+            return;
+        }
     }
+    adifMode = m;
+    adifSubmode.clear();
 }
 
 } // namespace modADIF

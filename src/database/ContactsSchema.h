@@ -1,6 +1,8 @@
 #pragma once
 // The Contacts table's fixed statements. Header-only so the build-time
 // generator of the template database can use them without the libraries.
+#include "adif/AdifModeRule.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +20,8 @@ inline constexpr const char* kCreateTable =
 // The duplicate rule of the live database (applied by database/DuplicateRule).
 // A duplicate repeats the seven key columns of a stored contact folded: the
 // letter case and the blanks around each value left out, NULL taken for
-// empty text. The writers store a key trimmed and its ASCII letters
+// empty text, and a date, time or mode taken as the log's own export writes
+// it (FoldedKey). The writers store a key trimmed and its ASCII letters
 // upper-cased (keyfold::Fold), the import with its bands in lower case
 // ("20m"), the POTA logger its mode as typed ("ssb"); a log kept by an older
 // version or another program may hold "k1ed", " K5ED " or NULL parks. All of
@@ -88,6 +91,63 @@ inline std::string Folded(const std::string& value)
            + " THEN UPPER(" + value + ") ELSE UPPER(TRIM(COALESCE(" + value + ", ''), " + BlankText() + ")) END";
 }
 
+// A date or time as the import stores what the export writes of it. Its
+// own stored form (matching `form`, as nearly every value does) is taken as
+// it is: a single GLOB, the cheapest test, since the index and the triggers
+// fold the date of every contact written. Any other value is folded, every
+// `separator` taken out, and given that form as the import gives it
+// (`expand` of the SQL of the bare value).
+template <class Expand>
+std::string AsImported(const std::string& value, const char* form, char separator, Expand expand)
+{
+    const std::string bare = "UPPER(TRIM(REPLACE(COALESCE(" + value + ", ''), '" + std::string(1, separator)
+                             + "', ''), " + BlankText() + "))";
+    return "CASE WHEN " + value + " GLOB '" + form + "' THEN " + value + " ELSE " + expand(bare) + " END";
+}
+
+// The export writes the date without its "-"; the import makes eight
+// characters YYYY-MM-DD again and keeps any other length as it is.
+inline std::string FoldedDate(const std::string& value)
+{
+    return AsImported(value, "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]", '-', [](const std::string& bare) {
+        return "CASE WHEN length(" + bare + ") = 8 THEN substr(" + bare + ", 1, 4) || '-' || substr(" + bare
+               + ", 5, 2) || '-' || substr(" + bare + ", 7, 2) ELSE " + bare + " END";
+    });
+}
+
+// The export writes the time without its ":"; the import makes the first
+// four characters HH:MM (dropping seconds) and keeps fewer as they are.
+inline std::string FoldedTime(const std::string& value)
+{
+    return AsImported(value, "[0-9][0-9]:[0-9][0-9]", ':', [](const std::string& bare) {
+        return "CASE WHEN length(" + bare + ") >= 4 THEN substr(" + bare + ", 1, 2) || ':' || substr(" + bare
+               + ", 3, 2) ELSE " + bare + " END";
+    });
+}
+
+// A key column as the rule compares it: as the log's own export writes it
+// and the import reads that back, so that the export imported again repeats
+// each contact. The date and time as the import stores them (2024-06-01 and
+// 20240601 alike; 10:00, 1000 and 10:00:30 all as 10:00), the mode as the
+// SUBMODE the export writes for it (C4FM, YSF and FUSION all as FUSION;
+// D-STAR and DSTAR as DSTAR), the other columns folded alone.
+inline std::string FoldedKey(const std::string& column, const std::string& value)
+{
+    if (column == "ContactDate")
+        return FoldedDate(value);
+    if (column == "ContactTime")
+        return FoldedTime(value);
+    const std::string folded = Folded(value);
+    if (column != "Mode")
+        return folded;
+    std::string cases;
+    for (const adifmode::Row& row : adifmode::kRows) {
+        if (std::string(row.stored) != row.submode)
+            cases += std::string(" WHEN '") + row.stored + "' THEN '" + row.submode + "'";
+    }
+    return "CASE " + folded + cases + " ELSE " + folded + " END";
+}
+
 // How many of the key's leading columns (call and date) the folded index
 // holds: the twin search seeks on them and compares the rest.
 inline constexpr int kFoldedIndexColumns = 2;
@@ -105,7 +165,7 @@ inline std::string SameFoldedKey(const std::string& a, const std::string& b)
     for (const char* column : kDuplicateKeyColumns) {
         const std::string left = a + column;
         const std::string right = b.empty() ? "?" + std::to_string(i + 1) : b + column;
-        const std::string folded = Folded(left) + " = " + Folded(right);
+        const std::string folded = FoldedKey(column, left) + " = " + FoldedKey(column, right);
         out += (out.empty() ? "" : " AND ")
                + (i++ < kFoldedIndexColumns ? folded : "(" + left + " IS " + right + " OR " + folded + ")");
     }
@@ -116,8 +176,8 @@ inline std::string SameFoldedKey(const std::string& a, const std::string& b)
 // stores it (which tells an index of that name made otherwise).
 inline std::string CreateFoldedKeyIndex()
 {
-    return std::string("CREATE INDEX ") + kFoldedKeyIndex + " ON Contacts (" + Folded("Callsign") + ", "
-           + Folded("ContactDate") + ")";
+    return std::string("CREATE INDEX ") + kFoldedKeyIndex + " ON Contacts (" + FoldedKey("Callsign", "Callsign")
+           + ", " + FoldedKey("ContactDate", "ContactDate") + ")";
 }
 
 // The two triggers, insert then update, as the schema stores them. An update

@@ -6,6 +6,8 @@
 // folding changes ASCII letters only (ContactsSchema::Folded); a writer
 // that upper-cased "ß", "д" or "ı" by the full Unicode rules would store a
 // value the rule no longer finds the same as the one it was made from.
+// The rule also takes a date, time or mode as the export writes it
+// (ContactsSchema::FoldedKey); a writer stores those as it makes them.
 #include <QString>
 #include <QStringView>
 

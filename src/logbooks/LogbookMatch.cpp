@@ -50,22 +50,29 @@ void logComparisonError(const QString& prefix, const std::exception& e)
         modLog::TryWrite(prefix + errorText(e), true);
 }
 
+// A record is a stored contact's when their keys are the same folded, as
+// the duplicate rule has it: both sides folded by the rule's own SQL (the
+// stored side sought through the rule's index of the folded call and
+// date), so that a record's FUSION is a stored C4FM, its 20240506 a stored
+// 2024-05-06. The values are bound as parameters ?1 to ?4 (call, date, time,
+// band), the book's call as ?5 and the mode as ?6.
+std::string sameAs(const char* column, int parameter)
+{
+    return ContactsSchema::FoldedKey(column, column) + " = "
+           + ContactsSchema::FoldedKey(column, "?" + std::to_string(parameter));
+}
+const std::string kSameCallDateTimeBand = sameAs("Callsign", 1) + " AND " + sameAs("ContactDate", 2) + " AND "
+                                          + sameAs("ContactTime", 3) + " AND " + sameAs("Band", 4) + " AND ";
 // A record names the call its contact was uploaded with: a contact stored
 // without its own call is the operator's, as its record said.
-const std::string kOwnCallIs = std::string(adif::kContactStationCallSql) + " = ?";
-// A record is a stored contact's when their keys are the same folded, as
-// the duplicate rule has it: the stored side folded in SQL (sought through
-// the rule's index of the folded call and date), the record's by
-// keyfold::Fold before it is bound.
-std::string sameAs(const char* column) { return ContactsSchema::Folded(column) + " = ? AND "; }
-const std::string kSameCallDateTimeBand =
-    sameAs("Callsign") + sameAs("ContactDate") + sameAs("ContactTime") + sameAs("Band");
-const std::string kExact = "SELECT PriKey FROM Contacts WHERE " + kSameCallDateTimeBand + sameAs("Mode") + kOwnCallIs
-                           + " ORDER BY CAST(PriKey AS INTEGER)";
+const std::string kOwnCallIs = std::string(adif::kContactStationCallSql) + " = ?5";
+const std::string kExact = "SELECT PriKey FROM Contacts WHERE " + kSameCallDateTimeBand + sameAs("Mode", 6) + " AND "
+                           + kOwnCallIs + " ORDER BY CAST(PriKey AS INTEGER)";
 const std::string kIgnoringMode =
     "SELECT PriKey FROM Contacts WHERE " + kSameCallDateTimeBand + kOwnCallIs + " LIMIT 1";
-const std::string kLoTW = "SELECT PriKey, Mode FROM Contacts WHERE " + kSameCallDateTimeBand + kOwnCallIs
-                          + " ORDER BY CAST(PriKey AS INTEGER)";
+// With whether each is in the record's mode.
+const std::string kLoTW = "SELECT PriKey, " + sameAs("Mode", 6) + " FROM Contacts WHERE " + kSameCallDateTimeBand
+                          + kOwnCallIs + " ORDER BY CAST(PriKey AS INTEGER)";
 
 // One lookup statement, prepared at its first use and reused for every
 // record of a run (preparing costs more than the indexed search itself).
@@ -105,7 +112,7 @@ struct QRZLookups {
         if (!k)
             return keys;
         try {
-            SQLite::Statement& query = exact.bound({k->call, k->date, k->time, k->band, k->mode, k->own});
+            SQLite::Statement& query = exact.bound({k->call, k->date, k->time, k->band, k->own, k->mode});
             while (query.executeStep())
                 keys << query.getColumn(0).getInt64();
         } catch (const DbError& e) {
@@ -148,12 +155,11 @@ qint64 markLoTWRecord(Lookup& lookup, MarkBatch& marks, const QString& record, c
         return 0;
     QList<qint64> all, sameMode;
     try {
-        SQLite::Statement& query = lookup.bound({call, date, time, band, own});
+        SQLite::Statement& query = lookup.bound({call, date, time, band, own, mode});
         while (query.executeStep()) {
             const qint64 key = query.getColumn(0).getInt64();
             all << key;
-            if (!mode.isEmpty()
-                && keyfold::Fold(QString::fromUtf8(query.getColumn(1).getText())) == mode)
+            if (!mode.isEmpty() && query.getColumn(1).getInt() != 0)
                 sameMode << key;
         }
     } catch (const DbError& e) {

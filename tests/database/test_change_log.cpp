@@ -248,6 +248,67 @@ private slots:
         }
     }
 
+    // Another tool drops a trigger while a reader is told what was written
+    // since its position: at the start of each statement the read runs in
+    // turn, and once it has ended. A contact written then goes unlogged, so
+    // neither that answer nor one from the position it gives may be whole
+    // without it. With nothing written since, the read stops early; with a
+    // contact written since, it reads its entries too.
+    void sinceReadAroundATriggerDropped_data()
+    {
+        QTest::addColumn<int>("writtenSince");
+        QTest::newRow("nothing written since") << 0;
+        QTest::newRow("a contact written since") << 1;
+    }
+    void sinceReadAroundATriggerDropped()
+    {
+        QFETCH(int, writtenSince);
+        int statements = 0;
+        {
+            Log log;
+            Insert(log.db, 3);
+            const auto position = changelog::Position(log.db);
+            QVERIFY(position);
+            const std::vector<qint64> written =
+                writtenSince > 0 ? Insert(log.db, writtenSince) : std::vector<qint64>{};
+            const std::unique_ptr<SQLite::Database> other = log.another();
+            testsupport::TriggerDropHook count(log.db, *other, "ContactsChanges_insert", [&](const std::string&) {
+                ++statements;
+                return false;
+            });
+            const auto told = changelog::Since(log.db, *position, kAnyCap);
+            QVERIFY(told && statements > 0);
+            QCOMPARE(KeysText(told->keys), KeysText(written));
+        }
+        for (int at = 1; at <= statements + 1; ++at) {
+            Log log;
+            Insert(log.db, 3);
+            const auto position = changelog::Position(log.db);
+            QVERIFY(position);
+            const std::vector<qint64> written =
+                writtenSince > 0 ? Insert(log.db, writtenSince) : std::vector<qint64>{};
+            const std::unique_ptr<SQLite::Database> other = log.another();
+            std::optional<changelog::Written> told;
+            {
+                int started = 0;
+                testsupport::TriggerDropHook hook(log.db, *other, "ContactsChanges_insert",
+                                                  [&](const std::string&) { return ++started == at; });
+                told = changelog::Since(log.db, *position, kAnyCap);
+                if (at > statements)
+                    other->exec("DROP TRIGGER ContactsChanges_insert");
+                else
+                    QVERIFY2(hook.dropped(), qPrintable(QStringLiteral("statement %1").arg(at)));
+            }
+            const std::vector<qint64> unlogged = Insert(log.db, 1);
+            const QString where = QStringLiteral("dropped as statement %1 of %2 began").arg(at).arg(statements);
+            if (!told)
+                continue;
+            QVERIFY2(KeysText(told->keys) == KeysText(written), qPrintable(where));
+            QVERIFY2(!changelog::Since(log.db, told->position, kAnyCap),
+                     qPrintable(where + QStringLiteral(": the unlogged contact is missed")));
+        }
+    }
+
     // An object of the change log stored with another text (an older
     // version's, another tool's, one differing in blanks alone) is made
     // anew by Ensure: every object is then stored as it is made now, and

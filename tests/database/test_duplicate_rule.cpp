@@ -14,6 +14,7 @@
 #include "TestMain.h"
 
 #include "adif/AdifText.h"
+#include "adif/AdifWriter.h"
 #include "core/Errors.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <set>
 
 namespace {
@@ -177,6 +179,40 @@ std::vector<std::string> LastReleaseTriggers()
             "old.Sig_Info) AND " + twin + refuse};
 }
 
+// The folded index and the triggers as the previous release made them: the
+// date, time and mode folded as the other columns are.
+std::vector<std::string> PreviousReleaseRule()
+{
+    std::vector<std::string> statements{ContactsSchema::CreateFoldedKeyIndex()};
+    for (const std::string& trigger : ContactsSchema::CreateDuplicateTriggers())
+        statements.push_back(trigger);
+    for (std::string& statement : statements) {
+        for (const char* prefix : {"twin.", "new.", ""}) {
+            for (const char* column : {"ContactDate", "ContactTime", "Mode"}) {
+                const std::string value = prefix + std::string(column);
+                const std::string now = ContactsSchema::FoldedKey(column, value);
+                const std::string then = ContactsSchema::Folded(value);
+                for (size_t at = statement.find(now); at != std::string::npos;
+                     at = statement.find(now, at + then.size()))
+                    statement.replace(at, now.size(), then);
+            }
+        }
+    }
+    return statements;
+}
+
+// A plain insert of the key given, as the loggers write: the error's words,
+// empty when it went in.
+QString InsertError(const QStringList& key)
+{
+    try {
+        Store(key);
+    } catch (const DbError& e) {
+        return errorText(e);
+    }
+    return {};
+}
+
 // A log stored before the folded rule, holding twins under it: K1ABC as
 // the standard logger and the import store it, K2ABC as the POTA logger and
 // the import do, and K3ABC twice with no parks (NULL), once as another
@@ -269,6 +305,7 @@ struct StoredForm {
     QString theirPark; // the one the writers write
     QString call = QStringLiteral("K1DUP"); // as the writers are given it
     bool editsToo = true; // the editors' rows (which change key 2's band) too
+    QString mode = QStringLiteral("SSB"); // as the writers are given it
 };
 
 QList<StoredForm> StoredForms()
@@ -307,6 +344,28 @@ QList<StoredForm> StoredForms()
         {"call with a letter outside ASCII", {"R1дX", "2024-05-06", "10:00", "20M", "SSB", "", "K-0001"},
          {"R1дX", "2024-05-06", "10:00", "20M", "SSB", "K-1234", "K-0001"}, "R1дX 2024-05-06 10:00 20M SSB" + their,
          "R1дX 2024-05-06 10:00 20M SSB" + my + their, "K-0001", "r1дx", false},
+        // Forms the log's own export writes as the writers' own: the date
+        // and time as other programs store them (the import keeps no
+        // seconds), and the modes the export writes as one submode.
+        {"date without its dashes", {"K1DUP", "20240506", "10:00", "20M", "SSB", "", "K-0001"},
+         {"K1DUP", "20240506", "10:00", "20M", "SSB", "K-1234", "K-0001"}, "K1DUP 20240506 10:00 20M SSB" + their,
+         "K1DUP 20240506 10:00 20M SSB" + my + their, "K-0001"},
+        {"time with seconds", {"K1DUP", "2024-05-06", "10:00:30", "20M", "SSB", "", "K-0001"},
+         {"K1DUP", "2024-05-06", "10:00:30", "20M", "SSB", "K-1234", "K-0001"},
+         "K1DUP 2024-05-06 10:00:30 20M SSB" + their, "K1DUP 2024-05-06 10:00:30 20M SSB" + my + their, "K-0001"},
+        {"time without its colon", {"K1DUP", "2024-05-06", "1000", "20M", "SSB", "", "K-0001"},
+         {"K1DUP", "2024-05-06", "1000", "20M", "SSB", "K-1234", "K-0001"}, "K1DUP 2024-05-06 1000 20M SSB" + their,
+         "K1DUP 2024-05-06 1000 20M SSB" + my + their, "K-0001"},
+        {"C4FM, written FUSION", {"K1DUP", "2024-05-06", "10:00", "20M", "C4FM", "", "K-0001"},
+         {"K1DUP", "2024-05-06", "10:00", "20M", "C4FM", "K-1234", "K-0001"}, "K1DUP 2024-05-06 10:00 20M C4FM" + their,
+         "K1DUP 2024-05-06 10:00 20M C4FM" + my + their, "K-0001", "K1DUP", true, "FUSION"},
+        {"YSF, written C4FM", {"K1DUP", "2024-05-06", "10:00", "20M", "YSF", "", "K-0001"},
+         {"K1DUP", "2024-05-06", "10:00", "20M", "YSF", "K-1234", "K-0001"}, "K1DUP 2024-05-06 10:00 20M YSF" + their,
+         "K1DUP 2024-05-06 10:00 20M YSF" + my + their, "K-0001", "K1DUP", true, "C4FM"},
+        {"D-STAR, written DSTAR", {"K1DUP", "2024-05-06", "10:00", "20M", "D-STAR", "", "K-0001"},
+         {"K1DUP", "2024-05-06", "10:00", "20M", "D-STAR", "K-1234", "K-0001"},
+         "K1DUP 2024-05-06 10:00 20M D-STAR" + their, "K1DUP 2024-05-06 10:00 20M D-STAR" + my + their, "K-0001",
+         "K1DUP", true, "DSTAR"},
     };
 }
 
@@ -399,12 +458,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("theirPark");
+        QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("report");
         const QString saveFailed = QStringLiteral("Save failed: ") + kUnique;
         const QString holds = QStringLiteral("\n\nThe log already holds this contact: ");
         for (const StoredForm& form : StoredForms()) {
             const QString row = QStringLiteral(", ") + form.name;
-            const QString edited = "K1DUP 2024-05-06 10:00 40M SSB"
+            const QString edited = "K1DUP 2024-05-06 10:00 40M " + form.mode
                                    + (form.theirPark.isEmpty() ? QString() : ", Their Park " + form.theirPark);
             const QList<std::pair<QString, QString>> reports{
                 {"file import", summary(1, 0, 1)},
@@ -420,10 +480,10 @@ private Q_SLOTS:
             for (const auto& [writer, report] : reports) {
                 if (form.editsToo || !(writer.startsWith("record editor, edited") || writer == "bulk edit"))
                     QTest::newRow(qPrintable(writer + row))
-                        << writer << form.stored << form.call << form.theirPark << report;
+                        << writer << form.stored << form.call << form.theirPark << form.mode << report;
             }
             QTest::newRow(qPrintable("POTA logger" + row))
-                << "POTA logger" << form.storedPota << form.call << form.theirPark
+                << "POTA logger" << form.storedPota << form.call << form.theirPark << form.mode
                 << QStringLiteral("Could not save POTA QSO:\n") + kUnique + holds + form.namedPota + ".";
         }
     }
@@ -433,21 +493,22 @@ private Q_SLOTS:
         QFETCH(QStringList, stored);
         QFETCH(QString, call);
         QFETCH(QString, theirPark);
+        QFETCH(QString, mode);
         QFETCH(QString, report);
         adiftest::TestDb t;
         testsupport::RecordingSeam seam;
         Store(stored);
         if (writer.startsWith("record editor, edited") || writer == "bulk edit")
-            Store({"K1DUP", "2024-05-06", "10:00", "40M", "SSB", "", theirPark});
+            Store({"K1DUP", "2024-05-06", "10:00", "40M", mode, "", theirPark});
         w->ReloadContacts();
         const QList<QStringList> before = Rows();
 
         const bool pota = writer == "POTA logger";
-        QCOMPARE(write(writer, call, pota ? "20m" : "20M", pota ? "ssb" : "SSB", theirPark, seam), report);
+        QCOMPARE(write(writer, call, pota ? "20m" : "20M", pota ? mode.toLower() : mode, theirPark, seam), report);
         QCOMPARE(Rows(), before);
         if (writer == "file import")
             QVERIFY2(ImportLog().contains("\"Duplicate ignored\",\"" + keyfold::Fold(call)
-                                          + "\",\"2024-05-06\",\"10:00\",\"20m\",\"SSB\","),
+                                          + "\",\"2024-05-06\",\"10:00\",\"20m\",\"" + mode + "\","),
                      qPrintable(ImportLog()));
     }
 
@@ -469,7 +530,13 @@ private Q_SLOTS:
                "<CALL:4>K6ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20M<MODE:3>SSB<MY_SIG_INFO:7>US-0001"
                "<SIG_INFO:7>US-0002<EOR>\n"
                "<CALL:4>K7ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20M<MODE:3>SSB<EOR>\n"
-               "<CALL:4>K8ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20m<MODE:3>ssb<EOR>\n";
+               "<CALL:4>K8ED<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20m<MODE:3>ssb<EOR>\n"
+               "<CALL:4>K1DV<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:2>2M<MODE:12>DIGITALVOICE<SUBMODE:6>FUSION<EOR>\n"
+               "<CALL:4>K2DV<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:2>2M<MODE:4>C4FM<EOR>\n"
+               "<CALL:4>K3DV<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:2>2M<MODE:12>DIGITALVOICE<SUBMODE:5>DSTAR<EOR>\n"
+               "<CALL:4>K4DV<QSO_DATE:8>20240506<TIME_ON:6>104130<BAND:3>20M<MODE:3>SSB<EOR>\n"
+               "<CALL:4>K5DV<QSO_DATE:8>20240506<TIME_ON:4>1041<BAND:3>20M<MODE:3>SSB<EOR>\n"
+               "<CALL:4>K6DV<QSO_DATE:8>20240506<TIME_ON:6>104100<BAND:3>20M<MODE:3>SSB<EOR>\n";
     }
     void oldFormsComeBackAsDuplicates()
     {
@@ -493,7 +560,16 @@ private Q_SLOTS:
                     "('DK1ßX', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
                     "('R1дX', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
                     "('TA1ıX', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
-                    "('JA1ｘY', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL')");
+                    "('JA1ｘY', '2024-05-06', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
+                    // forms the export writes as the import's own: the modes
+                    // written as one submode, a date and times as other
+                    // programs store them
+                    "('K1DV', '2024-05-06', '10:41', '2M', 'C4FM', '', '', 'N0CALL'), "
+                    "('K2DV', '2024-05-06', '10:41', '2M', 'YSF', '', '', 'N0CALL'), "
+                    "('K3DV', '2024-05-06', '10:41', '2M', 'D-STAR', '', '', 'N0CALL'), "
+                    "('K4DV', '2024-05-06', '10:41:30', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('K5DV', '20240506', '10:41', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('K6DV', '2024-05-06', '1041', '20M', 'SSB', '', '', 'N0CALL')");
         modDBTools::ApplyLiveConnectionSettings(); // the pair an old one now
         w->ReloadContacts();
         const QList<QStringList> before = Rows();
@@ -509,19 +585,66 @@ private Q_SLOTS:
         QCOMPARE(Rows(), before);
     }
 
-    // The whole log of contacts the two loggers made, exported and imported
-    // into the same log: all of them duplicates, nothing changed.
+    // K1DUP of 2024-05-06 10:00 20M is stored in the form given; a record
+    // of the same contact in another date, time or mode comes in as a new
+    // contact exactly when the export would write the stored one otherwise:
+    // DMR beside C4FM, D-STAR beside FUSION, another minute beside one with
+    // seconds, another day beside a date without its dashes.
+    void otherModesAndMinutesStayOtherContacts_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // date, time, mode
+        QTest::addColumn<QString>("record");     // QSO_DATE, TIME_ON, MODE and SUBMODE
+        QTest::addColumn<bool>("added");
+        const QStringList c4fm{"2024-05-06", "10:00", "C4FM"};
+        const QString on = QStringLiteral("<QSO_DATE:8>20240506<TIME_ON:4>1000");
+        QTest::newRow("DMR beside C4FM") << c4fm << on + "<MODE:12>DIGITALVOICE<SUBMODE:3>DMR" << true;
+        QTest::newRow("DMR as MODE beside C4FM") << c4fm << on + "<MODE:3>DMR" << true;
+        QTest::newRow("DSTAR beside C4FM") << c4fm << on + "<MODE:12>DIGITALVOICE<SUBMODE:5>DSTAR" << true;
+        QTest::newRow("FUSION beside C4FM") << c4fm << on + "<MODE:12>DIGITALVOICE<SUBMODE:6>FUSION" << false;
+        QTest::newRow("YSF beside C4FM") << c4fm << on + "<MODE:3>YSF" << false;
+        QTest::newRow("D-STAR beside FUSION") << QStringList{"2024-05-06", "10:00", "FUSION"}
+                                              << on + "<MODE:6>D-STAR" << true;
+        QTest::newRow("DSTAR beside D-STAR") << QStringList{"2024-05-06", "10:00", "D-STAR"}
+                                             << on + "<MODE:12>DIGITALVOICE<SUBMODE:5>DSTAR" << false;
+        QTest::newRow("a minute later beside seconds") << QStringList{"2024-05-06", "10:00:30", "SSB"}
+                                                       << "<QSO_DATE:8>20240506<TIME_ON:6>100100<MODE:3>SSB" << true;
+        QTest::newRow("the same minute beside seconds") << QStringList{"2024-05-06", "10:00:30", "SSB"}
+                                                        << "<QSO_DATE:8>20240506<TIME_ON:6>100059<MODE:3>SSB" << false;
+        QTest::newRow("the next day beside a date without dashes") << QStringList{"20240506", "10:00", "SSB"}
+                                                                   << "<QSO_DATE:8>20240507<TIME_ON:4>1000<MODE:3>SSB"
+                                                                   << true;
+    }
+    void otherModesAndMinutesStayOtherContacts()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, record);
+        QFETCH(bool, added);
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Store({"K1DUP", stored[0], stored[1], "20M", stored[2], "", ""});
+        RunImport(*w, adiftest::writeFile(mDir, QStringLiteral("one.adi"),
+                                          ("<EOH>\n<CALL:5>K1DUP<BAND:3>20M" + record + "<EOR>\n").toUtf8()));
+        QCOMPARE(seam.messages, QStringList{summary(1, added ? 1 : 0, added ? 0 : 1)});
+        QCOMPARE(t.count(), qint64(added ? 2 : 1));
+    }
+
+    // The whole log of contacts the two loggers made, digital-voice modes
+    // among them, exported and imported into the same log: all of them
+    // duplicates, nothing changed.
     void ownExportImportsNothing()
     {
         adiftest::TestDb t;
         testsupport::RecordingSeam seam;
         const QStringList bands{"20m", "40m", "15m", "10m", "6m"};
+        const QStringList modes{"SSB", "SSB", "SSB", "C4FM", "D-STAR"};
         if (wndStandardLogger* logger = OpenStandardLogger(*w)) {
             for (int i = 0; i < bands.size(); ++i) {
                 logger->mUtcNow = [i] { return utc(9, i, 0); };
                 logger->txtCallsign->setText(QStringLiteral("K%1STD").arg(i));
                 logger->cbBand->setEditText(bands[i]);
-                logger->cbMode->setEditText(QStringLiteral("SSB"));
+                logger->cbMode->setEditText(modes[i]);
+                logger->txtRSTSent->setText(QStringLiteral("59")); // the mode's default: none for digital voice
+                logger->txtRSTRcvd->setText(QStringLiteral("59"));
                 logger->btnSave_Pressed();
             }
             logger->close();
@@ -538,9 +661,10 @@ private Q_SLOTS:
             }
             logger->close();
         }
-        QCOMPARE(seam.messages, QStringList());
+        QCOMPARE(seam.messages.join(u'|'), QString());
         QCOMPARE(t.count("WHERE Band = '20M' AND Mode = 'SSB'"), qint64(1)); // the loggers' own forms
         QCOMPARE(t.count("WHERE Mode = 'ssb' AND POTA_Logged = 'Y'"), qint64(2));
+        QCOMPARE(t.count("WHERE Mode IN ('C4FM', 'D-STAR')"), qint64(2));
         const QList<QStringList> before = Rows();
         QCOMPARE(before.size(), 7);
 
@@ -661,6 +785,74 @@ private Q_SLOTS:
         QVERIFY(Refused("20m", "sSB", "K-1234", "K2ABC"));
         QCOMPARE(App().db()->execAndGet("SELECT COUNT(*) FROM Contacts WHERE Callsign = 'K2ABC'").getInt(), 2);
         stop(seam);
+    }
+
+    // A log whose contacts repeat each other only as the export writes them
+    // (C4FM and FUSION, D-STAR and DSTAR, a date with and without its
+    // dashes, a time with and without seconds), kept before the rule or
+    // under the previous release's: the start puts the rule in place, says
+    // nothing and keeps every contact. Each pair refuses a new twin, a
+    // contact of another mode or minute beside it goes in, the twins stay
+    // editable, and a second start changes nothing.
+    void logHoldingExportTwinsOpensAndKeepsThem_data()
+    {
+        QTest::addColumn<bool>("previousRule");
+        QTest::newRow("kept before the rule") << false;
+        QTest::newRow("kept under the previous release's rule") << true;
+    }
+    void logHoldingExportTwinsOpensAndKeepsThem()
+    {
+        QFETCH(bool, previousRule);
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        Window1::destroyInstance();
+        const QString file = folders.appData() + "/database/Orvandel.sqlite";
+        startuptest::makeDatabase(file, {});
+        {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec(ContactsSchema::kCreateDupeKeyIndex);
+            if (previousRule) {
+                for (const std::string& statement : PreviousReleaseRule())
+                    db.exec(statement);
+            }
+            db.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, "
+                    "My_Call) VALUES "
+                    "('K4ABC', '2024-01-01', '12:00', '2M', 'C4FM', '', '', 'N0CALL'), "
+                    "('K4ABC', '2024-01-01', '12:00', '2M', 'FUSION', '', '', 'N0CALL'), "
+                    "('K5ABC', '20240101', '12:05', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('K5ABC', '2024-01-01', '12:05', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('K6ABC', '2024-01-01', '12:10:30', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('K6ABC', '2024-01-01', '12:10', '20M', 'SSB', '', '', 'N0CALL'), "
+                    "('K7ABC', '2024-01-01', '12:15', '2M', 'D-STAR', '', '', 'N0CALL'), "
+                    "('K7ABC', '2024-01-01', '12:15', '2M', 'DSTAR', '', '', 'N0CALL')");
+        }
+        QList<QStringList> stored;
+        {
+            fixture::ConnectApp(file);
+            stored = Rows();
+            Application::closeDb(App().takeDb());
+        }
+        start(seam);
+        const auto stopped = qScopeGuard([this, &seam] { stop(seam); });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(Rows(), stored);
+
+        QCOMPARE(InsertError({"K4ABC", "2024-01-01", "12:00", "2M", "YSF", "", ""}), kUnique);
+        QCOMPARE(InsertError({"K5ABC", "2024-0101", "12:05", "20M", "SSB", "", ""}), kUnique);
+        QCOMPARE(InsertError({"K6ABC", "2024-01-01", "121045", "20M", "SSB", "", ""}), kUnique);
+        QCOMPARE(InsertError({"K7ABC", "2024-01-01", "12:15", "2M", "d-star", "", ""}), kUnique);
+        QCOMPARE(App().db()->exec("UPDATE Contacts SET Comment = 'edited'"), 8);
+        QCOMPARE(InsertError({"K4ABC", "2024-01-01", "12:00", "2M", "DMR", "", ""}), QString());
+        QCOMPARE(InsertError({"K6ABC", "2024-01-01", "12:11", "20M", "SSB", "", ""}), QString());
+        QCOMPARE(Rows().size(), 10);
+
+        const QStringList schema = Schema();
+        const QList<QStringList> rows = Rows();
+        stop(seam);
+        start(seam);
+        QCOMPARE(Schema(), schema);
+        QCOMPARE(Rows(), rows);
     }
 
     // The last release made the folded index without a list on a log
@@ -915,36 +1107,119 @@ private Q_SLOTS:
 
     // LoTW's marks and the logbook comparison take a stored contact for the
     // one a record names when the rule does: blanks of any kind around a
-    // stored value, and letters outside ASCII, as the writers keep them.
+    // stored value, letters outside ASCII, as the writers keep them, and a
+    // date, time or mode the export writes as the record has it. A contact
+    // of another mode beside it (`beside`) is neither matched nor marked.
     void logbookMatchingFindsEveryStoredForm_data()
     {
         QTest::addColumn<QStringList>("stored"); // call, date, time, band, mode
         QTest::addColumn<QString>("call");       // the record's
+        QTest::addColumn<QString>("mode");       // the record's MODE and SUBMODE
+        QTest::addColumn<QString>("beside");     // the mode of another contact at the same time
+        const QString ssb = QStringLiteral("<MODE:3>SSB");
         QTest::newRow("date with a no-break space") << QStringList{"K1DUP", "\u00a02024-05-06", "10:00", "20M", "SSB"}
-                                                    << "K1DUP";
-        QTest::newRow("time with a tab") << QStringList{"K1DUP", "2024-05-06", "10:00\t", "20M", "SSB"} << "K1DUP";
-        QTest::newRow("call with a tab") << QStringList{"\tK1DUP", "2024-05-06", "10:00", "20M", "SSB"} << "K1DUP";
+                                                    << "K1DUP" << ssb << "";
+        QTest::newRow("time with a tab") << QStringList{"K1DUP", "2024-05-06", "10:00\t", "20M", "SSB"} << "K1DUP"
+                                         << ssb << "";
+        QTest::newRow("call with a tab") << QStringList{"\tK1DUP", "2024-05-06", "10:00", "20M", "SSB"} << "K1DUP"
+                                         << ssb << "";
         QTest::newRow("call with no-break spaces")
-            << QStringList{"\u00a0K1DUP\u00a0", "2024-05-06", "10:00", "20M", "SSB"} << "k1dup";
+            << QStringList{"\u00a0K1DUP\u00a0", "2024-05-06", "10:00", "20M", "SSB"} << "k1dup" << ssb << "";
         QTest::newRow("call with an ideographic space")
-            << QStringList{"K1DUP\u3000", "2024-05-06", "10:00", "20M", "SSB"} << "K1DUP";
+            << QStringList{"K1DUP\u3000", "2024-05-06", "10:00", "20M", "SSB"} << "K1DUP" << ssb << "";
         QTest::newRow("band and mode with tabs") << QStringList{"K1DUP", "2024-05-06", "10:00", "\t20m", "ssb\t"}
-                                                 << "K1DUP";
+                                                 << "K1DUP" << ssb << "";
         QTest::newRow("call with a letter outside ASCII") << QStringList{"R1дX", "2024-05-06", "10:00", "20M", "SSB"}
-                                                          << "r1дx";
+                                                          << "r1дx" << ssb << "";
+        QTest::newRow("date without its dashes") << QStringList{"K1DUP", "20240506", "10:00", "20M", "SSB"}
+                                                 << "K1DUP" << ssb << "";
+        QTest::newRow("time with seconds") << QStringList{"K1DUP", "2024-05-06", "10:00:30", "20M", "SSB"}
+                                           << "K1DUP" << ssb << "";
+        QTest::newRow("time without its colon") << QStringList{"K1DUP", "2024-05-06", "1000", "20M", "SSB"}
+                                                << "K1DUP" << ssb << "";
+        const QString fusion = QStringLiteral("<MODE:12>DIGITALVOICE<SUBMODE:6>FUSION");
+        QTest::newRow("C4FM, the record's submode FUSION")
+            << QStringList{"K1DUP", "2024-05-06", "10:00", "20M", "C4FM"} << "K1DUP" << fusion << "";
+        QTest::newRow("YSF beside a DMR contact, the record's submode FUSION")
+            << QStringList{"K1DUP", "2024-05-06", "10:00", "20M", "YSF"} << "K1DUP" << fusion << "DMR";
+        QTest::newRow("D-STAR beside a C4FM contact, the record's submode DSTAR")
+            << QStringList{"K1DUP", "2024-05-06", "10:00", "20M", "D-STAR"} << "K1DUP"
+            << "<MODE:12>DIGITALVOICE<SUBMODE:5>DSTAR" << "C4FM";
     }
     void logbookMatchingFindsEveryStoredForm()
     {
         QFETCH(QStringList, stored);
         QFETCH(QString, call);
+        QFETCH(QString, mode);
+        QFETCH(QString, beside);
         adiftest::TestDb t;
         Store(stored + QStringList{"", ""});
-        const QString record = Field("CALL", call)
-                               + "<QSO_DATE:8>20240506<TIME_ON:4>1000<BAND:3>20m<MODE:3>SSB"
-                                 "<STATION_CALLSIGN:6>N0CALL<EOR>";
-        QVERIFY(logbooks::QRZRecordExists(record, QStringLiteral("N0CALL")));
+        if (!beside.isEmpty())
+            Store({"K1DUP", "2024-05-06", "10:00", "20M", beside, "", ""});
+        const QString record = Field("CALL", call) + "<QSO_DATE:8>20240506<TIME_ON:4>1000<BAND:3>20m" + mode
+                               + "<STATION_CALLSIGN:6>N0CALL<EOR>";
+        QCOMPARE(logbooks::QRZMatchingPriKeys(record, QStringLiteral("N0CALL")), QList<qint64>{1});
         QCOMPARE(logbooks::MarkLoTWMatchingRecords(record, QStringLiteral("L")), qint64(1));
+        QCOMPARE(t.count("WHERE QSOFlags LIKE '%L%' AND PriKey = 1"), qint64(1));
         QCOMPARE(t.count("WHERE QSOFlags LIKE '%L%'"), qint64(1));
+    }
+
+    // A stored key is the same as another when the log's own export writes
+    // them alike and the import reads that back as one: each of `same` folds
+    // as the first, and so does what the import makes of the export's
+    // record of it; each of `apart` folds otherwise.
+    void foldTakesWhatTheExportWritesAsOne_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("same");
+        QTest::addColumn<QStringList>("apart");
+        QTest::newRow("date") << "ContactDate" << QStringList{"2024-06-01", "20240601", " 2024-06-01", "20240601\t"}
+                              << QStringList{"2024-06-02", "20240602", "2024-01-06", "2024-06"};
+        QTest::newRow("time") << "ContactTime"
+                              << QStringList{"10:00", "1000", "100000", "10:00:00", "10:00:30", "10:00:59", " 10:00",
+                                             "1000 "}
+                              << QStringList{"10:01", "1001", "09:00", "1100", "100", "10"};
+        QTest::newRow("time of three digits") << "ContactTime" << QStringList{"9:05", "905", "9:05 "}
+                                              << QStringList{"09:05", "0905", "9:06"};
+        QTest::newRow("FUSION") << "Mode" << QStringList{"C4FM", "YSF", "FUSION", "c4fm", " ysf", "Fusion\t"}
+                                << QStringList{"DMR", "DSTAR", "D-STAR", "FREEDV", "SSB", "C4FM2", "Y SF"};
+        QTest::newRow("DSTAR") << "Mode" << QStringList{"D-STAR", "DSTAR", "d-star", "dstar "}
+                               << QStringList{"DMR", "FUSION", "D STAR", "DSTAR-"};
+        QTest::newRow("FT8") << "Mode" << QStringList{"FT8", "ft8", " FT8"} << QStringList{"FT4", "MFSK", "FT-8"};
+        QTest::newRow("SSB") << "Mode" << QStringList{"SSB", "ssb"} << QStringList{"USB", "LSB", "SSTV"};
+    }
+    void foldTakesWhatTheExportWritesAsOne()
+    {
+        QFETCH(QString, column);
+        QFETCH(QStringList, same);
+        QFETCH(QStringList, apart);
+        SQLite::Database db(":memory:");
+        SQLite::Statement fold(db, "SELECT " + ContactsSchema::FoldedKey(column.toStdString(), "?1"));
+        const auto folded = [&fold](const QString& value) {
+            fold.reset();
+            fold.bind(1, value.toStdString());
+            return fold.executeStep() ? QString::fromStdString(fold.getColumn(0).getString())
+                                      : QStringLiteral("<none>");
+        };
+        // The stored value of `column` written by the export and read back.
+        const auto roundTrip = [&column](const QString& value) {
+            adif::ExportRow row;
+            row.callsign = QStringLiteral("K1DUP");
+            row.contactDate = column == "ContactDate" ? value : QStringLiteral("2024-06-01");
+            row.contactTime = column == "ContactTime" ? value : QStringLiteral("10:00");
+            row.mode = column == "Mode" ? value : QStringLiteral("SSB");
+            const adif::ParsedRecord read =
+                adif::ParseRecord(adif::BuildRecord(row, adif::RecordForm::File, QStringLiteral("N0CALL")));
+            return column == "ContactDate" ? read.date : column == "ContactTime" ? read.time : read.mode;
+        };
+        const QString one = folded(same.first());
+        for (const QString& value : same) {
+            QVERIFY2(folded(value) == one, qPrintable(value + " folds to " + folded(value) + ", not " + one));
+            const QString back = roundTrip(value);
+            QVERIFY2(folded(back) == one, qPrintable(value + " comes back as " + back + ", folded " + folded(back)));
+        }
+        for (const QString& value : apart)
+            QVERIFY2(folded(value) != one, qPrintable(value + " folds as " + same.first()));
     }
 
     // An index of the folded key's name made otherwise (by another program)

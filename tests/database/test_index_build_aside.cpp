@@ -298,6 +298,44 @@ private Q_SLOTS:
         QVERIFY2(dbschema::Has(db, made.startsWith(QLatin1String("Contacts")) ? "table" : "index", made.toStdString()),
                  qPrintable(made + QStringLiteral(" not seen")));
     }
+
+    // A build that fails (the unique key over contacts that repeat it
+    // exactly, as a log kept by another program may hold them) fails for
+    // its caller, aside as on the window's connection: the start says so in
+    // the database's words and goes on with the other upgrades.
+    void aFailedBuildReachesItsCaller_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("aside");
+        QTest::newRow("aside") << int(LogKind::File) << true;
+        QTest::newRow("on the window's connection") << int(LogKind::InMemory) << false;
+    }
+    void aFailedBuildReachesItsCaller()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, aside);
+        openLog(LogKind(kind));
+        if (QTest::currentTestFailed())
+            return;
+        SQLite::Database& db = *App().db();
+        const std::string columns = "Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, Sig_Info, My_Call";
+        db.exec("INSERT INTO Contacts (" + columns + ") SELECT " + columns + " FROM Contacts WHERE PriKey = 1");
+        testsupport::RecordingSeam seam;
+        StatementHold hold(ContactsSchema::kCreateDupeKeyIndex, db);
+        hold.release(); // only where it runs is looked at
+
+        modDBTools::ApplyLiveConnectionSettings();
+
+        QVERIFY2(hold.began(), "the build never ran");
+        QCOMPARE(!hold.onWindowThread(), aside);
+        QCOMPARE(seam.messages,
+                 QStringList{QStringLiteral("Could not create the unique index:\nUNIQUE constraint failed: "
+                                            "Contacts.Callsign, Contacts.ContactDate, Contacts.ContactTime, "
+                                            "Contacts.Band, Contacts.Mode, Contacts.My_Sig_Info, Contacts.Sig_Info")});
+        QVERIFY(!dbschema::Has(db, "index", "ux_contacts_dupekey"));
+        QVERIFY(dbschema::Has(db, "index", ContactsSchema::kFoldedKeyIndex));
+        QVERIFY(dbschema::Has(db, "index", ContactsSchema::kListIndexes[0].name));
+    }
 };
 
 ORV_TEST_MAIN(TestIndexBuildAside)

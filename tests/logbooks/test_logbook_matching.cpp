@@ -61,8 +61,12 @@ private slots:
                                                                "<BAND:3>20M<MODE:4>MFSK" << " n0call " << "matched" << K{2};
         QTest::newRow("TIME_OFF, two equal contacts") << "<CALL:6>DL1XYZ<QSO_DATE:8>20240503<TIME_OFF:4>0800<BAND:3>40M"
                                                          "<MODE:2>CW" << "N0CALL" << "matched" << K{4, 5};
-        QTest::newRow("stored seconds never match") << "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M"
-                                                       "<MODE:3>SSB" << "N0CALL" << "missing" << K{};
+        // A time with seconds is the contact of its minute, as the
+        // duplicate rule has it (the import keeps no seconds).
+        QTest::newRow("stored seconds, the record's minute")
+            << "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:4>1000<BAND:3>40M<MODE:3>SSB" << "N0CALL" << "matched" << K{3};
+        QTest::newRow("stored seconds, another minute") << "<CALL:4>W1AW<QSO_DATE:8>20240502<TIME_ON:6>100130"
+                                                           "<BAND:3>40M<MODE:3>SSB" << "N0CALL" << "missing" << K{};
         QTest::newRow("another own call") << "<CALL:6>JA1ZZZ<QSO_DATE:8>20240504<TIME_ON:4>0900<BAND:3>15M"
                                              "<MODE:3>FT8" << "N0CALL" << "missing" << K{};
         QTest::newRow("no mode") << "<CALL:5>K1ABC<QSO_DATE:8>20240501<TIME_ON:4>1234<BAND:3>20M" << "N0CALL" << "mode"
