@@ -27,27 +27,11 @@ constexpr int kSampleStepMs = 8;
 
 } // namespace
 
-void Window1::SelectOnlyRow(int row)
-{
-    // Under the program's own selection work (the batch showing its next
-    // contact) the selection stays the operator's.
-    if (mSuppressSelectionWork) {
-        lbContacts->setSelectedRowIndex(row);
-        return;
-    }
-    // The contact the program selects is the selection, as a plain click
-    // makes it: keys on other pages and select-all go.
-    mAllMatchingSelected = false;
-    mSelectedContactPKs.clear();
-    lbContacts->setSelectedRowIndex(row);
-    // Already the one row selected on screen, the list tells no change.
-    CaptureVisibleContactSelection();
-    UpdateProcessStatus();
-}
-
 void Window1::SelectHeldRow(int row, bool scrollToIt)
 {
-    SelectOnlyRow(row);
+    // The contact the program selects is the selection, as a plain click
+    // makes it: keys on other pages and select-all go.
+    lbContacts->setSelectedRowIndex(row);
     if (scrollToIt) {
         lbContacts->setScrollPosition(row);
         SyncExternalScrollBar();
@@ -59,7 +43,7 @@ bool Window1::SelectRowByPriKey(qint64 priKey)
     const int row = lbContacts->contactModel()->findKey(priKey);
     if (row < 0)
         return false;
-    SelectOnlyRow(row);
+    SelectHeldRow(row, false);
     return true;
 }
 

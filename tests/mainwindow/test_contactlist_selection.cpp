@@ -111,11 +111,11 @@ private Q_SLOTS:
             Run(w, step);
         QCOMPARE(SelectedOnScreen(w), onScreen);
         if (expected.isEmpty()) {
-            QVERIFY(w.mAllMatchingSelected);
+            QVERIFY(w.Selection().every());
             QCOMPARE(w.SelectedPriKeys(), KeyRange(1, 450));
             QCOMPARE(StatusLine(w), QStringLiteral("Records: 450   Selected: 450"));
         } else {
-            QVERIFY(!w.mAllMatchingSelected);
+            QVERIFY(!w.Selection().every());
             QCOMPARE(w.SelectedPriKeys(), expected);
             QCOMPARE(StatusLine(w), QStringLiteral("Records: 450   Selected: %1").arg(expected.size()));
         }
@@ -169,7 +169,7 @@ private Q_SLOTS:
         testsupport::OpenContactsDb({});
         Window1& w = OpenWindow();
         w.SelectAllGridRows();
-        QVERIFY(!w.mAllMatchingSelected);
+        QVERIFY(!w.Selection().every());
     }
 
     void singleRowServices()
@@ -177,7 +177,7 @@ private Q_SLOTS:
         testsupport::OpenGeneratedDb(30);
         Window1& w = OpenWindow();
         w.lbContacts->setSelectedRowIndex(-1);
-        w.mSelectedContactPKs.clear();
+        w.Selection().clear();
         QCOMPARE(w.SelectedPriKeys(), QList<qint64>());
         QCOMPARE(w.SelectedContactCount(), qint64(0));
         QCOMPARE(w.SelectedPriKey(), qint64(-1));
@@ -220,9 +220,10 @@ private Q_SLOTS:
         busy = true;
         w.lbContacts->setSelectedRowIndex(4);
         busy = false;
-        // The program's own change is not the operator's selection: the
-        // first row the opening selected stays it.
-        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{1});
+        // The program's own change is the one selection, shown and handed
+        // out alike; it only does no selection work.
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{5});
+        QCOMPARE(SelectedOnScreen(w), QList<qint64>{5});
         QVERIFY(!w.tmrLookupTimer->isActive());
         QCOMPARE(StatusLine(w), QStringLiteral("job text"));
     }
@@ -259,7 +260,7 @@ private Q_SLOTS:
         QTest::keyClick(w.lbContacts, Qt::Key_Home);
         QTRY_COMPARE_WITH_TIMEOUT(w.PriKey, qint64(1), testsupport::kPeerWaitMs);
         QTest::keyClick(w.lbContacts, Qt::Key_A);  // plain A stays with the list
-        QVERIFY(!w.mAllMatchingSelected);
+        QVERIFY(!w.Selection().every());
     }
 
     void statusCellOpensTheFlagDialogInsteadOfSelecting()

@@ -62,7 +62,7 @@ void SettleList(const Window1& w)
 // of them the list holds.
 void ExpectSelection(Window1& w, const QList<qint64>& selected, bool every, qint64 records, const char* when)
 {
-    QCOMPARE(w.mAllMatchingSelected, every);
+    QCOMPARE(w.Selection().every(), every);
     QVERIFY2(w.SelectedPriKeys() == selected,
              qPrintable(QStringLiteral("%1: %2 keys handed out, %3 selected")
                             .arg(QLatin1String(when))
