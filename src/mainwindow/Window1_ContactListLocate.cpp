@@ -116,30 +116,37 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     const bool counted = !mCountPending && !mHeldUpdate;
     if (counted && mTotalRows < 1)
         return;
-    if (counted && mPageOffset >= mTotalRows)
-        mPageOffset = mPageSize > 0 ? qMax<qint64>(0, mPageSize * ((mTotalRows - 1) / mPageSize)) : 0;
-    if (WaitsForCount(mPageOffset, [this, priKey] { RefreshContactsAndSelect(priKey); })) {
+    // The rows held are read again, every page of them; past the end, the
+    // last page.
+    qint64 start = lbContacts->rowCount() > 0 ? mHeldStart : mPageOffset;
+    qint64 count = qMax<qint64>(lbContacts->rowCount(), mPageSize);
+    if (counted && start >= mTotalRows) {
+        start = mPageSize > 0 ? qMax<qint64>(0, mPageSize * ((mTotalRows - 1) / mPageSize)) : 0;
+        count = mPageSize;
+    }
+    if (WaitsForCount(start, [this, priKey] { RefreshContactsAndSelect(priKey); })) {
         UpdateProcessStatus();
         return;
     }
     lbContacts->removeAllRows();
+    mPageOffset = start;
     mHasMore = true;
-    LoadNextPage();
+    LoadNextPage(count);
     if (priKey > 0 && SelectRowByPriKey(priKey)) {
         UpdateContactFromRow(lbContacts->selectedRowIndex());
         return;
     }
-    // The row selected on the page read again; none (the selection lies on
-    // other pages): its first row, as a load of the page selects it.
-    int selected = lbContacts->selectedRowIndex();
-    if (selected < 0 && lbContacts->rowCount() > 0)
-        selected = 0;
-    if (selected >= 0 && selected < lbContacts->rowCount()) {
-        SelectHeldRow(selected, true);
+    // Rows selected among those read again stay so, all of them, the first
+    // the current contact; none (the selection lies on other pages): the
+    // first row, as a load of the page selects it.
+    const int selected = lbContacts->selectedRowIndex();
+    if (selected >= 0) {
+        lbContacts->setScrollPosition(selected);
+        SyncExternalScrollBar();
         UpdateContactFromRow(selected);
     } else if (lbContacts->rowCount() > 0) {
-        SelectHeldRow(lbContacts->lastRowIndex(), true);
-        UpdateContactFromRow(lbContacts->selectedRowIndex());
+        SelectHeldRow(0, true);
+        UpdateContactFromRow(0);
     }
     UpdateProcessStatus();
 }
