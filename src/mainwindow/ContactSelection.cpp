@@ -97,8 +97,20 @@ bool ContactSelection::apply(Input input, const QList<qint64>& held, int row, co
     // What the input starts from: nothing for a plain or Shift input; else
     // the selection, where every match is the rows held that show it.
     ContactKeySet next;
-    if (input != Input::Only && input != Input::Range)
-        next = KeySetOf(start.every ? kept(held) : start.keys);
+    bool refused = false;
+    if (input != Input::Only && input != Input::Range) {
+        QList<qint64> base = start.keys;
+        if (start.every) {
+            QList<qint64> shown;
+            for (const qint64 k : held) {
+                if (k > 0)
+                    shown << k;
+            }
+            base = kept(shown);
+            refused = base.size() < shown.size();
+        }
+        next = KeySetOf(base);
+    }
     const bool takesOut =
         input == Input::RemoveRange || (input == Input::Toggle && (start.every || start.keys.contains(key)));
     if (takesOut) {
@@ -107,13 +119,13 @@ bool ContactSelection::apply(Input input, const QList<qint64>& held, int row, co
         if (input == Input::Toggle)
             mAnchor = key;
         become(next, false);
-        return false;
+        return refused;
     }
     const QList<qint64> joining = kept(rows);
-    const bool refused = joining.size() < rows.size();
+    refused = refused || joining.size() < rows.size();
     // Nothing of it may join: the selection stays as it was.
     if (joining.isEmpty())
-        return refused;
+        return true;
     if (!ranged || anchorRow < 0)
         mAnchor = key;
     for (const qint64 k : joining)

@@ -577,8 +577,14 @@ private:
     // The input on held row `row` (see ContactSelection::apply), joining
     // only contacts the search keeps now; true when one was refused.
     bool SelectByInput(ContactSelection::Input input, int row, const ContactSelection::State* from = nullptr);
-    // The note over the list says why contacts were refused, or goes.
+    // Whether the operator's last input on the list left contacts out
+    // (rows read before a write that the search no longer keeps): the note
+    // over the list says so until the rows are read again.
     void NoteRefusedSelection(bool refused);
+    bool mSelectionRefused = false;
+    // The note over the list: a move waiting for the count, contacts left
+    // out of the selection; none hides it.
+    void ShowListNote();
     void RestartLookupTimer();
     // The selected keys, or nothing after a database error (already shown).
     std::optional<QList<qint64>> SelectedKeysChecked();

@@ -176,8 +176,12 @@ bool Window1::ReadNextPage(qint64 count)
         RecountIfLogChanged();
         if (mPageOffset > mNearRows)
             FinishCheapCount();
-        if (wasEmpty)
+        if (wasEmpty) {
             mHeldStamp = dbstamp::Of(*App().db());
+            // The rows read now are as the search has them.
+            if (mSelectionRefused)
+                NoteRefusedSelection(false);
+        }
         std::vector<ContactListModel::Row> rows;
         rows.reserve(size_t(pageRows));
         // Rows read before an error stay in the list. Whatever rows come in
@@ -293,8 +297,6 @@ bool Window1::ReadNextPage(qint64 count)
             // and a Shift range never runs from it.
             if (lbContacts->currentRow() < 0)
                 lbContacts->setCurrentRow(0);
-            // The rows read again are as the search has them now.
-            NoteRefusedSelection(false);
             // Matches found again after a result left empty (by a write
             // elsewhere): the display with rows comes back.
             if (mNoContactsShown)

@@ -213,10 +213,18 @@ bool Window1::SelectByInput(ContactSelection::Input input, int row, const Contac
 
 void Window1::NoteRefusedSelection(bool refused)
 {
-    if (refused)
-        lbContacts->setNote(kRefusedSelectionNote);
-    else if (lbContacts->note() == kRefusedSelectionNote)
-        lbContacts->setNote(QString());
+    mSelectionRefused = refused;
+    ShowListNote();
+}
+
+void Window1::ShowListNote()
+{
+    QStringList note;
+    if (mMoveAfterCount)
+        note << QStringLiteral("Counting the matching contacts: the list goes there once they are counted.");
+    if (mSelectionRefused)
+        note << kRefusedSelectionNote;
+    lbContacts->setNote(note.join(u'\n'));
 }
 
 bool Window1::lbContacts_PaintCellText(QPainter& g, int row, int column, const QRect& textRect)
