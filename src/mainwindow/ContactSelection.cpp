@@ -8,11 +8,14 @@ void ContactSelection::become(const ContactKeySet& keys, bool every)
                       && (every || (keys.size() == mKeys.size() && std::ranges::all_of(keys.keys(), [&](qint64 k) {
                                         return mKeys.contains(k);
                                     })));
-    if (same)
-        return;
-    mKeys = every ? ContactKeySet() : keys;
-    mEvery = every;
-    Q_EMIT changed();
+    if (!same) {
+        mKeys = every ? ContactKeySet() : keys;
+        mEvery = every;
+    }
+    // Any change but a range's is what the next range goes with.
+    mBase = state();
+    if (!same)
+        Q_EMIT changed();
 }
 
 ContactKeySet ContactSelection::KeySetOf(const QList<qint64>& keys)
@@ -37,22 +40,26 @@ void ContactSelection::add(const QList<qint64>& keys)
 {
     if (mEvery)
         return;
-    const qsizetype before = mKeys.size();
+    ContactKeySet next = mKeys;
     for (const qint64 key : keys) {
         if (key > 0)
-            mKeys.insert(key);
+            next.insert(key);
     }
-    if (mKeys.size() != before)
-        Q_EMIT changed();
+    become(next, false);
 }
 
 void ContactSelection::remove(const std::vector<qint64>& keys)
 {
-    const qsizetype before = mKeys.size();
+    ContactKeySet next = mKeys;
     for (const qint64 key : keys)
-        mKeys.remove(key);
-    if (mKeys.size() != before)
-        Q_EMIT changed();
+        next.remove(key);
+    become(next, mEvery);
+}
+
+void ContactSelection::setAnchor(qint64 key)
+{
+    mAnchor = key;
+    mBase = state();
 }
 
 void ContactSelection::selectEvery() { become({}, true); }
@@ -63,15 +70,12 @@ void ContactSelection::clear()
     become({}, false);
 }
 
-ContactSelection::State ContactSelection::state() const { return {mKeys.keys(), mEvery}; }
-
-bool ContactSelection::apply(Input input, const QList<qint64>& held, int row, const Keep& keep, const State* from)
+bool ContactSelection::apply(Input input, const QList<qint64>& held, int row, const Keep& keep)
 {
     if (row < 0 || row >= held.size() || held[row] <= 0)
         return false;
     const qint64 key = held[row];
-    const State start = from ? *from : state();
-    const bool ranged = input == Input::Range || input == Input::AddRange || input == Input::RemoveRange;
+    const bool ranged = input == Input::Range || input == Input::RemoveRange;
     // A range runs from the anchor's row; not held, from this row alone.
     const qsizetype anchorRow = ranged && mAnchor > 0 ? held.indexOf(mAnchor) : -1;
     const qsizetype first = anchorRow < 0 ? row : std::min<qsizetype>(anchorRow, row);
@@ -94,42 +98,43 @@ bool ContactSelection::apply(Input input, const QList<qint64>& held, int row, co
         }
         return out;
     };
-    // What the input starts from: nothing for a plain or Shift input; else
-    // the selection, where every match is the rows held that show it.
-    ContactKeySet next;
+    // What the input starts from: nothing for a plain input, the selection
+    // as the anchor found it for a range, else the selection now; every
+    // match there is the rows held that show it.
+    const State start = input == Input::Only ? State{} : ranged ? mBase : state();
+    QList<qint64> base = start.keys;
     bool refused = false;
-    if (input != Input::Only && input != Input::Range) {
-        QList<qint64> base = start.keys;
-        if (start.every) {
-            QList<qint64> shown;
-            for (const qint64 k : held) {
-                if (k > 0)
-                    shown << k;
-            }
-            base = kept(shown);
-            refused = base.size() < shown.size();
+    if (start.every) {
+        QList<qint64> shown;
+        for (const qint64 k : held) {
+            if (k > 0)
+                shown << k;
         }
-        next = KeySetOf(base);
+        base = kept(shown);
+        refused = base.size() < shown.size();
     }
+    ContactKeySet next = KeySetOf(base);
     const bool takesOut =
         input == Input::RemoveRange || (input == Input::Toggle && (start.every || start.keys.contains(key)));
+    QList<qint64> joining;
     if (takesOut) {
         for (const qint64 k : rows)
             next.remove(k);
-        if (input == Input::Toggle)
-            mAnchor = key;
-        become(next, false);
-        return refused;
+    } else {
+        joining = kept(rows);
+        refused = refused || joining.size() < rows.size();
+        // Nothing of it may join: the selection stays as it was.
+        if (joining.isEmpty())
+            return true;
+        for (const qint64 k : joining)
+            next.insert(k);
     }
-    const QList<qint64> joining = kept(rows);
-    refused = refused || joining.size() < rows.size();
-    // Nothing of it may join: the selection stays as it was.
-    if (joining.isEmpty())
-        return true;
-    if (!ranged || anchorRow < 0)
-        mAnchor = key;
-    for (const qint64 k : joining)
-        next.insert(k);
+    const State anchored = mBase;
     become(next, false);
+    // A range from the anchor leaves it, and what it goes with, as they were.
+    if (ranged && anchorRow >= 0)
+        mBase = anchored;
+    else
+        mAnchor = key;
     return refused;
 }

@@ -18,18 +18,11 @@ class ContactSelection : public QObject {
 public:
     // How an input on a row changes the selection.
     enum class Input {
-        Only,      // a plain click or key: that contact alone
-        Toggle,    // Ctrl+click, Ctrl+Space: in or out
-        Add,       // Space: joins
-        Range,     // Shift: the rows from the anchor's to it, alone
-        AddRange,  // Ctrl+Shift: those rows join
+        Only,         // a plain click or key: that contact alone
+        Toggle,       // Ctrl+click, Ctrl+Space: in or out
+        Add,          // Space: joins
+        Range,        // Shift: the rows from the anchor's to it join
         RemoveRange,  // a Ctrl drag from a row it took out: those rows leave
-    };
-    // What is selected, as a value (a drag goes on from the selection its
-    // press left).
-    struct State {
-        QList<qint64> keys;
-        bool every = false;
     };
     // The keys of those given that may join now (any order in and out):
     // rows read before the log changed may show contacts the search no
@@ -52,25 +45,30 @@ public:
     void selectExactly(const QList<qint64>& keys);
     void add(const QList<qint64>& keys);
     void remove(const std::vector<qint64>& keys);
-    void setAnchor(qint64 key) { mAnchor = key; }
+    void setAnchor(qint64 key);
     // Every match of the list's filter; no key is held.
     void selectEvery();
     void clear();
-    State state() const;
 
     // The input on row `row` of the rows held, whose keys are `held` in
     // the list's order (one contiguous stretch of it). A range runs over
-    // the held rows from the anchor's to `row`; where the anchor is not
-    // held, it is `row` alone. Leaving every match, the rows held that are
-    // selected stay so. It starts from `from` when given. True when a
-    // contact was refused by `keep`; when none may join, nothing changes.
-    bool apply(Input input, const QList<qint64>& held, int row, const Keep& keep = {},
-               const State* from = nullptr);
+    // the held rows from the anchor's to `row` (where the anchor is not
+    // held, `row` alone) and goes with the selection as it was when the
+    // anchor was set: a second range from the same anchor replaces the
+    // first, as in a list. Leaving every match, the rows held that show it
+    // stay selected. True when a contact was refused by `keep`; when none
+    // may join, nothing changes.
+    bool apply(Input input, const QList<qint64>& held, int row, const Keep& keep = {});
 
 Q_SIGNALS:
     void changed();
 
 private:
+    struct State {
+        QList<qint64> keys;
+        bool every = false;
+    };
+    State state() const { return {mKeys.keys(), mEvery}; }
     // Becomes these keys (or every match); tells when that is a change.
     void become(const ContactKeySet& keys, bool every);
     static ContactKeySet KeySetOf(const QList<qint64>& keys);
@@ -78,4 +76,6 @@ private:
     ContactKeySet mKeys;
     bool mEvery = false;
     qint64 mAnchor = 0;
+    // The selection as it was when the anchor was set: what a range goes with.
+    State mBase;
 };

@@ -417,9 +417,6 @@ public:
     bool mSuppressSelectionWork = false;
     // Set while the list handles the user's own mouse or key input.
     bool mSelectionByUser = false;
-    // The selection as a press on the list left it (a Ctrl drag goes on
-    // from it).
-    ContactSelection::State mSelectionAtPress;
 
     // Connects what the list needs beyond the window's own wiring.
     void ConnectContactList();
@@ -576,7 +573,7 @@ private:
     bool SelectionWorkHeld() const;
     // The input on held row `row` (see ContactSelection::apply), joining
     // only contacts the search keeps now; true when one was refused.
-    bool SelectByInput(ContactSelection::Input input, int row, const ContactSelection::State* from = nullptr);
+    bool SelectByInput(ContactSelection::Input input, int row);
     // Whether the operator's last input on the list left contacts out
     // (rows read before a write that the search no longer keeps): the note
     // over the list says so until the rows are read again.

@@ -90,19 +90,16 @@ void Window1::lbContacts_CurrentMoved(int row, Qt::KeyboardModifiers modifiers)
     Guarded(QStringLiteral("Selection"), [&] {
         if (SelectionWorkHeld())
             return;
-        // Ctrl moves the keyboard's row alone, from which a Shift range then
-        // runs; Ctrl+Shift adds the range.
-        const bool shift = modifiers & Qt::ShiftModifier;
-        if (modifiers & Qt::ControlModifier) {
-            if (shift)
-                SelectByInput(ContactSelection::Input::AddRange, row);
-            else
-                Selection().setAnchor(lbContacts->rowTag(row));
-            return;
-        }
-        // A plain move selects one row, as a plain click does: keys kept
-        // from pages out of sight must not ride along into a batch send.
-        SelectByInput(shift ? ContactSelection::Input::Range : ContactSelection::Input::Only, row);
+        // Shift ranges from the anchor; Ctrl moves the keyboard's row alone,
+        // from which a Shift range then runs.
+        if (modifiers & Qt::ShiftModifier)
+            SelectByInput(ContactSelection::Input::Range, row);
+        else if (modifiers & Qt::ControlModifier)
+            Selection().setAnchor(lbContacts->rowTag(row));
+        else
+            // A plain move selects one row, as a plain click does: keys kept
+            // from pages out of sight must not ride along into a batch send.
+            SelectByInput(ContactSelection::Input::Only, row);
     });
 }
 
@@ -162,14 +159,12 @@ bool Window1::lbContacts_RowPressed(int row, Qt::KeyboardModifiers modifiers)
             return;
         }
         using Input = ContactSelection::Input;
-        const Input input = shift && ctrl ? Input::AddRange : shift ? Input::Range : ctrl ? Input::Toggle : Input::Only;
-        const bool refused = SelectByInput(input, row);
+        const bool refused = SelectByInput(shift ? Input::Range : ctrl ? Input::Toggle : Input::Only, row);
         // The row clicked is the current contact, unless it could not join;
         // a drag then runs on from it.
         drags = !refused || Selection().contains(lbContacts->rowTag(row));
         if (drags)
             UpdateContactFromRow(row);
-        mSelectionAtPress = Selection().state();
     });
     return drags;
 }
@@ -180,19 +175,14 @@ void Window1::lbContacts_RowDragged(int row, Qt::KeyboardModifiers modifiers)
         if (SelectionWorkHeld())
             return;
         // From the row pressed (the anchor) to the row reached; with Ctrl
-        // those rows follow the row pressed, in or out of the selection the
-        // press left.
+        // those rows follow the row pressed, in or out of the selection.
         using Input = ContactSelection::Input;
-        if (!(modifiers & Qt::ControlModifier)) {
-            SelectByInput(Input::Range, row);
-            return;
-        }
-        const bool joins = Selection().contains(Selection().anchor());
-        SelectByInput(joins ? Input::AddRange : Input::RemoveRange, row, &mSelectionAtPress);
+        const bool leaves = (modifiers & Qt::ControlModifier) && !Selection().contains(Selection().anchor());
+        SelectByInput(leaves ? Input::RemoveRange : Input::Range, row);
     });
 }
 
-bool Window1::SelectByInput(ContactSelection::Input input, int row, const ContactSelection::State* from)
+bool Window1::SelectByInput(ContactSelection::Input input, int row)
 {
     // Rows read before the log last changed (the list waits for its count)
     // may show contacts the search no longer keeps: only those it keeps now
@@ -206,7 +196,7 @@ bool Window1::SelectByInput(ContactSelection::Input input, int row, const Contac
             return MatchingNow(ascending);
         };
     }
-    const bool refused = Selection().apply(input, lbContacts->heldKeys(), row, keep, from);
+    const bool refused = Selection().apply(input, lbContacts->heldKeys(), row, keep);
     NoteRefusedSelection(refused);
     return refused;
 }

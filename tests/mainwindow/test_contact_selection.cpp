@@ -49,37 +49,32 @@ private Q_SLOTS:
             << QList<qint64>{100, 2} << false << qint64(2) << int(Input::Only) << 2 << none << QList<qint64>{3}
             << qint64(3) << false;
         QTest::newRow("plain after every match") << none << true << qint64(0) << int(Input::Only) << 4 << none
-                                       << QList<qint64>{5} << qint64(5) << false;
-        QTest::newRow("Shift: from the anchor's row down, alone")
+                                                 << QList<qint64>{5} << qint64(5) << false;
+        QTest::newRow("Shift: from the anchor's row down, the rest kept")
             << QList<qint64>{100, 2} << false << qint64(2) << int(Input::Range) << 4 << none
-            << QList<qint64>{2, 3, 4, 5} << qint64(2) << false;
-        QTest::newRow("Shift: from the anchor's row up, in the list's order")
+            << QList<qint64>{100, 2, 3, 4, 5} << qint64(2) << false;
+        QTest::newRow("Shift: from the anchor's row up")
             << QList<qint64>{5} << false << qint64(5) << int(Input::Range) << 1 << none
-            << QList<qint64>{2, 3, 4, 5} << qint64(5) << false;
-        QTest::newRow("Shift: the anchor not held, the row alone")
-            << QList<qint64>{100} << false << qint64(100) << int(Input::Range) << 3 << none << QList<qint64>{4}
-            << qint64(4) << false;
-        QTest::newRow("Shift: no anchor, the row alone") << none << false << qint64(0) << int(Input::Range) << 3 << none
-                                               << QList<qint64>{4} << qint64(4) << false;
-        QTest::newRow("Shift after every match: the range alone")
-            << none << true << qint64(2) << int(Input::Range) << 3 << none << QList<qint64>{2, 3, 4} << qint64(2)
-            << false;
-        QTest::newRow("Ctrl+Shift: the range joins") << QList<qint64>{100, 2} << false << qint64(2) << int(Input::AddRange)
-                                           << 3 << none << QList<qint64>{100, 2, 3, 4} << qint64(2) << false;
-        QTest::newRow("Ctrl+Shift after every match: the rows held, the range among them")
-            << none << true << qint64(1) << int(Input::AddRange) << 2 << none << kHeld << qint64(1) << false;
+            << QList<qint64>{5, 2, 3, 4} << qint64(5) << false;
+        QTest::newRow("Shift: the anchor not held, the row alone joins")
+            << QList<qint64>{100} << false << qint64(100) << int(Input::Range) << 3 << none
+            << QList<qint64>{100, 4} << qint64(4) << false;
+        QTest::newRow("Shift: no anchor, the row alone") << none << false << qint64(0) << int(Input::Range) << 3
+                                                         << none << QList<qint64>{4} << qint64(4) << false;
+        QTest::newRow("Shift after every match: the rows held")
+            << none << true << qint64(2) << int(Input::Range) << 3 << none << kHeld << qint64(2) << false;
         QTest::newRow("Ctrl: joins") << QList<qint64>{100} << false << qint64(0) << int(Input::Toggle) << 0 << none
-                           << QList<qint64>{100, 1} << qint64(1) << false;
-        QTest::newRow("Ctrl: leaves") << QList<qint64>{100, 1} << false << qint64(0) << int(Input::Toggle) << 0 << none
-                            << QList<qint64>{100} << qint64(1) << false;
+                                     << QList<qint64>{100, 1} << qint64(1) << false;
+        QTest::newRow("Ctrl: leaves") << QList<qint64>{100, 1} << false << qint64(0) << int(Input::Toggle) << 0
+                                      << none << QList<qint64>{100} << qint64(1) << false;
         QTest::newRow("Ctrl after every match: the rows held but that one")
             << none << true << qint64(0) << int(Input::Toggle) << 1 << none << QList<qint64>{1, 3, 4, 5, 6}
             << qint64(2) << false;
         QTest::newRow("Space: joins") << QList<qint64>{100} << false << qint64(0) << int(Input::Add) << 2 << none
-                            << QList<qint64>{100, 3} << qint64(3) << false;
-        QTest::newRow("a drag out: the range leaves") << QList<qint64>{100, 2, 3, 4, 5} << false << qint64(2)
-                                            << int(Input::RemoveRange) << 3 << none << QList<qint64>{100, 5}
-                                            << qint64(2) << false;
+                                      << QList<qint64>{100, 3} << qint64(3) << false;
+        QTest::newRow("a drag out: the range leaves")
+            << QList<qint64>{100, 2, 3, 4, 5} << false << qint64(2) << int(Input::RemoveRange) << 3 << none
+            << QList<qint64>{100, 5} << qint64(2) << false;
         QTest::newRow("refused plain click: nothing changes")
             << QList<qint64>{100} << false << qint64(100) << int(Input::Only) << 2 << QList<qint64>{3}
             << QList<qint64>{100} << qint64(100) << true;
@@ -129,20 +124,30 @@ private Q_SLOTS:
             QCOMPARE(s.contains(key), after.contains(key));
     }
 
-    // A Ctrl drag goes on from the selection its press left: going back
-    // over rows it passed leaves them as they were then.
-    void dragGoesOnFromThePress()
+    // A second range from the same anchor replaces the first, and goes
+    // with the selection as the anchor found it (a drag is one such range
+    // after another); a drag out takes its rows out of it.
+    void rangesFromOneAnchor()
     {
         ContactSelection s;
         s.selectExactly({100, 5});
         s.apply(Input::Toggle, kHeld, 1);
-        const ContactSelection::State pressed = s.state();
-        QCOMPARE(pressed.keys, (QList<qint64>{100, 5, 2}));
-        s.apply(Input::AddRange, kHeld, 4, {}, &pressed);
+        QCOMPARE(s.keys(), (QList<qint64>{100, 5, 2}));
+        s.apply(Input::Range, kHeld, 4);
         QCOMPARE(s.keys(), (QList<qint64>{100, 5, 2, 3, 4}));
-        s.apply(Input::AddRange, kHeld, 2, {}, &pressed);
+        s.apply(Input::Range, kHeld, 2);
         QCOMPARE(s.keys(), (QList<qint64>{100, 5, 2, 3}));
+        s.apply(Input::Range, kHeld, 0);
+        QCOMPARE(s.keys(), (QList<qint64>{100, 5, 2, 1}));
         QCOMPARE(s.anchor(), qint64(2));
+
+        s.selectExactly({100, 2, 3, 4, 5});
+        s.apply(Input::Toggle, kHeld, 1);
+        QCOMPARE(s.keys(), (QList<qint64>{100, 3, 4, 5}));
+        s.apply(Input::RemoveRange, kHeld, 3);
+        QCOMPARE(s.keys(), (QList<qint64>{100, 5}));
+        s.apply(Input::RemoveRange, kHeld, 2);
+        QCOMPARE(s.keys(), (QList<qint64>{100, 4, 5}));
     }
 
     void changeIsToldOnlyWhenSomethingChanged()

@@ -284,8 +284,9 @@ private Q_SLOTS:
     }
 
     // Shift+click (or Shift+Down) ranges from the row last clicked, every
-    // match between as the list's order has them; where that row is not
-    // held, or gone, the row clicked alone. Never from the row a page read
+    // match between as the list's order has them, and keeps what was
+    // selected when that row was clicked; where that row is not held, or
+    // gone, the row clicked alone joins. Never from the row a page read
     // made the keyboard's.
     void shiftRangesFromTheRowLastClicked_data()
     {
@@ -309,47 +310,56 @@ private Q_SLOTS:
         w.JumpToTopRow(how == "pages" ? 185 : 0);
         listtest::Click(w, shown(1));
         listtest::Click(w, shown(4), Qt::ControlModifier);
+        const qint64 firstClicked = w.mHeldStart + shown(1);
         const qint64 lastClicked = w.mHeldStart + shown(4);
-        // The places in the scan expected selected.
-        QList<qint64> places;
+        // The places in the scan expected selected, in the order selected.
+        QList<qint64> places = {firstClicked, lastClicked};
+        const auto through = [&](qint64 place) {
+            for (qint64 p = lastClicked + 1; p <= place; ++p)
+                places << p;
+        };
         if (how == "far") {
             w.sbContacts->setValue(int(total / 2));
             SettleList(w);
             listtest::Click(w, shown(3), Qt::ShiftModifier);
-            places = {w.mHeldStart + shown(3)};
+            places << w.mHeldStart + shown(3);
         } else if (how == "back") {
             w.sbContacts->setValue(int(total / 2));
             SettleList(w);
             w.sbContacts->setValue(0);
             SettleList(w);
             listtest::Click(w, shown(8), Qt::ShiftModifier);
-            for (qint64 p = lastClicked; p <= w.mHeldStart + shown(8); ++p)
-                places << p;
+            through(w.mHeldStart + shown(8));
         } else if (how == "key") {
             w.sbContacts->setValue(int(total / 2));
             SettleList(w);
             QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ShiftModifier);
-            places = {w.mHeldStart + w.lbContacts->currentRow()};
+            places << w.mHeldStart + w.lbContacts->currentRow();
         } else if (how == "pages") {
             w.JumpToTopRow(195);
             QVERIFY2(w.lbContacts->rowCount() > w.mPageSize, "two pages are not held");
             listtest::Click(w, shown(8), Qt::ShiftModifier);
-            for (qint64 p = lastClicked; p <= w.mHeldStart + shown(8); ++p)
-                places << p;
+            through(w.mHeldStart + shown(8));
         } else {
             const qint64 gone = s.expected()[lastClicked];
             s.remove({gone});
+            places = {firstClicked};
             // Read again with the log as it is (the row gone).
             w.JumpToTopRow(w.mHeldStart + w.lbContacts->scrollPosition());
             QVERIFY(!listtest::HeldKeys(w).contains(gone));
             listtest::Click(w, shown(6), Qt::ShiftModifier);
-            places = {w.mHeldStart + shown(6)};
+            places << w.mHeldStart + shown(6);
         }
         QList<qint64> selected;
         for (const qint64 p : places)
             selected << s.expected()[p];
         QCOMPARE(w.SelectedPriKeys(), selected);
-        QCOMPARE(listtest::SelectedOnScreen(w), selected);
+        QList<qint64> selectedShown;
+        for (const qint64 key : listtest::HeldKeys(w)) {
+            if (selected.contains(key))
+                selectedShown << key;
+        }
+        QCOMPARE(listtest::SelectedOnScreen(w), selectedShown);
         QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %2").arg(s.expected().size()).arg(selected.size()));
     }
 
