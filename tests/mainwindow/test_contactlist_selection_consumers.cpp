@@ -363,47 +363,56 @@ private Q_SLOTS:
         QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %2").arg(s.expected().size()).arg(selected.size()));
     }
 
-    // Under Exclude a flag set in the flag dialog: while it is open the
-    // selection is its contact alone (no other page's key); set, the
-    // contact leaves the list and its neighbour is the selection, alone.
+    // Under Exclude a flag set on a row while other pages' contacts are
+    // selected too (two rows on the first page, then a Ctrl+click far
+    // down): the flag dialog, opened by a Ctrl+click on a Status cell,
+    // selects its contact alone while it is open; set (there or by "Set
+    // Sent Flag"), the contact leaves the list and its neighbour is the
+    // selection, alone.
     void flagUnderExcludeSelectsItsContactAlone_data()
     {
-        QTest::addColumn<int>("selection");
-        for (int s = 0; s < int(std::size(kSelections)); ++s)
-            QTest::newRow(kSelections[s].second) << s;
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("the flag dialog") << true;
+        QTest::newRow("Set Sent Flag") << false;
     }
 
     void flagUnderExcludeSelectsItsContactAlone()
     {
-        QFETCH(int, selection);
+        QFETCH(bool, dialog);
         const auto run = ShownRun(kPaths[0]);
         QVERIFY2(run, "the list did not settle");
         Window1& w = run->w;
         Scenario& s = run->s;
         QVERIFY(w.chkExclude->isChecked());
-        MakeSelection(w, s, kSelections[selection].first);
+        const QList<qint64> firstPage = MakeSelection(w, s, Selection::TwoRows);
         w.sbContacts->setValue(int(s.expected().size() / 2));
         SettleList(w);
         const int row = w.lbContacts->scrollPosition() + 3;
+        listtest::Click(w, row, Qt::ControlModifier);
         const QList<qint64> held = listtest::HeldKeys(w);
+        QCOMPARE(w.SelectedPriKeys(), firstPage + QList<qint64>{held[row]});
         const qint64 flagged = held[row];
-        QList<qint64> whileOpen;
-        const auto waitOut = run->seam.onDialog;
-        QList<qint64> shownWhileOpen;
-        run->seam.onDialog = [&](QDialog& d) {
-            auto* dialog = qobject_cast<wndQSOFlag*>(&d);
-            if (!dialog)
-                return waitOut(d);
-            whileOpen = w.SelectedPriKeys();
-            shownWhileOpen = listtest::SelectedOnScreen(w);
-            dialog->SelectedFlag = QStringLiteral("M");
-            return int(QDialog::Accepted);
-        };
-        listtest::Click(w, row, Qt::NoModifier, 6);
-        QTRY_VERIFY_WITH_TIMEOUT(!whileOpen.isEmpty() && !w.mQSOFlagDialogOpen, testsupport::kPeerWaitMs);
-        run->seam.onDialog = waitOut;
-        QCOMPARE(whileOpen, QList<qint64>{flagged});
-        QCOMPARE(shownWhileOpen, QList<qint64>{flagged});
+        if (dialog) {
+            QList<qint64> whileOpen;
+            QList<qint64> shownWhileOpen;
+            const auto waitOut = run->seam.onDialog;
+            run->seam.onDialog = [&](QDialog& d) {
+                auto* flagDialog = qobject_cast<wndQSOFlag*>(&d);
+                if (!flagDialog)
+                    return waitOut(d);
+                whileOpen = w.SelectedPriKeys();
+                shownWhileOpen = listtest::SelectedOnScreen(w);
+                flagDialog->SelectedFlag = QStringLiteral("M");
+                return int(QDialog::Accepted);
+            };
+            listtest::Click(w, row, Qt::ControlModifier, 6);
+            QTRY_VERIFY_WITH_TIMEOUT(!whileOpen.isEmpty() && !w.mQSOFlagDialogOpen, testsupport::kPeerWaitMs);
+            run->seam.onDialog = waitOut;
+            QCOMPARE(whileOpen, QList<qint64>{flagged});
+            QCOMPARE(shownWhileOpen, QList<qint64>{flagged});
+        } else {
+            w.ApplyQSOFlagToCurrentRow(QStringLiteral("3"));
+        }
         s.scan = ReferenceKeys(s.path.exclude, s.path.text, w.mSortExpr);
         QVERIFY(!s.expected().contains(flagged));
         const qint64 neighbour = held[row + 1];
