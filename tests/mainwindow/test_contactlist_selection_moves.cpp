@@ -191,12 +191,18 @@ private Q_SLOTS:
         QVERIFY2(gate.held(), "the list did not count anew");
         QVERIFY2(w.CountRunsAside() && listtest::HeldKeys(w) == shown, "the list does not wait with the rows before");
 
+        // A click that leaves contacts out says why over the list, beside
+        // the move waiting; the next click that leaves none out clears it.
+        const auto says = [&](const char* what) { return w.lbContacts->note().contains(QLatin1String(what)); };
         if (fromSelectAll) {
             QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
             listtest::Click(w, 3, Qt::ControlModifier);
+            QVERIFY(says("no longer match") && says("Counting"));
         } else {
             listtest::Click(w, 2);
+            QVERIFY(says("no longer match") && says("Counting"));
             listtest::Click(w, 3, Qt::ControlModifier);
+            QVERIFY(!says("no longer match") && says("Counting"));
         }
         // The rows clicked, as read before the write.
         QList<qint64> clicked = fromSelectAll ? shown : QList<qint64>{shown[2], shown[3]};
