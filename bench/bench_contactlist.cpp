@@ -323,10 +323,10 @@ struct FarMoves {
     bool locate() { return w.LoadPageContainingPK(farKey) && w.SelectedPriKey() == farKey; }
     bool selectAll()
     {
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
         w.SelectAllGridRows();
         keys = w.SelectedPriKeys();
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
         return keys.size() == total;
     }
 
@@ -389,7 +389,7 @@ void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstRe
             // From page 0, everything counted and read between events.
             const auto atTop = [&] {
                 RunUntilIdle(w);
-                w.mAllMatchingSelected = false;
+                w.Selection().clear();
                 w.LoadContactPagePreservingSelection(0);
                 RunUntilIdle(w);
             };
@@ -397,7 +397,7 @@ void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstRe
             missedNote(name + QStringLiteral(", settled list"));
             // The search entered anew: its first page shown, nothing since.
             const auto enteredAnew = [&] {
-                w.mAllMatchingSelected = false;
+                w.Selection().clear();
                 w.ApplySearchFilter(QString());
                 RunUntilIdle(w);
                 w.ApplySearchFilter(text);
@@ -445,7 +445,7 @@ void MeasureFarMoves(Window1& w, const QString& file, qint64 total, bool firstRe
                 std::printf("# %lld keys after %d inserts, %lld before them\n", qlonglong(moves.keys.size()), kRuns,
                             qlonglong(before));
         }
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
     }
     ResetList(w);
 }
@@ -621,7 +621,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
                 for (int run = 0; run < kWriteRuns; ++run) {
                     undo();
                     RunUntilIdle(w);
-                    w.mAllMatchingSelected = false;
+                    w.Selection().clear();
                     w.LoadContactPagePreservingSelection(0);
                     RunUntilIdle(w);
                     // A far contact the write leaves in the list.
@@ -654,7 +654,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
             q.bind(1, int64_t(above));
             q.exec();
         }
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
     }
     ResetList(w);
 }
@@ -736,14 +736,14 @@ void MeasureRecountMoves(Window1& w, const QString& file, qint64 total, const QB
         FarMoves moves{w, w.mTotalRows, 0, {}};
         moves.selectAll();
         moves.farKey = moves.keys.value(moves.keys.size() * 3 / 4);
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
         for (const Write& write : writes) {
             for (const auto& [move, made] : FarMoves::kMoves) {
                 const QString name = search + QStringLiteral(": ") + QLatin1String(move)
                                      + QStringLiteral(", first move after ") + QLatin1String(write.name);
                 // From the top of the settled list.
                 RunUntilIdle(w);
-                w.mAllMatchingSelected = false;
+                w.Selection().clear();
                 w.LoadContactPagePreservingSelection(0);
                 RunUntilIdle(w);
                 write.make(literal);
@@ -761,12 +761,12 @@ void MeasureRecountMoves(Window1& w, const QString& file, qint64 total, const QB
                 if (!l.landed)
                     std::printf("# %s: did not land where it was aimed\n", qPrintable(name));
                 std::fflush(stdout);
-                w.mAllMatchingSelected = false;
+                w.Selection().clear();
                 if (write.undo)
                     write.undo();
             }
         }
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
     }
     ResetList(w);
 }

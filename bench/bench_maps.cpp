@@ -126,10 +126,10 @@ int main(int argc, char** argv)
         const QString page = mappage::BuildADIFMapHTML(points, "FN42", "legend", mappage::InstalledAssets());
         report("page text of 10,000 points", t.nsecsElapsed() / 1e6, 100);
 
+        QList<qint64> keys;
         for (qint64 k = 1; k <= 10000; ++k)
-            w.mSelectedContactPKs.insert(k);
-        w.mAllMatchingSelected = false;
-        w.lbContacts->clearSelection();
+            keys << k;
+        w.Selection().selectExactly(keys);
         QElapsedTimer clock;
         double resolved = 0;
         Window1::sMapStatusForTests = [&](const QString& text) {

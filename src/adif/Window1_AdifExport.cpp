@@ -10,7 +10,6 @@
 #include "core/modSettings.h"
 #include "database/modDBTools.h"
 #include "mainwindow/ConRightPanel.h"
-#include "mainwindow/ContactListView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,7 +120,7 @@ void Window1::WriteADIFRowSetToFile(SQLite::Statement& query, const QString& fil
     if (showProgress) {
         status->setText(QStringLiteral("Records: %1   Selected: %2")
                             .arg(total)
-                            .arg(lbContacts->selectedRowCount()));
+                            .arg(SelectedCountShown()));
         status->repaint();
     }
     if (showCompletionMessage)

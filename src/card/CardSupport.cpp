@@ -6,20 +6,12 @@
 #include "mainwindow/Window1.h"
 
 #include <QDir>
-#include <QItemSelectionModel>
 
 namespace cardsupport {
 
 int FirstSelectedContactRow(Window1& w)
 {
-    if (!w.lbContacts || !w.lbContacts->selectionModel())
-        return -1;
-    int first = -1;
-    for (const QModelIndex& index : w.lbContacts->selectionModel()->selectedIndexes()) {
-        if (first < 0 || index.row() < first)
-            first = index.row();
-    }
-    return first;
+    return w.lbContacts ? w.lbContacts->selectedRowIndex() : -1;
 }
 
 QString NativePath(const QString& path) { return QDir::toNativeSeparators(path); }

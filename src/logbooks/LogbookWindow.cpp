@@ -1,6 +1,5 @@
 #include "logbooks/LogbookWindow.h"
 
-#include "mainwindow/ContactListView.h"
 #include "mainwindow/DialogPlacement.h"
 #include "mainwindow/Window1.h"
 
@@ -42,13 +41,9 @@ void LogbookWindow::keyPressEvent(QKeyEvent* event)
 
 bool MainListPageHasSelection()
 {
+    // Only the rows of the page on show count, each as the search has it now.
     Window1* w = Window1::existing();
-    if (!w || !w->lbContacts)
-        return false;
-    for (int row = 0; row < w->lbContacts->rowCount(); ++row)
-        if (w->lbContacts->isRowSelected(row))
-            return true;
-    return false;
+    return w && w->lbContacts && !w->SelectedHeldKeys().isEmpty();
 }
 
 } // namespace logbooks

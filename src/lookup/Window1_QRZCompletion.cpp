@@ -23,7 +23,7 @@ void Window1::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRec
     // contact's record) only for the call sign of the attempt.
     if (sender == nullptr || sender != mQRZ.data() || mQRZLookupPK <= 0 || SelectedPriKey() != mQRZLookupPK)
         return;
-    const int row = lbContacts->selectedRowIndex();
+    const int row = ContactRow();
     if (row < 0 || lbContacts->cellText(row, 1).trimmed().toUpper() != mQRZLookupCall)
         return;
     const QString asked = sender->RequestedCallsign();

@@ -17,7 +17,7 @@
 void Window1::SaveQRZGridToSelectedContact(const modQRZ::QRZRecord& record)
 {
     SQLite::Database* db = App().db();
-    const int row = lbContacts->selectedRowIndex();
+    const int row = ContactRow();
     if (db == nullptr || row < 0)
         return;
     const QString looked = record.Usergrid.trimmed().toUpper();

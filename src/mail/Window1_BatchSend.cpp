@@ -7,6 +7,7 @@
 #include "core/modLog.h"
 #include "core/modSettings.h"
 #include "mainwindow/ConRightPanel.h"
+#include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListView.h"
 #include "mainwindow/CurrentContact.h"
 
@@ -63,14 +64,11 @@ void Window1::BuildBatchQueue()
     mBatchQueue.clear();
     mBatchCurrentIndex = 0;
     mBatchSentSinceDelay = 0;
-    for (int r = 0; r < lbContacts->rowCount(); ++r) {
-        if (!lbContacts->isRowSelected(r))
-            continue;
-        bool ok = false;
-        const qint64 key = qint64(lbContacts->cellText(r, 0).trimmed().toDouble(&ok));
-        if (ok && key > 0)
-            mBatchQueue << key;
-    }
+    // The selected rows of the page loaded, as the selection has them now,
+    // and only contacts the search still keeps: a select-all's rows read
+    // before another program's write may show contacts since deleted or
+    // edited out of it.
+    mBatchQueue = SelectedHeldKeys();
 }
 
 void Window1::QueueNextBatchRecord()
@@ -109,10 +107,10 @@ void Window1::SendNextBatchRecord()
     ClearCurrentQRZRecord();
     ConRightPanel1->lblUserEmail->clear();
 
-    mSuppressSelectionWork = true;
-    const bool found = SelectRowByPriKey(key);
-    mSuppressSelectionWork = false;
-    if (!found) {
+    // The contact worked on is shown (the current row and contact, its
+    // card); the selection stays what the operator selected.
+    const int row = lbContacts->contactModel()->findKey(key);
+    if (row < 0) {
         // The list no longer holds it: skipped, and said so at the end.
         modLog::Write(QStringLiteral("Batch: contact %1 is not in the list; skipped.").arg(key), true);
         ++mBatchSkipped;
@@ -120,7 +118,8 @@ void Window1::SendNextBatchRecord()
         QueueNextBatchRecord();
         return;
     }
-    UpdateContactFromRow(lbContacts->selectedRowIndex());
+    lbContacts->setCurrentRow(row);
+    UpdateContactFromRow(row);
     ConRightPanel1->lblProcessStatus->setText(
         QStringLiteral("Processing %1 of %2").arg(mBatchCurrentIndex + 1).arg(mBatchQueue.size()));
     const QString call = GlobalVariables::Callsign.trimmed();

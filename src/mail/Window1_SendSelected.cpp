@@ -81,7 +81,7 @@ bool Window1::SendCurrentEmail(bool interactive)
     if (key < 1)
         return stop(QStringLiteral("No contact is selected."));
 
-    const int row = lbContacts->selectedRowIndex();
+    const int row = ContactRow();
     const QString listedCall = lbContacts->cellText(row, kCallsignColumn).trimmed().toUpper();
     if (key != mQRZLookupPK || listedCall != mQRZLookupCall) {
         mHasQRZData = false;

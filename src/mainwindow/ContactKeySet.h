@@ -1,7 +1,6 @@
 #pragma once
 // A set of contact keys that remembers the order in which keys were added,
-// so that the selection kept across pages reads back in a defined order
-// (the list order of each page as it was captured).
+// so that the selection reads back in the order its contacts were selected.
 #include <QHash>
 #include <QList>
 #include <algorithm>

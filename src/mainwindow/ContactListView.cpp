@@ -13,11 +13,13 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
+#include <optional>
 
 namespace {
 
-// Draws each cell's background and selection as the style does, then lets
-// the list's paint handler draw the text (coloured rows) or draws it plainly.
+// Draws each cell's background and selection as the style does, the row
+// selected as the selection has it, then lets the list's paint handler draw
+// the text (coloured rows) or draws it plainly.
 class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(ContactListView* view) : QStyledItemDelegate(view), mView(view) {}
@@ -27,6 +29,7 @@ public:
     {
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
+        opt.state.setFlag(QStyle::State_Selected, mView->isRowSelected(index.row()));
         const QString text = opt.text;
         opt.text.clear();
         const QWidget* widget = opt.widget;
@@ -63,7 +66,8 @@ ContactListView::ContactListView(QWidget* parent) : QTableView(parent)
     setModel(mModel);
     setItemDelegate(new CellDelegate(this));
 
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The selection is mSelection's: the table keeps only its current row.
+    setSelectionMode(QAbstractItemView::NoSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
@@ -79,7 +83,8 @@ ContactListView::ContactListView(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSortIndicatorShown(false);
 
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(&mSelection, &ContactSelection::changed, this, [this] {
+        viewport()->update();
         if (Window1* w = owner())
             w->lbContacts_SelectionChanged();
     });
@@ -160,13 +165,20 @@ void ContactListView::removeAllRows()
 
 void ContactListView::removeRow(int row) { mModel->removeRows(row, 1); }
 
+QList<qint64> ContactListView::heldKeys() const
+{
+    QList<qint64> keys;
+    keys.reserve(rowCount());
+    for (int r = 0; r < rowCount(); ++r)
+        keys << mModel->rowTag(r);
+    return keys;
+}
+
 QBitArray ContactListView::selectedRowFlags() const
 {
     QBitArray flags(rowCount());
-    for (const QItemSelectionRange& range : selectionModel()->selection()) {
-        for (int r = range.top(); r <= range.bottom() && r < flags.size(); ++r)
-            flags.setBit(r);
-    }
+    for (int r = 0; r < flags.size(); ++r)
+        flags.setBit(r, isRowSelected(r));
     return flags;
 }
 
@@ -174,73 +186,70 @@ int ContactListView::selectedRowCount() const { return int(selectedRowFlags().co
 
 int ContactListView::selectedRowIndex() const
 {
-    int first = -1;
-    for (const QItemSelectionRange& range : selectionModel()->selection()) {
-        if (first < 0 || range.top() < first)
-            first = range.top();
+    for (int r = 0; r < rowCount(); ++r) {
+        if (isRowSelected(r))
+            return r;
     }
-    return first < rowCount() ? first : -1;
+    return -1;
 }
 
 void ContactListView::setSelectedRowIndex(int row)
 {
     if (row < 0 || row >= rowCount()) {
-        selectionModel()->clearSelection();
+        mSelection.clear();
         return;
     }
-    selectionModel()->setCurrentIndex(mModel->index(row, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    setCurrentRow(row);
+    mSelection.selectOnly(mModel->rowTag(row));
 }
 
 bool ContactListView::isRowSelected(int row) const
 {
-    return row >= 0 && row < rowCount() && selectionModel()->isRowSelected(row, {});
+    return row >= 0 && row < rowCount() && mSelection.contains(mModel->rowTag(row));
 }
 
 void ContactListView::setRowSelected(int row, bool selected)
 {
     if (row < 0 || row >= rowCount())
         return;
-    selectionModel()->select(mModel->index(row, 0),
-                             (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                                 | QItemSelectionModel::Rows);
+    const qint64 key = mModel->rowTag(row);
+    if (mSelection.every()) {
+        // Every row shows selected: this one joins them or leaves them.
+        QList<qint64> keys = heldKeys();
+        if (!selected)
+            keys.removeAll(key);
+        mSelection.selectExactly(keys);
+    } else if (selected)
+        mSelection.add({key});
+    else
+        mSelection.remove({key});
 }
 
-void ContactListView::setSelectedRows(const QBitArray& rows, int from)
+void ContactListView::setSelectedRows(const QBitArray& rows)
 {
-    from = qMax(from, 0);
-    QItemSelection selection;
-    const int n = qMin(int(rows.size()), rowCount());
-    for (int r = from; r < n;) {
-        if (!rows.testBit(r)) {
-            ++r;
-            continue;
-        }
-        int end = r;
-        while (end + 1 < n && rows.testBit(end + 1))
-            ++end;
-        selection.select(mModel->index(r, 0), mModel->index(end, ContactListModel::kColumns - 1));
-        r = end + 1;
+    QList<qint64> keys;
+    for (int r = 0; r < qMin(int(rows.size()), rowCount()); ++r) {
+        if (rows.testBit(r))
+            keys << mModel->rowTag(r);
     }
-    if (from == 0) {
-        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        return;
-    }
-    if (from >= rowCount())
-        return;
-    selectionModel()->select(QItemSelection(mModel->index(from, 0),
-                                            mModel->index(rowCount() - 1, ContactListModel::kColumns - 1)),
-                             QItemSelectionModel::Deselect);
-    selectionModel()->select(selection, QItemSelectionModel::Select);
+    mSelection.selectExactly(keys);
 }
 
-void ContactListView::selectAllRows()
+void ContactListView::selectAllRows() { mSelection.selectExactly(heldKeys()); }
+
+int ContactListView::currentRow() const
 {
-    if (rowCount() == 0)
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void ContactListView::setCurrentRow(int row)
+{
+    if (row < 0 || row >= rowCount())
         return;
-    selectionModel()->select(QItemSelection(mModel->index(0, 0),
-                                            mModel->index(rowCount() - 1, ContactListModel::kColumns - 1)),
-                             QItemSelectionModel::ClearAndSelect);
+    const QModelIndex current = currentIndex();
+    selectionModel()->setCurrentIndex(mModel->index(row, current.isValid() ? current.column() : 0),
+                                      QItemSelectionModel::NoUpdate);
 }
 
 int ContactListView::scrollPosition() const { return verticalScrollBar()->value(); }
@@ -269,22 +278,64 @@ struct UserInput {
 };
 } // namespace
 
+std::optional<QAbstractItemView::CursorAction> ContactListView::cursorActionOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return QAbstractItemView::MoveUp;
+    case Qt::Key_Down:
+        return QAbstractItemView::MoveDown;
+    case Qt::Key_Left:
+        return QAbstractItemView::MoveLeft;
+    case Qt::Key_Right:
+        return QAbstractItemView::MoveRight;
+    case Qt::Key_PageUp:
+        return QAbstractItemView::MovePageUp;
+    case Qt::Key_PageDown:
+        return QAbstractItemView::MovePageDown;
+    case Qt::Key_Home:
+        return QAbstractItemView::MoveHome;
+    case Qt::Key_End:
+        return QAbstractItemView::MoveEnd;
+    default:
+        return std::nullopt;
+    }
+}
+
 void ContactListView::keyPressEvent(QKeyEvent* event)
 {
     const UserInput user(owner());
     Window1* w = owner();
-    if (w && w->lbContacts_KeyDown(event->key(), event->modifiers()))
+    if (w && w->lbContacts_KeyDown(event->key(), event->modifiers())) {
         event->accept();
-    else
+        return;
+    }
+    const int before = currentRow();
+    const std::optional<CursorAction> action = cursorActionOf(event->key());
+    if (action) {
+        // The keyboard's row moves here; the selection follows it below.
+        const QModelIndex next = moveCursor(*action, event->modifiers());
+        if (next.isValid())
+            selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+        event->accept();
+    } else if (event->key() == Qt::Key_Space) {
+        if (w && currentRow() >= 0)
+            w->lbContacts_SpacePressed(currentRow(), event->modifiers());
+        event->accept();
+        return;
+    } else {
         QTableView::keyPressEvent(event);
-    if (w)
-        w->lbContacts_InputHandled();
+    }
+    // A key that moved the keyboard's row (a letter typed finds a row too).
+    if (w && currentRow() >= 0 && currentRow() != before)
+        w->lbContacts_CurrentMoved(currentRow(), event->modifiers());
 }
 
 void ContactListView::mousePressEvent(QMouseEvent* event)
 {
     const UserInput user(owner());
     Window1* w = owner();
+    mPressedRow = -1;
     if (!w) {
         QTableView::mousePressEvent(event);
         return;
@@ -295,21 +346,41 @@ void ContactListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QModelIndex index = indexAt(p);
-    if (w->lbContacts_CellPressed(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1, p.x(),
-                                  p.y()))
+    const int row = index.isValid() ? index.row() : -1;
+    if (w->lbContacts_CellPressed(row, index.isValid() ? index.column() : -1, p.x(), p.y())) {
         event->accept();
-    else
-        QTableView::mousePressEvent(event);
-    w->lbContacts_InputHandled();
+        return;
+    }
+    // The table moves its current row (it selects nothing itself).
+    QTableView::mousePressEvent(event);
+    if (w->lbContacts_RowPressed(row, event->modifiers()) && event->button() == Qt::LeftButton) {
+        mPressedRow = row;
+        mDraggedTo = row;
+    }
+}
+
+void ContactListView::mouseMoveEvent(QMouseEvent* event)
+{
+    const UserInput user(owner());
+    QTableView::mouseMoveEvent(event);
+    Window1* w = owner();
+    if (!w || mPressedRow < 0 || !(event->buttons() & Qt::LeftButton))
+        return;
+    // A drag selects the rows from where it began to where it is.
+    const int row = rowAt(int(event->position().y()));
+    if (row < 0 || row == mDraggedTo)
+        return;
+    mDraggedTo = row;
+    w->lbContacts_RowDragged(row, event->modifiers());
 }
 
 void ContactListView::mouseReleaseEvent(QMouseEvent* event)
 {
     const UserInput user(owner());
+    mPressedRow = -1;
     QTableView::mouseReleaseEvent(event);
     if (Window1* w = owner()) {
         const QPoint p = event->position().toPoint();
-        w->lbContacts_InputHandled();
         w->lbContacts_MouseUp(p.x(), p.y());
     }
 }

@@ -4,8 +4,14 @@
 // pressed, key down, cell pressed, mouse down, up and wheel, cell text
 // painting) to the Window1::lbContacts_* handlers of the window that holds
 // it. It has no vertical scroll bar of its own: `sbContacts` scrolls the log.
+// Its rows take their selected look from the one selection it holds
+// (ContactSelection); the table's own selection model holds none, only the
+// keyboard's current row.
+#include "mainwindow/ContactSelection.h"
+
 #include <QBitArray>
 #include <QTableView>
+#include <optional>
 
 class ContactListModel;
 class QLabel;
@@ -32,20 +38,28 @@ public:
     // Removes one row (the rows below move up); out of range does nothing.
     void removeRow(int row);
 
-    // The selection of the rows held.
+    // The one selection, and the rows held as it has them.
+    ContactSelection& selection() { return mSelection; }
+    const ContactSelection& selection() const { return mSelection; }
+    // The keys of the rows held, in the list's order.
+    QList<qint64> heldKeys() const;
     int selectedRowCount() const;
     // The first selected row, -1 when none is selected.
     int selectedRowIndex() const;
-    // Selects only the given row and makes it the keyboard's row (-1: none).
+    // The row's contact alone is the selection, and the row the keyboard's
+    // (-1: nothing is selected).
     void setSelectedRowIndex(int row);
     bool isRowSelected(int row) const;
     void setRowSelected(int row, bool selected);
     // One bit per held row: set when the row is selected.
     QBitArray selectedRowFlags() const;
-    // Selects exactly the rows whose bits are set; with `from`, only the
-    // rows from there on take their bits (those before keep their state).
-    void setSelectedRows(const QBitArray& rows, int from = 0);
+    // Exactly the contacts of the rows whose bits are set.
+    void setSelectedRows(const QBitArray& rows);
+    // Every held row's contact.
     void selectAllRows();
+    // The keyboard's row, -1 when there is none.
+    int currentRow() const;
+    void setCurrentRow(int row);
 
     // The index of the top visible row.
     int scrollPosition() const;
@@ -64,6 +78,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -71,10 +86,17 @@ protected:
 
 private:
     void placeNote();
+    // The move of the keyboard's row that a key asks for, if any.
+    static std::optional<CursorAction> cursorActionOf(int key);
 
     // The main window holding this list, or nullptr (a list on its own).
     Window1* owner() const;
 
     ContactListModel* mModel = nullptr;
+    ContactSelection mSelection;
     QLabel* mNote = nullptr;
+    // The row a mouse button went down on, while it is held (-1: none),
+    // and the row a drag from it last reached.
+    int mPressedRow = -1;
+    int mDraggedTo = -1;
 };

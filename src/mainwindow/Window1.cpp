@@ -151,8 +151,6 @@ void Window1::createControls()
     lbContacts->horizontalHeader()->setSectionsMovable(false);
     lbContacts->verticalHeader()->setVisible(false);
     lbContacts->setSortingEnabled(false);
-    lbContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lbContacts->setSelectionBehavior(QAbstractItemView::SelectRows);
     lbContacts->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbContacts->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lbContacts->setDragEnabled(false);
@@ -446,7 +444,7 @@ bool Window1::Event_KeyDown(const QString& key, Qt::KeyboardModifiers modifiers)
         return true;
     }
     if ((key == QLatin1String("a") || key == QLatin1String("A")) && (modifiers & Qt::ControlModifier)) {
-        lbContacts->selectAll();
+        lbContacts->selectAllRows();
         return true;
     }
     return false;

@@ -4,7 +4,7 @@
 // folder, and its methods live in that folder's Window1_*.cpp files.
 #include "database/ChangeLog.h"
 #include "database/WriteStamp.h"
-#include "mainwindow/ContactKeySet.h"
+#include "mainwindow/ContactSelection.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactPositionSample.h"
 #include "mainwindow/HeldMatchesUpdate.h"
@@ -294,9 +294,6 @@ public:
     bool mAllowScrollLoad = false;
     bool mDidAutoSize = false;
     bool mSuppressScrollSync = false;
-    // Set once a page load has selected and shown the first row of the
-    // list it filled.
-    bool mPageLoadShowedFirstRow = false;
     // The empty-log display is up (ResetUIForNoContacts): the next page
     // read into the list brings the display with rows back.
     bool mNoContactsShown = false;
@@ -416,9 +413,6 @@ public:
     QString mSearchText;
     QString mLastAppliedSearch;
     bool mSearchInProgress = false;
-    // The keys selected on every page, and the select-all mode.
-    ContactKeySet mSelectedContactPKs;
-    bool mAllMatchingSelected = false;
     bool mChangingSelectionPage = false;
     bool mSuppressSelectionWork = false;
     // Set while the list handles the user's own mouse or key input.
@@ -456,19 +450,10 @@ public:
 
     void ApplySearchFilter(const QString& text);
 
-    // The selection is held once, in mSelectedContactPKs and
-    // mAllMatchingSelected: the operator's clicks and keys (and a row the
-    // program selects) are captured into it, and every row read takes its
-    // selected look from it (restore), so no read adds to it.
-    void CaptureVisibleContactSelection();
-    // The rows from `from` on take their selected look from the selection.
-    void RestoreVisibleContactSelection(int from = 0);
-    // Neither keys nor every match selected.
-    bool NothingSelected() const;
-    // After the operator's mouse press or key on the list: what it left
-    // selected on screen is the selection (a click on the one row already
-    // selected changes nothing on screen).
-    void lbContacts_InputHandled();
+    // The one selection (the list paints its rows from it): the keys the
+    // operator's clicks and keys and the program's selection of a contact
+    // made, or every match. No read, move or write elsewhere adds to it.
+    ContactSelection& Selection() const;
     // False when the page waits for the count running aside (it is shown
     // once the count has ended).
     bool LoadContactPagePreservingSelection(qint64 start);
@@ -481,6 +466,15 @@ public:
     // hands out. None when the operator stopped the wait for a count.
     std::optional<qint64> SelectedContactCountChecked();
     qint64 SelectedContactCount();
+    // The row the services of one contact read: the first selected row
+    // held, or while a batch runs the row of the contact it works on (the
+    // batch shows it without changing the selection); -1 when none.
+    int ContactRow() const;
+    // The selected keys of the rows held, in the list's order, that the
+    // search keeps now (rows read before a write may show others).
+    QList<qint64> SelectedHeldKeys();
+    // The number of selected contacts as the status line tells it.
+    qint64 SelectedCountShown() const;
     // The key of the list's selected row, or -1 when none is selected.
     qint64 SelectedPriKey();
     // The row tag of the first selected row, or 0.
@@ -503,7 +497,7 @@ public:
     void CenterOverMainWindow(QWidget* window) const;
 
     void SelectFirstRowIfAny();
-    // The panel after a reload; showFirstRow unless the page load did.
+    // The panel after a reload; showFirstRow selects and shows row 0.
     void RefreshMainUI(bool showFirstRow);
     void ResetUIForNoContacts();
     void UpdateProcessStatus();
@@ -513,6 +507,13 @@ public:
     bool lbContacts_KeyDown(int key, Qt::KeyboardModifiers modifiers);
     bool lbContacts_CellPressed(int row, int column, int x, int y);
     bool lbContacts_MouseDown(int x, int y, Qt::KeyboardModifiers modifiers);
+    // The operator's input on the list's rows changes the selection: a
+    // press on a row (-1: below the last; true when a drag may go on from
+    // it), a drag reaching a row, a key that moved the keyboard's row, Space.
+    bool lbContacts_RowPressed(int row, Qt::KeyboardModifiers modifiers);
+    void lbContacts_RowDragged(int row, Qt::KeyboardModifiers modifiers);
+    void lbContacts_CurrentMoved(int row, Qt::KeyboardModifiers modifiers);
+    void lbContacts_SpacePressed(int row, Qt::KeyboardModifiers modifiers);
     void lbContacts_MouseUp(int x, int y);
     bool lbContacts_MouseWheel(int x, int y, int deltaX, int deltaY);
     bool lbContacts_PaintCellText(QPainter& g, int row, int column, const QRect& textRect);
@@ -565,9 +566,22 @@ private:
     void AppendFollowingPage();
     void HoldRowsThrough(qint64 end);
     void SetScrollBarValue(qint64 value);
-    // The held row becomes the selection, alone.
-    void SelectOnlyRow(int row);
+    // The held row's contact becomes the selection, alone.
     void SelectHeldRow(int row, bool scrollToIt);
+    // The selection's work (lookup, status line) stands back: a search
+    // reload, a batch, a page being read or the program's own change.
+    bool SelectionWorkHeld() const;
+    // The input on held row `row` (see ContactSelection::apply), joining
+    // only contacts the search keeps now; true when one was refused.
+    bool SelectByInput(ContactSelection::Input input, int row);
+    // Whether the operator's last input on the list left contacts out
+    // (rows read before a write that the search no longer keeps): the note
+    // over the list says so until the rows are read again.
+    void NoteRefusedSelection(bool refused);
+    bool mSelectionRefused = false;
+    // The note over the list: a move waiting for the count, contacts left
+    // out of the selection; none hides it.
+    void ShowListNote();
     void RestartLookupTimer();
     // The selected keys, or nothing after a database error (already shown).
     std::optional<QList<qint64>> SelectedKeysChecked();

@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -177,18 +176,18 @@ bool Window1::ReadNextPage(qint64 count)
         RecountIfLogChanged();
         if (mPageOffset > mNearRows)
             FinishCheapCount();
-        if (wasEmpty)
+        if (wasEmpty) {
             mHeldStamp = dbstamp::Of(*App().db());
+            // The rows read now are as the search has them.
+            if (mSelectionRefused)
+                NoteRefusedSelection(false);
+        }
         std::vector<ContactListModel::Row> rows;
         rows.reserve(size_t(pageRows));
         // Rows read before an error stay in the list. Whatever rows come in
-        // show the selection as it is: a read never adds to it or takes
-        // from it.
-        const auto showRows = [&] {
-            const int before = lbContacts->rowCount();
-            lbContacts->contactModel()->appendRows(std::move(rows));
-            RestoreVisibleContactSelection(before);
-        };
+        // show the selection as it is (they are painted from it): a read
+        // never adds to it or takes from it.
+        const auto showRows = [&] { lbContacts->contactModel()->appendRows(std::move(rows)); };
         auto keepRowsRead = qScopeGuard(showRows);
         // A page in the far half is read from the far end: no large OFFSET.
         // Walked to along the sort index, the far half is that of the
@@ -294,15 +293,10 @@ bool Window1::ReadNextPage(qint64 count)
         lbContacts->setScrollPosition(scrollBefore);
         ClampScrollPosition();
         if (wasEmpty && lbContacts->rowCount() > 0) {
-            // The first row only where nothing is selected; else the keys
-            // move from the first row.
-            if (NothingSelected()) {
-                SelectFirstRowIfAny();
-                mPageLoadShowedFirstRow = true;
-            } else if (!lbContacts->currentIndex().isValid()) {
-                lbContacts->selectionModel()->setCurrentIndex(lbContacts->model()->index(0, 0),
-                                                              QItemSelectionModel::NoUpdate);
-            }
+            // The keys move from the first row; nothing is selected by it,
+            // and a Shift range never runs from it.
+            if (lbContacts->currentRow() < 0)
+                lbContacts->setCurrentRow(0);
             // Matches found again after a result left empty (by a write
             // elsewhere): the display with rows comes back.
             if (mNoContactsShown)
@@ -335,8 +329,7 @@ void Window1::ResetAndLoadFirstPage()
             mSuppressSelectionWork = savedSuppress;
             mAllowScrollLoad = true;
         });
-        mAllMatchingSelected = false;
-        mSelectedContactPKs.clear();
+        Selection().clear();
         DropMoveAfterCount();
         // Builds the filter, then counts.
         RefreshContactsScrollBar();
@@ -344,11 +337,10 @@ void Window1::ResetAndLoadFirstPage()
         mPageOffset = 0;
         mHasMore = true;
         mIsLoading = false;
-        mPageLoadShowedFirstRow = false;
         LoadNextPage();
     }
     if (lbContacts->rowCount() > 0)
-        RefreshMainUI(!mPageLoadShowedFirstRow);
+        RefreshMainUI(true);
     else
         ResetUIForNoContacts();
     UpdateProcessStatus();

@@ -474,7 +474,7 @@ bool Window1::WaitsForCount(qint64 start, std::function<void()> move)
 void Window1::WaitForCount(std::function<void()> move)
 {
     mMoveAfterCount = std::move(move);
-    lbContacts->setNote(QStringLiteral("Counting the matching contacts: the list goes there once they are counted."));
+    ShowListNote();
 }
 
 bool Window1::HeldSampleReading() const
@@ -488,14 +488,14 @@ void Window1::RunMoveAfterCount()
     if (SettlesAside() || HeldSampleReading() || !mMoveAfterCount)
         return;
     const std::function<void()> move = std::exchange(mMoveAfterCount, nullptr);
-    lbContacts->setNote(QString());
+    ShowListNote();
     ContactListGuard::Guarded(QStringLiteral("Moving the list"), move);
 }
 
 void Window1::DropMoveAfterCount()
 {
     mMoveAfterCount = nullptr;
-    lbContacts->setNote(QString());
+    ShowListNote();
 }
 
 void Window1::tmrListCount_Action()

@@ -85,9 +85,6 @@ void Window1::SelectFirstRowIfAny()
         return;
     if (lbContacts->rowCount() > 0) {
         lbContacts->setSelectedRowIndex(0);
-        // Made by the program, the change is recorded here: the list's own
-        // handling stands back while a page is read.
-        CaptureVisibleContactSelection();
         UpdateContactFromRow(0);
         const int selected = lbContacts->selectedRowIndex();
         if (selected < 0 || lbContacts->cellText(selected, 1).trimmed().isEmpty())
@@ -161,13 +158,12 @@ void Window1::UpdateProcessStatus()
         return;
     // Every match selected while they are counted aside: their number is
     // not known yet, and what needs it waits for the count.
-    if (mAllMatchingSelected && SettlesAside() && !mCountFloorExact) {
+    if (Selection().every() && SettlesAside() && !mCountFloorExact) {
         ConRightPanel1->lblProcessStatus->setText(QStringLiteral("Counting the matches: %1 so far   Selected: every match")
                                                       .arg(MatchesFoundSoFar()));
         return;
     }
-    const qint64 selected = mAllMatchingSelected ? mTotalRows : mSelectedContactPKs.size();
     ConRightPanel1->lblProcessStatus->setText(QStringLiteral("Records: %1   Selected: %2")
                                                   .arg(mTotalRows)
-                                                  .arg(selected));
+                                                  .arg(SelectedCountShown()));
 }

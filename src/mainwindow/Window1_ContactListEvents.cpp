@@ -10,10 +10,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 using ContactListGuard::Guarded;
 
 namespace {
+
+// Over the list while contacts a click or key would have selected stay out.
+const QString kRefusedSelectionNote =
+    QStringLiteral("Contacts that no longer match the search were not selected: "
+                   "the rows shown were read before the log last changed.");
 
 bool IsNavigationKey(int key)
 {
@@ -38,13 +44,9 @@ void Window1::lbContacts_SelectionChanged()
 {
     Guarded(QStringLiteral("Selection"), [&] {
         modLog::Write(QStringLiteral("Moving between rows.."));
-        if (mSearchInProgress || mBatchRunning || mSuppressSelectionWork || mChangingSelectionPage
-            || mIsLoading)
+        if (SelectionWorkHeld())
             return;
         const int selected = lbContacts->selectedRowCount();
-        if (mAllMatchingSelected && selected != lbContacts->rowCount())
-            mAllMatchingSelected = false;
-        CaptureVisibleContactSelection();
         if (selected > 1) {
             UpdateProcessStatus();
             return;
@@ -57,14 +59,9 @@ void Window1::lbContacts_SelectionChanged()
     });
 }
 
-void Window1::lbContacts_InputHandled()
+bool Window1::SelectionWorkHeld() const
 {
-    Guarded(QStringLiteral("Selection"), [&] {
-        if (mSearchInProgress || mBatchRunning || mSuppressSelectionWork || mChangingSelectionPage || mIsLoading)
-            return;
-        CaptureVisibleContactSelection();
-        UpdateProcessStatus();
-    });
+    return mSearchInProgress || mBatchRunning || mSuppressSelectionWork || mChangingSelectionPage || mIsLoading;
 }
 
 bool Window1::lbContacts_KeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -81,18 +78,39 @@ bool Window1::lbContacts_KeyDown(int key, Qt::KeyboardModifiers modifiers)
         // The list moves among the rows it holds: read before a write, they
         // may show a contact since deleted.
         RefreshStaleHeldRows();
-        // A plain move selects one row, as a plain click does, so it also
-        // starts a new selection across pages: keys kept from pages out of
-        // sight must not ride along into a batch send.
-        if (!(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) {
-            mAllMatchingSelected = false;
-            mSelectedContactPKs.clear();
-        }
         tmrUpdateSelection->setSingleShot(true);
         tmrUpdateSelection->setInterval(1);
         tmrUpdateSelection->start();
     });
     return used;
+}
+
+void Window1::lbContacts_CurrentMoved(int row, Qt::KeyboardModifiers modifiers)
+{
+    Guarded(QStringLiteral("Selection"), [&] {
+        if (SelectionWorkHeld())
+            return;
+        // Shift ranges from the anchor; Ctrl moves the keyboard's row alone,
+        // from which a Shift range then runs.
+        if (modifiers & Qt::ShiftModifier)
+            SelectByInput(ContactSelection::Input::Range, row);
+        else if (modifiers & Qt::ControlModifier)
+            Selection().setAnchor(lbContacts->rowTag(row));
+        else
+            // A plain move selects one row, as a plain click does: keys kept
+            // from pages out of sight must not ride along into a batch send.
+            SelectByInput(ContactSelection::Input::Only, row);
+    });
+}
+
+void Window1::lbContacts_SpacePressed(int row, Qt::KeyboardModifiers modifiers)
+{
+    Guarded(QStringLiteral("Selection"), [&] {
+        if (!SelectionWorkHeld())
+            SelectByInput(modifiers & Qt::ControlModifier ? ContactSelection::Input::Toggle
+                                                          : ContactSelection::Input::Add,
+                          row);
+    });
 }
 
 void Window1::tmrUpdateSelection_Action()
@@ -108,12 +126,8 @@ bool Window1::lbContacts_CellPressed(int row, int column, int, int)
 {
     bool handled = false;
     Guarded(QStringLiteral("Selection"), [&] {
-        if (row < 0)
+        if (row < 0 || column != ContactListModel::kFirstTaggedColumn)
             return;
-        if (column != ContactListModel::kFirstTaggedColumn) {
-            UpdateContactFromRow(row);
-            return;
-        }
         // The Status cell opens the flag dialog instead of selecting the row.
         handled = true;
         if (mQSOFlagDialogOpen)
@@ -125,15 +139,82 @@ bool Window1::lbContacts_CellPressed(int row, int column, int, int)
     return handled;
 }
 
-bool Window1::lbContacts_MouseDown(int, int, Qt::KeyboardModifiers modifiers)
+bool Window1::lbContacts_MouseDown(int, int, Qt::KeyboardModifiers)
 {
-    if (mChangingSelectionPage || mIsLoading)
-        return true;
-    const bool wasAllSelected = mAllMatchingSelected;
-    mAllMatchingSelected = false;
-    if (wasAllSelected || !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
-        mSelectedContactPKs.clear();
-    return false;
+    return mChangingSelectionPage || mIsLoading;
+}
+
+bool Window1::lbContacts_RowPressed(int row, Qt::KeyboardModifiers modifiers)
+{
+    bool drags = false;
+    Guarded(QStringLiteral("Selection"), [&] {
+        if (SelectionWorkHeld())
+            return;
+        const bool shift = modifiers & Qt::ShiftModifier;
+        const bool ctrl = modifiers & Qt::ControlModifier;
+        if (row < 0) {
+            // Below the last row a plain click selects nothing.
+            if (!shift && !ctrl)
+                Selection().clear();
+            return;
+        }
+        using Input = ContactSelection::Input;
+        const bool refused = SelectByInput(shift ? Input::Range : ctrl ? Input::Toggle : Input::Only, row);
+        // The row clicked is the current contact, unless it could not join;
+        // a drag then runs on from it.
+        drags = !refused || Selection().contains(lbContacts->rowTag(row));
+        if (drags)
+            UpdateContactFromRow(row);
+    });
+    return drags;
+}
+
+void Window1::lbContacts_RowDragged(int row, Qt::KeyboardModifiers modifiers)
+{
+    Guarded(QStringLiteral("Selection"), [&] {
+        if (SelectionWorkHeld())
+            return;
+        // From the row pressed (the anchor) to the row reached; with Ctrl
+        // those rows follow the row pressed, in or out of the selection.
+        using Input = ContactSelection::Input;
+        const bool leaves = (modifiers & Qt::ControlModifier) && !Selection().contains(Selection().anchor());
+        SelectByInput(leaves ? Input::RemoveRange : Input::Range, row);
+    });
+}
+
+bool Window1::SelectByInput(ContactSelection::Input input, int row)
+{
+    // Rows read before the log last changed (the list waits for its count)
+    // may show contacts the search no longer keeps: only those it keeps now
+    // join, and the note over the list says why the others did not.
+    ContactSelection::Keep keep;
+    if (HeldRowsStale()) {
+        keep = [this](const std::vector<qint64>& keys) {
+            std::vector<qint64> ascending = keys;
+            std::sort(ascending.begin(), ascending.end());
+            ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
+            return MatchingNow(ascending);
+        };
+    }
+    const bool refused = Selection().apply(input, lbContacts->heldKeys(), row, keep);
+    NoteRefusedSelection(refused);
+    return refused;
+}
+
+void Window1::NoteRefusedSelection(bool refused)
+{
+    mSelectionRefused = refused;
+    ShowListNote();
+}
+
+void Window1::ShowListNote()
+{
+    QStringList note;
+    if (mMoveAfterCount)
+        note << QStringLiteral("Counting the matching contacts: the list goes there once they are counted.");
+    if (mSelectionRefused)
+        note << kRefusedSelectionNote;
+    lbContacts->setNote(note.join(u'\n'));
 }
 
 bool Window1::lbContacts_PaintCellText(QPainter& g, int row, int column, const QRect& textRect)

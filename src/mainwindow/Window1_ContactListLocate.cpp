@@ -27,27 +27,11 @@ constexpr int kSampleStepMs = 8;
 
 } // namespace
 
-void Window1::SelectOnlyRow(int row)
-{
-    // Under the program's own selection work (the batch showing its next
-    // contact) the selection stays the operator's.
-    if (mSuppressSelectionWork) {
-        lbContacts->setSelectedRowIndex(row);
-        return;
-    }
-    // The contact the program selects is the selection, as a plain click
-    // makes it: keys on other pages and select-all go.
-    mAllMatchingSelected = false;
-    mSelectedContactPKs.clear();
-    lbContacts->setSelectedRowIndex(row);
-    // Already the one row selected on screen, the list tells no change.
-    CaptureVisibleContactSelection();
-    UpdateProcessStatus();
-}
-
 void Window1::SelectHeldRow(int row, bool scrollToIt)
 {
-    SelectOnlyRow(row);
+    // The contact the program selects is the selection, as a plain click
+    // makes it: keys on other pages and select-all go.
+    lbContacts->setSelectedRowIndex(row);
     if (scrollToIt) {
         lbContacts->setScrollPosition(row);
         SyncExternalScrollBar();
@@ -59,7 +43,7 @@ bool Window1::SelectRowByPriKey(qint64 priKey)
     const int row = lbContacts->contactModel()->findKey(priKey);
     if (row < 0)
         return false;
-    SelectOnlyRow(row);
+    SelectHeldRow(row, false);
     return true;
 }
 
@@ -132,30 +116,37 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     const bool counted = !mCountPending && !mHeldUpdate;
     if (counted && mTotalRows < 1)
         return;
-    if (counted && mPageOffset >= mTotalRows)
-        mPageOffset = mPageSize > 0 ? qMax<qint64>(0, mPageSize * ((mTotalRows - 1) / mPageSize)) : 0;
-    if (WaitsForCount(mPageOffset, [this, priKey] { RefreshContactsAndSelect(priKey); })) {
+    // The rows held are read again, every page of them; past the end, the
+    // last page.
+    qint64 start = lbContacts->rowCount() > 0 ? mHeldStart : mPageOffset;
+    qint64 count = qMax<qint64>(lbContacts->rowCount(), mPageSize);
+    if (counted && start >= mTotalRows) {
+        start = mPageSize > 0 ? qMax<qint64>(0, mPageSize * ((mTotalRows - 1) / mPageSize)) : 0;
+        count = mPageSize;
+    }
+    if (WaitsForCount(start, [this, priKey] { RefreshContactsAndSelect(priKey); })) {
         UpdateProcessStatus();
         return;
     }
     lbContacts->removeAllRows();
+    mPageOffset = start;
     mHasMore = true;
-    LoadNextPage();
+    LoadNextPage(count);
     if (priKey > 0 && SelectRowByPriKey(priKey)) {
         UpdateContactFromRow(lbContacts->selectedRowIndex());
         return;
     }
-    // The row selected on the page read again; none (the selection lies on
-    // other pages): its first row, as a load of the page selects it.
-    int selected = lbContacts->selectedRowIndex();
-    if (selected < 0 && lbContacts->rowCount() > 0)
-        selected = 0;
-    if (selected >= 0 && selected < lbContacts->rowCount()) {
-        SelectHeldRow(selected, true);
+    // Rows selected among those read again stay so, all of them, the first
+    // the current contact; none (the selection lies on other pages): the
+    // first row, as a load of the page selects it.
+    const int selected = lbContacts->selectedRowIndex();
+    if (selected >= 0) {
+        lbContacts->setScrollPosition(selected);
+        SyncExternalScrollBar();
         UpdateContactFromRow(selected);
     } else if (lbContacts->rowCount() > 0) {
-        SelectHeldRow(lbContacts->lastRowIndex(), true);
-        UpdateContactFromRow(lbContacts->selectedRowIndex());
+        SelectHeldRow(0, true);
+        UpdateContactFromRow(0);
     }
     UpdateProcessStatus();
 }

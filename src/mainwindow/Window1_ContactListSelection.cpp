@@ -54,58 +54,7 @@ void MergeAscendingRuns(QList<qint64>& keys)
 
 } // namespace
 
-void Window1::CaptureVisibleContactSelection()
-{
-    if (mChangingSelectionPage || mAllMatchingSelected)
-        return;
-    const QBitArray selected = lbContacts->selectedRowFlags();
-    const ContactListModel* model = lbContacts->contactModel();
-    std::vector<qint64> added;
-    for (int r = 0; r < model->rowCount(); ++r) {
-        const qint64 key = model->rowKey(r);
-        if (key <= 0)
-            continue;
-        if (!selected.testBit(r))
-            mSelectedContactPKs.remove(key);
-        else if (!mSelectedContactPKs.contains(key))
-            added.push_back(key);
-    }
-    if (added.empty())
-        return;
-    // Rows read before the log last changed (the list waits for its count)
-    // may show contacts the search no longer keeps: only those it keeps now
-    // join the selection, and the rows show so.
-    const bool stale = HeldRowsStale();
-    std::vector<qint64> kept;
-    if (stale) {
-        std::vector<qint64> ascending = added;
-        std::sort(ascending.begin(), ascending.end());
-        kept = MatchingNow(ascending);
-    }
-    for (const qint64 key : added) {
-        if (!stale || std::binary_search(kept.cbegin(), kept.cend(), key))
-            mSelectedContactPKs.insert(key);
-    }
-    if (stale && kept.size() < added.size())
-        RestoreVisibleContactSelection();
-}
-
-bool Window1::NothingSelected() const { return !mAllMatchingSelected && mSelectedContactPKs.isEmpty(); }
-
-void Window1::RestoreVisibleContactSelection(int from)
-{
-    const bool saved = mSuppressSelectionWork;
-    mSuppressSelectionWork = true;
-    auto restore = qScopeGuard([&] { mSuppressSelectionWork = saved; });
-    const ContactListModel* model = lbContacts->contactModel();
-    QBitArray rows(model->rowCount());
-    for (int r = qMax(from, 0); r < model->rowCount(); ++r) {
-        const qint64 key = model->rowKey(r);
-        if (mAllMatchingSelected || (key > 0 && mSelectedContactPKs.contains(key)))
-            rows.setBit(r);
-    }
-    lbContacts->setSelectedRows(rows, from);
-}
+ContactSelection& Window1::Selection() const { return lbContacts->selection(); }
 
 bool Window1::LoadContactPagePreservingSelection(qint64 start)
 {
@@ -152,7 +101,7 @@ void Window1::SelectionFollowsMatches()
         ShowNoMatches();
         return;
     }
-    if (mAllMatchingSelected) {
+    if (Selection().every()) {
         // Every match of the log as it is now: "Selected:" and the count a
         // batch is sized by tell the keys it is handed. Counted aside, the
         // line says it counts and what needs the number waits for it.
@@ -160,9 +109,9 @@ void Window1::SelectionFollowsMatches()
             CountTotalAtOnce();
         return;
     }
-    if (mSelectedContactPKs.isEmpty())
+    if (Selection().isEmpty())
         return;
-    const QList<qint64> keys = mSelectedContactPKs.keys();
+    const QList<qint64> keys = Selection().keys();
     std::vector<qint64> selected(keys.cbegin(), keys.cend());
     std::sort(selected.begin(), selected.end());
     const std::vector<qint64> matching = MatchingNow(selected);
@@ -170,11 +119,11 @@ void Window1::SelectionFollowsMatches()
         return;
     std::vector<qint64> gone;
     std::set_difference(selected.begin(), selected.end(), matching.begin(), matching.end(), std::back_inserter(gone));
-    for (const qint64 key : gone)
-        mSelectedContactPKs.remove(key);
-    // Their rows, held from before the write, no longer show as selected:
-    // a later capture would take them in again.
-    RestoreVisibleContactSelection();
+    {
+        // Their rows, held from before the write, no longer show selected.
+        const QScopedValueRollback programChange(mSuppressSelectionWork, true);
+        Selection().remove(gone);
+    }
     UpdateProcessStatus();
 }
 
@@ -187,8 +136,10 @@ void Window1::ShowNoMatches()
     mPageOffset = 0;
     mHeldStart = 0;
     mHasMore = false;
-    mAllMatchingSelected = false;
-    mSelectedContactPKs.clear();
+    {
+        const QScopedValueRollback programChange(mSuppressSelectionWork, true);
+        Selection().clear();
+    }
     ResetUIForNoContacts();
     UpdateProcessStatus();
 }
@@ -218,11 +169,8 @@ void Window1::SelectAllGridRows()
     {
         mSuppressSelectionWork = true;
         auto done = qScopeGuard([&] { mSuppressSelectionWork = false; });
-        mAllMatchingSelected = true;
-        mSelectedContactPKs.clear();
-        lbContacts->selectAllRows();
+        Selection().selectEvery();
     }
-    lbContacts->viewport()->update();
     UpdateProcessStatus();
 }
 
@@ -232,9 +180,9 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
     try {
         // A write not noticed yet: contacts that no longer match leave the
         // selection first (every match: waited for below).
-        RecountIfLogChanged(mAllMatchingSelected);
-        if (!mAllMatchingSelected)
-            return mSelectedContactPKs.keys();
+        RecountIfLogChanged(Selection().every());
+        if (!Selection().every())
+            return Selection().keys();
         if (!App().db())
             return keys;
         // Every contact the filter keeps now, written after select-all or
@@ -242,7 +190,7 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         if (!WaitForCountAside())
             return std::nullopt;
         // The list may have been reloaded meanwhile.
-        if (!mAllMatchingSelected)
+        if (!Selection().every())
             return SelectedKeysChecked();
         FinishCheapCount();
         SQLite::Database& db = *App().db();
@@ -313,15 +261,13 @@ std::optional<qint64> Window1::SelectedContactCountChecked()
 {
     bool waited = true;
     ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] {
-        RecountIfLogChanged(mAllMatchingSelected);
-        if (mAllMatchingSelected)
+        RecountIfLogChanged(Selection().every());
+        if (Selection().every())
             waited = WaitForCountAside();
     });
     if (!waited)
         return std::nullopt;
-    if (!mAllMatchingSelected)
-        return mSelectedContactPKs.size();
-    return mTotalRows;
+    return SelectedCountShown();
 }
 
 qint64 Window1::SelectedContactCount() { return SelectedContactCountChecked().value_or(0); }
@@ -367,9 +313,35 @@ bool Window1::WaitForCountAside()
     return counted;
 }
 
+qint64 Window1::SelectedCountShown() const { return Selection().every() ? mTotalRows : Selection().keyCount(); }
+
+int Window1::ContactRow() const
+{
+    if (!mBatchRunning)
+        return lbContacts->selectedRowIndex();
+    return lbContacts->contactModel()->findKey(mBatchQueue.value(mBatchCurrentIndex));
+}
+
+QList<qint64> Window1::SelectedHeldKeys()
+{
+    QList<qint64> keys;
+    for (const qint64 key : lbContacts->heldKeys()) {
+        if (Selection().contains(key))
+            keys << key;
+    }
+    // Rows read before a write: each contact as the search has it now.
+    if (keys.isEmpty() || !HeldRowsStale() || !App().db())
+        return keys;
+    std::vector<qint64> ascending(keys.cbegin(), keys.cend());
+    std::sort(ascending.begin(), ascending.end());
+    const std::vector<qint64> matching = MatchingNow(ascending);
+    keys.removeIf([&](qint64 key) { return !std::binary_search(matching.cbegin(), matching.cend(), key); });
+    return keys;
+}
+
 qint64 Window1::SelectedPriKey()
 {
-    const int row = lbContacts->selectedRowIndex();
+    const int row = ContactRow();
     if (row < 0)
         return -1;
     bool ok = false;
@@ -379,16 +351,12 @@ qint64 Window1::SelectedPriKey()
 
 qint64 Window1::GetSelectedPriKey()
 {
-    const QBitArray selected = lbContacts->selectedRowFlags();
-    for (int r = 0; r < selected.size(); ++r) {
-        if (selected.testBit(r) && lbContacts->rowTag(r) != 0)
-            return lbContacts->rowTag(r);
-    }
-    return 0;
+    const int row = lbContacts->selectedRowIndex();
+    return row < 0 ? 0 : lbContacts->rowTag(row);
 }
 
 QString Window1::SelectedCallsign()
 {
-    const int row = lbContacts->selectedRowIndex();
+    const int row = ContactRow();
     return row < 0 ? QString() : lbContacts->cellText(row, 1).trimmed().toUpper();
 }

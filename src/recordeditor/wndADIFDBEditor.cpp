@@ -640,10 +640,10 @@ bool wndADIFDBEditor::Event_CancelClosing()
                           true);
         return false;
     }
-    if (!mIsDirty) {
-        mAllowCloseRefresh = true;
+    // Closed without a save, the main list stays where it was and its
+    // selection as it was: only a save here reloads it.
+    if (!mIsDirty)
         return false;
-    }
     switch (AskSaveChanges(QStringLiteral("Save changes to this record before closing?"), this)) {
     case 0:
         if (!SaveFromQuestion())
@@ -651,7 +651,6 @@ bool wndADIFDBEditor::Event_CancelClosing()
         mAllowCloseRefresh = true;
         return false;
     case 1:
-        mAllowCloseRefresh = true;
         return false;
     default:
         return true;

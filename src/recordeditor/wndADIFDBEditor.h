@@ -96,6 +96,7 @@ public:
     bool mIsNewRecord = false;
     bool mIsDirty = false;
     bool mLoading = false;
+    // The close request saved: the closing reloads the main list.
     bool mAllowCloseRefresh = false;
     QString mOriginalState;
 

@@ -50,7 +50,7 @@ QString Window1::StatusTextToQSOFlag(const QString& statusText) const
 
 QString Window1::SelectedQSOFlag() const
 {
-    const int row = lbContacts->selectedRowIndex();
+    const int row = ContactRow();
     return row < 0 ? QString() : lbContacts->cellText(row, 6).trimmed();
 }
 

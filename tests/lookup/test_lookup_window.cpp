@@ -322,7 +322,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("replaced client") << "replaced";
-        QTest::newRow("moved selection") << "moved";
+        QTest::newRow("the batch moved to another contact") << "moved";
         QTest::newRow("other call in the row") << "othercall";
         QTest::newRow("key 0") << "key0";
         QTest::newRow("editor lookup of another call") << "editor";
@@ -339,15 +339,18 @@ private Q_SLOTS:
         w.InitQRZClient();
         w.mBatchRunning = true;
         w.mBatchWaitingForQRZ = true;
+        // The batch works on the first row's contact (it shows it without
+        // selecting it).
+        w.mBatchQueue = {1, 4};
+        w.mBatchCurrentIndex = 0;
         w.ConRightPanel1->lblCall->setText(QStringLiteral("before"));
         QRZClient other;
         QRZClient* sender = w.mQRZ.data();
         if (how == "replaced")
             sender = &other;
-        else if (how == "moved") {
-            w.lbContacts->setSelectedRowIndex(3);
-            w.tmrLookupTimer->stop();
-        } else if (how == "othercall")
+        else if (how == "moved")
+            w.mBatchCurrentIndex = 1;
+        else if (how == "othercall")
             w.lbContacts->setCellText(0, 1, QStringLiteral("Q9ZZZ"));
         else if (how == "key0")
             w.mQRZLookupPK = 0;
@@ -375,8 +378,8 @@ private Q_SLOTS:
     {
         Window1& w = open();
         const auto report = [&](bool ok, const QString& message) {
-            w.lbContacts->setSelectedRowIndex(3);
-            w.tmrLookupTimer->stop();
+            // The batch works on the fourth row's contact.
+            w.mBatchQueue = QList<qint64>(6, 4);
             w.mQRZLookupPK = 4;
             w.mQRZLookupCall = w.mQRZAttemptCall = QStringLiteral("Q2XYZ");
             w.mQRZBaseRetry = false;

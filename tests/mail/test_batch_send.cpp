@@ -301,7 +301,7 @@ private Q_SLOTS:
     void emptySelection()
     {
         Window1& w = OpenBatch({Contact("K1A")});
-        w.lbContacts->clearSelection();
+        w.lbContacts->setSelectedRowIndex(-1);
         testsupport::RecordingSeam seam;
         w.StartBatchEmailSend();
         QCOMPARE(seam.messages, QStringList{"Select one or more contacts first."});

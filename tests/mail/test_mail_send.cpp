@@ -71,7 +71,7 @@ private Q_SLOTS:
             GiveLookup(w, rule == "noAddress" ? QString() : "dx@example.net",
                        rule == "optOut" ? "pse qsl via bureau, novididur" : QString());
             if (rule == "none")
-                w.lbContacts->clearSelection();
+                w.lbContacts->setSelectedRowIndex(-1);
             if (rule == "otherLookup")
                 w.mQRZLookupPK = 2;
             if (rule == "blacklist")
@@ -356,7 +356,7 @@ private Q_SLOTS:
         Window1& w = OpenWindow({Contact("K1ABC", "2")});
         w.mOfflineMode = true;
         if (!select)
-            w.lbContacts->clearSelection();
+            w.lbContacts->setSelectedRowIndex(-1);
         testsupport::RecordingSeam seam;
         seam.onDialog = [&](QDialog& d) {
             auto& dialog = static_cast<wndEnterEmail&>(d);
@@ -415,7 +415,7 @@ private Q_SLOTS:
             w.ApplySearchFilter("ZZ9ZZZ");
             QCOMPARE(w.lbContacts->rowCount(), 0);
         } else {
-            w.lbContacts->clearSelection();
+            w.lbContacts->setSelectedRowIndex(-1);
             testsupport::RecordingSeam closesTheEditor;
             QVERIFY(mnuOrvandel::instance().Dispatch("mnuToolsRditCardLayout"));
             QCOMPARE(GlobalVariables::ContactTime, QString("13:01")); // the sample's

@@ -312,7 +312,7 @@ inline void CheckReadsAfterWrites(Scenario& s)
     w.LoadContactPagePreservingSelection(0);
     const bool rowsShown = w.lbContacts->rowCount() > 0;
     w.SelectAllGridRows();
-    QCOMPARE(w.mAllMatchingSelected, rowsShown);
+    QCOMPARE(w.Selection().every(), rowsShown);
     s.writeOnce();
     QCOMPARE(w.SelectedPriKeys(), rowsShown ? s.expected() : QList<qint64>());
 
@@ -433,13 +433,13 @@ inline void CheckMovesAfterWrites(Scenario& s, qint64 pageSize = 0)
     };
     for (const auto& [move, name] : kMoves) {
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
         if (move == Move::WheelBack)
             w.JumpToTopRow(w.mPageSize);
         else
             w.LoadContactPagePreservingSelection(0);
         // Nothing selected but what the move selects.
-        w.mSelectedContactPKs.clear();
+        w.Selection().clear();
         w.lbContacts->setSelectedRowIndex(-1);
         if (move == Move::WheelOn)
             w.lbContacts->setScrollPosition(qMax(0, w.lbContacts->rowCount() - int(visible)));
@@ -515,10 +515,10 @@ inline void CheckMovesAfterWrites(Scenario& s, qint64 pageSize = 0)
             continue;
         case Move::SelectAll:
             QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
-            QVERIFY2(w.mAllMatchingSelected, name);
+            QVERIFY2(w.Selection().every(), name);
             QCOMPARE(listtest::SelectedOnScreen(w), expected.mid(w.mHeldStart, w.lbContacts->rowCount()));
             QCOMPARE(w.SelectedPriKeys(), expected);
-            w.mAllMatchingSelected = false;
+            w.Selection().clear();
             if (QTest::currentTestFailed())
                 return;
             continue;

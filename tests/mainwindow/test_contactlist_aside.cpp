@@ -157,7 +157,7 @@ private Q_SLOTS:
         else
             QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
         QVERIFY(gate.held());
-        QVERIFY(w.mAllMatchingSelected && w.CountRunsAside());
+        QVERIFY(w.Selection().every() && w.CountRunsAside());
         QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Counting the matches")),
                  qPrintable(listtest::StatusLine(w)));
         QCOMPARE(listtest::SelectedOnScreen(w), listtest::HeldKeys(w));
@@ -167,7 +167,7 @@ private Q_SLOTS:
             QVERIFY(w.SelectedPriKeys().isEmpty());
             QVERIFY(!w.SelectedContactCountChecked());
             QCOMPARE(run->seam.dialogTitles, QStringList({"Counting contacts", "Counting contacts"}));
-            QVERIFY(w.CountRunsAside() && w.mAllMatchingSelected);
+            QVERIFY(w.CountRunsAside() && w.Selection().every());
             gate.release();
             WaitForTheCount(w);
         } else {
@@ -295,7 +295,7 @@ private Q_SLOTS:
         ExpectCounted(w, expected);
         w.SelectAllGridRows();
         QCOMPARE(w.SelectedPriKeys(), expected);
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
         ExpectLocatedAtBoundaries(w, expected);
     }
 
@@ -369,7 +369,7 @@ private Q_SLOTS:
         ExpectCounted(w, expected);
         w.SelectAllGridRows();
         QCOMPARE(w.SelectedPriKeys(), expected);
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
         ExpectLocatedAtBoundaries(w, expected);
     }
 

@@ -174,10 +174,10 @@ private Q_SLOTS:
         testsupport::OpenContactsDb({});
         Window1& w = OpenWindow();
         w.mTotalRows = total;
-        w.mSelectedContactPKs.clear();
-        for (qint64 k : keys)
-            w.mSelectedContactPKs.insert(k);
-        w.mAllMatchingSelected = all;
+        if (all)
+            w.Selection().selectEvery();
+        else
+            w.Selection().selectExactly(keys);
         w.UpdateProcessStatus();
         QCOMPARE(StatusLine(w), expected);
     }

@@ -115,7 +115,7 @@ void ExpectEveryRead(Window1& w, const QList<qint64>& expected)
         return;
     w.SelectAllGridRows();
     QCOMPARE(w.SelectedPriKeys(), expected);
-    w.mAllMatchingSelected = false;
+    w.Selection().clear();
 }
 
 } // namespace
@@ -167,7 +167,7 @@ private Q_SLOTS:
                 return;
             w.SelectAllGridRows();
             QCOMPARE(w.SelectedPriKeys(), expected);
-            w.mAllMatchingSelected = false;
+            w.Selection().clear();
             // Nothing written meanwhile: the reads went through the sample.
             QVERIFY(w.mPositionSample->holds(*App().db(), source));
         }
@@ -401,7 +401,7 @@ private Q_SLOTS:
         ExpectCounted(w, expected);
         w.SelectAllGridRows();
         QCOMPARE(w.SelectedPriKeys(), expected);
-        w.mAllMatchingSelected = false;
+        w.Selection().clear();
         ExpectLocated(w, expected, expected.size() * 2 / 3);
     }
 
@@ -484,7 +484,7 @@ private Q_SLOTS:
             const QList<qint64> expected = run->s.expected();
             w.SelectAllGridRows();
             QCOMPARE(w.SelectedPriKeys(), expected);
-            w.mAllMatchingSelected = false;
+            w.Selection().clear();
             const ContactPositionSample::Source source = HeldSampleSource(w);
             QVERIFY(w.mPositionSample && w.mPositionSample->everyKey());
             QVERIFY(w.mPositionSample->holds(*App().db(), source));

@@ -67,11 +67,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("ascending");
         QTest::addColumn<qint64>("key");
-        QTest::newRow("key order, fourth page") << 0 << true << qint64(651);
-        QTest::newRow("key order, near a page end") << 0 << true << qint64(396);
-        QTest::newRow("call sign descending") << 1 << false << qint64(500);
-        QTest::newRow("power, NULLs first") << 10 << true << qint64(999);
-        QTest::newRow("last key, grid descending") << 14 << false << qint64(1000);
+        // Selected before: the first row (the reload's), or every match.
+        QTest::addColumn<bool>("everySelected");
+        QTest::newRow("key order, fourth page") << 0 << true << qint64(651) << false;
+        QTest::newRow("key order, near a page end") << 0 << true << qint64(396) << false;
+        QTest::newRow("call sign descending") << 1 << false << qint64(500) << false;
+        QTest::newRow("power, NULLs first") << 10 << true << qint64(999) << false;
+        QTest::newRow("last key, grid descending") << 14 << false << qint64(1000) << false;
+        QTest::newRow("key order, fourth page, every match selected") << 0 << true << qint64(651) << true;
     }
 
     void keyOnAnotherPageLoadsItsPage()
@@ -79,6 +82,7 @@ private Q_SLOTS:
         QFETCH(int, column);
         QFETCH(bool, ascending);
         QFETCH(qint64, key);
+        QFETCH(bool, everySelected);
         testsupport::OpenGeneratedDb(1000);
         Window1& w = OpenWindow(12);
         w.mSortExpr = ContactListQuery::SortExpression(w.mColumnMap[column], ascending);
@@ -88,11 +92,16 @@ private Q_SLOTS:
         const qint64 position = order.indexOf(key);
         const qint64 pageStart = position / 200 * 200;
         w.ResetAndLoadFirstPage();
+        if (everySelected)
+            w.SelectAllGridRows();
 
         QVERIFY(w.LoadPageContainingPK(key));
         QCOMPARE(w.mHeldStart, pageStart);
         QCOMPARE(HeldKeys(w).mid(0, 200), order.mid(pageStart, 200));
         QCOMPARE(w.SelectedPriKey(), key);
+        // The contact the program selects is the selection, alone.
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{key});
+        QCOMPARE(SelectedOnScreen(w), QList<qint64>{key});
         // The key's row is at the top, unless the log ends before a full view.
         const int row = int(position - pageStart);
         const int top = w.lbContacts->scrollPosition();

@@ -29,7 +29,7 @@ std::unique_ptr<Run> RunCountedInSlices(const Path& p, Write write, bool secondC
 // count, "Records:" and "Selected:", and the keys handed out are the scan's.
 void ExpectAllSelected(Window1& w, const QList<qint64>& expected, qint64 top, const char* when)
 {
-    QVERIFY2(w.mAllMatchingSelected, when);
+    QVERIFY2(w.Selection().every(), when);
     ExpectShownFrom(w, expected, top, when, false);
     if (QTest::currentTestFailed())
         return;
@@ -359,7 +359,7 @@ private Q_SLOTS:
             if (selectedBefore || round > 0) {
                 // Everything selected before the write: the count a batch
                 // is sized by is the first read after it.
-                QVERIFY(w.mAllMatchingSelected);
+                QVERIFY(w.Selection().every());
                 QCOMPARE(w.SelectedContactCount(), qint64(expected.size()));
                 QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %1").arg(expected.size()));
                 QCOMPARE(w.SelectedPriKeys(), expected);
@@ -456,7 +456,7 @@ private Q_SLOTS:
         w.lbContacts_MouseWheel(0, 0, 0, 120);
         if (!pastTheChangeLog)
             QVERIFY2(w.mMatchesHeld && !w.mCountPending, "the list counts anew");
-        QVERIFY(!w.mAllMatchingSelected);
+        QVERIFY(!w.Selection().every());
         QCOMPARE(w.SelectedPriKeys(), QList<qint64>());
         QCOMPARE(w.SelectedContactCount(), qint64(0));
         QVERIFY2(listtest::StatusLine(w).endsWith(QStringLiteral("   Selected: 0")), qPrintable(listtest::StatusLine(w)));
@@ -473,7 +473,7 @@ private Q_SLOTS:
         }
 
         QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(w.mAllMatchingSelected, !expected.isEmpty());
+        QCOMPARE(w.Selection().every(), !expected.isEmpty());
         QCOMPARE(w.SelectedContactCount(), qint64(expected.size()));
         QCOMPARE(w.SelectedPriKeys(), expected);
         QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending, testsupport::kPeerWaitMs);

@@ -18,7 +18,8 @@ namespace {
 
 // Runs one step of a selection script: "click 3", "shift 6", "ctrl 5",
 // "selectall", "next" (the wheel's step to the next page), "keep 0" (the
-// page at 0, keeping the selection), "bar 400", "down", "shift-down".
+// page at 0, keeping the selection), "bar 400", "append 190" (the top row,
+// the next page appended below), "down", "shift-down".
 void Run(Window1& w, const QString& step)
 {
     const QStringList parts = step.split(' ');
@@ -39,6 +40,11 @@ void Run(Window1& w, const QString& step)
         w.LoadContactPagePreservingSelection(arg);
     else if (verb == "bar")
         w.sbContacts->setValue(arg);
+    else if (verb == "append") {
+        // A row whose screen reaches into the next page: it is appended.
+        w.JumpToTopRow(arg);
+        QVERIFY(w.lbContacts->rowCount() > w.mPageSize);
+    }
     else if (verb == "down")
         QTest::keyClick(w.lbContacts, Qt::Key_Down);
     else if (verb == "shift-down")
@@ -86,6 +92,8 @@ private Q_SLOTS:
         QTest::newRow("page loads keep the selection")
             << QStringList{"click 3", "ctrl 4", "next", "keep 0"} << QList<qint64>{4, 5}
             << QList<qint64>{4, 5};
+        QTest::newRow("a page appended below keeps the selection")
+            << QStringList{"click 3", "ctrl 5", "append 190"} << QList<qint64>{4, 6} << QList<qint64>{4, 6};
         QTest::newRow("select all") << QStringList{"selectall"} << all << KeyRange(1, 200);
         QTest::newRow("select all, next page")
             << QStringList{"selectall", "next"} << all << KeyRange(201, 400);
@@ -111,11 +119,11 @@ private Q_SLOTS:
             Run(w, step);
         QCOMPARE(SelectedOnScreen(w), onScreen);
         if (expected.isEmpty()) {
-            QVERIFY(w.mAllMatchingSelected);
+            QVERIFY(w.Selection().every());
             QCOMPARE(w.SelectedPriKeys(), KeyRange(1, 450));
             QCOMPARE(StatusLine(w), QStringLiteral("Records: 450   Selected: 450"));
         } else {
-            QVERIFY(!w.mAllMatchingSelected);
+            QVERIFY(!w.Selection().every());
             QCOMPARE(w.SelectedPriKeys(), expected);
             QCOMPARE(StatusLine(w), QStringLiteral("Records: 450   Selected: %1").arg(expected.size()));
         }
@@ -169,7 +177,7 @@ private Q_SLOTS:
         testsupport::OpenContactsDb({});
         Window1& w = OpenWindow();
         w.SelectAllGridRows();
-        QVERIFY(!w.mAllMatchingSelected);
+        QVERIFY(!w.Selection().every());
     }
 
     void singleRowServices()
@@ -177,7 +185,7 @@ private Q_SLOTS:
         testsupport::OpenGeneratedDb(30);
         Window1& w = OpenWindow();
         w.lbContacts->setSelectedRowIndex(-1);
-        w.mSelectedContactPKs.clear();
+        w.Selection().clear();
         QCOMPARE(w.SelectedPriKeys(), QList<qint64>());
         QCOMPARE(w.SelectedContactCount(), qint64(0));
         QCOMPARE(w.SelectedPriKey(), qint64(-1));
@@ -220,9 +228,10 @@ private Q_SLOTS:
         busy = true;
         w.lbContacts->setSelectedRowIndex(4);
         busy = false;
-        // The program's own change is not the operator's selection: the
-        // first row the opening selected stays it.
-        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{1});
+        // The program's own change is the one selection, shown and handed
+        // out alike; it only does no selection work.
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{5});
+        QCOMPARE(SelectedOnScreen(w), QList<qint64>{5});
         QVERIFY(!w.tmrLookupTimer->isActive());
         QCOMPARE(StatusLine(w), QStringLiteral("job text"));
     }
@@ -259,7 +268,7 @@ private Q_SLOTS:
         QTest::keyClick(w.lbContacts, Qt::Key_Home);
         QTRY_COMPARE_WITH_TIMEOUT(w.PriKey, qint64(1), testsupport::kPeerWaitMs);
         QTest::keyClick(w.lbContacts, Qt::Key_A);  // plain A stays with the list
-        QVERIFY(!w.mAllMatchingSelected);
+        QVERIFY(!w.Selection().every());
     }
 
     void statusCellOpensTheFlagDialogInsteadOfSelecting()
@@ -286,6 +295,41 @@ private Q_SLOTS:
         Click(w, 6);
         w.mIsLoading = false;
         QCOMPARE(SelectedOnScreen(w), QList<qint64>{2});
+    }
+
+    // The rows are painted selected exactly as the selection has them,
+    // whatever the table's own selection model holds (nothing).
+    void rowsArePaintedFromTheSelection()
+    {
+        Window1& w = ShownWindow(30);
+        // Whether a row's background is (near) the colour of a selected row.
+        QColor selected;
+        const auto paintedSelected = [&](int row) {
+            const QRect cell = w.lbContacts->visualRect(w.lbContacts->model()->index(row, 0));
+            const QColor c =
+                w.lbContacts->viewport()->grab().toImage().pixelColor(cell.left() + 1, cell.center().y());
+            return qAbs(c.red() - selected.red()) + qAbs(c.green() - selected.green())
+                       + qAbs(c.blue() - selected.blue())
+                   < 24;
+        };
+        w.lbContacts->setSelectedRowIndex(1);
+        QVERIFY(w.lbContacts->selectionModel()->selection().isEmpty());
+        const QRect cell = w.lbContacts->visualRect(w.lbContacts->model()->index(1, 0));
+        selected = w.lbContacts->viewport()->grab().toImage().pixelColor(cell.left() + 1, cell.center().y());
+        w.lbContacts->setRowSelected(3, true);
+        const auto paintedRows = [&] {
+            QList<int> rows;
+            for (int row = 0; row < 6; ++row) {
+                if (paintedSelected(row))
+                    rows << row;
+            }
+            return rows;
+        };
+        QCOMPARE(paintedRows(), (QList<int>{1, 3}));
+        w.SelectAllGridRows();
+        QCOMPARE(paintedRows(), (QList<int>{0, 1, 2, 3, 4, 5}));
+        w.Selection().selectOnly(w.lbContacts->rowTag(2));
+        QCOMPARE(paintedRows(), QList<int>{2});
     }
 
     void headerClickNeverSelects()

@@ -5,82 +5,25 @@
 // the rows shown selected all tell the same selection; clicks on rows read
 // before a write that the list is still counting after hand out only
 // contacts the search keeps now. Every read equals a plain scan.
-#include "ListWritesFixture.h"
+#include "SelectionFixture.h"
 #include "TestMain.h"
 
 #include <QDialog>
 
-using namespace listwrites;
+using namespace selectiontest;
 
 namespace {
 
-enum class Selection { TwoRows, Every };
-const std::pair<Selection, const char*> kSelections[] = {
-    {Selection::TwoRows, "two rows clicked"},
-    {Selection::Every, "every match (Ctrl+A)"},
-};
-
-enum class Aim { BarMiddle, BarEnd, LastRow, WheelOn, FarPageKept, ShrinkingWrite };
+enum class Aim { BarMiddle, BarMiddleAndBack, BarEnd, LastRow, WheelOn, FarPageKept, ShrinkingWrite };
 const std::pair<Aim, const char*> kAims[] = {
     {Aim::BarMiddle, "the bar to the middle"},
+    {Aim::BarMiddleAndBack, "the bar to the middle and back to the top"},
     {Aim::BarEnd, "the bar to its end"},
     {Aim::LastRow, "JumpToTopRow to the last row"},
     {Aim::WheelOn, "the wheel on"},
     {Aim::FarPageKept, "a far page kept selected"},
     {Aim::ShrinkingWrite, "another program's write that shrinks the result"},
 };
-
-// Searches of several pages: counted on a reader of their own, in a date
-// order (descending) and in the key's order.
-const QList<Path> kPaths = {
-    {"exclude, date order descending", "qso", true, 2, false, Way::Any},
-    {"key order", "qso", false, 0, true, Way::Any},
-};
-
-std::unique_ptr<Run> ShownRun(const Path& p)
-{
-    const QString file = testsupport::OpenGeneratedLogCopy(40000);
-    if (file.isEmpty())
-        return nullptr;
-    auto run = std::make_unique<Run>(p, Write::Delete, true, file, std::function<void(Window1&)>());
-    Window1& w = run->w;
-    w.show();
-    w.lbContacts->setFocus();
-    if (!QTest::qWaitFor([&] { return !w.mCountPending && !w.SettlesAside(); }, testsupport::kPeerWaitMs))
-        return nullptr;
-    return run;
-}
-
-void SettleList(const Window1& w)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(!w.mCountPending && !w.SettlesAside() && w.lbContacts->note().isEmpty(),
-                             testsupport::kPeerWaitMs);
-}
-
-// Every way the program tells the selection says `selected` (the scan's
-// order for every match), and the rows shown selected are exactly those
-// of them the list holds.
-void ExpectSelection(Window1& w, const QList<qint64>& selected, bool every, qint64 records, const char* when)
-{
-    QCOMPARE(w.mAllMatchingSelected, every);
-    QVERIFY2(w.SelectedPriKeys() == selected,
-             qPrintable(QStringLiteral("%1: %2 keys handed out, %3 selected")
-                            .arg(QLatin1String(when))
-                            .arg(w.SelectedPriKeys().size())
-                            .arg(selected.size())));
-    QCOMPARE(w.SelectedContactCount(), qint64(selected.size()));
-    QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %2").arg(records).arg(selected.size()));
-    QList<qint64> shownSelected;
-    for (const qint64 key : listtest::HeldKeys(w)) {
-        if (every || selected.contains(key))
-            shownSelected << key;
-    }
-    QVERIFY2(listtest::SelectedOnScreen(w) == shownSelected,
-             qPrintable(QStringLiteral("%1: %2 rows shown selected, %3 expected")
-                            .arg(QLatin1String(when))
-                            .arg(listtest::SelectedOnScreen(w).size())
-                            .arg(shownSelected.size())));
-}
 
 // Another program's write past the change log's reach, ending with `write`
 // (one transaction): the list counts anew.
@@ -150,16 +93,7 @@ private Q_SLOTS:
         const char* name = kAims[move].second;
         QVERIFY2(s.expected().size() > 6 * w.mPageSize, "the search spans too few pages");
 
-        w.JumpToTopRow(0);
-        QList<qint64> selected;
-        if (every) {
-            QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
-            selected = s.expected();
-        } else {
-            listtest::Click(w, 1);
-            listtest::Click(w, 4, Qt::ControlModifier);
-            selected = {listtest::HeldKeys(w)[1], listtest::HeldKeys(w)[4]};
-        }
+        QList<qint64> selected = MakeSelection(w, s, kSelections[selection].first);
         ExpectSelection(w, selected, every, s.expected().size(), "selected");
         if (QTest::currentTestFailed())
             return;
@@ -168,6 +102,11 @@ private Q_SLOTS:
         switch (aimed) {
         case Aim::BarMiddle:
             w.sbContacts->setValue(int(total / 2));
+            break;
+        case Aim::BarMiddleAndBack:
+            w.sbContacts->setValue(int(total / 2));
+            SettleList(w);
+            w.sbContacts->setValue(0);
             break;
         case Aim::BarEnd:
             w.sbContacts->setValue(w.sbContacts->maximum());
@@ -252,12 +191,18 @@ private Q_SLOTS:
         QVERIFY2(gate.held(), "the list did not count anew");
         QVERIFY2(w.CountRunsAside() && listtest::HeldKeys(w) == shown, "the list does not wait with the rows before");
 
+        // A click that leaves contacts out says why over the list, beside
+        // the move waiting; the next click that leaves none out clears it.
+        const auto says = [&](const char* what) { return w.lbContacts->note().contains(QLatin1String(what)); };
         if (fromSelectAll) {
             QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
             listtest::Click(w, 3, Qt::ControlModifier);
+            QVERIFY(says("no longer match") && says("Counting"));
         } else {
             listtest::Click(w, 2);
+            QVERIFY(says("no longer match") && says("Counting"));
             listtest::Click(w, 3, Qt::ControlModifier);
+            QVERIFY(!says("no longer match") && says("Counting"));
         }
         // The rows clicked, as read before the write.
         QList<qint64> clicked = fromSelectAll ? shown : QList<qint64>{shown[2], shown[3]};
@@ -275,8 +220,13 @@ private Q_SLOTS:
         QCOMPARE(w.SelectedContactCount(), qint64(kept.size()));
         QVERIFY2(listtest::StatusLine(w).endsWith(QStringLiteral("Selected: %1").arg(kept.size())),
                  qPrintable(listtest::StatusLine(w)));
-        for (const qint64 key : listtest::SelectedOnScreen(w))
-            QVERIFY2(kept.contains(key), "a row shown selected is not handed out");
+        // Both ways: what is handed out shows selected, and nothing else does.
+        QList<qint64> keptShown;
+        for (const qint64 key : listtest::HeldKeys(w)) {
+            if (kept.contains(key))
+                keptShown << key;
+        }
+        QCOMPARE(listtest::SelectedOnScreen(w), keptShown);
 
         gate.release();
         SettleList(w);

@@ -74,7 +74,7 @@ void ExpectBroughtUpToDate(Window1& w, const QList<qint64>& expected)
         return;
     w.SelectAllGridRows();
     QCOMPARE(w.SelectedPriKeys(), expected);
-    w.mAllMatchingSelected = false;
+    w.Selection().clear();
 }
 
 enum class Meanwhile { SelectionRead, Written, Reloaded, SearchedAnew, Released, ReadersFail };
@@ -183,8 +183,7 @@ private Q_SLOTS:
             rows.setBit(int(deleted - held.cbegin()));
             rows.setBit(int(kept - held.cbegin()));
             w.lbContacts->setSelectedRows(rows);
-            w.CaptureVisibleContactSelection();
-            QCOMPARE(w.mSelectedContactPKs.size(), 2);
+            QCOMPARE(w.Selection().keyCount(), 2);
         }
         std::optional<ReaderGate> gate;
         if (what == Meanwhile::ReadersFail)

@@ -18,7 +18,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include "GeneratedContacts.h"
 #include <QTimer>
 
 using testsupport::openMainWindow;
@@ -184,12 +184,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, key);
         QFETCH(int, modifiers);
+        testsupport::OpenGeneratedDb(3);
         Window1& w = openMainWindow();
-        QStandardItemModel rows(3, 2);
-        w.lbContacts->setModel(&rows);
+        w.ReloadContacts();
+        w.lbContacts->setSelectedRowIndex(-1);
         QTEST(w.Event_KeyDown(key, Qt::KeyboardModifiers(modifiers)), "used");
-        QTEST(int(w.lbContacts->selectionModel()->selectedRows().size()), "selectedRows");
-        w.lbContacts->setModel(nullptr);
+        QTEST(int(w.lbContacts->selectedRowCount()), "selectedRows");
     }
 
     void f1OpensTheManual()

@@ -336,8 +336,8 @@ private Q_SLOTS:
     void noSelection()
     {
         Window1& w = openWith({{{"Callsign", "K1ABC"}}});
-        w.lbContacts->clearSelection();
-        w.mSelectedContactPKs.clear();
+        w.lbContacts->setSelectedRowIndex(-1);
+        w.Selection().clear();
         QVERIFY(w.MapSelectedQSOs());
         QCOMPARE(mSeam->messages, QStringList{QStringLiteral("Please select one or more QSOs to map.")});
         QVERIFY(!w.mMapIsRunning);

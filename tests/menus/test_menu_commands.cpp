@@ -234,7 +234,7 @@ private Q_SLOTS:
             f->clearFocus();
         }
         QCOMPARE(App()._mnuSelectAll_Action(), handled);
-        QCOMPARE(w.mAllMatchingSelected, handled);
+        QCOMPARE(w.Selection().every(), handled);
         QCOMPARE(w.SelectedPriKeys().size(), handled ? 6 : 1); // a load selects the first row
         QCOMPARE(w.sfSearch->text(), QString());
         delete other;

@@ -637,9 +637,13 @@ private Q_SLOTS:
         QCOMPARE(guard.isNull(), false); // WA_DeleteOnClose deletes later
         QCOMPARE(w.mADIFEditorOpen, closes ? 0 : 1);
         if (closes) {
-            // The main list follows: the shown or new contact is selected.
-            const qint64 key = newEntry ? 4 : 2;
+            // Saved, the main list follows: the shown or new contact is
+            // selected. Closed without a save, the list keeps the selection
+            // it had (the contact selected before the editor opened).
+            const bool saved = answer == 0;
+            const qint64 key = !saved ? 3 : newEntry ? 4 : 2;
             QCOMPARE(SelectedKey(w), key);
+            QCOMPARE(w.SelectedPriKeys(), QList<qint64>{key});
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(guard.isNull());
             ed = nullptr;

@@ -101,7 +101,7 @@ private slots:
         Window1& w = listtest::OpenWindow();
         testsupport::RecordingSeam seam;
         w.lbContacts->setSelectedRowIndex(-1);
-        w.mSelectedContactPKs.clear();
+        w.Selection().clear();
         w.ApplyQSOFlagToSelectedRows("3");
         w.BulkSetFlag();
         QCOMPARE(seam.messages, (QStringList{"Select one or more contacts first.", "Select one or more contacts first."}));

@@ -246,7 +246,7 @@ private slots:
         Window1& w = listtest::OpenWindow();
         testsupport::RecordingSeam seam;
         w.lbContacts->setSelectedRowIndex(-1);
-        w.mSelectedContactPKs.clear();
+        w.Selection().clear();
         w.ResetSelectedUploadStatus();
         w.SelectAllGridRows();
         w.ResetSelectedUploadStatus();

@@ -1,0 +1,81 @@
+#pragma once
+// The contact list's one selection: the contacts selected, by key in the
+// order they were selected, or every contact the list's filter matches;
+// and the anchor, the contact a Shift range runs from. The rows shown take
+// their selected look from it as they are painted, clicks, keys and the
+// program's own selections change it, and whatever acts on the selection
+// asks it. A page read or a move never changes it.
+#include "mainwindow/ContactKeySet.h"
+
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <vector>
+
+class ContactSelection : public QObject {
+    Q_OBJECT
+
+public:
+    // How an input on a row changes the selection.
+    enum class Input {
+        Only,         // a plain click or key: that contact alone
+        Toggle,       // Ctrl+click, Ctrl+Space: in or out
+        Add,          // Space: joins
+        Range,        // Shift: the rows from the anchor's to it join
+        RemoveRange,  // a Ctrl drag from a row it took out: those rows leave
+    };
+    // The keys of those given that may join now (any order in and out):
+    // rows read before the log changed may show contacts the search no
+    // longer keeps. None: every key may.
+    using Keep = std::function<std::vector<qint64>(const std::vector<qint64>&)>;
+
+    using QObject::QObject;
+
+    bool every() const { return mEvery; }
+    bool isEmpty() const { return !mEvery && mKeys.isEmpty(); }
+    bool contains(qint64 key) const { return key > 0 && (mEvery || mKeys.contains(key)); }
+    // The keys held, in the order they were selected (none for every match).
+    QList<qint64> keys() const { return mKeys.keys(); }
+    qsizetype keyCount() const { return mKeys.size(); }
+    qint64 anchor() const { return mAnchor; }
+
+    // Exactly this contact, which becomes the anchor.
+    void selectOnly(qint64 key);
+    // Exactly these contacts; the anchor stays.
+    void selectExactly(const QList<qint64>& keys);
+    void add(const QList<qint64>& keys);
+    void remove(const std::vector<qint64>& keys);
+    void setAnchor(qint64 key);
+    // Every match of the list's filter; no key is held.
+    void selectEvery();
+    void clear();
+
+    // The input on row `row` of the rows held, whose keys are `held` in
+    // the list's order (one contiguous stretch of it). A range runs over
+    // the held rows from the anchor's to `row` (where the anchor is not
+    // held, `row` alone) and goes with the selection as it was when the
+    // anchor was set: a second range from the same anchor replaces the
+    // first, as in a list. Leaving every match, the rows held that show it
+    // stay selected. True when a contact was refused by `keep`; when none
+    // may join, nothing changes.
+    bool apply(Input input, const QList<qint64>& held, int row, const Keep& keep = {});
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct State {
+        QList<qint64> keys;
+        bool every = false;
+    };
+    State state() const { return {mKeys.keys(), mEvery}; }
+    // Becomes these keys (or every match); tells when that is a change.
+    void become(const ContactKeySet& keys, bool every);
+    static ContactKeySet KeySetOf(const QList<qint64>& keys);
+
+    ContactKeySet mKeys;
+    bool mEvery = false;
+    qint64 mAnchor = 0;
+    // The selection as it was when the anchor was set: what a range goes with.
+    State mBase;
+};

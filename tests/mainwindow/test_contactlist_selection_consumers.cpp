@@ -1,0 +1,427 @@
+// Whatever acts on the selection gets the one selection, after whatever
+// happened since it was made: two rows clicked or every match, then a far
+// move, another program's write that deletes the rows on screen or edits
+// them out of the search, a batch stopped, or the record editor closed
+// without a save while two pages are held. Send's queue, the logbook
+// windows, Export Selected, Edit Selected QSOs, the status line and the
+// flag dialog each agree with SelectedPriKeys() and with a plain scan of
+// the log; the rows shown selected are the ones handed out. Shift ranges
+// run from the row last clicked, never from a row a page read chose.
+#include "SelectionFixture.h"
+#include "TestMain.h"
+
+#include "logbooks/LogbookWindow.h"
+#include "recordeditor/wndADIFDBEditor.h"
+#include "status/wndEditSelectedQSOs.h"
+#include "status/wndQSOFlag.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace selectiontest;
+
+namespace {
+
+enum class Event { FarMove, DeleteShown, EditShownOut, BatchStopped, EditorClosed };
+const std::pair<Event, const char*> kEvents[] = {
+    {Event::FarMove, "a far move"},
+    {Event::DeleteShown, "another program deletes the rows on screen"},
+    {Event::EditShownOut, "another program edits the rows on screen out of the search"},
+    {Event::BatchStopped, "a batch stopped"},
+    {Event::EditorClosed, "the record editor closed without a save, two pages held"},
+};
+
+// The rows on screen, deleted or edited out of the search by the run's
+// other connection.
+void WriteOverShown(Run& run, bool deletes)
+{
+    Window1& w = run.w;
+    Scenario& s = run.s;
+    const QList<qint64> shown = listtest::HeldKeys(w).mid(w.lbContacts->scrollPosition(), w.VisibleRowCount());
+    SQLite::Transaction transaction(s.writer);
+    for (const qint64 key : shown) {
+        if (deletes)
+            s.exec("DELETE FROM Contacts WHERE PriKey = ?", {key});
+        else
+            s.exec(QStringLiteral("UPDATE Contacts SET %1 WHERE PriKey = ?")
+                       .arg(s.path.exclude ? QStringLiteral("QSOFlags = 'M'")
+                                           : QStringLiteral("Callsign = 'K0GONE', Band = '20M', Mode = 'CW', "
+                                                            "QSOFlags = NULL, My_Sig_Info = NULL, Sig_Info = NULL, "
+                                                            "YOUR_GRID = NULL, THEIR_GRID = NULL, Comment = NULL")),
+                   {key});
+    }
+    transaction.commit();
+    s.scan = ReferenceKeys(s.path.exclude, s.path.text, w.mSortExpr);
+}
+
+// Send starts a batch whose lookups never answer; it shows its first
+// contact as the current one, the selection untouched; Stop ends it.
+void StopABatch(Window1& w, const QList<qint64>& selected, bool every)
+{
+    Window1::sBatchLookupForTests = [](Window1&) {};
+    auto forget = qScopeGuard([] { Window1::sBatchLookupForTests = nullptr; });
+    const QList<qint64> shownBefore = listtest::SelectedOnScreen(w);
+    w.btnSendEmail_Pressed();
+    QVERIFY(w.mBatchRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(w.mBatchWaitingForQRZ, testsupport::kPeerWaitMs);
+    QCOMPARE(w.PriKey, w.mBatchQueue.value(0));
+    QCOMPARE(listtest::SelectedOnScreen(w), shownBefore);
+    QCOMPARE(w.mBatchQueue.size(), every ? listtest::HeldKeys(w).size() : selected.size());
+    w.btnSendEmail_Pressed();
+    QVERIFY(!w.mBatchRunning);
+    QCOMPARE(listtest::StatusLine(w), QStringLiteral("Batch aborted by user."));
+    // The line tells the counts again at the next change; asked now.
+    w.UpdateProcessStatus();
+}
+
+// Two pages held (the screen reaches into the second); an editor opened
+// on a contact of the first and closed without a change: the list stays
+// where it was.
+void CloseAnEditor(Window1& w)
+{
+    w.JumpToTopRow(w.mPageSize - w.VisibleRowCount() / 2);
+    QVERIFY2(w.lbContacts->rowCount() > w.mPageSize, "two pages are not held");
+    const QList<qint64> held = listtest::HeldKeys(w);
+    const qint64 start = w.mHeldStart;
+    const int top = w.lbContacts->scrollPosition();
+    auto* editor = new wndADIFDBEditor(&w);
+    editor->OpenAtPriKey(held[7]);
+    QPointer<wndADIFDBEditor> guard(editor);
+    editor->btnClose_Pressed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
+    QCOMPARE(listtest::HeldKeys(w), held);
+    QCOMPARE(w.mHeldStart, start);
+    QCOMPARE(w.lbContacts->scrollPosition(), top);
+}
+
+// The calls of the contacts of an ADIF file, and of these keys in the
+// log, upper case, sorted.
+QStringList CallsInFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    QStringList calls;
+    static const QRegularExpression call(QStringLiteral("<CALL:(\\d+)>"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = call.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        calls << text.mid(m.capturedEnd(), m.captured(1).toInt()).trimmed().toUpper();
+    }
+    calls.sort();
+    return calls;
+}
+
+QStringList CallsOf(const QList<qint64>& keys)
+{
+    QStringList calls;
+    SQLite::Statement q(*App().db(), "SELECT Callsign FROM Contacts WHERE PriKey = ?");
+    for (const qint64 key : keys) {
+        q.reset();
+        q.bind(1, int64_t(key));
+        if (q.executeStep())
+            calls << QString::fromStdString(q.getColumn(0).getString()).trimmed().toUpper();
+    }
+    calls.sort();
+    return calls;
+}
+
+// Every consumer of the selection, each against the keys handed out and
+// the scan: `selected` is what must be selected now.
+void ExpectEveryConsumer(Run& run, const QList<qint64>& selected, bool every, const char* when)
+{
+    Window1& w = run.w;
+    const QList<qint64> scan = run.s.expected();
+    const QList<qint64> held = listtest::HeldKeys(w);
+
+    // Send's queue: the selected rows held that the search keeps now, in
+    // the list's order. Asked first, before anything read the log again.
+    QList<qint64> queue;
+    for (const qint64 key : held) {
+        if ((every || selected.contains(key)) && scan.contains(key))
+            queue << key;
+    }
+    w.BuildBatchQueue();
+    QVERIFY2(w.mBatchQueue == queue, qPrintable(QStringLiteral("%1: %2 queued, %3 expected")
+                                                    .arg(QLatin1String(when))
+                                                    .arg(w.mBatchQueue.size())
+                                                    .arg(queue.size())));
+    // The logbook windows offer "Selected Contacts" for the same rows.
+    QCOMPARE(logbooks::MainListPageHasSelection(), !queue.isEmpty());
+
+    // Export Selected writes exactly the contacts selected.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("selected.adi"));
+    run.seam.messages.clear();
+    run.seam.fileAnswers = {file};
+    w.RunExportADIFSelectedRecords();
+    if (selected.isEmpty()) {
+        QCOMPARE(run.seam.messages, QStringList{QStringLiteral("No records are selected.")});
+    } else {
+        QCOMPARE(run.seam.messages.size(), 1);
+        QVERIFY2(run.seam.messages[0].startsWith(
+                     QStringLiteral("ADIF export complete.\n\nRecords exported: %1\n").arg(selected.size())),
+                 qPrintable(run.seam.messages[0]));
+        QCOMPARE(CallsInFile(file), CallsOf(selected));
+    }
+
+    // Edit Selected QSOs gets the keys, in the order handed out.
+    const auto waitOut = run.seam.onDialog;
+    QList<qint64> edited;
+    run.seam.onDialog = [&](QDialog& d) {
+        if (auto* editor = qobject_cast<wndEditSelectedQSOs*>(&d)) {
+            edited = editor->SelectedPKs;
+            return int(QDialog::Rejected);
+        }
+        return waitOut(d);
+    };
+    run.seam.messages.clear();
+    w.OpenEditSelectedQSOs();
+    run.seam.onDialog = waitOut;
+    if (selected.size() < 2)
+        QCOMPARE(run.seam.messages, QStringList{QStringLiteral("Please select two or more QSOs.")});
+    else
+        QCOMPARE(edited, selected);
+
+    // What every one of them asked, the status line and the rows shown.
+    ExpectSelection(w, selected, every, scan.size(), when);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The flag dialog's contact is the selection, alone, while it is open
+    // (a row held past the screen, which no write here touched; the rows
+    // may be read again before the dialog opens).
+    const int row = w.VisibleRowCount() + 2;
+    qint64 flagged = 0;
+    QList<qint64> whileOpen;
+    QList<qint64> shownWhileOpen;
+    run.seam.onDialog = [&](QDialog& d) {
+        if (!qobject_cast<wndQSOFlag*>(&d))
+            return waitOut(d);
+        flagged = listtest::HeldKeys(w).value(row);
+        whileOpen = w.SelectedPriKeys();
+        shownWhileOpen = listtest::SelectedOnScreen(w);
+        return int(QDialog::Rejected);
+    };
+    QVERIFY(w.lbContacts_CellPressed(row, 6, 0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(flagged != 0, testsupport::kPeerWaitMs);
+    run.seam.onDialog = waitOut;
+    QVERIFY(run.s.expected().contains(flagged));
+    QCOMPARE(whileOpen, QList<qint64>{flagged});
+    QCOMPARE(shownWhileOpen, QList<qint64>{flagged});
+}
+
+} // namespace
+
+class TestContactListSelectionConsumers : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { Window1::destroyInstance(); }
+
+    void everyConsumerGetsTheOneSelection_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("selection");
+        QTest::addColumn<int>("event");
+        for (int p = 0; p < kPaths.size(); ++p) {
+            for (int s = 0; s < int(std::size(kSelections)); ++s) {
+                for (int e = 0; e < int(std::size(kEvents)); ++e)
+                    QTest::newRow(qPrintable(QStringLiteral("%1: %2, %3")
+                                                 .arg(QLatin1String(kPaths[p].name), QLatin1String(kSelections[s].second),
+                                                      QLatin1String(kEvents[e].second))))
+                        << p << s << e;
+            }
+        }
+    }
+
+    void everyConsumerGetsTheOneSelection()
+    {
+        QFETCH(int, path);
+        QFETCH(int, selection);
+        QFETCH(int, event);
+        const auto run = ShownRun(kPaths[path]);
+        QVERIFY2(run, "the list did not settle");
+        Window1& w = run->w;
+        Scenario& s = run->s;
+        const bool every = kSelections[selection].first == Selection::Every;
+        const char* name = kEvents[event].second;
+        QVERIFY2(s.expected().size() > 6 * w.mPageSize, "the search spans too few pages");
+        QList<qint64> selected = MakeSelection(w, s, kSelections[selection].first);
+        ExpectSelection(w, selected, every, s.expected().size(), "selected");
+        if (QTest::currentTestFailed())
+            return;
+
+        switch (kEvents[event].first) {
+        case Event::FarMove:
+            w.sbContacts->setValue(int(s.expected().size() / 2));
+            SettleList(w);
+            break;
+        case Event::DeleteShown:
+        case Event::EditShownOut:
+            WriteOverShown(*run, kEvents[event].first == Event::DeleteShown);
+            break;
+        case Event::BatchStopped:
+            StopABatch(w, selected, every);
+            break;
+        case Event::EditorClosed:
+            CloseAnEditor(w);
+            break;
+        }
+        if (QTest::currentTestFailed())
+            return;
+        // What must be selected now: the rows clicked the search still
+        // keeps, or every match of the log as it is.
+        if (every) {
+            selected = s.expected();
+        } else {
+            selected.removeIf([&](qint64 key) { return !s.expected().contains(key); });
+        }
+        ExpectEveryConsumer(*run, selected, every, name);
+    }
+
+    // Shift+click (or Shift+Down) ranges from the row last clicked, every
+    // match between as the list's order has them, and keeps what was
+    // selected when that row was clicked; where that row is not held, or
+    // gone, the row clicked alone joins. Never from the row a page read
+    // made the keyboard's.
+    void shiftRangesFromTheRowLastClicked_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("after a far move: the row alone") << "far";
+        QTest::newRow("after a far move and back: from the row last clicked") << "back";
+        QTest::newRow("Shift+Down after a far move: the row alone") << "key";
+        QTest::newRow("over two pages held") << "pages";
+        QTest::newRow("the row last clicked deleted elsewhere: the row alone") << "gone";
+    }
+
+    void shiftRangesFromTheRowLastClicked()
+    {
+        QFETCH(QString, how);
+        const auto run = ShownRun(kPaths[0]);
+        QVERIFY2(run, "the list did not settle");
+        Window1& w = run->w;
+        Scenario& s = run->s;
+        const qint64 total = s.expected().size();
+        const auto shown = [&](int n) { return w.lbContacts->scrollPosition() + n; };
+        w.JumpToTopRow(how == "pages" ? 185 : 0);
+        listtest::Click(w, shown(1));
+        listtest::Click(w, shown(4), Qt::ControlModifier);
+        const qint64 firstClicked = w.mHeldStart + shown(1);
+        const qint64 lastClicked = w.mHeldStart + shown(4);
+        // The places in the scan expected selected, in the order selected.
+        QList<qint64> places = {firstClicked, lastClicked};
+        const auto through = [&](qint64 place) {
+            for (qint64 p = lastClicked + 1; p <= place; ++p)
+                places << p;
+        };
+        if (how == "far") {
+            w.sbContacts->setValue(int(total / 2));
+            SettleList(w);
+            listtest::Click(w, shown(3), Qt::ShiftModifier);
+            places << w.mHeldStart + shown(3);
+        } else if (how == "back") {
+            w.sbContacts->setValue(int(total / 2));
+            SettleList(w);
+            w.sbContacts->setValue(0);
+            SettleList(w);
+            listtest::Click(w, shown(8), Qt::ShiftModifier);
+            through(w.mHeldStart + shown(8));
+        } else if (how == "key") {
+            w.sbContacts->setValue(int(total / 2));
+            SettleList(w);
+            QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ShiftModifier);
+            places << w.mHeldStart + w.lbContacts->currentRow();
+        } else if (how == "pages") {
+            w.JumpToTopRow(195);
+            QVERIFY2(w.lbContacts->rowCount() > w.mPageSize, "two pages are not held");
+            listtest::Click(w, shown(8), Qt::ShiftModifier);
+            through(w.mHeldStart + shown(8));
+        } else {
+            const qint64 gone = s.expected()[lastClicked];
+            s.remove({gone});
+            places = {firstClicked};
+            // Read again with the log as it is (the row gone).
+            w.JumpToTopRow(w.mHeldStart + w.lbContacts->scrollPosition());
+            QVERIFY(!listtest::HeldKeys(w).contains(gone));
+            listtest::Click(w, shown(6), Qt::ShiftModifier);
+            places << w.mHeldStart + shown(6);
+        }
+        QList<qint64> selected;
+        for (const qint64 p : places)
+            selected << s.expected()[p];
+        QCOMPARE(w.SelectedPriKeys(), selected);
+        QList<qint64> selectedShown;
+        for (const qint64 key : listtest::HeldKeys(w)) {
+            if (selected.contains(key))
+                selectedShown << key;
+        }
+        QCOMPARE(listtest::SelectedOnScreen(w), selectedShown);
+        QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %2").arg(s.expected().size()).arg(selected.size()));
+    }
+
+    // Under Exclude a flag set on a row while other pages' contacts are
+    // selected too (two rows on the first page, then a Ctrl+click far
+    // down): the flag dialog, opened by a Ctrl+click on a Status cell,
+    // selects its contact alone while it is open; set (there or by "Set
+    // Sent Flag"), the contact leaves the list and its neighbour is the
+    // selection, alone.
+    void flagUnderExcludeSelectsItsContactAlone_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("the flag dialog") << true;
+        QTest::newRow("Set Sent Flag") << false;
+    }
+
+    void flagUnderExcludeSelectsItsContactAlone()
+    {
+        QFETCH(bool, dialog);
+        const auto run = ShownRun(kPaths[0]);
+        QVERIFY2(run, "the list did not settle");
+        Window1& w = run->w;
+        Scenario& s = run->s;
+        QVERIFY(w.chkExclude->isChecked());
+        const QList<qint64> firstPage = MakeSelection(w, s, Selection::TwoRows);
+        w.sbContacts->setValue(int(s.expected().size() / 2));
+        SettleList(w);
+        const int row = w.lbContacts->scrollPosition() + 3;
+        listtest::Click(w, row, Qt::ControlModifier);
+        const QList<qint64> held = listtest::HeldKeys(w);
+        QCOMPARE(w.SelectedPriKeys(), firstPage + QList<qint64>{held[row]});
+        const qint64 flagged = held[row];
+        if (dialog) {
+            QList<qint64> whileOpen;
+            QList<qint64> shownWhileOpen;
+            const auto waitOut = run->seam.onDialog;
+            run->seam.onDialog = [&](QDialog& d) {
+                auto* flagDialog = qobject_cast<wndQSOFlag*>(&d);
+                if (!flagDialog)
+                    return waitOut(d);
+                whileOpen = w.SelectedPriKeys();
+                shownWhileOpen = listtest::SelectedOnScreen(w);
+                flagDialog->SelectedFlag = QStringLiteral("M");
+                return int(QDialog::Accepted);
+            };
+            listtest::Click(w, row, Qt::ControlModifier, 6);
+            QTRY_VERIFY_WITH_TIMEOUT(!whileOpen.isEmpty() && !w.mQSOFlagDialogOpen, testsupport::kPeerWaitMs);
+            run->seam.onDialog = waitOut;
+            QCOMPARE(whileOpen, QList<qint64>{flagged});
+            QCOMPARE(shownWhileOpen, QList<qint64>{flagged});
+        } else {
+            w.ApplyQSOFlagToCurrentRow(QStringLiteral("3"));
+        }
+        s.scan = ReferenceKeys(s.path.exclude, s.path.text, w.mSortExpr);
+        QVERIFY(!s.expected().contains(flagged));
+        const qint64 neighbour = held[row + 1];
+        QCOMPARE(listtest::HeldKeys(w).value(row), neighbour);
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{neighbour});
+        QCOMPARE(listtest::SelectedOnScreen(w), QList<qint64>{neighbour});
+        QCOMPARE(w.PriKey, neighbour);
+    }
+};
+
+ORV_TEST_MAIN(TestContactListSelectionConsumers)
+#include "test_contactlist_selection_consumers.moc"
