@@ -66,6 +66,20 @@ std::vector<qint64> Insert(SQLite::Database& db, qint64 count)
     return keys;
 }
 
+// Three contacts, the position after them, then `writtenSince` more.
+struct SinceScene {
+    Log log;
+    std::optional<changelog::Place> position;
+    std::vector<qint64> written;
+    explicit SinceScene(int writtenSince)
+    {
+        Insert(log.db, 3);
+        position = changelog::Position(log.db);
+        if (writtenSince > 0)
+            written = Insert(log.db, writtenSince);
+    }
+};
+
 QString KeysText(const std::vector<qint64>& keys)
 {
     QStringList text;
@@ -265,12 +279,11 @@ private slots:
         QFETCH(int, writtenSince);
         int statements = 0;
         {
-            Log log;
-            Insert(log.db, 3);
-            const auto position = changelog::Position(log.db);
+            SinceScene scene(writtenSince);
+            Log& log = scene.log;
+            const auto& position = scene.position;
             QVERIFY(position);
-            const std::vector<qint64> written =
-                writtenSince > 0 ? Insert(log.db, writtenSince) : std::vector<qint64>{};
+            const std::vector<qint64>& written = scene.written;
             const std::unique_ptr<SQLite::Database> other = log.another();
             testsupport::TriggerDropHook count(log.db, *other, "ContactsChanges_insert", [&](const std::string&) {
                 ++statements;
@@ -281,12 +294,11 @@ private slots:
             QCOMPARE(KeysText(told->keys), KeysText(written));
         }
         for (int at = 1; at <= statements + 1; ++at) {
-            Log log;
-            Insert(log.db, 3);
-            const auto position = changelog::Position(log.db);
+            SinceScene scene(writtenSince);
+            Log& log = scene.log;
+            const auto& position = scene.position;
             QVERIFY(position);
-            const std::vector<qint64> written =
-                writtenSince > 0 ? Insert(log.db, writtenSince) : std::vector<qint64>{};
+            const std::vector<qint64>& written = scene.written;
             const std::unique_ptr<SQLite::Database> other = log.another();
             std::optional<changelog::Written> told;
             {
