@@ -765,6 +765,11 @@ public:
     // Commits the open batch, if any, and counts what was processed as kept.
     // Throws the database's error when the commit fails.
     void CommitImportBatch();
+    // Whether the open batch holds its 2,000 records: the next turn commits it.
+    bool ImportCommitDue() const;
+    // The turn after a slice: the commit when due, else a merge step of the
+    // search index.
+    void ImportAfterSlice();
 
     // The newest contact ("Newest QSO: ...") and its sort key.
     void UpdateImportCheckpoint();
