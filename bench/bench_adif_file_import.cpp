@@ -18,8 +18,20 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 
 using namespace adifbench;
+
+namespace {
+// The time this thread has run: a slice much longer than that waited for
+// the disk or for a processor.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,14 +70,16 @@ int main(int argc, char** argv)
     QObject::connect(w.tmrImport, &QTimer::timeout, &w, [&] {
         QElapsedTimer slice;
         slice.start();
+        const double cpuBefore = ThreadCpuMs();
         w.tmrImport_Action();
         const double ms = slice.nsecsElapsed() / 1e6;
+        const double cpuMs = ThreadCpuMs() - cpuBefore;
         if (w.mImpInProgress && w.mImpClosingStep == 0) {
             slices << qMakePair(ms, w.mImpProcessed);
             const qint64 commits = w.mImpProcessed / 2000;
             if (ms > 50)
-                std::printf("  slice of %.1f ms at %lld records%s\n", ms, w.mImpProcessed,
-                            commits != commitsBefore ? " (a batch committed in it)" : "");
+                std::printf("  slice of %.1f ms (%.1f ms of it on the CPU) at %lld records%s\n", ms, cpuMs,
+                            w.mImpProcessed, commits != commitsBefore ? " (a batch committed in it)" : "");
             commitsBefore = commits;
         } else {
             closing << ms;

@@ -31,9 +31,13 @@ constexpr int kSliceMs = 30;
 constexpr int kRecordsPerSlice = 50;
 constexpr qint64 kBytesPerSlice = 1 << 20; // bounds the reading of one slice
 constexpr qint64 kCommitEvery = 2000;
-// Enough to keep up with what a slice adds to the search index; more makes
-// the step's own turn longer on a large log.
-constexpr int kSearchMergePagesPerSlice = 16;
+// The search index's merging after a slice: steps of a few pages, each in a
+// turn of its own, until nothing is left to merge or the slice's share is
+// done. Fewer pages in all fall behind what the slices add, and the index
+// then merges a whole level inside an insert (a third of a second at a
+// million contacts); more pages in one step make its turn longer.
+constexpr int kSearchMergePagesPerStep = 16;
+constexpr int kSearchMergeStepsPerSlice = 4;
 
 QString countsText(qint64 processed, qint64 inserted, qint64 skipped, qint64 failed)
 {
@@ -177,7 +181,7 @@ void Window1::tmrImport_Action()
             PumpUI();
         }
         if (!mImpStream->atEnd() || mImpStream->hasRecord()) {
-            QTimer::singleShot(0, this, [this] { ImportAfterSlice(); });
+            QTimer::singleShot(0, this, [this] { ImportAfterSlice(0); });
             return;
         }
         FinishADIFImport();
@@ -188,17 +192,21 @@ void Window1::tmrImport_Action()
 
 bool Window1::ImportCommitDue() const { return dbwrite::BatchOpen() && mImpBatchCount >= kCommitEvery; }
 
-void Window1::ImportAfterSlice()
+void Window1::ImportAfterSlice(int mergeStep)
 {
     // Only between slices of a running import: a slice that runs (its
     // PumpUI) or the closing steps leave it to the next tick.
     if (!mImpInProgress || mImpInSlice || mImpClosingStep > 0 || !dbwrite::BatchOpen())
         return;
     try {
-        if (ImportCommitDue())
+        if (ImportCommitDue()) {
             CommitImportBatch();
-        else // the search index's merging, a little after every slice, inside the batch
-            listindexes::MergeSearchIndexStep(*App().db(), kSearchMergePagesPerSlice);
+            return;
+        }
+        // Inside the batch, in steps.
+        if (listindexes::MergeSearchIndexStep(*App().db(), kSearchMergePagesPerStep)
+            && mergeStep + 1 < kSearchMergeStepsPerSlice)
+            QTimer::singleShot(0, this, [this, mergeStep] { ImportAfterSlice(mergeStep + 1); });
     } catch (const std::exception& e) {
         StopADIFImportAfterFailure(errorText(e));
     }

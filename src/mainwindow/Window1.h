@@ -767,9 +767,9 @@ public:
     void CommitImportBatch();
     // Whether the open batch holds its 2,000 records: the next turn commits it.
     bool ImportCommitDue() const;
-    // The turn after a slice: the commit when due, else a merge step of the
-    // search index.
-    void ImportAfterSlice();
+    // The turns after a slice: the commit when due, else the search index's
+    // merge steps (`mergeStep` counts them), one a turn.
+    void ImportAfterSlice(int mergeStep);
 
     // The newest contact ("Newest QSO: ...") and its sort key.
     void UpdateImportCheckpoint();
