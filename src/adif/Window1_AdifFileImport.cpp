@@ -36,8 +36,8 @@ constexpr qint64 kCommitEvery = 2000;
 // done. Fewer pages in all fall behind what the slices add, and the index
 // then merges a whole level inside an insert (a third of a second at a
 // million contacts); more pages in one step make its turn longer.
-constexpr int kSearchMergePagesPerStep = 16;
-constexpr int kSearchMergeStepsPerSlice = 4;
+constexpr int kSearchMergePagesPerStep = 8;
+constexpr int kSearchMergeStepsPerSlice = 8;
 
 QString countsText(qint64 processed, qint64 inserted, qint64 skipped, qint64 failed)
 {
