@@ -79,7 +79,7 @@ int main(int argc, char** argv)
             const qint64 commits = w.mImpProcessed / 2000;
             if (ms > 50)
                 std::printf("  slice of %.1f ms (%.1f ms of it on the CPU) at %lld records%s\n", ms, cpuMs,
-                            w.mImpProcessed, commits != commitsBefore ? " (a batch committed in it)" : "");
+                            w.mImpProcessed, commits != commitsBefore ? " (the batch's 2,000th record in it)" : "");
             commitsBefore = commits;
         } else {
             closing << ms;
