@@ -3,13 +3,12 @@
 
 #include "core/App.h"
 #include "database/MatchSet.h"
+#include "database/ProgressWatch.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <QElapsedTimer>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <iterator>
@@ -129,30 +128,22 @@ qint64 CountParts(SQLite::Database& db, const ContactPositionSample::Source& sou
 }
 
 // Interrupts the statement the connection runs once `elapsed` has reached
-// `limitMs`, while it lives.
+// `limitMs`, while it lives (a watch set before it, such as the start-up's
+// quit watch, still asked).
 class WalkDeadline {
 public:
     WalkDeadline(SQLite::Database& db, const QElapsedTimer& elapsed, qint64 limitMs)
-        : mDb(db), mElapsed(elapsed), mLimitMs(limitMs)
+        : mWatch(db.getHandle(), kStepsBetweenClockReads, [this, &elapsed, limitMs] {
+              mStopped = mStopped || elapsed.elapsed() >= limitMs;
+              return mStopped;
+          })
     {
-        sqlite3_progress_handler(db.getHandle(), kStepsBetweenClockReads, &WalkDeadline::check, this);
     }
-    ~WalkDeadline() { sqlite3_progress_handler(mDb.getHandle(), 0, nullptr, nullptr); }
-    WalkDeadline(const WalkDeadline&) = delete;
-    WalkDeadline& operator=(const WalkDeadline&) = delete;
     bool stopped() const { return mStopped; }
 
 private:
-    static int check(void* self)
-    {
-        auto* d = static_cast<WalkDeadline*>(self);
-        d->mStopped = d->mStopped || d->mElapsed.elapsed() >= d->mLimitMs;
-        return d->mStopped ? 1 : 0;
-    }
-    SQLite::Database& mDb;
-    const QElapsedTimer& mElapsed;
-    qint64 mLimitMs;
     bool mStopped = false;
+    dbprogress::ProgressWatch mWatch;
 };
 
 // Whether the filter is the held matches' test alone, which tells how far a

@@ -10,6 +10,7 @@
 
 #include "database/ListIndexes.h"
 #include "database/MatchSet.h"
+#include "database/ProgressWatch.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactPositionSample.h"
 
@@ -370,6 +371,12 @@ private Q_SLOTS:
         const ContactPositionSample::Source source{ContactListQuery::SortColumn(sort),
                                                    ContactListQuery::WithHeldMatches({}).indexedWhere, {},
                                                    matchset::CurrentSerial()};
+        // A watch set before (the start-up's quit watch) is set again after the walk.
+        int askedBefore = 0;
+        const dbprogress::ProgressWatch before(db.getHandle(), 1000, [&] {
+            ++askedBefore;
+            return false;
+        });
         ContactPositionSample sample(5000);
         sample.start(db, source);
         int emptySteps = 0;
@@ -383,6 +390,9 @@ private Q_SLOTS:
         }));
         QCOMPARE(mostInAStep, 1);
         QVERIFY2(emptySteps > 0, "no step ended between two matches");
+        const int askedInTheWalk = askedBefore;
+        QVERIFY(KeysOf(QString(), {}, ascendingSort).size() == order.size());
+        QVERIFY2(askedBefore > askedInTheWalk, "the watch set before was not set again");
         QVERIFY(sample.holds(db, source));
         std::vector<qint64> expected;
         for (qint64 key : order) {
