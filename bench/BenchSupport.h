@@ -101,4 +101,37 @@ inline bool Measure(const QString& name, double limitMs, const std::function<voi
     return Report(qPrintable(name), double(timer.nsecsElapsed()) / 1e6, limitMs, "ms");
 }
 
+// Watches the turns of the event loop: a timer due every millisecond notes
+// the longest time between two of its calls, which is the longest stretch
+// the window's thread did not answer (a millisecond more than that).
+class TurnWatch {
+public:
+    TurnWatch()
+    {
+        mTimer.setTimerType(Qt::PreciseTimer);
+        mTimer.setInterval(1);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            mLongest = std::max(mLongest, mSince.nsecsElapsed() / 1e6);
+            mSince.restart();
+        });
+    }
+    void start()
+    {
+        mLongest = 0;
+        mSince.start();
+        mTimer.start();
+    }
+    // The longest turn since start(), the one running now included.
+    double stop()
+    {
+        mTimer.stop();
+        return std::max(mLongest, mSince.nsecsElapsed() / 1e6);
+    }
+
+private:
+    QTimer mTimer;
+    QElapsedTimer mSince;
+    double mLongest = 0;
+};
+
 } // namespace bench

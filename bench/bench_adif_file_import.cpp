@@ -1,10 +1,14 @@
 // The timed file import of 100,000 records on the real event loop: the
 // longest slice, the closing ones (last commit, list reload, import log,
-// summary: a tick each) included, against 50 ms, and
-// the total against the slice design's floor (100,000 / 50 x 30 ms = 60 s).
-// Run by hand; about a minute.
+// summary: a tick each) included, against 50 ms, the longest turn of the
+// event loop meanwhile against 100 ms, and the total against the slice
+// design's floor (100,000 / 50 x 30 ms = 60 s). With --log N the records go
+// into a generated log of N contacts (made once and kept in the temporary
+// folder), as a start leaves it. Run by hand; a minute or two.
+//   build/bench/bench_adif_file_import [--log N]
 #include "AdifBenchData.h"
 #include "BenchSupport.h"
+#include "GeneratedLog.h"
 
 #include "core/modPaths.h"
 #include "mainwindow/Window1.h"
@@ -14,11 +18,28 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 
 using namespace adifbench;
 
+namespace {
+// The time this thread has run: a slice much longer than that waited for
+// the disk or for a processor.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    qint64 logContacts = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--log")
+            logContacts = QByteArray(argv[i + 1]).toLongLong();
+    }
     bench::Session session(argc, argv);
     QTemporaryDir work;
 
@@ -29,31 +50,52 @@ int main(int argc, char** argv)
         if (!f.open(QIODevice::WriteOnly) || f.write(fileText(generateRecords(count))) < 0)
             return 1;
     }
-    createContactsDb(work.filePath(QStringLiteral("bench.sqlite")));
+    if (logContacts > 0) {
+        testsupport::OpenCachedLog(logContacts);
+        modDBTools::ApplyLiveConnectionSettings();
+        App().db()->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } else {
+        createContactsDb(work.filePath(QStringLiteral("bench.sqlite")));
+    }
+    std::printf("  into a log of %lld contacts\n", logContacts);
     Window1& w = Window1::instance();
+    w.ReloadContacts();
+    bench::RunUntil([&] { return !w.mCountPending; }, 600000);
 
     // Time every slice: the timer drives this wrapper instead of the window.
     QObject::disconnect(w.tmrImport, &QTimer::timeout, nullptr, nullptr);
     QList<QPair<double, qint64>> slices; // duration in ms, records handed over by then
     QList<double> closing;               // the ticks of the closing steps, the first one ending the reading
+    qint64 commitsBefore = 0;
     QObject::connect(w.tmrImport, &QTimer::timeout, &w, [&] {
         QElapsedTimer slice;
         slice.start();
+        const double cpuBefore = ThreadCpuMs();
         w.tmrImport_Action();
         const double ms = slice.nsecsElapsed() / 1e6;
-        if (w.mImpInProgress && w.mImpClosingStep == 0)
+        const double cpuMs = ThreadCpuMs() - cpuBefore;
+        if (w.mImpInProgress && w.mImpClosingStep == 0) {
             slices << qMakePair(ms, w.mImpProcessed);
-        else
+            const qint64 commits = w.mImpProcessed / 2000;
+            if (ms > 50)
+                std::printf("  slice of %.1f ms (%.1f ms of it on the CPU) at %lld records%s\n", ms, cpuMs,
+                            w.mImpProcessed, commits != commitsBefore ? " (the batch's 2,000th record in it)" : "");
+            commitsBefore = commits;
+        } else {
             closing << ms;
+        }
         if (!w.mImpInProgress)
             session.app.quit();
     });
 
+    bench::TurnWatch turns;
     QElapsedTimer total;
     total.start();
     w.StartADIFImport(path);
     const qint64 startMs = total.elapsed();
+    turns.start();
     session.app.exec();
+    const double longestTurn = turns.stop();
     const double totalMs = total.elapsed();
 
     std::printf("  (%lld slices; start with the counting pass %lld ms; %s)\n",
@@ -62,7 +104,7 @@ int main(int argc, char** argv)
     QList<double> durations;
     for (const auto& [ms, processed] : slices) {
         durations << ms;
-        if (ms > 15)
+        if (ms > 15 && ms <= 50)
             std::printf("  slice over 15 ms: %.1f ms at %lld records\n", ms, processed);
     }
     std::sort(durations.begin(), durations.end());
@@ -74,6 +116,7 @@ int main(int argc, char** argv)
                 qPrintable(closingText.join(QStringLiteral(", "))));
     report("Longest import slice, the closing ones included",
            qMax(durations.last(), *std::max_element(closing.cbegin(), closing.cend())), "ms", 50, false);
+    report("Longest turn of the event loop during the import", longestTurn, "ms", 100, false);
     const double floorMs = count / 50.0 * 30;
     report("Whole import against the slice floor", totalMs / floorMs * 100, "% of floor", 110, false);
 

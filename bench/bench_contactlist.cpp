@@ -472,39 +472,6 @@ SELECT
 FROM n
 )SQL";
 
-// Watches the turns of the event loop: a timer due every millisecond notes
-// the longest time between two of its calls, which is the longest stretch
-// the window's thread did not answer (a millisecond more than that).
-class TurnWatch {
-public:
-    TurnWatch()
-    {
-        mTimer.setTimerType(Qt::PreciseTimer);
-        mTimer.setInterval(1);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] {
-            mLongest = std::max(mLongest, mSince.nsecsElapsed() / 1e6);
-            mSince.restart();
-        });
-    }
-    void start()
-    {
-        mLongest = 0;
-        mSince.start();
-        mTimer.start();
-    }
-    // The longest turn since start(), the one running now included.
-    double stop()
-    {
-        mTimer.stop();
-        return std::max(mLongest, mSince.nsecsElapsed() / 1e6);
-    }
-
-private:
-    QTimer mTimer;
-    QElapsedTimer mSince;
-    double mLongest = 0;
-};
-
 // A move made from the event loop, timed until it has landed where it was
 // aimed (a move that waits for the count lands once it has ended; the keys
 // of a select-all are read at once), with the longest turn of the event
@@ -515,7 +482,7 @@ struct Landing {
     bool landed = false;
 };
 
-Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, TurnWatch& watch)
+Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, bench::TurnWatch& watch)
 {
     Landing l;
     bool done = false;
@@ -576,7 +543,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
         qint64 contacts;
         bool insert;
     };
-    TurnWatch watch;
+    bench::TurnWatch watch;
     const Write writes[] = {{"10,000 contacts inserted", 10000, true},
                             {"40,000 contacts inserted", 40000, true},
                             {"a bulk edit of 20,000 contacts", 20000, false}};
@@ -719,7 +686,7 @@ void MeasureRecountMoves(Window1& w, const QString& file, qint64 total, const QB
          [&] { other.exec(QStringLiteral("DROP TABLE BenchMade%1").arg(tables).toStdString()); }},
     };
     const char* const searches[] = {"1b", "7z", "qso", "fer_qso", "q"};
-    TurnWatch watch;
+    bench::TurnWatch watch;
     for (const FarCase& c : kFarCases) {
         if (!only.isEmpty() ? only != c.text
                             : std::find_if(std::begin(searches), std::end(searches),

@@ -1,6 +1,9 @@
 // The file import: a whole ADIF file read in 30 ms timer slices of at most
 // 50 records, committed every 2,000 (and whenever another writer needs the
 // connection), with a progress line, an import log and a summary at the end.
+// On a large log a commit and a merge step of the search index each cost
+// about as much as a slice's records (a write of many index pages): each
+// runs in a turn of the event loop of its own, right after the slice.
 #include "mainwindow/Window1.h"
 
 #include "adif/AdifImport.h"
@@ -28,8 +31,13 @@ constexpr int kSliceMs = 30;
 constexpr int kRecordsPerSlice = 50;
 constexpr qint64 kBytesPerSlice = 1 << 20; // bounds the reading of one slice
 constexpr qint64 kCommitEvery = 2000;
-// Enough to keep up with what a slice adds to the search index.
-constexpr int kSearchMergePagesPerSlice = 48;
+// The search index's merging after a slice: steps of a few pages, each in a
+// turn of its own, until nothing is left to merge or the slice's share is
+// done. Fewer pages in all fall behind what the slices add, and the index
+// then merges a whole level inside an insert (a third of a second at a
+// million contacts); more pages in one step make its turn longer.
+constexpr int kSearchMergePagesPerStep = 8;
+constexpr int kSearchMergeStepsPerSlice = 8;
 
 QString countsText(qint64 processed, qint64 inserted, qint64 skipped, qint64 failed)
 {
@@ -120,6 +128,12 @@ void Window1::tmrImport_Action()
             FinishADIFImport();
             return;
         }
+        // A commit still due (the turn after the slice has not come yet)
+        // comes before any further record, in this tick alone.
+        if (ImportCommitDue()) {
+            CommitImportBatch();
+            return;
+        }
         int handed = 0;
         qint64 budget = kBytesPerSlice;
         while (handed < kRecordsPerSlice) {
@@ -154,7 +168,7 @@ void Window1::tmrImport_Action()
                                              + sqlite3_errmsg(App().db()->getHandle()));
                 }
                 if (++mImpBatchCount >= kCommitEvery)
-                    CommitImportBatch();
+                    break; // committed in the turn after this one
                 continue;
             }
             qint64 read = 0;
@@ -162,16 +176,37 @@ void Window1::tmrImport_Action()
                 break;
             budget -= read;
         }
-        // The search index's merging, a little after every slice, inside the batch.
-        if (dbwrite::BatchOpen())
-            listindexes::MergeSearchIndexStep(*App().db(), kSearchMergePagesPerSlice);
         if (mImpProcessed % 25 == 0) {
             UpdateImportProgressUI();
             PumpUI();
         }
-        if (!mImpStream->atEnd() || mImpStream->hasRecord())
+        if (!mImpStream->atEnd() || mImpStream->hasRecord()) {
+            QTimer::singleShot(0, this, [this] { ImportAfterSlice(0); });
             return;
+        }
         FinishADIFImport();
+    } catch (const std::exception& e) {
+        StopADIFImportAfterFailure(errorText(e));
+    }
+}
+
+bool Window1::ImportCommitDue() const { return dbwrite::BatchOpen() && mImpBatchCount >= kCommitEvery; }
+
+void Window1::ImportAfterSlice(int mergeStep)
+{
+    // Only between slices of a running import: a slice that runs (its
+    // PumpUI) or the closing steps leave it to the next tick.
+    if (!mImpInProgress || mImpInSlice || mImpClosingStep > 0 || !dbwrite::BatchOpen())
+        return;
+    try {
+        if (ImportCommitDue()) {
+            CommitImportBatch();
+            return;
+        }
+        // Inside the batch, in steps.
+        if (listindexes::MergeSearchIndexStep(*App().db(), kSearchMergePagesPerStep)
+            && mergeStep + 1 < kSearchMergeStepsPerSlice)
+            QTimer::singleShot(0, this, [this, mergeStep] { ImportAfterSlice(mergeStep + 1); });
     } catch (const std::exception& e) {
         StopADIFImportAfterFailure(errorText(e));
     }

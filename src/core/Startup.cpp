@@ -13,6 +13,7 @@
 #include "core/modPaths.h"
 #include "core/modSettings.h"
 #include "database/DuplicateRule.h"
+#include "database/ProgressWatch.h"
 #include "database/SwapRecovery.h"
 #include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
@@ -22,7 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -100,19 +101,24 @@ struct Stage {
 // SQLite asks every so many of its steps (a few microseconds' work).
 constexpr int kStepsBetweenQuitChecks = 10000;
 
-int interruptOnQuit(void*) { return platform::quitRequested() ? 1 : 0; }
-
 // Only during the start-up: later a quit signal is heard by the event loop.
-struct QuitWatch {
-    static void watch(SQLite::Database& db)
+class QuitWatch {
+public:
+    void watch(SQLite::Database& db)
     {
-        sqlite3_progress_handler(db.getHandle(), kStepsBetweenQuitChecks, interruptOnQuit, nullptr);
+        mWatch.emplace(db.getHandle(), kStepsBetweenQuitChecks, [] { return platform::quitRequested(); });
+        mGeneration = App().dbGeneration();
     }
     ~QuitWatch()
     {
-        if (SQLite::Database* db = App().db())
-            sqlite3_progress_handler(db->getHandle(), 0, nullptr, nullptr);
+        // A connection replaced meanwhile is closed: nothing is left to undo on it.
+        if (mWatch && App().dbGeneration() != mGeneration)
+            mWatch->connectionClosed();
     }
+
+private:
+    std::optional<dbprogress::ProgressWatch> mWatch;
+    quint64 mGeneration = 0;
 };
 
 } // namespace
@@ -135,6 +141,7 @@ bool Application::Event_Opening()
     bool activeDatabaseFound = false;
     bool emptyDatabaseFile = false, missingDatabaseFile = false;
 
+    QuitWatch quitWatch; // before the stages, which set it
     const std::vector<Stage> stages = {
         {"locating the application data folder",
          [&] {
@@ -290,7 +297,7 @@ bool Application::Event_Opening()
                  throw StageQuit{QStringLiteral("Database connection failed: ") + errorText(e)
                                  + QStringLiteral("\n\n") + BackupAdvice()};
              }
-             QuitWatch::watch(requireDb());
+             quitWatch.watch(requireDb());
          }},
         {"checking the Contacts schema", [] { modDBTools::EnsureContactsSchema(); }},
         {"checking the POTA fields",
@@ -313,7 +320,6 @@ bool Application::Event_Opening()
         {"starting the initial contact load", [] { Window1::instance().StartInitialLoad(); }},
     };
 
-    const QuitWatch quitWatch;
     const auto logQuit = [this] {
         modLog::Write(QStringLiteral("Quit signal received: the start-up ended while ") + mStageText + u'.', true);
         return false;

@@ -28,10 +28,14 @@ quint64& Serial()
     return serial;
 }
 
+thread_local qint64 gLastTested = kNoneTested;
+
 void InMatchSet(sqlite3_context* context, int, sqlite3_value** values)
 {
-    const bool found = sqlite3_value_type(values[0]) == SQLITE_INTEGER && Held().contains(sqlite3_value_int64(values[0]));
-    sqlite3_result_int(context, found ? 1 : 0);
+    const bool integer = sqlite3_value_type(values[0]) == SQLITE_INTEGER;
+    const qint64 key = integer ? sqlite3_value_int64(values[0]) : kNoneTested;
+    gLastTested = key;
+    sqlite3_result_int(context, integer && Held().contains(key) ? 1 : 0);
 }
 
 // Where AppendKeys puts the keys of the statement it runs: the calling
@@ -196,6 +200,10 @@ void PatchCurrent(const std::vector<qint64>& removed, const std::vector<qint64>&
 }
 
 quint64 CurrentSerial() { return Serial(); }
+
+qint64 LastTested() { return gLastTested; }
+
+void ForgetLastTested() { gLastTested = kNoneTested; }
 
 void Install(SQLite::Database& db) { sqlfunction::InstallOnce(db, "InMatchSet", SQLITE_UTF8, InMatchSet); }
 

@@ -56,6 +56,13 @@ quint64 CurrentSerial();
 // The current set with KeySet::patch applied: a set of its own.
 void PatchCurrent(const std::vector<qint64>& removed, const std::vector<qint64>& added);
 
+// The key InMatchSet was last asked about on this thread since
+// ForgetLastTested(), or kNoneTested: how far a walk of the list's order
+// that tests the set has got, though it was stopped between two matches.
+inline constexpr qint64 kNoneTested = INT64_MIN;
+qint64 LastTested();
+void ForgetLastTested();
+
 // Makes InMatchSet known to the connection; does nothing when it is.
 void Install(SQLite::Database& db);
 

@@ -3,6 +3,7 @@
 
 #include "core/App.h"
 #include "database/MatchSet.h"
+#include "database/ProgressWatch.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <numeric>
 #include <ranges>
 #include <utility>
@@ -18,6 +21,9 @@
 namespace {
 
 constexpr qint64 kKeysBetweenClockReads = 64;
+// SQLite's steps between two looks at the clock inside a walk: some
+// microseconds' work.
+constexpr int kStepsBetweenClockReads = 1000;
 
 // What a condition's "?" stand for, in order: the sort value and key of the
 // lower bound (a sample point) and of the upper bound (the contact placed).
@@ -121,6 +127,32 @@ qint64 CountParts(SQLite::Database& db, const ContactPositionSample::Source& sou
     return counted;
 }
 
+// Interrupts the statement the connection runs once `elapsed` has reached
+// `limitMs`, while it lives (a watch set before it, such as the start-up's
+// quit watch, still asked).
+class WalkDeadline {
+public:
+    WalkDeadline(SQLite::Database& db, const QElapsedTimer& elapsed, qint64 limitMs)
+        : mWatch(db.getHandle(), kStepsBetweenClockReads, [this, &elapsed, limitMs] {
+              mStopped = mStopped || elapsed.elapsed() >= limitMs;
+              return mStopped;
+          })
+    {
+    }
+    bool stopped() const { return mStopped; }
+
+private:
+    bool mStopped = false;
+    dbprogress::ProgressWatch mWatch;
+};
+
+// Whether the filter is the held matches' test alone, which tells how far a
+// walk has got (matchset::LastTested).
+bool TestsHeldMatchesAlone(const QString& where)
+{
+    return where == ContactListQuery::WithHeldMatches({}).indexedWhere;
+}
+
 } // namespace
 
 void ContactPositionSample::start(SQLite::Database& db, const Source& source)
@@ -136,6 +168,7 @@ void ContactPositionSample::start(SQLite::Database& db, const Source& source)
     mComplete = false;
     mReading = true;
     mRestarts = 0;
+    mWalked = false;
     mStamp = dbstamp::Of(db);
 }
 
@@ -176,29 +209,64 @@ bool ContactPositionSample::step(SQLite::Database& db, int budgetMs)
 bool ContactPositionSample::readKeys(SQLite::Database& db, const QElapsedTimer& elapsed, int budgetMs)
 {
     const QString& column = mSource.column;
-    const bool resuming = !mKeys.empty();
-    const std::vector<Part> parts = resuming ? AfterParts(column, mLastValue) : std::vector<Part>{Part{}};
-    const Bound low{&mLastValue, resuming ? mKeys.back() : 0};
+    const std::vector<Part> parts = mWalked ? AfterParts(column, mLastValue) : std::vector<Part>{Part{}};
+    const Bound low{&mLastValue, mLastKey};
+    const bool withValues = holdsValues();
+    // Walking to held matches, the step ends on time wherever the walk is.
+    std::optional<WalkDeadline> deadline;
+    if (TestsHeldMatchesAlone(mSource.where)) {
+        matchset::ForgetLastTested();
+        deadline.emplace(db, elapsed, budgetMs);
+    }
     for (const Part& part : parts) {
         SQLite::Statement q(db, (QStringLiteral("SELECT PriKey, ") + column + QStringLiteral(" FROM Contacts ")
                                  + PartWhere(mSource.where, part) + QStringLiteral(" ORDER BY ") + Order(column))
                                     .toStdString());
         BindPart(q, mSource.args, part, low, {});
-        const bool withValues = holdsValues();
-        while (q.executeStep()) {
-            mKeys.push_back(q.getColumn(0).getInt64());
-            if (withValues)
-                mValues.append(ContactSortValue::read(q.getColumn(1)));
-            // The clock is read every so many keys (it costs more than a key),
-            // few enough that a sparse search's keys, each found past many
-            // contacts, keep the step within its budget.
-            if (qint64(mKeys.size()) % std::min(mSpacing, kKeysBetweenClockReads) == 0 && elapsed.elapsed() >= budgetMs) {
-                mLastValue = ContactSortValue::read(q.getColumn(1));
-                return true;
+        try {
+            while (q.executeStep()) {
+                mKeys.push_back(q.getColumn(0).getInt64());
+                if (withValues)
+                    mValues.append(ContactSortValue::read(q.getColumn(1)));
+                // The clock is read every so many keys (it costs more than a key).
+                if (qint64(mKeys.size()) % std::min(mSpacing, kKeysBetweenClockReads) == 0
+                    && elapsed.elapsed() >= budgetMs) {
+                    mLastValue = ContactSortValue::read(q.getColumn(1));
+                    mLastKey = mKeys.back();
+                    mWalked = true;
+                    return true;
+                }
             }
+        } catch (const SQLite::Exception&) {
+            if (!deadline || !deadline->stopped())
+                throw;
+            deadline.reset();
+            walkedTo(db, matchset::LastTested());
+            return true;
         }
     }
     return false;
+}
+
+void ContactPositionSample::walkedTo(SQLite::Database& db, qint64 lastTested)
+{
+    // Stopped before any contact was tested: the walk is where it was.
+    if (lastTested == matchset::kNoneTested || (mWalked && lastTested == mLastKey))
+        return;
+    SQLite::Statement q(db, (QStringLiteral("SELECT ") + mSource.column + QStringLiteral(" FROM Contacts WHERE PriKey = ?"))
+                                .toStdString());
+    q.bind(1, int64_t(lastTested));
+    if (!q.executeStep())
+        throw std::runtime_error("The contact the sample's walk stopped at is gone.");
+    mLastValue = ContactSortValue::read(q.getColumn(0));
+    mLastKey = lastTested;
+    mWalked = true;
+    // A match tested but not yet handed out when the walk was stopped.
+    if (matchset::Current().contains(lastTested) && (mKeys.empty() || mKeys.back() != lastTested)) {
+        mKeys.push_back(lastTested);
+        if (holdsValues())
+            mValues.append(mLastValue);
+    }
 }
 
 void ContactPositionSample::adopt(const Source& source, const dbstamp::WriteStamp& stamp,

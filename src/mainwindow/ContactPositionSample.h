@@ -127,17 +127,21 @@ private:
     };
     bool readNextPoint(SQLite::Database& db);
     // Reads keys on, in one statement per part of the order left, until
-    // `budgetMs` have passed on `elapsed` (looked at every spacing-th key);
-    // false at the end.
+    // `budgetMs` have passed on `elapsed` (looked at every spacing-th key,
+    // and, walking to held matches, inside SQLite too: the next match may
+    // lie past most of a large log); false at the end.
     bool readKeys(SQLite::Database& db, const QElapsedTimer& elapsed, int budgetMs);
+    // After a walk to held matches was stopped between two of them: the
+    // walk goes on after the last contact it tested, a match that stop kept
+    // from coming out included.
+    void walkedTo(SQLite::Database& db, qint64 lastTested);
     std::vector<PageRange> pageRanges(SQLite::Database& db, qint64 first, qint64 limit) const;
 
     qint64 mSpacing;
     Source mSource;
     dbstamp::WriteStamp mStamp;
     std::vector<Point> mPoints;
-    // Every key, when mEvery, with its sort value outside the key's order;
-    // the sort value of the last one read.
+    // Every key, when mEvery, with its sort value outside the key's order.
     bool mEvery = false;
     std::vector<qint64> mKeys;
     ContactSortValues mValues;
@@ -145,6 +149,10 @@ private:
     std::vector<qint64> mSpareKeys;
     ContactSortValues mSpareValues;
     ContactSortValue mLastValue;
+    // Where the walk of the order has got: the sort value above and the key
+    // of the last contact passed (the last one read, or tested before a stop).
+    qint64 mLastKey = 0;
+    bool mWalked = false;
     qint64 mTotal = 0;
     bool mReading = false;
     bool mComplete = false;

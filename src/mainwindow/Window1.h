@@ -685,9 +685,16 @@ private:
     ContactPositionSample::Source SampleSource(const QString& where, const QStringList& args) const;
     // Whether the list's reads may go through a position sample.
     bool SampleServesList() const;
-    // The filter's form to read `rowsNeeded` rows with: through the search
-    // index or along the list's order.
-    std::pair<QString, QStringList> PlanFilter(qint64 rowsNeeded);
+    // The filter's form to read `rowsNeeded` rows with (counted from the
+    // far end of the order when `fromFarEnd`): through the search index or
+    // along the list's order.
+    std::pair<QString, QStringList> PlanFilter(qint64 rowsNeeded, bool fromFarEnd = false);
+    // Whether a short walk from the far end of the list's order finds
+    // `rows` matches, where the counted candidates could be read by key
+    // instead (else true); asked once per plan, order and number.
+    bool FarEndWalkFindsRows(qint64 rows);
+    std::optional<bool> mFarWalkFound;
+    QString mFarWalkOf;
     // The far matches' candidates held for pages to walk to, and where they lie.
     void HoldFarCandidates(const QList<qint64>& keys);
     void ReadFarCandidatesIfPending();
@@ -779,6 +786,11 @@ public:
     // Commits the open batch, if any, and counts what was processed as kept.
     // Throws the database's error when the commit fails.
     void CommitImportBatch();
+    // Whether the open batch holds its 2,000 records: the next turn commits it.
+    bool ImportCommitDue() const;
+    // The turns after a slice: the commit when due, else the search index's
+    // merge steps (`mergeStep` counts them), one a turn.
+    void ImportAfterSlice(int mergeStep);
 
     // The newest contact ("Newest QSO: ...") and its sort key.
     void UpdateImportCheckpoint();

@@ -203,7 +203,7 @@ bool Window1::ReadNextPage(qint64 count)
             offset = mTotalRows - mPageOffset - limit;
         }
         // The rows passed are those before the page, counted from the end it is read from.
-        const auto [where, args] = PlanFilter(offset + limit);
+        const auto [where, args] = PlanFilter(offset + limit, reversed);
         // A page far from both ends is read from the nearest point of the
         // position sample, when one holds (no large OFFSET either), or by its
         // keys when the sample holds every match.

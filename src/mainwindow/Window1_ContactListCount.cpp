@@ -68,16 +68,39 @@ void Window1::BuildFilterOf(bool exclude, const QString& searchText)
     mWhereArgs = mBuiltFilter.args;
 }
 
-std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded)
+std::pair<QString, QStringList> Window1::PlanFilter(qint64 rowsNeeded, bool fromFarEnd)
 {
     ReadFarCandidatesIfPending();
     if (mWalkToFarMatches)
         matchset::Install(*App().db());
     if (!mFilter.indexedWhere.isEmpty()
         && (mStreamedSearch || mWalkToFarMatches
-            || ContactListQuery::PreferSearchIndex(mSearchCandidates, mTableRows, rowsNeeded)))
+            || ContactListQuery::PreferSearchIndex(mSearchCandidates, mTableRows, rowsNeeded)
+            || (fromFarEnd && !FarEndWalkFindsRows(rowsNeeded))))
         return {mFilter.indexedWhere, mFilter.indexedArgs};
     return {mWhereClause, mWhereArgs};
+}
+
+bool Window1::FarEndWalkFindsRows(qint64 rows)
+{
+    // The choice above takes the matches as spread evenly over the order;
+    // at its far end they may lie far apart (a write elsewhere adds them
+    // anywhere), where the walk would test most of a large log. Counted
+    // candidates few enough to be read by key in a turn are read so unless
+    // a short walk from that end finds the rows: the walk's cost is then
+    // bounded too.
+    if (mSearchCandidates < 0 || mSearchCandidates > kCountAtOnce || rows > kWalkRows)
+        return true;
+    const QString walkOf = mSortExpr + QLatin1Char('\n') + QString::number(rows);
+    if (!mFarWalkFound || mFarWalkOf != walkOf) {
+        mFarWalkFound = CountOf(*App().db(),
+                                ContactListQuery::WalkCountSql(mWhereClause, ContactListQuery::ReversedSort(mSortExpr),
+                                                               kWalkRows, rows),
+                                mWhereArgs)
+                        >= rows;
+        mFarWalkOf = walkOf;
+    }
+    return *mFarWalkFound;
 }
 
 void Window1::CountFilteredContacts(bool recount, bool settleAside)
@@ -100,6 +123,7 @@ void Window1::CountFilteredContacts(bool recount, bool settleAside)
     mFarCandidatesPending = false;
     mMatchesHeld = false;
     mFarMatchPlaces.clear();
+    mFarWalkFound.reset();
     SQLite::Database& db = *App().db();
     // Whatever is read below describes the log as it is now (the stamp
     // taken before the change log's position: a write in between is then

@@ -250,8 +250,19 @@ private Q_SLOTS:
         QCOMPARE(t.count(), 2);
     }
 
+    // On a large log a commit costs as much as a slice's records: it takes
+    // a turn of its own, the one right after the slice that filled the
+    // batch, or else the next tick before any further record.
+    void commitsEvery2000Records_data()
+    {
+        QTest::addColumn<bool>("turnAfterSlice");
+        QTest::newRow("in the turn after the slice") << true;
+        QTest::newRow("in the next tick, before its records") << false;
+    }
+
     void commitsEvery2000Records()
     {
+        QFETCH(bool, turnAfterSlice);
         adiftest::TestDb t;
         // The triggers write rows of their own: the counts stay the records'.
         QVERIFY(listindexes::HasSearchIndex(t.db()));
@@ -274,10 +285,26 @@ private Q_SLOTS:
         // copied into the database file (SQLite's own copy does it later).
         QCOMPARE(pragma("wal_autocheckpoint"), 0);
         QCOMPARE(pragma("synchronous"), 1);
+        w.tmrImport->stop(); // the test's own ticks alone
         QVERIFY(testsupport::RunImportToEnd(w, [&] {
+            const qint64 before = w.mImpProcessed;
+            const qint64 keptBefore = visible();
             w.tmrImport_Action();
-            if (w.mImpInProgress && w.mImpClosingStep == 0) // the closing steps come after the last commit
+            if (!w.mImpInProgress || w.mImpClosingStep > 0) // the closing steps come after the last commit
+                return;
+            const bool tickCommitted = visible() != keptBefore;
+            if (tickCommitted)
+                QCOMPARE(w.mImpProcessed, before); // a tick that commits hands no record
+            if (turnAfterSlice) {
+                const qint64 handed = w.mImpProcessed;
+                QCoreApplication::processEvents(); // the turn after the slice
+                QCOMPARE(w.mImpProcessed, handed);
                 QCOMPARE(visible(), w.mImpProcessed / 2000 * 2000);
+            } else {
+                // No record past a batch's 2,000 before its commit.
+                QVERIFY2(w.mImpProcessed - visible() <= 2000, qPrintable(QString::number(w.mImpProcessed)));
+                QCOMPARE(visible() % 2000, 0);
+            }
         }));
         QCOMPARE(visible(), 4100);
         QCOMPARE(pragma("wal_autocheckpoint"), 1000);

@@ -10,6 +10,7 @@
 
 #include "database/ListIndexes.h"
 #include "database/MatchSet.h"
+#include "database/ProgressWatch.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactPositionSample.h"
 
@@ -324,6 +325,81 @@ private Q_SLOTS:
             const qint64 from = qMin(first, rows);
             QCOMPARE(page.keys, std::vector<qint64>(order.begin() + from, order.begin() + qMin(rows, from + 5)));
         }
+    }
+
+    // A walk to held matches that lie far apart in the order ends its step
+    // on time between two of them, wherever the next one lies (a sparse
+    // search's next match may lie past most of a large log), and the next
+    // step goes on from there: no match missed, none twice. With no time to
+    // spare, each step ends at SQLite's first look at the clock.
+    void sampleStepEndsBetweenFarMatches_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("call sign") << 1 << true;
+        QTest::newRow("date descending") << 2 << false;
+        QTest::newRow("comment, NULLs first") << 11 << true;
+        QTest::newRow("key") << 0 << true;
+    }
+
+    void sampleStepEndsBetweenFarMatches()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        SQLite::Database& db = *App().db();
+        // Thousands more contacts, so that matches lie many of SQLite's
+        // looks at the clock apart.
+        qint64 last = 0;
+        {
+            SQLite::Statement q(db, "SELECT MAX(PriKey) FROM Contacts");
+            last = q.executeStep() ? q.getColumn(0).getInt64() : 0;
+        }
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999) "
+                "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, Comment, My_Call) "
+                "SELECT 'G' || (i * 7919 % 6000) || 'X', date('2012-01-01', '+' || (i * 37 % 3000) || ' days'), "
+                "'10:00', '20M', 'CW', CASE i % 5 WHEN 0 THEN NULL ELSE 'gap ' || (i * 13 % 6000) END, 'W1AW' "
+                "FROM n");
+        auto removeAdded = qScopeGuard([&] { db.exec("DELETE FROM Contacts WHERE PriKey > " + std::to_string(last)); });
+        const QString sort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], ascending);
+        const QString ascendingSort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], true);
+        const QList<qint64> order = KeysOf(QString(), {}, ascendingSort);
+        QVERIFY(order.size() >= 6700);
+        // Three matches thousands of contacts apart, the first far in.
+        const std::vector<qint64> matches{order[2000], order[4300], order[6600]};
+        matchset::SetCurrent(matchset::KeySet(matches));
+        matchset::Install(db);
+        const ContactPositionSample::Source source{ContactListQuery::SortColumn(sort),
+                                                   ContactListQuery::WithHeldMatches({}).indexedWhere, {},
+                                                   matchset::CurrentSerial()};
+        // A watch set before (the start-up's quit watch) is set again after the walk.
+        int askedBefore = 0;
+        const dbprogress::ProgressWatch before(db.getHandle(), 1000, [&] {
+            ++askedBefore;
+            return false;
+        });
+        ContactPositionSample sample(5000);
+        sample.start(db, source);
+        int emptySteps = 0;
+        qint64 held = 0, mostInAStep = 0;
+        QVERIFY(testsupport::RunStepsToEnd("the position sample", [&] {
+            const bool done = sample.step(db, 0) || !sample.reading();
+            mostInAStep = std::max(mostInAStep, sample.points() - held);
+            emptySteps += sample.points() == held && !done ? 1 : 0;
+            held = sample.points();
+            return done;
+        }));
+        QCOMPARE(mostInAStep, 1);
+        QVERIFY2(emptySteps > 0, "no step ended between two matches");
+        const int askedInTheWalk = askedBefore;
+        QVERIFY(KeysOf(QString(), {}, ascendingSort).size() == order.size());
+        QVERIFY2(askedBefore > askedInTheWalk, "the watch set before was not set again");
+        QVERIFY(sample.holds(db, source));
+        std::vector<qint64> expected;
+        for (qint64 key : order) {
+            if (std::find(matches.begin(), matches.end(), key) != matches.end())
+                expected.push_back(key);
+        }
+        QCOMPARE(sample.keys(), expected);
     }
 
     // Every sort reads its index: no page, count or position sorts the log.
