@@ -1,8 +1,10 @@
 // The timed file import of 100,000 records on the real event loop: the
 // longest slice, the closing ones (last commit, list reload, import log,
 // summary: a tick each) included, against 50 ms, the longest turn of the
-// event loop meanwhile against 100 ms, and the total against the slice
-// design's floor (100,000 / 50 x 30 ms = 60 s). With --log N the records go
+// event loop meanwhile and in the 5 s after it against 100 ms, then a
+// contact logged (the first commit after the import) against 100 ms, and
+// the total against the slice design's floor (100,000 / 50 x 30 ms = 60 s).
+// With --log N the records go
 // into a generated log of N contacts (made once and kept in the temporary
 // folder), as a start leaves it. Run by hand; a minute or two.
 //   build/bench/bench_adif_file_import [--log N]
