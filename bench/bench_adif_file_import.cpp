@@ -1,8 +1,10 @@
 // The timed file import of 100,000 records on the real event loop: the
 // longest slice, the closing ones (last commit, list reload, import log,
 // summary: a tick each) included, against 50 ms, the longest turn of the
-// event loop meanwhile against 100 ms, and the total against the slice
-// design's floor (100,000 / 50 x 30 ms = 60 s). With --log N the records go
+// event loop meanwhile and in the 5 s after it against 100 ms, then a
+// contact logged (the first commit after the import) against 100 ms, and
+// the total against the slice design's floor (100,000 / 50 x 30 ms = 60 s).
+// With --log N the records go
 // into a generated log of N contacts (made once and kept in the temporary
 // folder), as a start leaves it. Run by hand; a minute or two.
 //   build/bench/bench_adif_file_import [--log N]
@@ -11,10 +13,12 @@
 #include "GeneratedLog.h"
 
 #include "core/modPaths.h"
+#include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
@@ -23,6 +27,8 @@
 using namespace adifbench;
 
 namespace {
+constexpr int kAfterImportMs = 5000;
+
 // The time this thread has run: a slice much longer than that waited for
 // the disk or for a processor.
 double ThreadCpuMs()
@@ -97,6 +103,21 @@ int main(int argc, char** argv)
     session.app.exec();
     const double longestTurn = turns.stop();
     const double totalMs = total.elapsed();
+    // The turns right after it: the first writes then (the idle merging's)
+    // find the import's whole write-ahead log unsaved to the file.
+    const qint64 walAfter =
+        QFileInfo(QString::fromStdString(App().db()->getFilename()) + QStringLiteral("-wal")).size();
+    turns.start();
+    bench::RunUntil([] { return false; }, kAfterImportMs);
+    const double longestTurnAfter = turns.stop();
+    // A logger's contact then: the first commit that may save the log.
+    QElapsedTimer firstWrite;
+    firstWrite.start();
+    modDBTools::InsertContact(QStringLiteral("N0AFTR"), QStringLiteral("2024-01-02"), QStringLiteral("12:34"),
+                              QStringLiteral("20M"), QStringLiteral("SSB"), QStringLiteral("K9CTS"), {}, {}, {},
+                              QStringLiteral("59"), QStringLiteral("59"), QStringLiteral("14.200"), {}, {}, {},
+                              {}, {}, {}, {}, {}, {}, {});
+    const double firstWriteMs = firstWrite.nsecsElapsed() / 1e6;
 
     std::printf("  (%lld slices; start with the counting pass %lld ms; %s)\n",
                 qint64(slices.size() + closing.size()), startMs,
@@ -117,6 +138,9 @@ int main(int argc, char** argv)
     report("Longest import slice, the closing ones included",
            qMax(durations.last(), *std::max_element(closing.cbegin(), closing.cend())), "ms", 50, false);
     report("Longest turn of the event loop during the import", longestTurn, "ms", 100, false);
+    std::printf("  (write-ahead log at the import's end: %.1f MB)\n", walAfter / 1048576.0);
+    report("Longest turn of the event loop in the 5 s after it", longestTurnAfter, "ms", 100, false);
+    report("A contact logged after it", firstWriteMs, "ms", 100, false);
     const double floorMs = count / 50.0 * 30;
     report("Whole import against the slice floor", totalMs / floorMs * 100, "% of floor", 110, false);
 

@@ -47,6 +47,23 @@ void ImportDiskSettings::restore(SQLite::Database& db)
     db.exec("PRAGMA wal_autocheckpoint=" + std::to_string(mAutoCheckpoint));
 }
 
+std::future<QString> ImportDiskSettings::saveLogAside(const std::string& path) const
+{
+    if (!mApplied)
+        return {};
+    return std::async(std::launch::async, [path] {
+        try {
+            // A passive copy waits for no writer: the window's connection
+            // may write meanwhile.
+            SQLite::Database aside(path, SQLite::OPEN_READWRITE);
+            aside.exec("PRAGMA wal_checkpoint(PASSIVE)");
+            return QString();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
+}
+
 ImportProfile ImportProfile::FromSettings(bool potaActive)
 {
     ImportProfile p;

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringView>
+#include <future>
 #include <optional>
+#include <string>
 
 namespace SQLite {
 class Database;
@@ -16,15 +18,23 @@ namespace adif {
 // Disk settings for the length of a file import on a WAL database: batches
 // are committed without waiting for the disk (an interrupted import is
 // simply run again; its duplicates are ignored), and the log is not copied
-// into the database file while the import runs nor when it ends: copying it
-// waits for the disk, longer than a slice may take. SQLite's own automatic
-// copy does it at the next change after the import (or when the program
-// closes). Nothing changes on a database in another journal mode.
+// into the database file while the import runs: copying it waits for the
+// disk, longer than a slice may take. At the end, saveLogAside() copies it
+// on a connection of its own off the calling thread; left to SQLite's own
+// automatic copy, the next change after the import would copy the whole
+// import (a gigabyte and two seconds after 100,000 contacts into a million)
+// on the window's thread. Nothing changes on a database in another journal
+// mode.
 class ImportDiskSettings {
 public:
     explicit ImportDiskSettings(SQLite::Database& db);
-    // Puts the previous settings back.
+    // Puts the previous settings back. Once the copy started by
+    // saveLogAside() has ended: until then no change copies the log.
     void restore(SQLite::Database& db);
+    // Starts copying the write-ahead log of the database file `path` into
+    // it; the future holds the failure's text, empty when it was copied.
+    // No future (not valid()) when the settings were not applied.
+    std::future<QString> saveLogAside(const std::string& path) const;
 
 private:
     bool mApplied = false;

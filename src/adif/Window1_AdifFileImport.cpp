@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QTimer>
+#include <optional>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -247,17 +248,39 @@ void startClosingImportLog(const std::shared_ptr<QSaveFile>& log, std::future<QS
         });
 }
 
+// False while `work` runs; else its failure's text (null when none, or
+// when nothing was started).
+std::optional<QString> endedAside(std::future<QString>& work)
+{
+    if (!work.valid())
+        return QString();
+    if (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return std::nullopt;
+    return work.get();
+}
+
 // True once the save started above has ended (reported if it failed); the
 // log is let go then.
 bool importLogClosed(std::shared_ptr<QSaveFile>& log, std::future<QString>& commit)
 {
-    if (commit.valid()) {
-        if (commit.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            return false;
-        reportImportLogFailure(commit.get());
-    }
+    const std::optional<QString> failure = endedAside(commit);
+    if (!failure)
+        return false;
+    reportImportLogFailure(*failure);
     log.reset();
     return true;
+}
+
+// True once the copy of the write-ahead log has ended (reported if it
+// failed: SQLite's own copy does it later then).
+bool writeAheadLogCopied(std::future<QString>& copy)
+{
+    const std::optional<QString> failure = endedAside(copy);
+    if (failure && !failure->isEmpty())
+        modLog::Write(QStringLiteral("ADIF import: could not copy the write-ahead log into the database: ")
+                          + *failure,
+                      true);
+    return failure.has_value();
 }
 
 void restoreDiskSettings(std::shared_ptr<adif::ImportDiskSettings>& settings)
@@ -302,13 +325,15 @@ void Window1::CommitImportBatch()
 }
 
 // Each step runs in a tick of its own, so none makes a slice long: the last
-// commit, the list reload, the import log's save, then the summary.
+// commit (and the start of the write-ahead log's copy), the list reload,
+// the import log's save, then the summary.
 void Window1::FinishADIFImport()
 {
     switch (mImpClosingStep++) {
     case 0:
         CommitImportBatch();
-        restoreDiskSettings(mImpDiskSettings);
+        if (mImpDiskSettings && App().db())
+            mImpLogCopy = mImpDiskSettings->saveLogAside(App().db()->getFilename());
         mImpUnfinished = mImpStream->hasUnfinishedText();
         mImpStream.reset();
         return;
@@ -319,12 +344,14 @@ void Window1::FinishADIFImport()
         startClosingImportLog(mImportLog, mImpLogCommit);
         return;
     default:
-        // The summary waits for the log's save, which waits for the disk
-        // off this thread.
-        if (!importLogClosed(mImportLog, mImpLogCommit)) {
+        // The summary waits for the import log's save and the database's
+        // copy of its write-ahead log, which wait for the disk off this
+        // thread; the disk settings are put back after the copy.
+        if (!importLogClosed(mImportLog, mImpLogCommit) || !writeAheadLogCopied(mImpLogCopy)) {
             --mImpClosingStep;
             return;
         }
+        restoreDiskSettings(mImpDiskSettings);
         break;
     }
     mImpClosingStep = 0;

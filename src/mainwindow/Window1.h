@@ -764,6 +764,7 @@ public:
     std::shared_ptr<adif::RecordStream> mImpStream;
     std::shared_ptr<QSaveFile> mImportLog;
     std::future<QString> mImpLogCommit; // the log's save at the end, off this thread
+    std::future<QString> mImpLogCopy;   // the write-ahead log's copy at the end, off this thread
     std::shared_ptr<adif::ImportDiskSettings> mImpDiskSettings;
     // Set while a slice runs, so a tick delivered inside PumpUI waits.
     bool mImpInSlice = false;

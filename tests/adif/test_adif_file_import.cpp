@@ -15,6 +15,7 @@
 #include "mainwindow/Window1.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
 
@@ -310,6 +311,34 @@ private Q_SLOTS:
         QCOMPARE(pragma("wal_autocheckpoint"), 1000);
         QCOMPARE(pragma("synchronous"), 2);
         QCOMPARE(seam.messages, QStringList{summary(4100, 4100, 0, 0)});
+    }
+
+    // The batches leave the write-ahead log uncopied; the import's end
+    // copies it into the database file (aside) before the settings come
+    // back, so the next change after it has nothing left to copy on the
+    // window's thread.
+    void endCopiesTheWriteAheadLogIntoTheFile()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        const auto pragma = [&](const char* name) {
+            SQLite::Statement q(t.db(), std::string("PRAGMA ") + name);
+            q.executeStep();
+            return q.getColumn(0).getInt64();
+        };
+        const auto fileHoldsTheLog = [&] { return QFileInfo(t.path).size() == pragma("page_count") * pragma("page_size"); };
+        t.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        QVERIFY(fileHoldsTheLog());
+        const qint64 pagesBefore = pragma("page_count");
+        w.StartADIFImport(
+            adiftest::writeFile(t.dir, QStringLiteral("wal.adi"), "<EOH>\n" + records(1, 2500, 1, "\n")));
+        w.tmrImport->stop(); // the test's own ticks alone
+        QVERIFY(runSlices(w));
+        QCOMPARE(seam.messages, QStringList{summary(2500, 2500, 0, 0)});
+        QVERIFY(pragma("page_count") > pagesBefore);
+        QVERIFY(fileHoldsTheLog());
+        QCOMPARE(pragma("wal_autocheckpoint"), 1000);
     }
 
     void sameFileTwice()
