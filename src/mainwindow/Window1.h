@@ -390,9 +390,11 @@ public:
     // A search's few matches read by their keys (the list's filter: its
     // candidates tested once, or an exact text's own), as found on the log
     // at `stamp`, the change log then at `changes`: a write since is looked
-    // at in them, not counted anew.
+    // at in them, not counted anew. Kept for the order they were planned
+    // in (in the key's order a tested text is read along the index).
     struct KeyedMatches {
         std::vector<qint64> keys;
+        QString sort;
         dbstamp::WriteStamp stamp;
         std::optional<changelog::Place> changes;
     };

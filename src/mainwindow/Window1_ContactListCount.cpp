@@ -267,7 +267,8 @@ void Window1::CountFilteredContacts(bool recount, bool settleAside)
             }
             // An exact text's candidates are its matches.
             if (!denseText)
-                mKeyedMatches = KeyedMatches{std::vector<qint64>(keys.cbegin(), keys.cend()), mListStamp, mListChanges};
+                mKeyedMatches =
+                    KeyedMatches{std::vector<qint64>(keys.cbegin(), keys.cend()), mSortExpr, mListStamp, mListChanges};
             if (!denseText && !(mFilter.exact && !mFilter.exclude))
                 return;
         }
@@ -341,7 +342,7 @@ void Window1::HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& s
 
 bool Window1::KeepKeyedMatches()
 {
-    if (!mKeyedMatches || mCountPending || !App().db()
+    if (!mKeyedMatches || mKeyedMatches->sort != mSortExpr || mCountPending || !App().db()
         || mFilter.indexedWhere != ContactListQuery::KeyArrayWhere())
         return false;
     SQLite::Database& db = *App().db();
@@ -371,7 +372,7 @@ bool Window1::KeepKeyedMatches()
     mFilter = ContactListQuery::WithMatchingKeys(mBuiltFilter, QList<qint64>(keys.cbegin(), keys.cend()));
     mSearchCandidates = qint64(keys.size());
     mTotalRows = qint64(keys.size());
-    mKeyedMatches = KeyedMatches{std::move(keys), now, written->position};
+    mKeyedMatches = KeyedMatches{std::move(keys), mSortExpr, now, written->position};
     return true;
 }
 
