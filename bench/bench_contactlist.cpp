@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <SQLiteCpp/Statement.h>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -282,12 +283,25 @@ QString EnterFarCase(Window1& w, const FarCase& c)
         .arg(QLatin1String(c.text), QLatin1String(c.kind), c.exclude ? ", exclude" : "", order);
 }
 
-// The plain scan's count of the search's matches in the log as it is.
-qint64 ScannedCount(SQLite::Database& db, const Window1& w)
+// The plain scan's count of the search's matches in the log as it is, or
+// of those with a key above `above` alone.
+qint64 ScannedCount(SQLite::Database& db, const Window1& w, qint64 above = -1)
 {
-    SQLite::Statement q(db, ContactListQuery::CountSql(w.mBuiltFilter.where, QStringLiteral("C")).toStdString());
+    QString where = w.mBuiltFilter.where;
+    if (above >= 0)
+        where = QStringLiteral("WHERE PriKey > %1").arg(above)
+                + (where.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(where.mid(where.indexOf(u' ') + 1)));
+    SQLite::Statement q(db, ContactListQuery::CountSql(where, QStringLiteral("C")).toStdString());
     ContactListQuery::BindFilter(q, w.mBuiltFilter.args);
     return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+// A connection of another program that writes much at once. Its own speed
+// is not measured: a page cache that holds the indexes it writes to makes
+// the runs' writes and their undoing about twice as fast.
+void WritesInBulk(SQLite::Database& other)
+{
+    other.exec("PRAGMA cache_size = -400000");
 }
 
 // The list's top row.
@@ -519,10 +533,13 @@ Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, bench::Tur
 // transaction (10,000 and 40,000, as an import), and a bulk edit of 20,000
 // contacts spread over the log (a comment added, holding the search's text
 // every second time). Each run writes anew: the contacts inserted before are
-// deleted and the list read once before the write. Each move is made from
-// the event loop and timed until it has landed where it was aimed; the
-// median stays within 150 ms at a million contacts, and the longest turn of
-// the event loop from the move on until the list has nothing left to do
+// deleted and the list read once before the write. A run of the 40,000
+// costs some ten seconds (written and deleted): two runs of it, three of
+// the others, so that the part ends within ten minutes at a million. Each
+// move is made from the event loop and timed until it has landed where it
+// was aimed; the median (of two, the slower) stays within 150 ms at a
+// million contacts, and the longest turn of the event loop from the move
+// on until the list has nothing left to do
 // (the move itself, the sample of the held matches' order read anew, a
 // count), in the worst of the runs, within 100 ms; a larger log is given as
 // much more time as it holds contacts.
@@ -530,7 +547,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
 {
     SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
     other.setBusyTimeout(10000);
-    constexpr int kWriteRuns = 3;
+    WritesInBulk(other);
     qint64 above = 0;
     {
         SQLite::Statement q(other, "SELECT MAX(PriKey) FROM Contacts");
@@ -542,19 +559,28 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
         const char* name;
         qint64 contacts;
         bool insert;
+        int runs;
     };
     bench::TurnWatch watch;
-    const Write writes[] = {{"10,000 contacts inserted", 10000, true},
-                            {"40,000 contacts inserted", 40000, true},
-                            {"a bulk edit of 20,000 contacts", 20000, false}};
+    const Write writes[] = {{"10,000 contacts inserted", 10000, true, 3},
+                            {"40,000 contacts inserted", 40000, true, 2},
+                            {"a bulk edit of 20,000 contacts", 20000, false, 3}};
     for (const FarCase& c : kFarCases) {
         if (!only.isEmpty() && only != c.text)
             continue;
         const QString search = EnterFarCase(w, c);
         QString literal = QString::fromLatin1(c.text);
         literal.remove(u'%');
-        const auto scanned = [&] { return ScannedCount(other, w); };
         for (const Write& write : writes) {
+            // The log each run starts from is the same for an insert (the
+            // one before deleted): its matches are counted once, and those
+            // the insert adds.
+            std::optional<qint64> before;
+            const auto scanned = [&] {
+                if (!write.insert)
+                    return ScannedCount(other, w);
+                return *before + ScannedCount(other, w, above);
+            };
             const auto undo = [&] {
                 SQLite::Statement q(other, "DELETE FROM Contacts WHERE PriKey > ?");
                 q.bind(1, int64_t(above));
@@ -585,8 +611,10 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
                 int missed = 0;
                 double longestTurn = 0;
                 std::vector<double> times;
-                for (int run = 0; run < kWriteRuns; ++run) {
+                for (int run = 0; run < write.runs; ++run) {
                     undo();
+                    if (!before)
+                        before = ScannedCount(other, w);
                     RunUntilIdle(w);
                     w.Selection().clear();
                     w.LoadContactPagePreservingSelection(0);
@@ -613,7 +641,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
                 Line(name + QStringLiteral(", longest turn of the event loop"), longestTurn, 100 * scale);
                 if (missed > 0)
                     std::printf("# %s: %d of %d moves did not get where they were aimed\n", qPrintable(name), missed,
-                                kWriteRuns);
+                                write.runs);
             }
         }
         {

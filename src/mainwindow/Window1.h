@@ -384,6 +384,18 @@ public:
     // counted again after a write, the same list asks no walk.
     std::optional<bool> mWalkFoundPage;
     QString mWalkFoundPageOf;
+    // A search's few matches read by their keys (the list's filter: its
+    // candidates tested once, or an exact text's own), as found on the log
+    // at `stamp`, the change log then at `changes`: a write since is looked
+    // at in them, not counted anew. Kept for the order they were planned
+    // in (in the key's order a tested text is read along the index).
+    struct KeyedMatches {
+        std::vector<qint64> keys;
+        QString sort;
+        dbstamp::WriteStamp stamp;
+        std::optional<changelog::Place> changes;
+    };
+    std::optional<KeyedMatches> mKeyedMatches;
     // A move to a row further down than this waits for such a count, or
     // for any count running aside; one nearer reads along the list's order
     // at once.
@@ -647,6 +659,14 @@ private:
     // none or the change log cannot tell (the list is then counted anew).
     bool KeepHeldMatches(bool settleAside);
     bool UpdateHeldMatches(bool settleAside);
+    // The same list again after writes, when its few matches are read by
+    // their keys: those keys brought up to date from
+    // the change log (held as matches when they have become many); false
+    // when there are none or the change log cannot tell it cheaply.
+    bool KeepKeyedMatches();
+    // `held`, found on the log before the contacts `written`, as the filter
+    // keeps them now.
+    std::vector<qint64> HeldAfterWrites(std::vector<qint64> held, const std::vector<qint64>& written);
     // The contacts `written` between `heldAt` and `now`, those of them the
     // filter keeps (`matching`, with their sort values when the sample
     // keeps them) put in the held matches and their sample.

@@ -105,8 +105,9 @@ bool Window1::FarEndWalkFindsRows(qint64 rows)
 
 void Window1::CountFilteredContacts(bool recount, bool settleAside)
 {
-    if (recount && KeepHeldMatches(settleAside))
+    if (recount && (KeepHeldMatches(settleAside) || KeepKeyedMatches()))
         return;
+    mKeyedMatches.reset();
     DropHeldMatchesUpdate();
     // A count in slices that runs goes on where it was, with every match it
     // found, when the plan below counts the same way: writes that keep
@@ -263,8 +264,13 @@ void Window1::CountFilteredContacts(bool recount, bool settleAside)
                 mFilter = ContactListQuery::WithMatchingKeys(mFilter, keys);
                 mSearchCandidates = keys.size();
                 mTotalRows = keys.size();
-                return;
             }
+            // An exact text's candidates are its matches.
+            if (!denseText)
+                mKeyedMatches =
+                    KeyedMatches{std::vector<qint64>(keys.cbegin(), keys.cend()), mSortExpr, mListStamp, mListChanges};
+            if (!denseText && !(mFilter.exact && !mFilter.exclude))
+                return;
         }
         if (!denseText && mFilter.exact && !mFilter.exclude) {
             mTotalRows = mSearchCandidates;
@@ -332,6 +338,53 @@ void Window1::HoldMatches(std::vector<qint64> keys, const dbstamp::WriteStamp& s
     // of the sort index testing each key in memory.
     if (SampleServesList())
         StartPositionSample(SampleSource(mFilter.indexedWhere, mFilter.indexedArgs));
+}
+
+bool Window1::KeepKeyedMatches()
+{
+    if (!mKeyedMatches || mKeyedMatches->sort != mSortExpr || mCountPending || !App().db()
+        || mFilter.indexedWhere != ContactListQuery::KeyArrayWhere())
+        return false;
+    SQLite::Database& db = *App().db();
+    // Taken before the change log is read: a write in between is looked at
+    // again at the next read, never missed.
+    const dbstamp::WriteStamp now = dbstamp::Of(db);
+    if (now == mKeyedMatches->stamp)
+        return true;
+    const std::optional<changelog::Written> written = WrittenSince(mKeyedMatches->stamp, mKeyedMatches->changes);
+    // Contacts spread over the log (a seek each) cost more looked at one by
+    // one than the search's candidates counted anew.
+    if (!written || WrittenReaders(written->keys) > 1)
+        return false;
+    std::vector<qint64> keys = HeldAfterWrites(std::exchange(mKeyedMatches->keys, {}), written->keys);
+    mKeyedMatches.reset();
+    mListStamp = now;
+    mListChanges = written->position;
+    mTableRows = CountOf(db, ContactListQuery::TableCountSql(listindexes::HasFlagCounts(db)), {});
+    mFarWalkFound.reset();
+    // Grown many (a large insert of contacts that match), they are read as
+    // a count of them would have left them: held, and sampled in order.
+    if (qint64(keys.size()) >= ContactListQuery::DenseCandidates(mTableRows, mPageSize)) {
+        HoldMatches(std::move(keys), now, written->position);
+        return true;
+    }
+    std::sort(keys.begin(), keys.end());
+    mFilter = ContactListQuery::WithMatchingKeys(mBuiltFilter, QList<qint64>(keys.cbegin(), keys.cend()));
+    mSearchCandidates = qint64(keys.size());
+    mTotalRows = qint64(keys.size());
+    mKeyedMatches = KeyedMatches{std::move(keys), mSortExpr, now, written->position};
+    return true;
+}
+
+std::vector<qint64> Window1::HeldAfterWrites(std::vector<qint64> held, const std::vector<qint64>& written)
+{
+    std::sort(held.begin(), held.end());
+    std::vector<qint64> kept;
+    kept.reserve(held.size());
+    std::set_difference(held.begin(), held.end(), written.begin(), written.end(), std::back_inserter(kept));
+    const std::vector<qint64> matching = MatchingNow(written);
+    kept.insert(kept.end(), matching.begin(), matching.end());
+    return kept;
 }
 
 void Window1::FinishCheapCount()
@@ -591,14 +644,7 @@ void Window1::tmrListCount_Action()
             } else if (written) {
                 // Written while it counted: the contacts written since it
                 // began are looked at again, as they are now.
-                std::sort(done.keys.begin(), done.keys.end());
-                std::vector<qint64> kept;
-                kept.reserve(done.keys.size());
-                std::set_difference(done.keys.begin(), done.keys.end(), written->keys.begin(),
-                                    written->keys.end(), std::back_inserter(kept));
-                const std::vector<qint64> matching = MatchingNow(written->keys);
-                kept.insert(kept.end(), matching.begin(), matching.end());
-                HoldMatches(std::move(kept), now, written->position);
+                HoldMatches(HeldAfterWrites(std::move(done.keys), written->keys), now, written->position);
             } else {
                 // The change log cannot tell what changed: what the count
                 // found stands until the log is counted once more, now.

@@ -208,6 +208,41 @@ private Q_SLOTS:
         ExpectEveryRead(w, expected);
     }
 
+    // A search whose few matches are read by their keys (an exact text's
+    // candidates, or candidates tested once) after a large write by another
+    // connection: the first read looks at the contacts written, from the
+    // change log, instead of counting anew (grown many, they are held as a
+    // count would have left them), and every read equals the scan.
+    void keyedMatchesAfterALargeWrite_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("largeWrite");
+        for (const int p : {3, 4}) {
+            for (int l = 0; l < int(std::size(kLargeWrites)); ++l)
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kLargeLogPaths[p].name),
+                                                                      QLatin1String(kLargeWrites[l].second))))
+                    << p << l;
+        }
+    }
+
+    void keyedMatchesAfterALargeWrite()
+    {
+        QFETCH(int, path);
+        QFETCH(int, largeWrite);
+        const QString file = testsupport::OpenGeneratedLogCopy(40000);
+        QVERIFY(!file.isEmpty());
+        Run run(kLargeLogPaths[path], Write::InsertMatching, true, file, {});
+        Window1& w = run.w;
+        QCOMPARE(WayOf(w), Way::CandidateKeys);
+        WriteLarge(run.s, kLargeWrites[largeWrite].first);
+        w.LoadContactPagePreservingSelection(0);
+        QVERIFY2(!w.mCountPending, "the first read after the write counted anew");
+        QVERIFY(WayOf(w) == Way::CandidateKeys || (WayOf(w) == Way::MatchSet && w.mMatchesHeld));
+        const QList<qint64> expected = run.s.expected();
+        QCOMPARE(listtest::HeldKeys(w), expected.mid(0, w.mPageSize));
+        ExpectEveryRead(w, expected);
+    }
+
     // A select-all's keys read in the list's order while the sample is read
     // anew become that sample, sort values and all (read last first in a
     // descending order): a large write after it brings it up to date at
