@@ -534,8 +534,9 @@ Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, bench::Tur
 // contacts spread over the log (a comment added, holding the search's text
 // every second time). Each run writes anew: the contacts inserted before are
 // deleted and the list read once before the write. A run of the 40,000
-// costs some ten seconds (written and deleted): two runs of it, three of
-// the others, so that the part ends within ten minutes at a million. Each
+// costs some ten seconds (written and deleted), one of the 10,000 two:
+// two runs of each insert, three of the edit, so that the part ends within
+// ten minutes at a million. Each
 // move is made from the event loop and timed until it has landed where it
 // was aimed; the median (of two, the slower) stays within 150 ms at a
 // million contacts, and the longest turn of the event loop from the move
@@ -562,7 +563,7 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
         int runs;
     };
     bench::TurnWatch watch;
-    const Write writes[] = {{"10,000 contacts inserted", 10000, true, 3},
+    const Write writes[] = {{"10,000 contacts inserted", 10000, true, 2},
                             {"40,000 contacts inserted", 40000, true, 2},
                             {"a bulk edit of 20,000 contacts", 20000, false, 3}};
     for (const FarCase& c : kFarCases) {
@@ -671,6 +672,7 @@ void MeasureRecountMoves(Window1& w, const QString& file, qint64 total, const QB
 {
     SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
     other.setBusyTimeout(60000);
+    WritesInBulk(other);
     qint64 above = 0;
     {
         SQLite::Statement q(other, "SELECT MAX(PriKey) FROM Contacts");
