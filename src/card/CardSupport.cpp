@@ -11,7 +11,7 @@ namespace cardsupport {
 
 int FirstSelectedContactRow(Window1& w)
 {
-    return w.lbContacts ? w.lbContacts->selectedRowIndex() : -1;
+    return w.lbContacts ? w.ContactRow() : -1;
 }
 
 QString NativePath(const QString& path) { return QDir::toNativeSeparators(path); }

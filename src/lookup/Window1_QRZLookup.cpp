@@ -36,7 +36,7 @@ void Window1::tmrLookupTimer_Action()
 
 void Window1::StartLookupForCurrentSelection()
 {
-    const int row = lbContacts->selectedRowIndex();
+    const int row = ContactRow();
     if (row < 0)
         return;
     bool ok = false;

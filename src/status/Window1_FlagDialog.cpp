@@ -5,6 +5,7 @@
 #include "core/modLog.h"
 #include "core/Ui.h"
 #include "mainwindow/ContactListGuard.h"
+#include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListView.h"
 #include "status/wndQSOFlag.h"
 
@@ -73,9 +74,11 @@ void Window1::ShowQSOFlagDialog()
 
 void Window1::ApplyQSOFlagToCurrentRow(const QString& flag)
 {
-    const int row = lbContacts->selectedRowIndex();
-    if (row >= 0)
-        ApplyQSOFlagToRow(row, flag);
+    // The first selected contact the search keeps now: a row read before a
+    // write elsewhere may show one it no longer holds.
+    const QList<qint64> keys = SelectedHeldKeys();
+    if (!keys.isEmpty())
+        ApplyQSOFlagToRow(lbContacts->contactModel()->findKey(keys.first()), flag);
 }
 
 void Window1::ApplyQSOFlagToRow(int row, const QString& flag)

@@ -16,6 +16,7 @@
 #include "status/wndQSOFlag.h"
 
 #include <QDialog>
+#include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -190,6 +191,30 @@ void ExpectEveryConsumer(Run& run, const QList<qint64>& selected, bool every, co
     ExpectSelection(w, selected, every, scan.size(), when);
     if (QTest::currentTestFailed())
         return;
+
+    if (!queue.isEmpty()) {
+        // The Cards menu's flag command: the first contact of Send's queue, not
+        // a row shown that the search no longer keeps. It writes: the scan is
+        // taken again after it.
+        const auto stored = [&] {
+            QMap<qint64, QString> flags;
+            SQLite::Statement q(*App().db(), "SELECT PriKey, COALESCE(QSOFlags, '') FROM Contacts");
+            while (q.executeStep())
+                flags.insert(q.getColumn(0).getInt64(), QString::fromStdString(q.getColumn(1).getString()));
+            return flags;
+        };
+        const QMap<qint64, QString> before = stored();
+        const QMap<qint64, QString> after = (w.ApplyQSOFlagToCurrentRow(QStringLiteral("3")), stored());
+        QList<qint64> changed;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (before.value(it.key()) != it.value())
+                changed << it.key();
+        }
+        // None changed only where that contact held the flag already.
+        QVERIFY2(changed == QList<qint64>{queue.first()} || (changed.isEmpty() && after.value(queue.first()).contains(u'3')),
+                 qPrintable(QStringLiteral("%1: the flag did not go to %2 alone").arg(QLatin1String(when)).arg(queue.first())));
+        run.s.scan = ReferenceKeys(run.s.path.exclude, run.s.path.text, w.mSortExpr);
+    }
 
     // The flag dialog's contact is the selection, alone, while it is open
     // (a row held past the screen, which no write here touched; the rows
