@@ -5,11 +5,12 @@
 // sizes compare line by line:
 //   build/bench/bench_contactlist --contacts 10000
 //   build/bench/bench_contactlist --contacts 1000000
-// "--only list", "--only far", "--only writes", "--only recount" or "--only
-// intake" runs one of the parts ("far": the far moves in every kind of
-// search, settled and as the first read after a write; "--first-reads" adds
-// the search's own first read; "writes": the same moves as the first read
-// after a large write; "recount": the first move after a write that makes
+// "--only list", "--only far", "--only writes", "--only edits", "--only
+// recount" or "--only intake" runs one of the parts ("far": the far moves in
+// every kind of search, settled and as the first read after a write;
+// "--first-reads" adds the search's own first read; "writes": the same moves
+// as the first read after a large insert, "edits" after a bulk edit;
+// "recount": the first move after a write that makes
 // the list count anew, with the longest turn of the event loop meanwhile;
 // "--search FT8" measures that search's moves alone). "--help" prints this.
 // The far moves' limits hold at a million contacts and grow with the log
@@ -530,13 +531,14 @@ Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, bench::Tur
 
 // The far moves as the first read after one large write by another
 // connection, for every kind of search: contacts inserted in one
-// transaction (10,000 and 40,000, as an import), and a bulk edit of 20,000
-// contacts spread over the log (a comment added, holding the search's text
-// every second time). Each run writes anew: the contacts inserted before are
-// deleted and the list read once before the write. A run of the 40,000
-// costs some ten seconds (written and deleted), one of the 10,000 two:
-// two runs of each insert, three of the edit, so that the part ends within
-// ten minutes at a million. Each
+// transaction (10,000 and 40,000, as an import: "--only writes"), or a bulk
+// edit of 20,000 contacts spread over the log (a comment added, holding the
+// search's text every second time: "--only edits"). Each run writes anew:
+// the contacts inserted before are deleted and the list read once before
+// the write. A run of the 40,000 costs some four seconds (written and
+// deleted), one of the 10,000 one and a half, one of the edit three: two
+// runs of each insert, three of the edit, and the edits a part of their
+// own, so that each part ends within ten minutes at a million. Each
 // move is made from the event loop and timed until it has landed where it
 // was aimed; the median (of two, the slower) stays within 150 ms at a
 // million contacts, and the longest turn of the event loop from the move
@@ -544,7 +546,7 @@ Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, bench::Tur
 // (the move itself, the sample of the held matches' order read anew, a
 // count), in the worst of the runs, within 100 ms; a larger log is given as
 // much more time as it holds contacts.
-void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QByteArray& only)
+void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QByteArray& only, bool bulkEdit)
 {
     SQLite::Database other(file.toStdString(), SQLite::OPEN_READWRITE);
     other.setBusyTimeout(10000);
@@ -563,9 +565,9 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
         int runs;
     };
     bench::TurnWatch watch;
-    const Write writes[] = {{"10,000 contacts inserted", 10000, true, 2},
-                            {"40,000 contacts inserted", 40000, true, 2},
-                            {"a bulk edit of 20,000 contacts", 20000, false, 3}};
+    const std::vector<Write> writes =
+        bulkEdit ? std::vector<Write>{{"a bulk edit of 20,000 contacts", 20000, false, 3}}
+              : std::vector<Write>{{"10,000 contacts inserted", 10000, true, 2}, {"40,000 contacts inserted", 40000, true, 2}};
     for (const FarCase& c : kFarCases) {
         if (!only.isEmpty() && only != c.text)
             continue;
@@ -620,12 +622,16 @@ void MeasureLargeWrites(Window1& w, const QString& file, qint64 total, const QBy
                     w.Selection().clear();
                     w.LoadContactPagePreservingSelection(0);
                     RunUntilIdle(w);
-                    // A far contact the write leaves in the list.
+                    // A far contact the write leaves in the list (its keys
+                    // read for the move that needs one alone: a million keys
+                    // cost a second).
                     moves.total = w.mTotalRows;
-                    moves.selectAll();
-                    moves.farKey = moves.keys.value(moves.keys.size() * 3 / 4);
-                    w.LoadContactPagePreservingSelection(0);
-                    RunUntilIdle(w);
+                    if (made == &FarMoves::locate) {
+                        moves.selectAll();
+                        moves.farKey = moves.keys.value(moves.keys.size() * 3 / 4);
+                        w.LoadContactPagePreservingSelection(0);
+                        RunUntilIdle(w);
+                    }
                     make();
                     moves.total = scanned();
                     const Landing l = MoveAndLand(w, moves, made, watch);
@@ -778,23 +784,23 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         firstReads = firstReads || qstrcmp(argv[i], "--first-reads") == 0;
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
-            std::printf("bench_contactlist [--contacts N] [--only list|far|writes|recount|intake] [--search TEXT] "
+            std::printf("bench_contactlist [--contacts N] [--only list|far|writes|edits|recount|intake] [--search TEXT] "
                         "[--first-reads]\n"
                         "  --contacts N   the generated log's size (100000; made once and kept in the "
                         "temporary folder)\n"
                         "  --only PART    one part: the list's reads; the far moves settled and after a write; "
                         "after a large\n"
-                        "                 write; the first move while the list counts anew (with the longest "
+                        "                 insert; after a bulk edit; the first move while the list counts anew (with the longest "
                         "turn of the\n"
                         "                 event loop); WSJT-X intake\n"
-                        "  --search TEXT  that search's moves alone (far, writes, recount)\n"
+                        "  --search TEXT  that search's moves alone (far, writes, edits, recount)\n"
                         "  --first-reads  the far moves also as a search's first read\n");
             return 0;
         }
     }
-    const QList<QByteArray> parts = {"list", "far", "writes", "recount", "intake"};
+    const QList<QByteArray> parts = {"list", "far", "writes", "edits", "recount", "intake"};
     if (!only.isEmpty() && !parts.contains(only)) {
-        std::fprintf(stderr, "--only takes \"list\", \"far\", \"writes\", \"recount\" or \"intake\"\n");
+        std::fprintf(stderr, "--only takes \"list\", \"far\", \"writes\", \"edits\", \"recount\" or \"intake\"\n");
         return 2;
     }
     bench::Session session(argc, argv);
@@ -943,8 +949,10 @@ int main(int argc, char** argv)
         session.seam.warnUnexpected = true;
         session.seam.onDialog = nullptr;
     };
-    if (only.isEmpty() || only == "writes")
-        waitingInABox([&] { MeasureLargeWrites(w, file, total, ArgText(argc, argv, "--search")); });
+    for (const bool edits : {false, true}) {
+        if (only.isEmpty() || only == (edits ? "edits" : "writes"))
+            waitingInABox([&] { MeasureLargeWrites(w, file, total, ArgText(argc, argv, "--search"), edits); });
+    }
     if (only.isEmpty() || only == "recount")
         waitingInABox([&] { MeasureRecountMoves(w, file, total, ArgText(argc, argv, "--search")); });
     if (only.isEmpty() || only == "intake")

@@ -368,6 +368,9 @@ public:
     // and how many readers at most (no more than the machine's cores).
     size_t mWrittenKeysPerReader = 2048;
     int mWrittenReaders = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    // Contacts written in one range of keys that the window's connection
+    // looks at itself, at most (about 40 ms at a million contacts).
+    size_t mWrittenKeysHere = 8192;
     // The count that ran while a new plan of the count is made: the plan
     // takes it over whole when it counts with the same statement.
     std::optional<ListSliceCount> mCarriedCount;

@@ -14,13 +14,18 @@ using namespace listwrites;
 namespace {
 
 // Writes by another connection to every 41st contact: each contact written
-// lies in a range of keys of its own.
-enum class Spread { EditSearchedColumn, EditSortedColumn, Delete };
+// lies in a range of keys of its own; or a block of contacts inserted
+// together (one range), longer than the window looks at itself.
+enum class Spread { EditSearchedColumn, EditSortedColumn, Delete, InsertBlock };
 const std::pair<Spread, const char*> kSpreadWrites[] = {
     {Spread::EditSearchedColumn, "a searched column edited"},
     {Spread::EditSortedColumn, "the sorted column edited"},
     {Spread::Delete, "deleted"},
+    {Spread::InsertBlock, "a block of 600 inserted together"},
 };
+// The writes spread over the log, taken in turn by the moves.
+constexpr int kSpreadKinds = 3;
+constexpr int kBlockInserted = 3;
 
 void WriteSpread(Scenario& s, Spread write)
 {
@@ -43,6 +48,15 @@ void WriteSpread(Scenario& s, Spread write)
     case Spread::Delete:
         s.exec("DELETE FROM Contacts WHERE PriKey % 41 = 5");
         break;
+    case Spread::InsertBlock:
+        // Every second one found by the search, spread over its order.
+        s.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 599) "
+               "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, Comment, My_Call) "
+               "SELECT 'ZB' || i || 'K', date('2001-01-01', '+' || (i * 37 % 9000) || ' days'), '12:00', "
+               "CASE i % 3 WHEN 0 THEN '20M' WHEN 1 THEN '40M' ELSE NULL END, 'SSB', "
+               "CASE i % 2 WHEN 0 THEN ? || i ELSE 'block ' || i END, 'W1AW' FROM n",
+               {Matching(s.path.text, 0)});
+        break;
     }
     s.scan = ReferenceKeys(s.path.exclude, s.path.text, s.w.mSortExpr);
 }
@@ -57,6 +71,7 @@ std::unique_ptr<Run> SettledForSpreadWrites(const Path& p)
     Window1& w = run->w;
     w.mWrittenKeysPerReader = 64;
     w.mWrittenReaders = 2;
+    w.mWrittenKeysHere = 256;
     if (!QTest::qWaitFor([&] { return w.mMatchesHeld && w.mPositionSample && !w.mPositionSample->reading(); },
                          testsupport::kPeerWaitMs))
         return nullptr;
@@ -107,13 +122,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("write");
         for (const int p : kAsidePaths) {
             for (int m = 0; m < int(std::size(kAimed)); ++m) {
-                const int k = (p + m) % int(std::size(kSpreadWrites));
+                const int k = (p + m) % kSpreadKinds;
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
                                              .arg(QLatin1String(kCountedRowByRow[p].name),
                                                   QLatin1String(kAimed[m].second),
                                                   QLatin1String(kSpreadWrites[k].second))))
                     << p << m << k;
             }
+        }
+        // An import's block: every move, the paths in turn.
+        for (int m = 0; m < int(std::size(kAimed)); ++m) {
+            const int p = kAsidePaths[m % kAsidePaths.size()];
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
+                                         .arg(QLatin1String(kCountedRowByRow[p].name), QLatin1String(kAimed[m].second),
+                                              QLatin1String(kSpreadWrites[kBlockInserted].second))))
+                << p << m << kBlockInserted;
         }
     }
 
