@@ -151,6 +151,29 @@ bool MergeSearchIndexStep(SQLite::Database& db, int pages)
     return made > 1;
 }
 
+CommitsUnsynced::CommitsUnsynced(SQLite::Database& db) : mDb(db)
+{
+    SQLite::Statement mode(db, "PRAGMA journal_mode");
+    if (!mode.executeStep() || QString::fromUtf8(mode.getColumn(0).getText()).compare(u"wal", Qt::CaseInsensitive))
+        return;
+    SQLite::Statement sync(db, "PRAGMA synchronous");
+    if (!sync.executeStep() || sync.getColumn(0).getInt() <= 1)
+        return;
+    mBefore = sync.getColumn(0).getInt();
+    db.exec("PRAGMA synchronous=NORMAL");
+}
+
+CommitsUnsynced::~CommitsUnsynced()
+{
+    if (mBefore < 0)
+        return;
+    try {
+        mDb.exec("PRAGMA synchronous=" + std::to_string(mBefore));
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Could not put the log's disk setting back"), e);
+    }
+}
+
 qint64 ContentChanges(SQLite::Database& db)
 {
     return sqlite3_total_changes64(db.getHandle()) - MergeChanges().value(db.getHandle());
@@ -294,6 +317,7 @@ bool MergeSearchIndexWhileIdle()
     if (!db || !indexbuild::ConnectionAtRest(*db) || indexbuild::Running())
         return false;
     try {
+        const CommitsUnsynced unsynced(*db);
         return MergeSearchIndexStep(*db, kIdleMergePages);
     } catch (const std::exception& e) {
         Log(QStringLiteral("Could not merge the search index"), e);

@@ -50,6 +50,23 @@ bool SearchMergesInSteps(SQLite::Database& db);
 // something (more may be left); false also without a search index.
 bool MergeSearchIndexStep(SQLite::Database& db, int pages);
 
+// While it lives, a commit on `db` in write-ahead mode does not wait for
+// the disk (synchronous=NORMAL; a wait of tens of milliseconds and more):
+// for writes that change no contact, lost to a power cut only to be made
+// again; a later commit makes them durable with its own. The setting
+// before is put back. Other journal modes are left as they are.
+class CommitsUnsynced {
+public:
+    explicit CommitsUnsynced(SQLite::Database& db);
+    ~CommitsUnsynced();
+    CommitsUnsynced(const CommitsUnsynced&) = delete;
+    CommitsUnsynced& operator=(const CommitsUnsynced&) = delete;
+
+private:
+    SQLite::Database& mDb;
+    int mBefore = -1;
+};
+
 // The connection's total_changes() less the changes its merge steps made:
 // what tells whether contacts were written (a merge changes none of them).
 qint64 ContentChanges(SQLite::Database& db);

@@ -296,6 +296,45 @@ private Q_SLOTS:
         QVERIFY(!listindexes::MergeSearchIndexStep(db, 1));
     }
 
+    // A merge step between writes commits without waiting for the disk in
+    // write-ahead mode only, and the setting comes back, also after a
+    // failure inside.
+    void mergeStepsCommitWithoutWaitingForTheDisk_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("inside");
+        QTest::newRow("write-ahead, full") << "WAL" << 2 << 1;
+        QTest::newRow("write-ahead, extra") << "WAL" << 3 << 1;
+        QTest::newRow("write-ahead, off") << "WAL" << 0 << 0;
+        QTest::newRow("rollback journal, full") << "DELETE" << 2 << 2;
+    }
+
+    void mergeStepsCommitWithoutWaitingForTheDisk()
+    {
+        QFETCH(QString, journal);
+        QFETCH(int, before);
+        QFETCH(int, inside);
+        auto db = fixture::Open(path("sync.sqlite"));
+        db->exec("PRAGMA journal_mode=" + journal.toStdString());
+        db->exec("PRAGMA synchronous=" + std::to_string(before));
+        const auto sync = [&] {
+            SQLite::Statement q(*db, "PRAGMA synchronous");
+            return q.executeStep() ? q.getColumn(0).getInt() : -1;
+        };
+        {
+            const listindexes::CommitsUnsynced unsynced(*db);
+            QCOMPARE(sync(), inside);
+        }
+        QCOMPARE(sync(), before);
+        try {
+            const listindexes::CommitsUnsynced unsynced(*db);
+            throw std::runtime_error("failed inside");
+        } catch (const std::runtime_error&) {
+        }
+        QCOMPARE(sync(), before);
+    }
+
     // A search index built over a log is merged before it is used: nothing
     // is left for the idle merging to change in the file. The progress
     // ends at its total.
