@@ -60,6 +60,8 @@ public:
     // The keyboard's row, -1 when there is none.
     int currentRow() const;
     void setCurrentRow(int row);
+    // The move of the keyboard's row that a key asks for, if any.
+    static std::optional<CursorAction> cursorActionOf(int key);
 
     // The index of the top visible row.
     int scrollPosition() const;
@@ -86,8 +88,6 @@ protected:
 
 private:
     void placeNote();
-    // The move of the keyboard's row that a key asks for, if any.
-    static std::optional<CursorAction> cursorActionOf(int key);
 
     // The main window holding this list, or nullptr (a list on its own).
     Window1* owner() const;

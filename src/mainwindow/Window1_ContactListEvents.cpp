@@ -21,23 +21,6 @@ const QString kRefusedSelectionNote =
     QStringLiteral("Contacts that no longer match the search were not selected: "
                    "the rows shown were read before the log last changed.");
 
-bool IsNavigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void Window1::lbContacts_SelectionChanged()
@@ -73,7 +56,7 @@ bool Window1::lbContacts_KeyDown(int key, Qt::KeyboardModifiers modifiers)
             used = true;
             return;
         }
-        if (!IsNavigationKey(key))
+        if (!ContactListView::cursorActionOf(key))
             return;
         // The list moves among the rows it holds: read before a write, they
         // may show a contact since deleted.
