@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
 
 using ContactListGuard::Guarded;
 
@@ -171,14 +170,8 @@ bool Window1::SelectByInput(ContactSelection::Input input, int row)
     // may show contacts the search no longer keeps: only those it keeps now
     // join, and the note over the list says why the others did not.
     ContactSelection::Keep keep;
-    if (HeldRowsStale()) {
-        keep = [this](const std::vector<qint64>& keys) {
-            std::vector<qint64> ascending = keys;
-            std::sort(ascending.begin(), ascending.end());
-            ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
-            return MatchingNow(ascending);
-        };
-    }
+    if (HeldRowsStale())
+        keep = [this](const std::vector<qint64>& keys) { return MatchingNowOf(keys); };
     const bool refused = Selection().apply(input, lbContacts->heldKeys(), row, keep);
     NoteRefusedSelection(refused);
     return refused;
