@@ -95,8 +95,7 @@ private:
     ContactListModel* mModel = nullptr;
     ContactSelection mSelection;
     QLabel* mNote = nullptr;
-    // The row a mouse button went down on, while it is held (-1: none),
-    // and the row a drag from it last reached.
-    int mPressedRow = -1;
+    // While the left button pressed on a row is held, the row a drag from
+    // it last reached (at first the row pressed); -1: no drag.
     int mDraggedTo = -1;
 };
