@@ -335,7 +335,7 @@ void ContactListView::mousePressEvent(QMouseEvent* event)
 {
     const UserInput user(owner());
     Window1* w = owner();
-    mPressedRow = -1;
+    mDraggedTo = -1;
     if (!w) {
         QTableView::mousePressEvent(event);
         return;
@@ -353,10 +353,8 @@ void ContactListView::mousePressEvent(QMouseEvent* event)
     }
     // The table moves its current row (it selects nothing itself).
     QTableView::mousePressEvent(event);
-    if (w->lbContacts_RowPressed(row, event->modifiers()) && event->button() == Qt::LeftButton) {
-        mPressedRow = row;
+    if (w->lbContacts_RowPressed(row, event->modifiers()) && event->button() == Qt::LeftButton)
         mDraggedTo = row;
-    }
 }
 
 void ContactListView::mouseMoveEvent(QMouseEvent* event)
@@ -364,7 +362,7 @@ void ContactListView::mouseMoveEvent(QMouseEvent* event)
     const UserInput user(owner());
     QTableView::mouseMoveEvent(event);
     Window1* w = owner();
-    if (!w || mPressedRow < 0 || !(event->buttons() & Qt::LeftButton))
+    if (!w || mDraggedTo < 0 || !(event->buttons() & Qt::LeftButton))
         return;
     // A drag selects the rows from where it began to where it is.
     const int row = rowAt(int(event->position().y()));
@@ -377,7 +375,7 @@ void ContactListView::mouseMoveEvent(QMouseEvent* event)
 void ContactListView::mouseReleaseEvent(QMouseEvent* event)
 {
     const UserInput user(owner());
-    mPressedRow = -1;
+    mDraggedTo = -1;
     QTableView::mouseReleaseEvent(event);
     if (Window1* w = owner()) {
         const QPoint p = event->position().toPoint();

@@ -60,6 +60,8 @@ public:
     // The keyboard's row, -1 when there is none.
     int currentRow() const;
     void setCurrentRow(int row);
+    // The move of the keyboard's row that a key asks for, if any.
+    static std::optional<CursorAction> cursorActionOf(int key);
 
     // The index of the top visible row.
     int scrollPosition() const;
@@ -86,8 +88,6 @@ protected:
 
 private:
     void placeNote();
-    // The move of the keyboard's row that a key asks for, if any.
-    static std::optional<CursorAction> cursorActionOf(int key);
 
     // The main window holding this list, or nullptr (a list on its own).
     Window1* owner() const;
@@ -95,8 +95,7 @@ private:
     ContactListModel* mModel = nullptr;
     ContactSelection mSelection;
     QLabel* mNote = nullptr;
-    // The row a mouse button went down on, while it is held (-1: none),
-    // and the row a drag from it last reached.
-    int mPressedRow = -1;
+    // While the left button pressed on a row is held, the row a drag from
+    // it last reached (at first the row pressed); -1: no drag.
     int mDraggedTo = -1;
 };

@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// The keys that name a contact (a row not read yet names none).
+QList<qint64> ContactKeys(QList<qint64> keys)
+{
+    keys.removeIf([](qint64 key) { return key <= 0; });
+    return keys;
+}
+
+} // namespace
+
 void ContactSelection::become(const ContactKeySet& keys, bool every)
 {
     const bool same = every == mEvery
@@ -21,10 +32,8 @@ void ContactSelection::become(const ContactKeySet& keys, bool every)
 ContactKeySet ContactSelection::KeySetOf(const QList<qint64>& keys)
 {
     ContactKeySet set;
-    for (const qint64 key : keys) {
-        if (key > 0)
-            set.insert(key);
-    }
+    for (const qint64 key : ContactKeys(keys))
+        set.insert(key);
     return set;
 }
 
@@ -41,10 +50,8 @@ void ContactSelection::add(const QList<qint64>& keys)
     if (mEvery)
         return;
     ContactKeySet next = mKeys;
-    for (const qint64 key : keys) {
-        if (key > 0)
-            next.insert(key);
-    }
+    for (const qint64 key : ContactKeys(keys))
+        next.insert(key);
     become(next, false);
 }
 
@@ -80,11 +87,7 @@ bool ContactSelection::apply(Input input, const QList<qint64>& held, int row, co
     const qsizetype anchorRow = ranged && mAnchor > 0 ? held.indexOf(mAnchor) : -1;
     const qsizetype first = anchorRow < 0 ? row : std::min<qsizetype>(anchorRow, row);
     const qsizetype last = anchorRow < 0 ? row : std::max<qsizetype>(anchorRow, row);
-    QList<qint64> rows;
-    for (qsizetype r = first; r <= last; ++r) {
-        if (held[r] > 0)
-            rows << held[r];
-    }
+    const QList<qint64> rows = ContactKeys(held.mid(first, last - first + 1));
     // Of `candidates`, in their order, those `keep` lets join.
     const auto kept = [&](const QList<qint64>& candidates) {
         if (!keep)
@@ -105,11 +108,7 @@ bool ContactSelection::apply(Input input, const QList<qint64>& held, int row, co
     QList<qint64> base = start.keys;
     bool refused = false;
     if (start.every) {
-        QList<qint64> shown;
-        for (const qint64 k : held) {
-            if (k > 0)
-                shown << k;
-        }
+        const QList<qint64> shown = ContactKeys(held);
         base = kept(shown);
         refused = base.size() < shown.size();
     }

@@ -696,6 +696,9 @@ private:
     // is given.
     std::vector<qint64> MatchingNow(const std::vector<qint64>& keys,
                                     std::vector<ContactSortValue>* sortValues = nullptr);
+    // Those of `keys` (any order, repeats allowed) that the filter keeps
+    // now, ascending.
+    std::vector<qint64> MatchingNowOf(std::vector<qint64> keys);
     // The same on the window's connection alone (readers of their own
     // failed).
     std::vector<qint64> MatchingHere(const std::vector<qint64>& keys,

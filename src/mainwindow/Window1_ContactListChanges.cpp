@@ -89,6 +89,13 @@ std::vector<qint64> Window1::MatchingNow(const std::vector<qint64>& keys, std::v
     return MatchingHere(keys, sortValues);
 }
 
+std::vector<qint64> Window1::MatchingNowOf(std::vector<qint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return MatchingNow(keys);
+}
+
 std::vector<qint64> Window1::MatchingHere(const std::vector<qint64>& keys, std::vector<ContactSortValue>* sortValues)
 {
     std::vector<qint64> matching;

@@ -249,28 +249,27 @@ void Window1::CountFilteredContacts(bool recount, bool settleAside)
                 }
                 denseText = true;
             }
-            mSearchCandidates = denseText ? -1 : keys.size();
-            if (!denseText)
+            if (!denseText) {
                 mFilter = ContactListQuery::WithCandidateKeys(mBuiltFilter, keys);
-            if (!denseText && !(mFilter.exact && !mFilter.exclude)) {
-                // The candidates are tested once here; the count and every
-                // page then read only the keys that passed.
-                keys.clear();
-                SQLite::Statement matching(
-                    db, (QStringLiteral("SELECT PriKey FROM Contacts ") + mFilter.indexedWhere).toStdString());
-                ContactListQuery::BindFilter(matching, mFilter.indexedArgs);
-                while (matching.executeStep())
-                    keys << matching.getColumn(0).getInt64();
-                mFilter = ContactListQuery::WithMatchingKeys(mFilter, keys);
+                // An exact text's candidates are its matches; any other's
+                // are tested once here, and the count and every page then
+                // read only the keys that passed.
+                if (!(mFilter.exact && !mFilter.exclude)) {
+                    keys.clear();
+                    SQLite::Statement matching(
+                        db, (QStringLiteral("SELECT PriKey FROM Contacts ") + mFilter.indexedWhere).toStdString());
+                    ContactListQuery::BindFilter(matching, mFilter.indexedArgs);
+                    while (matching.executeStep())
+                        keys << matching.getColumn(0).getInt64();
+                    mFilter = ContactListQuery::WithMatchingKeys(mFilter, keys);
+                }
                 mSearchCandidates = keys.size();
                 mTotalRows = keys.size();
-            }
-            // An exact text's candidates are its matches.
-            if (!denseText)
                 mKeyedMatches =
                     KeyedMatches{std::vector<qint64>(keys.cbegin(), keys.cend()), mSortExpr, mListStamp, mListChanges};
-            if (!denseText && !(mFilter.exact && !mFilter.exclude))
                 return;
+            }
+            mSearchCandidates = -1;
         }
         if (!denseText && mFilter.exact && !mFilter.exclude) {
             mTotalRows = mSearchCandidates;

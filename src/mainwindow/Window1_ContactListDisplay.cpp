@@ -142,8 +142,8 @@ void Window1::RefreshMainUI(bool showFirstRow)
     for (QWidget* w : DetailControls(ConRightPanel1))
         w->show();
     mNoContactsShown = false;
-    // Selecting and showing the row again would only render the same card
-    // a second time.
+    // A search's reload and a page read bring the display back alone: they
+    // select no row.
     if (mSearchInProgress || !showFirstRow)
         return;
     if (lbContacts->selectedRowIndex() < 0)

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
 
 using ContactListGuard::Guarded;
 
@@ -20,23 +19,6 @@ namespace {
 const QString kRefusedSelectionNote =
     QStringLiteral("Contacts that no longer match the search were not selected: "
                    "the rows shown were read before the log last changed.");
-
-bool IsNavigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -73,7 +55,7 @@ bool Window1::lbContacts_KeyDown(int key, Qt::KeyboardModifiers modifiers)
             used = true;
             return;
         }
-        if (!IsNavigationKey(key))
+        if (!ContactListView::cursorActionOf(key))
             return;
         // The list moves among the rows it holds: read before a write, they
         // may show a contact since deleted.
@@ -188,14 +170,8 @@ bool Window1::SelectByInput(ContactSelection::Input input, int row)
     // may show contacts the search no longer keeps: only those it keeps now
     // join, and the note over the list says why the others did not.
     ContactSelection::Keep keep;
-    if (HeldRowsStale()) {
-        keep = [this](const std::vector<qint64>& keys) {
-            std::vector<qint64> ascending = keys;
-            std::sort(ascending.begin(), ascending.end());
-            ascending.erase(std::unique(ascending.begin(), ascending.end()), ascending.end());
-            return MatchingNow(ascending);
-        };
-    }
+    if (HeldRowsStale())
+        keep = [this](const std::vector<qint64>& keys) { return MatchingNowOf(keys); };
     const bool refused = Selection().apply(input, lbContacts->heldKeys(), row, keep);
     NoteRefusedSelection(refused);
     return refused;

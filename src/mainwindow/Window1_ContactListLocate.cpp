@@ -138,7 +138,7 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     }
     // Rows selected among those read again stay so, all of them, the first
     // the current contact; none (the selection lies on other pages): the
-    // first row, as a load of the page selects it.
+    // first row alone, as a reload selects it.
     const int selected = lbContacts->selectedRowIndex();
     if (selected >= 0) {
         lbContacts->setScrollPosition(selected);

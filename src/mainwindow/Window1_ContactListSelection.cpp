@@ -330,11 +330,9 @@ QList<qint64> Window1::SelectedHeldKeys()
             keys << key;
     }
     // Rows read before a write: each contact as the search has it now.
-    if (keys.isEmpty() || !HeldRowsStale() || !App().db())
+    if (keys.isEmpty() || !HeldRowsStale())
         return keys;
-    std::vector<qint64> ascending(keys.cbegin(), keys.cend());
-    std::sort(ascending.begin(), ascending.end());
-    const std::vector<qint64> matching = MatchingNow(ascending);
+    const std::vector<qint64> matching = MatchingNowOf({keys.cbegin(), keys.cend()});
     keys.removeIf([&](qint64 key) { return !std::binary_search(matching.cbegin(), matching.cend(), key); });
     return keys;
 }
