@@ -119,7 +119,10 @@ qint64 ArgValue(int argc, char** argv, const char* name, qint64 fallback)
 // sample read between events after a count belongs to it.
 bool ListIdle(Window1& w)
 {
-    return !w.mReloadQueued && !w.mCountPending && !(w.mPositionSample && w.mPositionSample->reading());
+    // The held matches brought up to date aside too: a write's taking in
+    // left for the next move would be timed with it.
+    return !w.mReloadQueued && !w.mCountPending && !w.mHeldUpdate
+           && !(w.mPositionSample && w.mPositionSample->reading());
 }
 
 void RunUntilIdle(Window1& w)
