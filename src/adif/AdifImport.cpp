@@ -33,8 +33,10 @@ ImportDiskSettings::ImportDiskSettings(SQLite::Database& db)
         return;
     mSynchronous = pragmaInt(db, "synchronous");
     mAutoCheckpoint = pragmaInt(db, "wal_autocheckpoint");
+    mCacheSize = pragmaInt(db, "cache_size");
     db.exec("PRAGMA synchronous=NORMAL");
     db.exec("PRAGMA wal_autocheckpoint=0");
+    db.exec("PRAGMA cache_size=-65536");
     mApplied = true;
 }
 
@@ -45,6 +47,7 @@ void ImportDiskSettings::restore(SQLite::Database& db)
     mApplied = false;
     db.exec("PRAGMA synchronous=" + std::to_string(mSynchronous));
     db.exec("PRAGMA wal_autocheckpoint=" + std::to_string(mAutoCheckpoint));
+    db.exec("PRAGMA cache_size=" + std::to_string(mCacheSize));
 }
 
 std::future<QString> ImportDiskSettings::saveLogAside(const std::string& path) const

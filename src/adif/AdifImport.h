@@ -23,7 +23,10 @@ namespace adif {
 // on a connection of its own off the calling thread; left to SQLite's own
 // automatic copy, the next change after the import would copy the whole
 // import (a gigabyte and two seconds after 100,000 contacts into a million)
-// on the window's thread. Nothing changes on a database in another journal
+// on the window's thread. The pages' cache is made large enough for a
+// batch's and the search index's merging between two writings out of the
+// batch (Window1::ImportAfterSlice): a small one spills pages one at a time
+// inside a merge step. Nothing changes on a database in another journal
 // mode.
 class ImportDiskSettings {
 public:
@@ -40,6 +43,7 @@ private:
     bool mApplied = false;
     int mSynchronous = 2;
     int mAutoCheckpoint = 1000;
+    int mCacheSize = -2000;
 };
 
 // The settings the mapping reads. The POTA activation profile counts only

@@ -3,7 +3,8 @@
 // connection), with a progress line, an import log and a summary at the end.
 // On a large log a commit and a merge step of the search index each cost
 // about as much as a slice's records (a write of many index pages): each
-// runs in a turn of the event loop of its own, right after the slice.
+// runs in a turn of the event loop of its own, right after the slice, and
+// so does the writing out of the pages they changed.
 #include "mainwindow/Window1.h"
 
 #include "adif/AdifImport.h"
@@ -206,11 +207,27 @@ void Window1::ImportAfterSlice(int mergeStep)
         }
         // Inside the batch, in steps.
         if (listindexes::MergeSearchIndexStep(*App().db(), kSearchMergePagesPerStep)
-            && mergeStep + 1 < kSearchMergeStepsPerSlice)
+            && mergeStep + 1 < kSearchMergeStepsPerSlice) {
             QTimer::singleShot(0, this, [this, mergeStep] { ImportAfterSlice(mergeStep + 1); });
+            return;
+        }
+        // Then what the slice and its merging changed is written out to the
+        // write-ahead log, in a turn of its own: the batch's commit writes
+        // little, and no merge step meets a full cache.
+        QTimer::singleShot(0, this, [this] { ImportWriteOutSlice(); });
     } catch (const std::exception& e) {
         StopADIFImportAfterFailure(errorText(e));
     }
+}
+
+void Window1::ImportWriteOutSlice()
+{
+    if (!mImpInProgress || mImpInSlice || mImpClosingStep > 0 || !dbwrite::BatchOpen() || !App().db())
+        return;
+    const int rc = sqlite3_db_cacheflush(App().db()->getHandle());
+    // Busy: another connection's lock; the commit writes the pages then.
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        StopADIFImportAfterFailure(QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 void Window1::UpdateImportProgressUI()

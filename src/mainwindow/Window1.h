@@ -816,8 +816,10 @@ public:
     // Whether the open batch holds its 2,000 records: the next turn commits it.
     bool ImportCommitDue() const;
     // The turns after a slice: the commit when due, else the search index's
-    // merge steps (`mergeStep` counts them), one a turn.
+    // merge steps (`mergeStep` counts them), one a turn, then the writing
+    // out of the pages they and the slice changed.
     void ImportAfterSlice(int mergeStep);
+    void ImportWriteOutSlice();
 
     // The newest contact ("Newest QSO: ...") and its sort key.
     void UpdateImportCheckpoint();

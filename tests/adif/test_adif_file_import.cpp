@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
+#include <sqlite3.h>
 
 namespace {
 
@@ -269,6 +270,12 @@ private Q_SLOTS:
         QVERIFY(listindexes::HasSearchIndex(t.db()));
         testsupport::RecordingSeam seam;
         Window1& w = Window1::instance();
+        int cacheBefore = 0;
+        {
+            SQLite::Statement q(t.db(), "PRAGMA cache_size");
+            q.executeStep();
+            cacheBefore = q.getColumn(0).getInt();
+        }
         w.StartADIFImport(
             adiftest::writeFile(t.dir, QStringLiteral("big.adi"), "<EOH>\n" + records(1, 4100, 1, "\n")));
         SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
@@ -283,9 +290,11 @@ private Q_SLOTS:
             return q.getColumn(0).getInt();
         };
         // While it runs, batches don't wait for the disk and the log is not
-        // copied into the database file (SQLite's own copy does it later).
+        // copied into the database file (SQLite's own copy does it later);
+        // the pages' cache holds what a slice and its merging change.
         QCOMPARE(pragma("wal_autocheckpoint"), 0);
         QCOMPARE(pragma("synchronous"), 1);
+        QCOMPARE(pragma("cache_size"), -65536);
         w.tmrImport->stop(); // the test's own ticks alone
         QVERIFY(testsupport::RunImportToEnd(w, [&] {
             const qint64 before = w.mImpProcessed;
@@ -310,7 +319,41 @@ private Q_SLOTS:
         QCOMPARE(visible(), 4100);
         QCOMPARE(pragma("wal_autocheckpoint"), 1000);
         QCOMPARE(pragma("synchronous"), 2);
+        QCOMPARE(pragma("cache_size"), cacheBefore);
         QCOMPARE(seam.messages, QStringList{summary(4100, 4100, 0, 0)});
+    }
+
+    // What a slice and its merging changed is written out to the
+    // write-ahead log in the turns after it, long before the batch's
+    // commit: the commit writes little, and nothing is visible before it.
+    void sliceIsWrittenOutBeforeTheCommit()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        const auto written = [&] {
+            int current = 0, highest = 0;
+            sqlite3_db_status(t.db().getHandle(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
+            return current;
+        };
+        SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
+        const auto visible = [&] {
+            SQLite::Statement q(reader, "SELECT COUNT(*) FROM Contacts");
+            q.executeStep();
+            return q.getColumn(0).getInt64();
+        };
+        w.StartADIFImport(
+            adiftest::writeFile(t.dir, QStringLiteral("out.adi"), "<EOH>\n" + records(1, 500, 1, "\n")));
+        w.tmrImport->stop(); // the test's own ticks alone
+        const int before = written();
+        w.tmrImport_Action();
+        QVERIFY(w.mImpProcessed > 0 && w.mImpInProgress);
+        QVERIFY2(QTest::qWaitFor([&] { return written() > before; }, testsupport::kPeerWaitMs),
+                 "the slice's pages were not written out");
+        QCOMPARE(visible(), 0);
+        QVERIFY(runSlices(w));
+        QCOMPARE(visible(), 500);
+        QCOMPARE(seam.messages, QStringList{summary(500, 500, 0, 0)});
     }
 
     // The batches leave the write-ahead log uncopied; the import's end
