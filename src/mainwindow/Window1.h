@@ -684,7 +684,9 @@ private:
     void DropHeldMatchesUpdate();
     // How many readers of their own look at `keys` (fewer than two: looked
     // at on the window's connection), and the statement they run.
-    int WrittenReaders(const std::vector<qint64>& keys);
+    // `spreadOnly`: as many as the key ranges alone ask for (a seek each),
+    // whatever the length of a block.
+    int WrittenReaders(const std::vector<qint64>& keys, bool spreadOnly = false);
     QString MatchingSql(bool withValues) const;
     // The contacts written since the log was at `since` (the change log at
     // `position`), when the change log tells them and they are few enough

@@ -56,7 +56,7 @@ QString Window1::MatchingSql(bool withValues) const
     return ContactListQuery::KeyRunSql(columns, mBuiltFilter.where);
 }
 
-int Window1::WrittenReaders(const std::vector<qint64>& keys)
+int Window1::WrittenReaders(const std::vector<qint64>& keys, bool spreadOnly)
 {
     // Contacts lying in many ranges of keys (a bulk edit spread over the
     // log: a seek each) are looked at by readers of their own at once; a
@@ -64,7 +64,8 @@ int Window1::WrittenReaders(const std::vector<qint64>& keys)
     // import's 40,000 take a tenth of a second and more: shared out too).
     const size_t perReader = std::max<size_t>(mWrittenKeysPerReader, 1);
     const size_t runs = keys.size() < 2 * perReader ? 0 : matchset::KeyRunCount(keys);
-    const size_t shares = std::max(runs / perReader, keys.size() / std::max<size_t>(mWrittenKeysHere, 1));
+    const size_t shares = spreadOnly ? runs / perReader
+                                     : std::max(runs / perReader, keys.size() / std::max<size_t>(mWrittenKeysHere, 1));
     const int readers = int(std::min(size_t(std::max(mWrittenReaders, 1)), shares));
     return readers > 1 && CanCountAside() ? readers : 1;
 }

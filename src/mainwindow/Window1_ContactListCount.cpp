@@ -352,8 +352,9 @@ bool Window1::KeepKeyedMatches()
         return true;
     const std::optional<changelog::Written> written = WrittenSince(mKeyedMatches->stamp, mKeyedMatches->changes);
     // Contacts spread over the log (a seek each) cost more looked at one by
-    // one than the search's candidates counted anew.
-    if (!written || WrittenReaders(written->keys) > 1)
+    // one than the search's candidates counted anew; a long block does not
+    // (it is shared out to readers while the window waits a few ms).
+    if (!written || WrittenReaders(written->keys, true) > 1)
         return false;
     std::vector<qint64> keys = HeldAfterWrites(std::exchange(mKeyedMatches->keys, {}), written->keys);
     mKeyedMatches.reset();

@@ -217,11 +217,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("path");
         QTest::addColumn<int>("largeWrite");
+        QTest::addColumn<int>("keysHere");
         for (const int p : {3, 4}) {
             for (int l = 0; l < int(std::size(kLargeWrites)); ++l)
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(kLargeLogPaths[p].name),
                                                                       QLatin1String(kLargeWrites[l].second))))
-                    << p << l;
+                    << p << l << 0;
+            // The insert's one block longer than the window looks at itself.
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2, shared out").arg(QLatin1String(kLargeLogPaths[p].name),
+                                                                              QLatin1String(kLargeWrites[0].second))))
+                << p << 0 << 1024;
         }
     }
 
@@ -229,10 +234,13 @@ private Q_SLOTS:
     {
         QFETCH(int, path);
         QFETCH(int, largeWrite);
+        QFETCH(int, keysHere);
         const QString file = testsupport::OpenGeneratedLogCopy(40000);
         QVERIFY(!file.isEmpty());
         Run run(kLargeLogPaths[path], Write::InsertMatching, true, file, {});
         Window1& w = run.w;
+        if (keysHere > 0)
+            w.mWrittenKeysHere = size_t(keysHere);
         QCOMPARE(WayOf(w), Way::CandidateKeys);
         WriteLarge(run.s, kLargeWrites[largeWrite].first);
         w.LoadContactPagePreservingSelection(0);
