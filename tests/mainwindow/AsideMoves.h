@@ -71,7 +71,8 @@ inline AimedRows RowsAimed(Window1& w, const QList<qint64>& expected)
             expected.size() * 2 / 3 / w.mPageSize * w.mPageSize};
 }
 
-inline void MakeAimedMove(Window1& w, Aimed aimed, const QList<qint64>& expected, const AimedFrom& from)
+inline void MakeAimedMove(Window1& w, Aimed aimed, const QList<qint64>& expected, const AimedFrom& from,
+                          bool waits = true)
 {
     const AimedRows rows = RowsAimed(w, expected);
     switch (aimed) {
@@ -93,7 +94,7 @@ inline void MakeAimedMove(Window1& w, Aimed aimed, const QList<qint64>& expected
         QVERIFY(w.LoadPageContainingPK(expected[rows.located]));
         break;
     case Aimed::Page:
-        QVERIFY(!w.LoadContactPagePreservingSelection(rows.page));
+        QCOMPARE(w.LoadContactPagePreservingSelection(rows.page), !waits);
         break;
     case Aimed::EditorReload:
         w.RefreshContactsAndSelect(from.selectedKey);
