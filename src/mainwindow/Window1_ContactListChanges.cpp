@@ -132,12 +132,10 @@ bool Window1::UpdateHeldMatches(bool settleAside)
     // back in by their sort values.
     const bool byValue = mPositionSample && mPositionSample->holdsValues();
     const ContactPositionSample::Source before = SampleSource(mFilter.indexedWhere, mFilter.indexedArgs);
-    const int readers = settleAside ? WrittenReaders(written->keys, true) : 1;
+    const int readers = settleAside ? WrittenReaders(written->keys) : 1;
     if (readers > 1) {
         // Many contacts spread over the log (a seek each, tens of
         // milliseconds and more): looked at aside while the window answers.
-        // A long block is shared out to readers while the window waits (a
-        // few ms, MatchingNow): a move knows the new count as it is made.
         auto update = std::make_unique<HeldMatchesUpdate>();
         update->heldAt = mListStamp;
         update->now = now;

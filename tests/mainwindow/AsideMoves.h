@@ -71,8 +71,7 @@ inline AimedRows RowsAimed(Window1& w, const QList<qint64>& expected)
             expected.size() * 2 / 3 / w.mPageSize * w.mPageSize};
 }
 
-inline void MakeAimedMove(Window1& w, Aimed aimed, const QList<qint64>& expected, const AimedFrom& from,
-                          bool waits = true)
+inline void MakeAimedMove(Window1& w, Aimed aimed, const QList<qint64>& expected, const AimedFrom& from)
 {
     const AimedRows rows = RowsAimed(w, expected);
     switch (aimed) {
@@ -94,7 +93,7 @@ inline void MakeAimedMove(Window1& w, Aimed aimed, const QList<qint64>& expected
         QVERIFY(w.LoadPageContainingPK(expected[rows.located]));
         break;
     case Aimed::Page:
-        QCOMPARE(w.LoadContactPagePreservingSelection(rows.page), !waits);
+        QVERIFY(!w.LoadContactPagePreservingSelection(rows.page));
         break;
     case Aimed::EditorReload:
         w.RefreshContactsAndSelect(from.selectedKey);

@@ -130,48 +130,14 @@ private Q_SLOTS:
                     << p << m << k;
             }
         }
-    }
-
-    // A block of contacts inserted together, longer than the window looks
-    // at itself, is shared out to readers while the move waits a few ms: the
-    // move lands where it was aimed at once, in the list as it is now, and
-    // every read equals the scan. (The bar dragged to its end before the
-    // write was taken in lands on the row it showed, as after any write
-    // taken in at once.)
-    void aLongBlockIsTakenInAtOnce_data()
-    {
-        QTest::addColumn<int>("path");
-        QTest::addColumn<int>("move");
+        // An import's block: every move, the paths in turn.
         for (int m = 0; m < int(std::size(kAimed)); ++m) {
-            if (kAimed[m].first == Aimed::BarEnd)
-                continue;
             const int p = kAsidePaths[m % kAsidePaths.size()];
             QTest::newRow(qPrintable(QStringLiteral("%1: %2 after %3")
                                          .arg(QLatin1String(kCountedRowByRow[p].name), QLatin1String(kAimed[m].second),
                                               QLatin1String(kSpreadWrites[kBlockInserted].second))))
-                << p << m;
+                << p << m << kBlockInserted;
         }
-    }
-
-    void aLongBlockIsTakenInAtOnce()
-    {
-        QFETCH(int, path);
-        QFETCH(int, move);
-        const auto run = SettledForSpreadWrites(kCountedRowByRow[path]);
-        QVERIFY2(run, "the search is not held");
-        Window1& w = run->w;
-        const Aimed aimed = kAimed[move].first;
-        const AimedFrom from = PlaceForMove(w, aimed);
-        WriteSpread(run->s, Spread::InsertBlock);
-        const QList<qint64> expected = run->s.expected();
-        MakeAimedMove(w, aimed, expected, from, false);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY2(!w.mHeldUpdate && !w.mMoveAfterCount, "the move waited");
-        ExpectLanded(w, aimed, expected, from, kAimed[move].second);
-        if (QTest::currentTestFailed())
-            return;
-        ExpectBroughtUpToDate(w, expected);
     }
 
     void movesWaitForTheHeldMatches()
