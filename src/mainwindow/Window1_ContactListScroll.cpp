@@ -137,15 +137,18 @@ void Window1::JumpToTopRow(qint64 row)
     RecountIfLogChanged(true);
     if (row > mNearRows)
         FinishCheapCount();
-    // A move onto the last screen known, or past it, is a move to the end:
-    // while the list is counted that end may still move.
-    const bool toEnd = row >= LastTopRow();
+    // A move onto the last screen known is a move to the end: while the
+    // list is counted that end may still move. A row past it (aimed in the
+    // list as another program left it) is made again once the count or the
+    // write's taking in has ended, clamped to the end then.
+    const bool toEnd = row >= LastTopRow() && row < LastTopRow() + VisibleRowCount();
+    const qint64 aimed = std::max<qint64>(row, 0);
     row = std::clamp<qint64>(row, 0, LastTopRow());
     const bool reads = row < mHeldStart || row >= mHeldStart + lbContacts->rowCount() || HeldRowsStale();
     if (!reads) {
         DropMoveAfterCount();
-    } else if (WaitsForCount(PageShowing(row).start, [this, row, toEnd] {
-                   JumpToTopRow(toEnd ? std::numeric_limits<qint64>::max() : row);
+    } else if (WaitsForCount(PageShowing(row).start, [this, aimed, toEnd] {
+                   JumpToTopRow(toEnd ? std::numeric_limits<qint64>::max() : aimed);
                })) {
         SetScrollBarValue(row);
         return;

@@ -166,6 +166,42 @@ private Q_SLOTS:
         ExpectBroughtUpToDate(w, expected);
     }
 
+    // A row past the end the list knew, aimed at while a block inserted
+    // elsewhere is taken in aside, is where the list lands once it is taken
+    // in (not its end); a row on the last screen known still means the end.
+    void aRowPastTheEndKnownLandsThere_data()
+    {
+        QTest::addColumn<bool>("lastScreen");
+        QTest::newRow("a row past the end known") << false;
+        QTest::newRow("the last screen known") << true;
+    }
+
+    void aRowPastTheEndKnownLandsThere()
+    {
+        QFETCH(bool, lastScreen);
+        const auto run = SettledForSpreadWrites(kCountedRowByRow[0]);
+        QVERIFY2(run, "the search is not held");
+        Window1& w = run->w;
+        w.LoadContactPagePreservingSelection(0);
+        const qint64 lastTopKnown = std::max<qint64>(0, w.mTotalRows - w.VisibleRowCount());
+        ReaderGate gate(ReaderGate::WrittenReader{});
+        WriteSpread(run->s, Spread::InsertBlock);
+        const QList<qint64> expected = run->s.expected();
+        const qint64 lastTop = std::max<qint64>(0, expected.size() - w.VisibleRowCount());
+        QVERIFY(lastTop > lastTopKnown + w.VisibleRowCount() + 50);
+        const qint64 target = lastScreen ? lastTopKnown : lastTopKnown + w.VisibleRowCount() + 20;
+        w.JumpToTopRow(target);
+        QVERIFY2(gate.held() && w.mHeldUpdate, "the contacts written were not looked at aside");
+        gate.release();
+        WaitForTheCount(w);
+        if (QTest::currentTestFailed())
+            return;
+        ExpectShownFrom(w, expected, lastScreen ? lastTop : target, "the row aimed at", false);
+        if (QTest::currentTestFailed())
+            return;
+        ExpectBroughtUpToDate(w, expected);
+    }
+
     // While the readers look at the contacts written (End waiting for
     // them): a selection of two read at once (the one deleted leaves it)
     // and the same list reloaded (as after an import) take them in first;
