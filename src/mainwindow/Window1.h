@@ -997,9 +997,12 @@ public:
 
     // The flag dialog from a Status-cell press, and the one-row apply.
     int mPendingQSOFlagRow = -1; // the list row whose dialog is to open, -1: none
+    qint64 mPendingQSOFlagKey = 0; // the contact on that row when pressed, 0: none
     bool mQSOFlagDialogOpen = false;
+    qint64 PendingQSOFlagContact() const;
     void tmrShowQSOFlag_Action();
     void ShowQSOFlagDialog();
+    void ApplyQSOFlagToContact(qint64 key, const QString& flag);
     void ApplyQSOFlagToCurrentRow(const QString& flag);
     void ApplyQSOFlagToRow(int row, const QString& flag);
 

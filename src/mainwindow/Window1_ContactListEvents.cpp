@@ -115,6 +115,7 @@ bool Window1::lbContacts_CellPressed(int row, int column, int, int)
         if (mQSOFlagDialogOpen)
             return;
         mPendingQSOFlagRow = row;
+        mPendingQSOFlagKey = lbContacts->contactModel()->rowTag(row);
         tmrShowQSOFlag->setSingleShot(true);
         tmrShowQSOFlag->start();
     });

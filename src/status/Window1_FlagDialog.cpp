@@ -20,19 +20,32 @@ constexpr int kStatusColumn = 6;
 
 } // namespace
 
+qint64 Window1::PendingQSOFlagContact() const
+{
+    // A press records its contact; a pending row set without one stands
+    // for the contact on it now.
+    return mPendingQSOFlagKey > 0 ? mPendingQSOFlagKey : lbContacts->contactModel()->rowTag(mPendingQSOFlagRow);
+}
+
 void Window1::tmrShowQSOFlag_Action()
 {
     ContactListGuard::Guarded(QStringLiteral("Flag dialog"), [&] {
         if (mQSOFlagDialogOpen || mPendingQSOFlagRow < 0)
             return;
-        const int row = mPendingQSOFlagRow;
-        if (row >= lbContacts->rowCount()) {
+        // The contact pressed, by its key: the rows may have been read again
+        // since the press (a write elsewhere), and again while the dialog
+        // is up.
+        const qint64 key = PendingQSOFlagContact();
+        const int row = key > 0 ? lbContacts->contactModel()->findKey(key) : -1;
+        if (row < 0) {
             mPendingQSOFlagRow = -1;
+            mPendingQSOFlagKey = 0;
             return;
         }
         mQSOFlagDialogOpen = true;
         const auto idle = qScopeGuard([this] {
             mPendingQSOFlagRow = -1;
+            mPendingQSOFlagKey = 0;
             mQSOFlagDialogOpen = false;
         });
         const QString flag = StatusTextToQSOFlag(lbContacts->cellText(row, kStatusColumn).trimmed());
@@ -43,12 +56,12 @@ void Window1::tmrShowQSOFlag_Action()
 
         wndQSOFlag dialog(flag, this);
         ui::seam().exec(dialog);
-        if (dialog.SelectedFlag.compare(flag, Qt::CaseInsensitive) != 0) {
-            lbContacts->setSelectedRowIndex(row);
-            ApplyQSOFlagToCurrentRow(dialog.SelectedFlag);
-        }
-        // After a removal under "Exclude Sent" this names the next contact.
-        UpdateContactFromRow(row);
+        if (dialog.SelectedFlag.compare(flag, Qt::CaseInsensitive) != 0)
+            ApplyQSOFlagToContact(key, dialog.SelectedFlag);
+        // The contact's row now; after a removal under "Exclude Sent", the
+        // next contact's, which took its place.
+        const int now = lbContacts->contactModel()->findKey(key);
+        UpdateContactFromRow(now >= 0 ? now : lbContacts->currentRow());
     });
 }
 
@@ -57,19 +70,31 @@ void Window1::ShowQSOFlagDialog()
     const int row = mPendingQSOFlagRow;
     if (row < 0 || row >= lbContacts->rowCount() || lbContacts->cellText(row, 0).trimmed().isEmpty())
         return;
+    const qint64 key = PendingQSOFlagContact();
     mQSOFlagDialogOpen = true;
     const auto idle = qScopeGuard([this] {
         mQSOFlagDialogOpen = false;
         mPendingQSOFlagRow = -1;
+        mPendingQSOFlagKey = 0;
     });
     // Opens on the Status text itself, so on "Clear".
     const QString shown = lbContacts->cellText(row, kStatusColumn).trimmed();
     wndQSOFlag dialog(shown, this);
     ui::seam().exec(dialog);
-    if (dialog.SelectedFlag != shown) {
-        lbContacts->setSelectedRowIndex(row);
-        ApplyQSOFlagToCurrentRow(dialog.SelectedFlag);
-    }
+    if (dialog.SelectedFlag != shown)
+        ApplyQSOFlagToContact(key, dialog.SelectedFlag);
+}
+
+void Window1::ApplyQSOFlagToContact(qint64 key, const QString& flag)
+{
+    // Made the selection alone, then flagged as the flag command flags it:
+    // if the search still keeps it. A contact no longer among the rows
+    // held is left as it is.
+    const int row = key > 0 ? lbContacts->contactModel()->findKey(key) : -1;
+    if (row < 0)
+        return;
+    lbContacts->setSelectedRowIndex(row);
+    ApplyQSOFlagToCurrentRow(flag);
 }
 
 void Window1::ApplyQSOFlagToCurrentRow(const QString& flag)
@@ -110,7 +135,7 @@ void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
         }
     } else {
         lbContacts->setCellText(row, kStatusColumn, wanted);
-        if (row == lbContacts->selectedRowIndex()) {
+        if (key == PriKey) { // the current contact: its card shows the flag
             UpdateContactFromRow(row);
             redrawn = true;
         }

@@ -5,8 +5,9 @@
 // without a save while two pages are held. Send's queue, the logbook
 // windows, Export Selected, Edit Selected QSOs, the status line and the
 // flag dialog each agree with SelectedPriKeys() and with a plain scan of
-// the log; the rows shown selected are the ones handed out. Shift ranges
-// run from the row last clicked, never from a row a page read chose.
+// the log (the flag dialog acts on the contact pressed, by its key); the
+// rows shown selected are the ones handed out. Shift ranges run from the
+// row last clicked, never from a row a page read chose.
 #include "SelectionFixture.h"
 #include "TestMain.h"
 
@@ -216,17 +217,19 @@ void ExpectEveryConsumer(Run& run, const QList<qint64>& selected, bool every, co
         run.s.scan = ReferenceKeys(run.s.path.exclude, run.s.path.text, w.mSortExpr);
     }
 
-    // The flag dialog's contact is the selection, alone, while it is open
-    // (a row held past the screen, which no write here touched; the rows
-    // may be read again before the dialog opens).
+    // The flag dialog's contact, the one pressed, is the selection, alone,
+    // while it is open (a row held past the screen, which no write here
+    // touched; the rows may be read again before the dialog opens, and the
+    // row then shows another contact).
     const int row = w.VisibleRowCount() + 2;
+    const qint64 pressed = listtest::HeldKeys(w).value(row);
     qint64 flagged = 0;
     QList<qint64> whileOpen;
     QList<qint64> shownWhileOpen;
     run.seam.onDialog = [&](QDialog& d) {
         if (!qobject_cast<wndQSOFlag*>(&d))
             return waitOut(d);
-        flagged = listtest::HeldKeys(w).value(row);
+        flagged = pressed;
         whileOpen = w.SelectedPriKeys();
         shownWhileOpen = listtest::SelectedOnScreen(w);
         return int(QDialog::Rejected);
@@ -445,6 +448,86 @@ private Q_SLOTS:
         QCOMPARE(w.SelectedPriKeys(), QList<qint64>{neighbour});
         QCOMPARE(listtest::SelectedOnScreen(w), QList<qint64>{neighbour});
         QCOMPARE(w.PriKey, neighbour);
+    }
+
+    // The flag dialog flags the contact pressed, by its key, whatever
+    // another program wrote since the press: the rows read again (a contact
+    // above it deleted and the list reloaded) before the dialog opens or
+    // while it is up, or the contact itself deleted or edited out of the
+    // search while it is up (nothing flagged then). No other contact's
+    // flag changes; the selection is the contact pressed alone.
+    void flagDialogActsOnTheContactPressed_data()
+    {
+        QTest::addColumn<int>("when");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("rows read again before the dialog opens") << 0 << true;
+        QTest::newRow("rows read again while it is up") << 1 << true;
+        QTest::newRow("the contact deleted while it is up") << 2 << false;
+        QTest::newRow("the contact edited out of the search while it is up") << 3 << false;
+    }
+
+    void flagDialogActsOnTheContactPressed()
+    {
+        QFETCH(int, when);
+        QFETCH(bool, flagged);
+        const auto run = ShownRun(kPaths[1]);
+        QVERIFY2(run, "the list did not settle");
+        Window1& w = run->w;
+        Scenario& s = run->s;
+        const int row = w.lbContacts->scrollPosition() + 5;
+        const QList<qint64> held = listtest::HeldKeys(w);
+        const qint64 pressed = held[row];
+        const auto flags = [&] {
+            QMap<qint64, QString> all;
+            SQLite::Statement q(s.writer, "SELECT PriKey, COALESCE(QSOFlags, '') FROM Contacts");
+            while (q.executeStep())
+                all.insert(q.getColumn(0).getInt64(), QString::fromUtf8(q.getColumn(1).getText()));
+            return all;
+        };
+        // Another program's write; the list read again as an intake's reload reads it.
+        const auto meanwhile = [&] {
+            if (when <= 1) {
+                s.exec("DELETE FROM Contacts WHERE PriKey = ?", {held[row - 2]});
+                w.ReloadContacts();
+                SettleList(w);
+                QVERIFY(listtest::HeldKeys(w).value(row) != pressed);
+            } else if (when == 2) {
+                s.exec("DELETE FROM Contacts WHERE PriKey = ?", {pressed});
+            } else {
+                s.exec("UPDATE Contacts SET Callsign = 'K0GONE', Comment = NULL, My_Sig_Info = NULL, "
+                       "Sig_Info = NULL, YOUR_GRID = NULL, THEIR_GRID = NULL WHERE PriKey = ?",
+                       {pressed});
+            }
+        };
+        QMap<qint64, QString> before;
+        QString chosen;
+        bool opened = false;
+        const auto waitOut = run->seam.onDialog;
+        run->seam.onDialog = [&](QDialog& d) {
+            auto* flagDialog = qobject_cast<wndQSOFlag*>(&d);
+            if (!flagDialog)
+                return waitOut(d);
+            opened = true;
+            if (when >= 1)
+                meanwhile();
+            before = flags();
+            chosen = before.value(pressed).contains(u'3') ? QStringLiteral("M") : QStringLiteral("3");
+            flagDialog->SelectedFlag = chosen;
+            return int(QDialog::Accepted);
+        };
+        auto restore = qScopeGuard([&] { run->seam.onDialog = waitOut; });
+        QVERIFY(w.lbContacts_CellPressed(row, 6, 0, 0));
+        if (when == 0)
+            meanwhile();
+        QTRY_VERIFY_WITH_TIMEOUT(opened && !w.mQSOFlagDialogOpen, testsupport::kPeerWaitMs);
+        QMap<qint64, QString> after = flags();
+        QVERIFY(after.value(pressed).contains(chosen) == flagged);
+        after.remove(pressed);
+        before.remove(pressed);
+        QCOMPARE(after, before);
+        // Its selection alone, which the search may no longer keep.
+        QCOMPARE(w.Selection().keys(), QList<qint64>{pressed});
+        QCOMPARE(w.SelectedPriKeys(), flagged ? QList<qint64>{pressed} : QList<qint64>{});
     }
 };
 
