@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
+#include "database/DbFiles.h"
 #include "database/KeyFold.h"
 
 #include <SQLiteCpp/Database.h>
@@ -14,26 +15,13 @@
 
 namespace adif {
 
-namespace {
-QString pragmaText(SQLite::Database& db, const char* pragma)
-{
-    SQLite::Statement q(db, std::string("PRAGMA ") + pragma);
-    return q.executeStep() ? QString::fromUtf8(q.getColumn(0).getText()) : QString();
-}
-
-int pragmaInt(SQLite::Database& db, const char* pragma)
-{
-    return pragmaText(db, pragma).toInt();
-}
-} // namespace
-
 ImportDiskSettings::ImportDiskSettings(SQLite::Database& db)
 {
-    if (pragmaText(db, "journal_mode").compare(u"wal", Qt::CaseInsensitive) != 0)
+    if (!dbfiles::InWriteAheadMode(db))
         return;
-    mSynchronous = pragmaInt(db, "synchronous");
-    mAutoCheckpoint = pragmaInt(db, "wal_autocheckpoint");
-    mCacheSize = pragmaInt(db, "cache_size");
+    mSynchronous = dbfiles::PragmaInt(db, "synchronous");
+    mAutoCheckpoint = dbfiles::PragmaInt(db, "wal_autocheckpoint");
+    mCacheSize = dbfiles::PragmaInt(db, "cache_size");
     db.exec("PRAGMA synchronous=NORMAL");
     db.exec("PRAGMA wal_autocheckpoint=0");
     db.exec("PRAGMA cache_size=-65536");

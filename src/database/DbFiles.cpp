@@ -43,6 +43,18 @@ void renameOver(const QString& from, const QString& to)
 
 } // namespace
 
+int PragmaInt(SQLite::Database& db, const char* name)
+{
+    SQLite::Statement q(db, std::string("PRAGMA ") + name);
+    return q.executeStep() ? q.getColumn(0).getInt() : 0;
+}
+
+bool InWriteAheadMode(SQLite::Database& db)
+{
+    SQLite::Statement mode(db, "PRAGMA journal_mode");
+    return mode.executeStep() && QString::fromUtf8(mode.getColumn(0).getText()).compare(u"wal", Qt::CaseInsensitive) == 0;
+}
+
 QString DatabaseFileOf(SQLite::Database* db)
 {
     if (!db)

@@ -18,6 +18,11 @@ class Interrupter;
 
 // The absolute path of the file the connection is open on ("" for none).
 QString DatabaseFileOf(SQLite::Database* db);
+// A setting of the connection read as a number ("PRAGMA name"; 0 when it
+// reads none).
+int PragmaInt(SQLite::Database& db, const char* name);
+// Whether the connection's database keeps a write-ahead log.
+bool InWriteAheadMode(SQLite::Database& db);
 
 // "-wal", "-shm", "-journal": the files SQLite keeps beside a database.
 const QStringList& SideFileSuffixes();

@@ -6,6 +6,7 @@
 #include "core/modLog.h"
 #include "database/ChangeLog.h"
 #include "database/ContactsSchema.h"
+#include "database/DbFiles.h"
 #include "database/ProgressWindow.h"
 #include "database/SchemaObjects.h"
 
@@ -153,13 +154,12 @@ bool MergeSearchIndexStep(SQLite::Database& db, int pages)
 
 CommitsUnsynced::CommitsUnsynced(SQLite::Database& db) : mDb(db)
 {
-    SQLite::Statement mode(db, "PRAGMA journal_mode");
-    if (!mode.executeStep() || QString::fromUtf8(mode.getColumn(0).getText()).compare(u"wal", Qt::CaseInsensitive))
+    if (!dbfiles::InWriteAheadMode(db))
         return;
-    SQLite::Statement sync(db, "PRAGMA synchronous");
-    if (!sync.executeStep() || sync.getColumn(0).getInt() <= 1)
+    const int before = dbfiles::PragmaInt(db, "synchronous");
+    if (before <= 1)
         return;
-    mBefore = sync.getColumn(0).getInt();
+    mBefore = before;
     db.exec("PRAGMA synchronous=NORMAL");
 }
 

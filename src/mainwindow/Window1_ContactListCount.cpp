@@ -483,8 +483,7 @@ bool Window1::CanCountAside()
         || dbfiles::DatabaseFileOf(db).isEmpty())
         return false;
     // A reader's snapshot holds no lock that stops a writer only in WAL mode.
-    SQLite::Statement mode(*db, "PRAGMA journal_mode");
-    return mode.executeStep() && QString::fromUtf8(mode.getColumn(0).getText()).compare(u"wal", Qt::CaseInsensitive) == 0;
+    return dbfiles::InWriteAheadMode(*db);
 }
 
 bool Window1::CountRunsAside() const { return mCountPending && mCount.reader; }
