@@ -15,6 +15,8 @@
 #include "core/modPaths.h"
 #include "core/PrivateFiles.h"
 #include "database/ListIndexes.h"
+#include "database/SearchMergeAside.h"
+#include "database/SearchSegments.h"
 #include "database/WriteScope.h"
 #include "mainwindow/ConRightPanel.h"
 
@@ -96,6 +98,8 @@ void Window1::StartADIFImport(const QString& file)
     mImpInProgress = true;
     mImpClosingStep = 0;
     mImpUnfinished = false;
+    mImpMergingAside = mImpMergeAsideDue = false;
+    mImpMergesAside = 0;
     mImpStream = std::move(stream);
 
     try {
@@ -118,7 +122,9 @@ void Window1::tmrImport_Action()
         tmrImport->stop();
         return;
     }
-    if (mImpInSlice) // a tick delivered while this slice pumps the UI
+    // A tick delivered while this slice pumps the UI, or while a merge
+    // runs aside, waits.
+    if (mImpInSlice || ImportWaitsForMergeAside())
         return;
     mImpInSlice = true;
     struct ClearOnExit {
@@ -134,6 +140,10 @@ void Window1::tmrImport_Action()
         // comes before any further record, in this tick alone.
         if (ImportCommitDue()) {
             CommitImportBatch();
+            return;
+        }
+        if (mImpMergeAsideDue) {
+            ImportMergeAside();
             return;
         }
         int handed = 0;
@@ -205,7 +215,12 @@ void Window1::ImportAfterSlice(int mergeStep)
             CommitImportBatch();
             return;
         }
-        // Inside the batch, in steps.
+        // A large merge aside, between two batches.
+        if (mImpLargeMergePages > 0 && searchsegments::LargeMergeDue(*App().db(), mImpLargeMergePages)) {
+            mImpMergeAsideDue = true; // the next tick, before any record
+            return;
+        }
+        // The others inside the batch, in steps.
         if (listindexes::MergeSearchIndexStep(*App().db(), kSearchMergePagesPerStep)
             && mergeStep + 1 < kSearchMergeStepsPerSlice) {
             QTimer::singleShot(0, this, [this, mergeStep] { ImportAfterSlice(mergeStep + 1); });
@@ -218,6 +233,37 @@ void Window1::ImportAfterSlice(int mergeStep)
     } catch (const std::exception& e) {
         StopADIFImportAfterFailure(errorText(e));
     }
+}
+
+void Window1::ImportMergeAside()
+{
+    mImpMergeAsideDue = false;
+    if (mImpMergingAside || !App().db())
+        return;
+    try {
+        CommitImportBatch(); // in a tick of its own, as every commit
+        if (mergeaside::Start(*App().db(), mImpLargeMergePages, false)) {
+            mImpMergingAside = true;
+            ++mImpMergesAside;
+        } else {
+            mImpLargeMergePages = 0; // merged here from now on
+        }
+    } catch (const std::exception& e) {
+        StopADIFImportAfterFailure(errorText(e));
+    }
+}
+
+bool Window1::ImportWaitsForMergeAside()
+{
+    if (!mImpMergingAside)
+        return false;
+    if (const std::optional<QString> failure = mergeaside::TakeEnd()) {
+        mImpMergingAside = false;
+        if (!failure->isEmpty())
+            mImpLargeMergePages = 0; // logged where it failed
+        return false;
+    }
+    return true;
 }
 
 void Window1::ImportWriteOutSlice()
@@ -390,6 +436,8 @@ void Window1::FinishADIFImport()
 void Window1::StopADIFImportForQuit()
 {
     tmrImport->stop();
+    mergeaside::Stop();
+    mImpMergingAside = false;
     mImpStream.reset();
     mImpClosingStep = 0;
     mImpInProgress = false;
@@ -414,6 +462,8 @@ void Window1::StopADIFImportForQuit()
 void Window1::StopADIFImportAfterFailure(const QString& message)
 {
     tmrImport->stop();
+    mergeaside::Stop();
+    mImpMergingAside = false;
     mImpStream.reset();
     mImpClosingStep = 0;
     if (dbwrite::BatchOpen()) {

@@ -6,6 +6,7 @@
 #include "core/StartupBackupJob.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/SearchMergeAside.h"
 
 #include <QByteArray>
 #include <SQLiteCpp/Database.h>
@@ -75,6 +76,7 @@ std::unique_ptr<SQLite::Database> Application::takeDb()
     // Nothing may read the file through a connection of its own while it is
     // closed, moved or replaced.
     FinishStartupBackup(true);
+    mergeaside::Stop();
     if (mDb)
         Q_EMIT dbReleasing();
     ++mDbGeneration;

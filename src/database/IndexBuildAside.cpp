@@ -5,6 +5,7 @@
 #include "core/Platform.h"
 #include "core/modLog.h"
 #include "database/DbFiles.h"
+#include "database/SearchMergeAside.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -130,6 +131,7 @@ bool Running() { return gRunning.load() > 0; }
 
 void Run(SQLite::Database& db, const Work& work)
 {
+    mergeaside::Stop(); // the work writes, here or aside
     std::unique_ptr<SQLite::Database> own;
     if (OnMainEventLoopThread() && ConnectionAtRest(db))
         own = OpenAside(db);

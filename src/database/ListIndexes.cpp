@@ -1,5 +1,8 @@
 #include "database/ListIndexes.h"
 
+#include "database/SearchMergeAside.h"
+#include "database/SearchSegments.h"
+
 #include "core/App.h"
 #include "core/Errors.h"
 #include "core/Platform.h"
@@ -316,7 +319,13 @@ bool MergeSearchIndexWhileIdle()
     // an upgrade builds aside, its connection holds the log's write lock.
     if (!db || !indexbuild::ConnectionAtRest(*db) || indexbuild::Running())
         return false;
+    // A large merge runs aside, and the next idle turn looks again.
+    if (mergeaside::Running())
+        return false;
     try {
+        if (searchsegments::LargeMergeDue(*db, mergeaside::kLargeMergePages)
+            && mergeaside::Start(*db, mergeaside::kLargeMergePages, true))
+            return false;
         const CommitsUnsynced unsynced(*db);
         return MergeSearchIndexStep(*db, kIdleMergePages);
     } catch (const std::exception& e) {

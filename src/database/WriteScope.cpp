@@ -1,5 +1,7 @@
 #include "database/WriteScope.h"
 
+#include "database/SearchMergeAside.h"
+
 #include <SQLiteCpp/Database.h>
 #include <atomic>
 #include <sqlite3.h>
@@ -38,6 +40,8 @@ void rollBackTo(SQLite::Database& db, const char* rollback, const char* release,
 
 Scope::Scope(SQLite::Database& db) : mDb(db)
 {
+    if (gDepth == 0)
+        mergeaside::YieldToWriter(); // it takes the log's write lock step by step
     if (gDepth == 0 && gBatchOpen && gCommitForWriter) {
         const std::function<void()> commit = gCommitForWriter; // the call ends the batch
         commit();
@@ -68,6 +72,7 @@ bool CanBeginBatch(SQLite::Database& db) { return gDepth == 0 && !gBatchOpen && 
 
 void BeginBatch(SQLite::Database& db, std::function<void()> commitForWriter)
 {
+    mergeaside::YieldToWriter();
     const bool began = autocommit(db);
     db.exec("SAVEPOINT import_batch");
     gBatchOpen = true;

@@ -3,6 +3,7 @@
 // folder of the subsystem they belong to: each section below names its
 // folder, and its methods live in that folder's Window1_*.cpp files.
 #include "database/ChangeLog.h"
+#include "database/SearchMergeAside.h"
 #include "database/WriteStamp.h"
 #include "mainwindow/ContactSelection.h"
 #include "mainwindow/ContactListQuery.h"
@@ -822,6 +823,17 @@ public:
     // out of the pages they and the slice changed.
     void ImportAfterSlice(int mergeStep);
     void ImportWriteOutSlice();
+    // A merge of the search index's large segments runs aside (mergeaside)
+    // between two batches: the batch is committed first, and the slices
+    // wait for it. `mImpLargeMergePages` is the size it starts at; after a
+    // failure aside the import merges on its own connection, as before.
+    qint64 mImpLargeMergePages = mergeaside::kLargeMergePages;
+    bool mImpMergeAsideDue = false; // the next tick starts it
+    bool mImpMergingAside = false;
+    int mImpMergesAside = 0; // started in this import
+    void ImportMergeAside();
+    // True while the merge aside runs; takes its end once it has ended.
+    bool ImportWaitsForMergeAside();
 
     // The newest contact ("Newest QSO: ...") and its sort key.
     void UpdateImportCheckpoint();

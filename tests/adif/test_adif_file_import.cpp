@@ -3,6 +3,8 @@
 // log, failures, and the real-world exports of other logging programs.
 #include "AdifTestSupport.h"
 #include "database/ListIndexes.h"
+#include "database/SearchMergeAside.h"
+#include "database/WriteScope.h"
 #include "RecordingSeam.h"
 #include "Deadlines.h"
 #include "ImportRun.h"
@@ -354,6 +356,53 @@ private Q_SLOTS:
         QVERIFY(runSlices(w));
         QCOMPARE(visible(), 500);
         QCOMPARE(seam.messages, QStringList{summary(500, 500, 0, 0)});
+    }
+
+    // A merge of the search index's large segments runs aside, between two
+    // batches: the batch is committed first, no record is read while it
+    // runs, and the index finds afterwards what a plain scan finds.
+    void largeMergesRunAsideBetweenBatches()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        struct Restore {
+            Window1& w;
+            ~Restore() { w.mImpLargeMergePages = mergeaside::kLargeMergePages; }
+        } restore{w};
+        w.mImpLargeMergePages = 12; // a few segments of a small log count as large
+        w.StartADIFImport(
+            adiftest::writeFile(t.dir, QStringLiteral("aside.adi"), "<EOH>\n" + records(1, 3000, 1, "\n")));
+        w.tmrImport->stop(); // the test's own ticks alone
+        SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
+        const auto visible = [&] {
+            SQLite::Statement q(reader, "SELECT COUNT(*) FROM Contacts");
+            q.executeStep();
+            return q.getColumn(0).getInt64();
+        };
+        int seenAside = 0;
+        QVERIFY(testsupport::RunImportToEnd(w, [&] {
+            w.tmrImport_Action();
+            QCoreApplication::processEvents(); // the turns after the slice
+            if (!mergeaside::Running())
+                return;
+            ++seenAside;
+            QVERIFY(w.mImpMergingAside);
+            QVERIFY(!dbwrite::BatchOpen());
+            const qint64 read = w.mImpProcessed;
+            QCOMPARE(visible(), read);
+            w.tmrImport_Action();
+            if (w.mImpMergingAside) // still merging at the tick: it read nothing
+                QCOMPARE(w.mImpProcessed, read);
+        }));
+        QVERIFY(w.mImpMergesAside > 0);
+        QVERIFY(seenAside > 0);
+        QCOMPARE(visible(), 3000);
+        QCOMPARE(seam.messages, QStringList{summary(3000, 3000, 0, 0)});
+        t.db().exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
+        SQLite::Statement q(t.db(), "SELECT COUNT(*) FROM ContactsSearch WHERE ContactsSearch MATCH '\"k12\"'");
+        QVERIFY(q.executeStep());
+        QCOMPARE(q.getColumn(0).getInt64(), t.count("WHERE Callsign LIKE '%K12%'"));
     }
 
     // The batches leave the write-ahead log uncopied; the import's end

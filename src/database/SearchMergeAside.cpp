@@ -1,0 +1,171 @@
+#include "database/SearchMergeAside.h"
+
+#include "core/Platform.h"
+#include "core/modLog.h"
+#include "database/ContactsSchema.h"
+#include "database/DbFiles.h"
+#include "database/IndexBuildAside.h"
+#include "database/SearchSegments.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+
+namespace mergeaside {
+namespace {
+
+// Pages asked of a step, each step a transaction of its own. A step stops
+// only between two terms, so this is the least it writes; fewer steps
+// write the pages every step touches (the index's own record, the tree
+// above its pages) fewer times. A writer waits for none: it stops the step.
+constexpr int kStepPages = 2048;
+// Another program's lock is waited for in short steps, for as long as the
+// window's connection waits, so that a stop ends the wait.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyStepMs = 2;
+
+std::mutex gWorkMutex; // the thread's future
+std::future<QString> gWork;
+// The connection aside while a step runs on it, for an interrupt.
+std::mutex gStepMutex;
+std::condition_variable gStepEnded;
+sqlite3* gInStep = nullptr;
+std::atomic_bool gStop{false};
+bool gFailed = false; // once: the merging stays where it was
+
+int WaitForLock(void*, int tries)
+{
+    if (gStop || platform::quitRequested() || tries * kBusyStepMs >= kBusyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyStepMs));
+    return 1;
+}
+
+// One step in a transaction of its own; false once stopped, or when it
+// merged nothing (no level holds enough; the command itself counts one).
+bool Step(SQLite::Database& db, SQLite::Statement& merge)
+{
+    const qint64 before = sqlite3_total_changes64(db.getHandle());
+    {
+        const std::lock_guard lock(gStepMutex);
+        if (gStop)
+            return false;
+        gInStep = db.getHandle();
+    }
+    struct StepEnds {
+        ~StepEnds()
+        {
+            {
+                const std::lock_guard lock(gStepMutex);
+                gInStep = nullptr;
+            }
+            gStepEnded.notify_all();
+        }
+    } stepEnds;
+    try {
+        db.exec("BEGIN IMMEDIATE");
+        merge.exec();
+        merge.reset();
+        db.exec("COMMIT");
+        return sqlite3_total_changes64(db.getHandle()) - before > 1;
+    } catch (...) {
+        merge.tryReset();
+        if (!sqlite3_get_autocommit(db.getHandle()))
+            db.exec("ROLLBACK");
+        if (gStop)
+            return false;
+        throw;
+    }
+}
+
+QString Work(const std::string& file, qint64 largePages, bool copiesWriteAheadLog)
+{
+    try {
+        SQLite::Database db(file, SQLite::OPEN_READWRITE);
+        sqlite3_busy_handler(db.getHandle(), WaitForLock, nullptr);
+        // It changes no contact: a commit lost to a power cut is made again.
+        db.exec("PRAGMA synchronous=NORMAL");
+        // Copied between steps, where a writer does not wait for it.
+        db.exec("PRAGMA wal_autocheckpoint=0");
+        db.exec("PRAGMA cache_size=-65536");
+        SQLite::Statement merge(db, ContactsSchema::kMergeSearchIndexStep);
+        merge.bind(1, kStepPages);
+        while (!gStop && searchsegments::LargeMergeDue(db, largePages) && Step(db, merge)) {
+            if (copiesWriteAheadLog)
+                db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+        }
+        return QString();
+    } catch (const std::exception& e) {
+        return gStop ? QString() : QString::fromUtf8(e.what());
+    }
+}
+
+bool RunningLocked() { return gWork.valid() && gWork.wait_for(std::chrono::seconds(0)) != std::future_status::ready; }
+
+} // namespace
+
+bool Start(SQLite::Database& db, qint64 largePages, bool copiesWriteAheadLog)
+{
+    if (Running() || indexbuild::Running() || gFailed)
+        return false;
+    TakeEnd();
+    if (gFailed)
+        return false;
+    const QString file = dbfiles::DatabaseFileOf(&db);
+    if (file.isEmpty())
+        return false;
+    const std::lock_guard lock(gWorkMutex);
+    gStop = false;
+    gWork = std::async(std::launch::async, Work, file.toStdString(), largePages, copiesWriteAheadLog);
+    return true;
+}
+
+bool Running()
+{
+    const std::lock_guard lock(gWorkMutex);
+    return RunningLocked();
+}
+
+std::optional<QString> TakeEnd()
+{
+    const std::lock_guard lock(gWorkMutex);
+    if (!gWork.valid() || RunningLocked())
+        return std::nullopt;
+    const QString failure = gWork.get();
+    if (!failure.isEmpty() && !gFailed) {
+        gFailed = true;
+        modLog::Write(QStringLiteral("Could not merge the search index aside: %1; it merges on the window's "
+                                     "connection from now on.")
+                          .arg(failure),
+                      true);
+    }
+    return failure;
+}
+
+void YieldToWriter()
+{
+    std::unique_lock lock(gStepMutex);
+    gStop = true;
+    // SQLite drops an interrupt that comes between two of its statements:
+    // it is sent again until the step has ended.
+    while (gInStep) {
+        sqlite3_interrupt(gInStep);
+        gStepEnded.wait_for(lock, std::chrono::milliseconds(1));
+    }
+}
+
+void Stop()
+{
+    YieldToWriter();
+    const std::lock_guard lock(gWorkMutex);
+    if (gWork.valid())
+        gWork.wait();
+}
+
+} // namespace mergeaside

@@ -1,0 +1,48 @@
+#pragma once
+// The search index's large merges, run on a connection and a thread of
+// their own, step by step, each step committed, while the window's thread
+// goes on (searchsegments says which merges are large). The window's
+// connection must not write while a step may run: its writers stop the
+// merging first (dbwrite::Scope, App::takeDb, an upgrade aside), which
+// undoes the step under way at its next page; what was committed stays,
+// and the merging goes on when it is started again.
+#include <QString>
+#include <optional>
+
+namespace SQLite {
+class Database;
+}
+
+namespace mergeaside {
+
+// A merge that takes this many pages of segments or more runs aside: at a
+// million contacts a common trigram's list there takes a thousand pages
+// and more, written in one step; below this a step stays a few milliseconds.
+inline constexpr qint64 kLargeMergePages = 4096;
+
+// Starts merging aside the search index of the log `db` is connected to,
+// until no merge of `largePages` or more is due. `copiesWriteAheadLog`:
+// whether its commits copy the write-ahead log into the file as the log's
+// setting says (the file import keeps that for its end). False when it
+// could not start: it runs already, the log is no file, an upgrade runs
+// aside, or merging aside failed once in this session (logged once; the
+// caller merges where it is, as before). An end not yet taken is taken first.
+bool Start(SQLite::Database& db, qint64 largePages, bool copiesWriteAheadLog);
+
+// Whether it runs now.
+bool Running();
+
+// Once it has ended (or was stopped): its failure's text, empty when none.
+// None while it runs, or when nothing ended since the last call.
+std::optional<QString> TakeEnd();
+
+// For a writer on the window's connection: stops it, the step under way
+// undone, and returns once no step runs (the thread may still be copying
+// the write-ahead log, which needs no lock). Safe from any thread.
+void YieldToWriter();
+
+// The same, and returns once its thread has let the log go (the log is
+// to be closed or replaced).
+void Stop();
+
+} // namespace mergeaside
