@@ -311,7 +311,7 @@ void Ensure(SQLite::Database& db, const Progress& progress, const Build& build)
     }
 }
 
-bool MergeSearchIndexWhileIdle()
+bool MergeSearchIndexWhileIdle(qint64 largePages)
 {
     SQLite::Database* db = App().db();
     // An open transaction's owner (the file import) merges in its own steps,
@@ -323,8 +323,7 @@ bool MergeSearchIndexWhileIdle()
     if (mergeaside::Running())
         return false;
     try {
-        if (searchsegments::LargeMergeDue(*db, mergeaside::kLargeMergePages)
-            && mergeaside::Start(*db, mergeaside::kLargeMergePages, true))
+        if (searchsegments::LargeMergeDue(*db, largePages) && mergeaside::Start(*db, largePages, true))
             return false;
         const CommitsUnsynced unsynced(*db);
         return MergeSearchIndexStep(*db, kIdleMergePages);
@@ -343,7 +342,7 @@ void StartIdleMerging(QObject* owner, std::function<bool()> paused)
             timer->start(kIdleCheckMs);
             return;
         }
-        timer->start(MergeSearchIndexWhileIdle() ? kMergeAgainMs : kIdleCheckMs);
+        timer->start(MergeSearchIndexWhileIdle(mergeaside::kLargeMergePages) ? kMergeAgainMs : kIdleCheckMs);
     });
     timer->start(kIdleCheckMs);
 }

@@ -71,6 +71,12 @@ private:
 // what tells whether contacts were written (a merge changes none of them).
 qint64 ContentChanges(SQLite::Database& db);
 
+// One turn of the idle merging of App().db()'s search index: a step here,
+// or, where the next merge takes `largePages` or more, that merge started
+// aside (mergeaside; nothing here while it runs). True when a step here
+// merged something (the next comes soon).
+bool MergeSearchIndexWhileIdle(qint64 largePages);
+
 // Merges the search index of App().db() in steps while the program is idle
 // (no transaction open, no statement being read, `paused` not true), for as
 // long as `owner` lives.

@@ -102,7 +102,9 @@ std::optional<QList<Level>> ReadLevels(SQLite::Database& db)
 bool LargeMergeDue(const QList<Level>& levels, int usermerge, qint64 largePages)
 {
     usermerge = qMax(usermerge, 2);
-    bool belowMerges = false; // a level below this one is to be merged: this one gets a segment
+    // The level just below is to be merged, or may be in the same step:
+    // this one then gets a segment.
+    bool belowMerges = false;
     for (const Level& level : levels) {
         const bool merges = level.merging > 0 || level.pages.size() >= usermerge;
         const bool nearly = !merges && belowMerges && level.pages.size() + 1 >= usermerge;
@@ -112,7 +114,7 @@ bool LargeMergeDue(const QList<Level>& levels, int usermerge, qint64 largePages)
             pages += level.pages[s];
         if (taken > 0 && pages >= largePages)
             return true;
-        belowMerges = belowMerges || merges;
+        belowMerges = merges || nearly;
     }
     return false;
 }

@@ -32,8 +32,9 @@ std::optional<QList<Level>> ReadLevels(SQLite::Database& db);
 // Whether the next merges may take `largePages` pages or more at once: a
 // level whose merge has begun, or that holds at least `usermerge`
 // segments, holds that many in the segments its merge takes; or a level
-// one segment short of that holds them while a level below it is to be
-// merged (one merge step goes on from the level it ends into the next).
+// one segment short of that holds them while the level just below is to be
+// merged, or is itself such a level (one merge step goes on from the level
+// it ends into the next).
 bool LargeMergeDue(const QList<Level>& levels, int usermerge, qint64 largePages);
 
 // The same for the log's search index; false when its structure is not

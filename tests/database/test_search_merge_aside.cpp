@@ -5,6 +5,7 @@
 #include "Deadlines.h"
 #include "TestMain.h"
 
+#include "database/ListIndexes.h"
 #include "database/SearchMergeAside.h"
 #include "database/SearchSegments.h"
 #include "database/WriteScope.h"
@@ -111,6 +112,10 @@ private Q_SLOTS:
             << QList<Level>{level({1, 1, 1, 1}), level({5000, 40, 40})} << 4 << true;
         QTest::newRow("one short, nothing below to merge")
             << QList<Level>{level({1, 1, 1}), level({5000, 40, 40})} << 4 << false;
+        QTest::newRow("one short, a level two below to merge")
+            << QList<Level>{level({1, 1, 1, 1}), level({2}), level({5000, 40, 40})} << 4 << false;
+        QTest::newRow("one short above one short above a level to merge")
+            << QList<Level>{level({1, 1, 1, 1}), level({2, 2, 2}), level({5000, 40, 40})} << 4 << true;
         QTest::newRow("its merge begun") << QList<Level>{level({5000, 40}, 2)} << 4 << true;
         QTest::newRow("a merge begun takes its first ones only")
             << QList<Level>{level({40, 40, 5000}, 2)} << 4 << false;
@@ -176,6 +181,31 @@ private Q_SLOTS:
         QVERIFY(!searchsegments::LargeMergeDue(db, 4));
         db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
         QCOMPARE(indexFinds(db, "K100AB"), 1);
+    }
+
+    // The idle merging starts a large merge aside instead of a step, and
+    // merges nothing itself while it runs; not while a transaction is open.
+    void idleMergingStartsItAside()
+    {
+        adiftest::TestDb t;
+        SQLite::Database& db = t.db();
+        addContacts(db, 0, 12);
+        db.exec("BEGIN");
+        QVERIFY(!listindexes::MergeSearchIndexWhileIdle(4));
+        QVERIFY(!mergeaside::Running());
+        db.exec("COMMIT");
+        SQLite::Database other(t.path.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN IMMEDIATE"); // holds it at its first step
+        const qsizetype before = segmentCount(db);
+        QVERIFY(!listindexes::MergeSearchIndexWhileIdle(4));
+        QVERIFY(mergeaside::Running());
+        QVERIFY(!listindexes::MergeSearchIndexWhileIdle(4));
+        QCOMPARE(segmentCount(db), before);
+        other.exec("COMMIT");
+        QVERIFY(QTest::qWaitFor([] { return !mergeaside::Running(); }, testsupport::kPeerWaitMs));
+        QCOMPARE(mergeaside::TakeEnd(), std::optional<QString>(QString()));
+        QVERIFY(!searchsegments::LargeMergeDue(db, 4));
+        db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
     }
 
     // Not aside where there is no second connection to be had.
