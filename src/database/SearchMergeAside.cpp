@@ -21,10 +21,13 @@ namespace mergeaside {
 namespace {
 
 // Pages asked of a step, each step a transaction of its own. A step stops
-// only between two terms, so this is the least it writes; fewer steps
-// write the pages every step touches (the index's own record, the tree
-// above its pages) fewer times. A writer waits for none: it stops the step.
-constexpr int kStepPages = 2048;
+// only between two terms, so this is the least it writes. A writer on the
+// window's connection stops the step under way, but SQLite looks at a stop
+// only between the statements the index runs for it: the writer may wait
+// for most of a step, ten to a few tens of milliseconds.
+constexpr int kStepPages = 256;
+// SQLite asks every so many of its steps whether to stop.
+constexpr int kStepsBetweenStopChecks = 64;
 // Another program's lock is waited for in short steps, for as long as the
 // window's connection waits, so that a stop ends the wait.
 constexpr int kBusyTimeoutMs = 5000;
@@ -89,6 +92,8 @@ QString Work(const std::string& file, qint64 largePages, bool copiesWriteAheadLo
     try {
         SQLite::Database db(file, SQLite::OPEN_READWRITE);
         sqlite3_busy_handler(db.getHandle(), WaitForLock, nullptr);
+        sqlite3_progress_handler(db.getHandle(), kStepsBetweenStopChecks, [](void*) { return gStop ? 1 : 0; },
+                                 nullptr);
         // It changes no contact: a commit lost to a power cut is made again.
         db.exec("PRAGMA synchronous=NORMAL");
         // Copied between steps, where a writer does not wait for it.

@@ -4,8 +4,9 @@
 // goes on (searchsegments says which merges are large). The window's
 // connection must not write while a step may run: its writers stop the
 // merging first (dbwrite::Scope, App::takeDb, an upgrade aside), which
-// undoes the step under way at its next page; what was committed stays,
-// and the merging goes on when it is started again.
+// undoes the step under way (SQLite looks at the stop between the
+// statements the index runs for it); what was committed stays, and the
+// merging goes on when it is started again.
 #include <QString>
 #include <optional>
 
@@ -22,8 +23,8 @@ inline constexpr qint64 kLargeMergePages = 4096;
 
 // Starts merging aside the search index of the log `db` is connected to,
 // until no merge of `largePages` or more is due. `copiesWriteAheadLog`:
-// whether its commits copy the write-ahead log into the file as the log's
-// setting says (the file import keeps that for its end). False when it
+// whether it copies the write-ahead log into the file after each step
+// (the file import keeps that for its end). False when it
 // could not start: it runs already, the log is no file, an upgrade runs
 // aside, or merging aside failed once in this session (logged once; the
 // caller merges where it is, as before). An end not yet taken is taken first.
@@ -38,7 +39,7 @@ std::optional<QString> TakeEnd();
 
 // For a writer on the window's connection: stops it, the step under way
 // undone, and returns once no step runs (the thread may still be copying
-// the write-ahead log, which needs no lock). Safe from any thread.
+// the write-ahead log, which takes no writer's lock). Safe from any thread.
 void YieldToWriter();
 
 // The same, and returns once its thread has let the log go (the log is
