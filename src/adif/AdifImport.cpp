@@ -9,11 +9,20 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <QDeadlineTimer>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <unistd.h>
 
 namespace adif {
+namespace {
+// How long the copy at the import's end is made again while readers keep
+// part of the log from being copied, and how often.
+constexpr int kLogCopyRetryMs = 2000;
+constexpr int kLogCopyRetryStepMs = 20;
+} // namespace
 
 ImportDiskSettings::ImportDiskSettings(SQLite::Database& db)
 {
@@ -45,9 +54,18 @@ std::future<QString> ImportDiskSettings::saveLogAside(const std::string& path) c
     return std::async(std::launch::async, [path] {
         try {
             // A passive copy waits for no writer: the window's connection
-            // may write meanwhile.
+            // may write meanwhile. It copies no further than the oldest
+            // snapshot a reader still holds (the list's counts aside): it
+            // is made again once those readers have let go, for a while.
             SQLite::Database aside(path, SQLite::OPEN_READWRITE);
-            aside.exec("PRAGMA wal_checkpoint(PASSIVE)");
+            QDeadlineTimer deadline(kLogCopyRetryMs);
+            for (;;) {
+                SQLite::Statement copy(aside, "PRAGMA wal_checkpoint(PASSIVE)");
+                if (!copy.executeStep() || copy.getColumn(2).getInt64() >= copy.getColumn(1).getInt64()
+                    || deadline.hasExpired())
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kLogCopyRetryStepMs));
+            }
             return QString();
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());

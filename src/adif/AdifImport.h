@@ -35,7 +35,9 @@ public:
     // saveLogAside() has ended: until then no change copies the log.
     void restore(SQLite::Database& db);
     // Starts copying the write-ahead log of the database file `path` into
-    // it; the future holds the failure's text, empty when it was copied.
+    // it; the future holds the failure's text, empty when it was copied
+    // (or when readers holding older snapshots kept part of it from being
+    // copied for two seconds: SQLite's own copy takes the rest later).
     // No future (not valid()) when the settings were not applied.
     std::future<QString> saveLogAside(const std::string& path) const;
 

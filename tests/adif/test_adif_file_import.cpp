@@ -409,8 +409,18 @@ private Q_SLOTS:
     // copies it into the database file (aside) before the settings come
     // back, so the next change after it has nothing left to copy on the
     // window's thread.
+    void endCopiesTheWriteAheadLogIntoTheFile_data()
+    {
+        QTest::addColumn<bool>("readerFromBefore");
+        QTest::newRow("nothing read meanwhile") << false;
+        // The copy stops at a reader's older snapshot, and goes on once
+        // the reader has let go.
+        QTest::newRow("a reader holding the first batch's log") << true;
+    }
+
     void endCopiesTheWriteAheadLogIntoTheFile()
     {
+        QFETCH(bool, readerFromBefore);
         adiftest::TestDb t;
         testsupport::RecordingSeam seam;
         Window1& w = Window1::instance();
@@ -423,9 +433,23 @@ private Q_SLOTS:
         t.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
         QVERIFY(fileHoldsTheLog());
         const qint64 pagesBefore = pragma("page_count");
+        const qint64 sizeBefore = QFileInfo(t.path).size();
         w.StartADIFImport(
             adiftest::writeFile(t.dir, QStringLiteral("wal.adi"), "<EOH>\n" + records(1, 2500, 1, "\n")));
         w.tmrImport->stop(); // the test's own ticks alone
+        if (readerFromBefore) {
+            SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
+            QVERIFY(testsupport::RunImportUntil(w, "the first batch committed", [&] { return w.mImpProcessed > 2000; }));
+            reader.exec("BEGIN");
+            SQLite::Statement q(reader, "SELECT COUNT(*) FROM Contacts");
+            QVERIFY(q.executeStep());
+            QCOMPARE(q.getColumn(0).getInt64(), 2000);
+            QVERIFY(testsupport::RunImportUntil(w, "the copy at the end begun",
+                                                [&] { return QFileInfo(t.path).size() > sizeBefore; }));
+            QVERIFY(!fileHoldsTheLog());
+            q.reset();
+            reader.exec("COMMIT");
+        }
         QVERIFY(runSlices(w));
         QCOMPARE(seam.messages, QStringList{summary(2500, 2500, 0, 0)});
         QVERIFY(pragma("page_count") > pagesBefore);
@@ -510,10 +534,12 @@ private Q_SLOTS:
         QVERIFY(!w.tmrImport->isActive());
         QCOMPARE(seam.messages,
                  QStringList{QStringLiteral("Import failed:\nRead error\n\n") + summary(2050, 2050, 0, 0).mid(22)});
-        SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement q(reader, "SELECT COUNT(*) FROM Contacts");
-        q.executeStep();
-        QCOMPARE(q.getColumn(0).getInt64(), 2050);
+        {
+            SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement q(reader, "SELECT COUNT(*) FROM Contacts");
+            q.executeStep();
+            QCOMPARE(q.getColumn(0).getInt64(), 2050);
+        }
         QCOMPARE(readAppFile(QStringLiteral("LastImportLog.csv")), kLogHeader);
 
         // The connection gone mid-import: stopped with the database's reason.
