@@ -983,6 +983,10 @@ public:
     QString StatusTextToQSOFlag(const QString& statusText) const;
     // The Status text of the selected row, trimmed ("" when none is selected).
     QString SelectedQSOFlag() const;
+    // The status text of a contact's flags as stored now ("" when it has
+    // none, or is gone): a row read before a write elsewhere may show
+    // another.
+    QString StoredStatusText(qint64 priKey) const;
 
     // Writers of one contact's letters; none reloads the list. UpdateQSOFlag
     // replaces the status letter ("" or "C" clears it) and keeps the upload
@@ -1013,7 +1017,6 @@ public:
     bool mQSOFlagDialogOpen = false;
     qint64 PendingQSOFlagContact() const;
     void tmrShowQSOFlag_Action();
-    void ShowQSOFlagDialog();
     void ApplyQSOFlagToContact(qint64 key, const QString& flag);
     void ApplyQSOFlagToCurrentRow(const QString& flag);
     void ApplyQSOFlagToRow(int row, const QString& flag);

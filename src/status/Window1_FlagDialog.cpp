@@ -1,5 +1,7 @@
 // The flag dialog opened from a Status-cell press, and the one-row apply
-// that the dialog and the Cards menu's set and clear commands use.
+// that the dialog and the Cards menu's set and clear commands use. What is
+// flagged, and whether it needs it, comes from the one selection and the
+// contact's flags as stored; the rows shown only follow.
 #include "mainwindow/Window1.h"
 
 #include "core/modLog.h"
@@ -48,8 +50,8 @@ void Window1::tmrShowQSOFlag_Action()
             mPendingQSOFlagKey = 0;
             mQSOFlagDialogOpen = false;
         });
-        const QString flag = StatusTextToQSOFlag(lbContacts->cellText(row, kStatusColumn).trimmed());
-        lbContacts->setSelectedRowIndex(row);
+        const QString flag = StatusTextToQSOFlag(StoredStatusText(key));
+        SelectHeldRow(row, false);
         UpdateContactFromRow(row);
         lbContacts->viewport()->update();
         QCoreApplication::processEvents();
@@ -65,26 +67,6 @@ void Window1::tmrShowQSOFlag_Action()
     });
 }
 
-void Window1::ShowQSOFlagDialog()
-{
-    const int row = mPendingQSOFlagRow;
-    if (row < 0 || row >= lbContacts->rowCount() || lbContacts->cellText(row, 0).trimmed().isEmpty())
-        return;
-    const qint64 key = PendingQSOFlagContact();
-    mQSOFlagDialogOpen = true;
-    const auto idle = qScopeGuard([this] {
-        mQSOFlagDialogOpen = false;
-        mPendingQSOFlagRow = -1;
-        mPendingQSOFlagKey = 0;
-    });
-    // Opens on the Status text itself, so on "Clear".
-    const QString shown = lbContacts->cellText(row, kStatusColumn).trimmed();
-    wndQSOFlag dialog(shown, this);
-    ui::seam().exec(dialog);
-    if (dialog.SelectedFlag != shown)
-        ApplyQSOFlagToContact(key, dialog.SelectedFlag);
-}
-
 void Window1::ApplyQSOFlagToContact(qint64 key, const QString& flag)
 {
     // Made the selection alone, then flagged as the flag command flags it:
@@ -93,7 +75,7 @@ void Window1::ApplyQSOFlagToContact(qint64 key, const QString& flag)
     const int row = key > 0 ? lbContacts->contactModel()->findKey(key) : -1;
     if (row < 0)
         return;
-    lbContacts->setSelectedRowIndex(row);
+    SelectHeldRow(row, false);
     ApplyQSOFlagToCurrentRow(flag);
 }
 
@@ -116,9 +98,10 @@ void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
     if (keyText.isEmpty() || !isNumber)
         return;
     modLog::Debug(QStringLiteral("Updating record"));
-    const QString shown = lbContacts->cellText(row, kStatusColumn).trimmed();
+    // Decided by the contact's flags as stored: the row may have been read
+    // before another program changed them.
     const QString wanted = QSOFlagToStatusText(flag);
-    if (shown.compare(wanted, Qt::CaseInsensitive) == 0)
+    if (StoredStatusText(key).compare(wanted, Qt::CaseInsensitive) == 0)
         return;
     UpdateQSOFlag(key, flag); // reports its own failure; the row follows regardless
     bool redrawn = false; // making a row current draws its card
@@ -129,7 +112,7 @@ void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
             SelectFirstRowIfAny();
         } else {
             const int next = std::min(row, lbContacts->rowCount() - 1);
-            lbContacts->setSelectedRowIndex(next);
+            SelectHeldRow(next, false);
             UpdateContactFromRow(next);
             redrawn = true;
         }

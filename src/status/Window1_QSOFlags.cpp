@@ -54,6 +54,12 @@ QString Window1::SelectedQSOFlag() const
     return row < 0 ? QString() : lbContacts->cellText(row, 6).trimmed();
 }
 
+QString Window1::StoredStatusText(qint64 priKey) const
+{
+    SQLite::Database* db = App().db();
+    return db ? QSOFlagToStatusText(ReadQSOFlags(*db, priKey).value_or(QString())) : QString();
+}
+
 bool Window1::UpdateQSOFlag(qint64 priKey, const QString& flag)
 {
     SQLite::Database* db = App().db();

@@ -221,6 +221,51 @@ private slots:
         QCOMPARE(Flags(1), QVariant(""));
         QCOMPARE(seam.messages, QStringList());
     }
+
+    // Another program changed a contact's flags after its row was read:
+    // the set and clear commands and the dialog go by the flags as stored
+    // (the dialog opens on them), not by the Status the row still shows.
+    void actsOnTheFlagsAsStored_data()
+    {
+        QTest::addColumn<QList<QVariant>>("flags");
+        QTest::addColumn<QString>("elsewhere"); // key 2's flags, written by another program
+        QTest::addColumn<QString>("command");   // a menu command, or "" for the dialog choosing Mailed
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Set Sent Flag, cleared elsewhere") << QList<QVariant>{"", "3"} << "" << "mnuItemSetSentFlag"
+                                                           << "3";
+        QTest::newRow("Clear Flag, mailed elsewhere") << QList<QVariant>{"", ""} << "M" << "mnuItemClearFlag" << "";
+        QTest::newRow("the dialog, cleared elsewhere") << QList<QVariant>{"", "MB"} << "B" << "" << "MB";
+    }
+    void actsOnTheFlagsAsStored()
+    {
+        QFETCH(QList<QVariant>, flags);
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, command);
+        QFETCH(QString, after);
+        OpenFlagsDb(flags);
+        Window1& w = listtest::OpenWindow();
+        const QString shownBefore = w.lbContacts->cellText(1, 6);
+        {
+            SQLite::Database other(App().db()->getFilename(), SQLite::OPEN_READWRITE);
+            SQLite::Statement write(other, "UPDATE Contacts SET QSOFlags = ? WHERE PriKey = 2");
+            write.bind(1, elsewhere.toStdString());
+            write.exec();
+        }
+        QCOMPARE(w.lbContacts->cellText(1, 6), shownBefore); // the row as it was read
+        testsupport::RecordingSeam seam;
+        if (command.isEmpty()) {
+            FlagAnswer answer;
+            answer.choice = 1; // Mailed
+            answer.install(seam);
+            PressStatus(w, 1);
+            QCOMPARE(answer.openedOn, 0); // Clear, as stored
+        } else {
+            w.lbContacts->setSelectedRowIndex(1);
+            QVERIFY(mnuOrvandel::instance().Dispatch(command));
+        }
+        QCOMPARE(Flags(2), QVariant(after));
+        QCOMPARE(seam.messages, QStringList());
+    }
 };
 
 ORV_TEST_MAIN(TestFlagDialog)
