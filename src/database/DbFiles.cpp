@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "core/FileOps.h"
+#include "core/Platform.h"
 #include "core/PrivateFiles.h"
 #include "database/ContactsSchema.h"
 
@@ -16,6 +17,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
@@ -221,6 +224,16 @@ Health CheckDatabase(const QString& path, bool readOnly, const std::function<boo
         health.problem = errorText(e);
     }
     return health;
+}
+
+bool WaitForLockInSteps(int tries, int stepMs)
+{
+    // The window's connection waits as long (Application::openDb).
+    constexpr int kBusyTimeoutMs = 5000;
+    if (platform::quitRequested() || tries * stepMs >= kBusyTimeoutMs)
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+    return true;
 }
 
 } // namespace dbfiles

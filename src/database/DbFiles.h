@@ -23,6 +23,10 @@ QString DatabaseFileOf(SQLite::Database* db);
 int PragmaInt(SQLite::Database& db, const char* name);
 // Whether the connection's database keeps a write-ahead log.
 bool InWriteAheadMode(SQLite::Database& db);
+// A lock held by another connection waited for in short steps, for as long
+// as the window's connection waits for one, so that a quit signal (or the
+// caller's own stop) ends the wait: a busy handler's answer after `tries`.
+bool WaitForLockInSteps(int tries, int stepMs);
 
 // "-wal", "-shm", "-journal": the files SQLite keeps beside a database.
 const QStringList& SideFileSuffixes();

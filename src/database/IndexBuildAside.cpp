@@ -25,9 +25,7 @@
 namespace indexbuild {
 namespace {
 
-// A lock held by another connection is waited for as long as the window's
-// connection waits for one, in steps, so that a quit signal ends the wait.
-constexpr int kBusyTimeoutMs = 5000;
+// Another connection's lock is waited for in steps of this length.
 constexpr int kBusyStepMs = 5;
 // SQLite asks every so many of its steps whether to stop (microseconds).
 constexpr int kStepsBetweenQuitChecks = 1000;
@@ -42,13 +40,7 @@ bool OnMainEventLoopThread()
 
 int StopOnQuit(void*) { return platform::quitRequested() ? 1 : 0; }
 
-int WaitForLock(void*, int tries)
-{
-    if (platform::quitRequested() || tries * kBusyStepMs >= kBusyTimeoutMs)
-        return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyStepMs));
-    return 1;
-}
+int WaitForLock(void*, int tries) { return dbfiles::WaitForLockInSteps(tries, kBusyStepMs) ? 1 : 0; }
 
 // A second read-write connection to the file of `db`; none where there is
 // no file or it cannot be opened and read.

@@ -28,9 +28,8 @@ namespace {
 constexpr int kStepPages = 256;
 // SQLite asks every so many of its steps whether to stop.
 constexpr int kStepsBetweenStopChecks = 64;
-// Another program's lock is waited for in short steps, for as long as the
-// window's connection waits, so that a stop ends the wait.
-constexpr int kBusyTimeoutMs = 5000;
+// Another program's lock is waited for in steps this short: a stop ends
+// the wait.
 constexpr int kBusyStepMs = 2;
 
 std::mutex gWorkMutex; // the thread's future
@@ -42,13 +41,7 @@ sqlite3* gInStep = nullptr;
 std::atomic_bool gStop{false};
 bool gFailed = false; // once: the merging stays where it was
 
-int WaitForLock(void*, int tries)
-{
-    if (gStop || platform::quitRequested() || tries * kBusyStepMs >= kBusyTimeoutMs)
-        return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyStepMs));
-    return 1;
-}
+int WaitForLock(void*, int tries) { return !gStop && dbfiles::WaitForLockInSteps(tries, kBusyStepMs) ? 1 : 0; }
 
 // One step in a transaction of its own; false once stopped, or when it
 // merged nothing (no level holds enough; the command itself counts one).
