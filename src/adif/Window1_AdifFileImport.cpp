@@ -240,6 +240,12 @@ void Window1::ImportMergeAside()
     mImpMergeAsideDue = false;
     if (mImpMergingAside || !App().db())
         return;
+    // One stopped by a writer may still be letting the log go: the next
+    // tick starts this one.
+    if (mergeaside::Running()) {
+        mImpMergeAsideDue = true;
+        return;
+    }
     try {
         CommitImportBatch(); // in a tick of its own, as every commit
         if (mergeaside::Start(*App().db(), mImpLargeMergePages, false)) {
