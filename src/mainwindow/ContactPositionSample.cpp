@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <numeric>
 #include <ranges>
 #include <utility>
@@ -256,8 +255,10 @@ void ContactPositionSample::walkedTo(SQLite::Database& db, qint64 lastTested)
     SQLite::Statement q(db, (QStringLiteral("SELECT ") + mSource.column + QStringLiteral(" FROM Contacts WHERE PriKey = ?"))
                                 .toStdString());
     q.bind(1, int64_t(lastTested));
+    // Deleted by another program since it was tested: the walk stays where
+    // it was, and the step, finding the log written, reads the sample anew.
     if (!q.executeStep())
-        throw std::runtime_error("The contact the sample's walk stopped at is gone.");
+        return;
     mLastValue = ContactSortValue::read(q.getColumn(0));
     mLastKey = lastTested;
     mWalked = true;

@@ -6,7 +6,7 @@
 // recognised by their stored text: one of another text is made anew, the
 // entries kept.
 #include "TestMain.h"
-#include "TriggerDropHook.h"
+#include "AtStatement.h"
 
 #include "database/ChangeLog.h"
 #include "database/ContactsSchema.h"
@@ -227,10 +227,10 @@ private slots:
             const std::unique_ptr<SQLite::Database> other = log.another();
             std::optional<changelog::Place> position;
             {
-                testsupport::TriggerDropHook count(log.db, *other, "ContactsChanges_insert", [&](const std::string&) {
+                testsupport::AtStatement count(log.db, [&](const std::string&) {
                     ++statements;
                     return false;
-                });
+                }, testsupport::DropTrigger(*other, "ContactsChanges_insert"));
                 position = changelog::Position(log.db);
             }
             QVERIFY(position && statements > 0);
@@ -246,13 +246,13 @@ private slots:
             std::optional<changelog::Place> position;
             {
                 int started = 0;
-                testsupport::TriggerDropHook hook(log.db, *other, "ContactsChanges_insert",
-                                                  [&](const std::string&) { return ++started == at; });
+                testsupport::AtStatement hook(log.db, [&](const std::string&) { return ++started == at; },
+                                              testsupport::DropTrigger(*other, "ContactsChanges_insert"));
                 position = changelog::Position(log.db);
                 if (at > statements)
                     other->exec("DROP TRIGGER ContactsChanges_insert");
                 else
-                    QVERIFY2(hook.dropped(), qPrintable(QStringLiteral("statement %1").arg(at)));
+                    QVERIFY2(hook.done(), qPrintable(QStringLiteral("statement %1").arg(at)));
             }
             Insert(log.db, 1);
             QVERIFY2(!position || !changelog::Since(log.db, *position, kAnyCap),
@@ -285,10 +285,10 @@ private slots:
             QVERIFY(position);
             const std::vector<qint64>& written = scene.written;
             const std::unique_ptr<SQLite::Database> other = log.another();
-            testsupport::TriggerDropHook count(log.db, *other, "ContactsChanges_insert", [&](const std::string&) {
+            testsupport::AtStatement count(log.db, [&](const std::string&) {
                 ++statements;
                 return false;
-            });
+            }, testsupport::DropTrigger(*other, "ContactsChanges_insert"));
             const auto told = changelog::Since(log.db, *position, kAnyCap);
             QVERIFY(told && statements > 0);
             QCOMPARE(KeysText(told->keys), KeysText(written));
@@ -303,13 +303,13 @@ private slots:
             std::optional<changelog::Written> told;
             {
                 int started = 0;
-                testsupport::TriggerDropHook hook(log.db, *other, "ContactsChanges_insert",
-                                                  [&](const std::string&) { return ++started == at; });
+                testsupport::AtStatement hook(log.db, [&](const std::string&) { return ++started == at; },
+                                              testsupport::DropTrigger(*other, "ContactsChanges_insert"));
                 told = changelog::Since(log.db, *position, kAnyCap);
                 if (at > statements)
                     other->exec("DROP TRIGGER ContactsChanges_insert");
                 else
-                    QVERIFY2(hook.dropped(), qPrintable(QStringLiteral("statement %1").arg(at)));
+                    QVERIFY2(hook.done(), qPrintable(QStringLiteral("statement %1").arg(at)));
             }
             const std::vector<qint64> unlogged = Insert(log.db, 1);
             const QString where = QStringLiteral("dropped as statement %1 of %2 began").arg(at).arg(statements);

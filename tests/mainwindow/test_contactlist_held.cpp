@@ -3,7 +3,7 @@
 // anew where it cannot; every read equals a plain scan of the log.
 #include "ListWritesFixture.h"
 #include "TestMain.h"
-#include "TriggerDropHook.h"
+#include "AtStatement.h"
 
 using namespace listwrites;
 
@@ -481,15 +481,14 @@ private Q_SLOTS:
         }
         {
             bool checked = false;
-            testsupport::TriggerDropHook hook(*App().db(), tool ? *tool : run.s.writer, "ContactsChanges_insert",
-                                              [&](const std::string& sql) {
+            testsupport::AtStatement hook(*App().db(), [&](const std::string& sql) {
                 const bool drop = checked;
                 checked = sql.find("sqlite_schema") != std::string::npos
                           && sql.find("'ContactsChanges_insert'") != std::string::npos;
                 return drop;
-            });
+            }, testsupport::DropTrigger(tool ? *tool : run.s.writer, "ContactsChanges_insert"));
             w.LoadContactPagePreservingSelection(0);
-            QVERIFY2(hook.dropped(), "the list checked no trigger of the change log");
+            QVERIFY2(hook.done(), "the list checked no trigger of the change log");
         }
         run.s.writeOnce();
         const QList<qint64> expected = run.s.expected();

@@ -4,6 +4,7 @@
 // located contact, on a mixed log (case variants, non-ASCII letters, "%",
 // "_", quotes, empty texts and NULLs), with and without the exclude filter.
 #include "ContactListFixture.h"
+#include "AtStatement.h"
 #include "Deadlines.h"
 #include "ListScan.h"
 #include "TestMain.h"
@@ -14,6 +15,7 @@
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactPositionSample.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <map>
 
@@ -75,6 +77,52 @@ void EverySortColumnWithAndWithoutExclude()
                 << column << exclude;
     }
 }
+
+// Matches of the held set thousands of contacts apart, the first far in:
+// 6,000 contacts added to the log (taken out again at the scene's end), so
+// that they lie many of SQLite's looks at the clock apart.
+struct FarMatches {
+    SQLite::Database& db = *App().db();
+    qint64 last = 0;
+    QString ascendingSort;
+    QList<qint64> order; // every contact, in the list's order ascending
+    std::vector<qint64> matches;
+    ContactPositionSample::Source source;
+
+    FarMatches(int column, bool ascending)
+    {
+        {
+            SQLite::Statement q(db, "SELECT MAX(PriKey) FROM Contacts");
+            last = q.executeStep() ? q.getColumn(0).getInt64() : 0;
+        }
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999) "
+                "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, Comment, My_Call) "
+                "SELECT 'G' || (i * 7919 % 6000) || 'X', date('2012-01-01', '+' || (i * 37 % 3000) || ' days'), "
+                "'10:00', '20M', 'CW', CASE i % 5 WHEN 0 THEN NULL ELSE 'gap ' || (i * 13 % 6000) END, 'W1AW' "
+                "FROM n");
+        const QString sort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], ascending);
+        ascendingSort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], true);
+        order = KeysOf(QString(), {}, ascendingSort);
+        if (order.size() >= 6700)
+            matches = {order[2000], order[4300], order[6600]};
+        matchset::SetCurrent(matchset::KeySet(matches));
+        matchset::Install(db);
+        source = {ContactListQuery::SortColumn(sort), ContactListQuery::WithHeldMatches({}).indexedWhere, {},
+                  matchset::CurrentSerial()};
+    }
+    ~FarMatches() { db.exec("DELETE FROM Contacts WHERE PriKey > " + std::to_string(last)); }
+
+    // The matches in the list's order ascending, less `gone`.
+    std::vector<qint64> expected(qint64 gone = 0) const
+    {
+        std::vector<qint64> keys;
+        for (qint64 key : order) {
+            if (key != gone && std::find(matches.begin(), matches.end(), key) != matches.end())
+                keys.push_back(key);
+        }
+        return keys;
+    }
+};
 
 } // namespace
 
@@ -346,31 +394,10 @@ private Q_SLOTS:
     {
         QFETCH(int, column);
         QFETCH(bool, ascending);
-        SQLite::Database& db = *App().db();
-        // Thousands more contacts, so that matches lie many of SQLite's
-        // looks at the clock apart.
-        qint64 last = 0;
-        {
-            SQLite::Statement q(db, "SELECT MAX(PriKey) FROM Contacts");
-            last = q.executeStep() ? q.getColumn(0).getInt64() : 0;
-        }
-        db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999) "
-                "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, Comment, My_Call) "
-                "SELECT 'G' || (i * 7919 % 6000) || 'X', date('2012-01-01', '+' || (i * 37 % 3000) || ' days'), "
-                "'10:00', '20M', 'CW', CASE i % 5 WHEN 0 THEN NULL ELSE 'gap ' || (i * 13 % 6000) END, 'W1AW' "
-                "FROM n");
-        auto removeAdded = qScopeGuard([&] { db.exec("DELETE FROM Contacts WHERE PriKey > " + std::to_string(last)); });
-        const QString sort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], ascending);
-        const QString ascendingSort = ContactListQuery::SortExpression(ContactListQuery::ColumnMap()[column], true);
-        const QList<qint64> order = KeysOf(QString(), {}, ascendingSort);
-        QVERIFY(order.size() >= 6700);
-        // Three matches thousands of contacts apart, the first far in.
-        const std::vector<qint64> matches{order[2000], order[4300], order[6600]};
-        matchset::SetCurrent(matchset::KeySet(matches));
-        matchset::Install(db);
-        const ContactPositionSample::Source source{ContactListQuery::SortColumn(sort),
-                                                   ContactListQuery::WithHeldMatches({}).indexedWhere, {},
-                                                   matchset::CurrentSerial()};
+        const FarMatches scene(column, ascending);
+        SQLite::Database& db = scene.db;
+        const auto& source = scene.source;
+        QCOMPARE(scene.matches.size(), size_t(3));
         // A watch set before (the start-up's quit watch) is set again after the walk.
         int askedBefore = 0;
         const dbprogress::ProgressWatch before(db.getHandle(), 1000, [&] {
@@ -391,15 +418,59 @@ private Q_SLOTS:
         QCOMPARE(mostInAStep, 1);
         QVERIFY2(emptySteps > 0, "no step ended between two matches");
         const int askedInTheWalk = askedBefore;
-        QVERIFY(KeysOf(QString(), {}, ascendingSort).size() == order.size());
+        QVERIFY(KeysOf(QString(), {}, scene.ascendingSort).size() == scene.order.size());
         QVERIFY2(askedBefore > askedInTheWalk, "the watch set before was not set again");
         QVERIFY(sample.holds(db, source));
-        std::vector<qint64> expected;
-        for (qint64 key : order) {
-            if (std::find(matches.begin(), matches.end(), key) != matches.end())
-                expected.push_back(key);
-        }
-        QCOMPARE(sample.keys(), expected);
+        QCOMPARE(sample.keys(), scene.expected());
+    }
+
+    // Another program deletes the contact a walk stopped at before its sort
+    // value is read: the sample is read anew, not dropped as failed, and
+    // holds every match still in the log.
+    void sampleWalkStoppedAtADeletedContact_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("call sign") << 1 << true;
+        QTest::newRow("date descending") << 2 << false;
+    }
+
+    void sampleWalkStoppedAtADeletedContact()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        const FarMatches scene(column, ascending);
+        QCOMPARE(scene.matches.size(), size_t(3));
+        SQLite::Database& db = scene.db;
+        SQLite::Database other(db.getFilename(), SQLite::OPEN_READWRITE);
+        other.setBusyTimeout(5000);
+        ContactPositionSample sample(5000);
+        sample.start(db, scene.source);
+        // The walk's stop reads its contact's sort value by key.
+        static const QRegularExpression stopRead(QStringLiteral("^SELECT .* FROM Contacts WHERE PriKey = (\\d+)$"));
+        qint64 deleted = 0;
+        testsupport::AtStatement hook(
+            db,
+            [&](const std::string& sql) {
+                const QRegularExpressionMatch m = stopRead.match(QString::fromStdString(sql));
+                // One of the scene's own contacts: the log's stay for the other tests.
+                deleted = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+                return deleted > scene.last;
+            },
+            [&] { other.exec("DELETE FROM Contacts WHERE PriKey = " + std::to_string(deleted)); });
+        QString failed;
+        QVERIFY(testsupport::RunStepsToEnd("the position sample", [&] {
+            try {
+                return sample.step(db, 0) || !sample.reading();
+            } catch (const std::exception& e) {
+                failed = QString::fromUtf8(e.what());
+                return true;
+            }
+        }));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(hook.done(), "no walk stopped at a contact another program then deleted");
+        QVERIFY(sample.holds(db, scene.source));
+        QCOMPARE(sample.keys(), scene.expected(deleted));
     }
 
     // Every sort reads its index: no page, count or position sorts the log.
