@@ -214,10 +214,11 @@ void ContactListView::setRowSelected(int row, bool selected)
         return;
     const qint64 key = mModel->rowTag(row);
     if (mSelection.every()) {
-        // Every row shows selected: this one joins them or leaves them.
+        // The rows shown selected: this one joins them or leaves them.
         QList<qint64> keys = heldKeys();
-        if (!selected)
-            keys.removeAll(key);
+        keys.removeIf([&](qint64 k) { return !mSelection.contains(k) || (!selected && k == key); });
+        if (selected)
+            keys << key;
         mSelection.selectExactly(keys);
     } else if (selected)
         mSelection.add({key});

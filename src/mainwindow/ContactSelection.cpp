@@ -23,6 +23,8 @@ void ContactSelection::become(const ContactKeySet& keys, bool every)
         mKeys = every ? ContactKeySet() : keys;
         mEvery = every;
     }
+    if (!every)
+        mNoLongerMatching.clear();
     // Any change but a range's is what the next range goes with.
     mBase = state();
     if (!same)
@@ -69,7 +71,19 @@ void ContactSelection::setAnchor(qint64 key)
     mBase = state();
 }
 
+bool ContactSelection::contains(qint64 key) const
+{
+    if (key <= 0)
+        return false;
+    return mEvery ? !std::binary_search(mNoLongerMatching.cbegin(), mNoLongerMatching.cend(), key) : mKeys.contains(key);
+}
+
 void ContactSelection::selectEvery() { become({}, true); }
+
+void ContactSelection::setNoLongerMatching(std::vector<qint64> keys)
+{
+    mNoLongerMatching = mEvery ? std::move(keys) : std::vector<qint64>{};
+}
 
 void ContactSelection::clear()
 {

@@ -33,7 +33,7 @@ public:
 
     bool every() const { return mEvery; }
     bool isEmpty() const { return !mEvery && mKeys.isEmpty(); }
-    bool contains(qint64 key) const { return key > 0 && (mEvery || mKeys.contains(key)); }
+    bool contains(qint64 key) const;
     // The keys held, in the order they were selected (none for every match).
     QList<qint64> keys() const { return mKeys.keys(); }
     qsizetype keyCount() const { return mKeys.size(); }
@@ -49,6 +49,11 @@ public:
     // Every match of the list's filter; no key is held.
     void selectEvery();
     void clear();
+    // Under every match: contacts on rows read before another program's
+    // write that the search no longer keeps (sorted). Their rows show, and
+    // are taken, as not selected until read again. Made anew at each write
+    // noticed; leaving every match forgets them.
+    void setNoLongerMatching(std::vector<qint64> keys);
 
     // The input on row `row` of the rows held, whose keys are `held` in
     // the list's order (one contiguous stretch of it). A range runs over
@@ -75,6 +80,7 @@ private:
 
     ContactKeySet mKeys;
     bool mEvery = false;
+    std::vector<qint64> mNoLongerMatching;
     qint64 mAnchor = 0;
     // The selection as it was when the anchor was set: what a range goes with.
     State mBase;

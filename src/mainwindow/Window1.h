@@ -608,6 +608,7 @@ private:
     // the exact count of the keys it hands out, and a result known to be
     // empty ends as a reload that finds nothing (ShowNoMatches).
     void SelectionFollowsMatches();
+    void ShowHeldRowsNoLongerMatching();
     // No row, nothing selected, the empty-log display.
     void ShowNoMatches();
     void SetScrollBarRange();

@@ -107,6 +107,7 @@ void Window1::SelectionFollowsMatches()
         // line says it counts and what needs the number waits for it.
         if (!CountRunsAside())
             CountTotalAtOnce();
+        ShowHeldRowsNoLongerMatching();
         return;
     }
     if (Selection().isEmpty())
@@ -125,6 +126,24 @@ void Window1::SelectionFollowsMatches()
         Selection().remove(gone);
     }
     UpdateProcessStatus();
+}
+
+void Window1::ShowHeldRowsNoLongerMatching()
+{
+    // Rows read before a write elsewhere may show contacts the search no
+    // longer keeps: as no batch takes them, none shows selected.
+    std::vector<qint64> held;
+    for (const qint64 key : lbContacts->heldKeys()) {
+        if (key > 0)
+            held.push_back(key);
+    }
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    const std::vector<qint64> matching = MatchingNow(held);
+    std::vector<qint64> gone;
+    std::set_difference(held.begin(), held.end(), matching.begin(), matching.end(), std::back_inserter(gone));
+    Selection().setNoLongerMatching(std::move(gone));
+    lbContacts->viewport()->update();
 }
 
 void Window1::ShowNoMatches()

@@ -68,9 +68,11 @@ inline void ExpectSelection(Window1& w, const QList<qint64>& selected, bool ever
                             .arg(selected.size())));
     QCOMPARE(w.SelectedContactCount(), qint64(selected.size()));
     QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %2").arg(records).arg(selected.size()));
+    // Rows shown are selected as they are handed out: not a row read
+    // before a write elsewhere whose contact the search no longer keeps.
     QList<qint64> shownSelected;
     for (const qint64 key : listtest::HeldKeys(w)) {
-        if (every || selected.contains(key))
+        if (selected.contains(key))
             shownSelected << key;
     }
     QVERIFY2(listtest::SelectedOnScreen(w) == shownSelected,

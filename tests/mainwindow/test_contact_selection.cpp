@@ -177,6 +177,27 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 3);
         QVERIFY(s.isEmpty());
     }
+
+    // Under every match, contacts the search no longer keeps show as not
+    // selected; a selection of keys, or every match chosen again after
+    // one, holds none of them.
+    void everyMatchLessThoseNoLongerMatching()
+    {
+        ContactSelection s;
+        s.setNoLongerMatching({2});
+        s.selectExactly({2});
+        QVERIFY(s.contains(2));
+        s.selectEvery();
+        QVERIFY(s.contains(2));
+        s.setNoLongerMatching({2, 5});
+        QVERIFY(!s.contains(2) && !s.contains(5) && s.contains(3));
+        s.selectEvery();
+        QVERIFY(!s.contains(5));
+        s.selectExactly({2, 5});
+        QVERIFY(s.contains(2) && s.contains(5));
+        s.selectEvery();
+        QVERIFY(s.contains(2) && s.contains(5));
+    }
 };
 
 ORV_TEST_MAIN(TestContactSelection)
