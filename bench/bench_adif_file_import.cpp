@@ -2,8 +2,10 @@
 // longest slice, the closing ones (last commit, list reload, import log,
 // summary: a tick each) included, against 50 ms, the longest turn of the
 // event loop meanwhile and in the 5 s after it against 100 ms, then a
-// contact logged (the first commit after the import) against 100 ms, and
-// the total against the slice design's floor (100,000 / 50 x 30 ms = 60 s).
+// contact logged (the first commit after the import) against 100 ms, the
+// longest turn while the idle merging then runs its large merges aside (and
+// a contact logged while one runs), and the total against the slice
+// design's floor (100,000 / 50 x 30 ms = 60 s).
 // With --log N the records go
 // into a generated log of N contacts (made once and kept in the temporary
 // folder), as a start leaves it. Run by hand; a minute or two.
@@ -13,6 +15,8 @@
 #include "GeneratedLog.h"
 
 #include "core/modPaths.h"
+#include "database/SearchMergeAside.h"
+#include "database/SearchSegments.h"
 #include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
 
@@ -119,6 +123,41 @@ int main(int argc, char** argv)
                               {}, {}, {}, {}, {}, {}, {});
     const double firstWriteMs = firstWrite.nsecsElapsed() / 1e6;
 
+    // The idle merging then, until no large merge of the search index is
+    // due or running (two minutes at most): its large merges run aside; a
+    // contact logged while one runs stops it and is written.
+    turns.start();
+    QElapsedTimer idle;
+    idle.start();
+    int mergesAside = 0;
+    bool wasRunning = false;
+    double loggedDuringMergeMs = -1;
+    qint64 lastDueCheck = -1000;
+    const bool ended = bench::RunUntil(
+        [&] {
+            const bool running = mergeaside::Running();
+            mergesAside += running && !wasRunning ? 1 : 0;
+            wasRunning = running;
+            if (running && loggedDuringMergeMs < 0) {
+                QElapsedTimer write;
+                write.start();
+                modDBTools::InsertContact(QStringLiteral("N0IDLE"), QStringLiteral("2024-01-03"),
+                                          QStringLiteral("12:35"), QStringLiteral("20M"), QStringLiteral("SSB"),
+                                          QStringLiteral("K9CTS"), {}, {}, {}, QStringLiteral("59"),
+                                          QStringLiteral("59"), QStringLiteral("14.200"), {}, {}, {}, {}, {}, {}, {},
+                                          {}, {}, {});
+                loggedDuringMergeMs = write.nsecsElapsed() / 1e6;
+                return false;
+            }
+            if (running || idle.elapsed() < 3000 || idle.elapsed() - lastDueCheck < 100)
+                return false;
+            lastDueCheck = idle.elapsed();
+            return !searchsegments::LargeMergeDue(*App().db(), mergeaside::kLargeMergePages);
+        },
+        120000);
+    const double longestTurnIdle = turns.stop();
+    const double idleMs = idle.elapsed();
+
     std::printf("  (%lld slices; start with the counting pass %lld ms; %s)\n",
                 qint64(slices.size() + closing.size()), startMs,
                 qPrintable(session.seam.lastMessage().section(u'\n', 2).replace(u'\n', QStringLiteral(", "))));
@@ -141,6 +180,10 @@ int main(int argc, char** argv)
     std::printf("  (write-ahead log at the import's end: %.1f MB)\n", walAfter / 1048576.0);
     report("Longest turn of the event loop in the 5 s after it", longestTurnAfter, "ms", 100, false);
     report("A contact logged after it", firstWriteMs, "ms", 100, false);
+    std::printf("  (idle merging after it: %d large merges aside in %.1f s%s; a contact logged while one ran: %s)\n",
+                mergesAside, idleMs / 1000.0, ended ? "" : ", still due when the bench stopped",
+                loggedDuringMergeMs < 0 ? "none ran" : qPrintable(QString::number(loggedDuringMergeMs, 'f', 1) + " ms"));
+    report("Longest turn of the event loop while the idle merging ran", longestTurnIdle, "ms", 100, false);
     const double floorMs = count / 50.0 * 30;
     report("Whole import against the slice floor", totalMs / floorMs * 100, "% of floor", 110, false);
 

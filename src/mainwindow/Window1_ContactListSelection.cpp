@@ -132,16 +132,20 @@ void Window1::ShowHeldRowsNoLongerMatching()
 {
     // Rows read before a write elsewhere may show contacts the search no
     // longer keeps: as no batch takes them, none shows selected.
-    std::vector<qint64> held;
-    for (const qint64 key : lbContacts->heldKeys()) {
-        if (key > 0)
-            held.push_back(key);
-    }
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
-    const std::vector<qint64> matching = MatchingNow(held);
+    if (!Selection().every())
+        return;
     std::vector<qint64> gone;
-    std::set_difference(held.begin(), held.end(), matching.begin(), matching.end(), std::back_inserter(gone));
+    if (HeldRowsStale()) {
+        std::vector<qint64> held;
+        for (const qint64 key : lbContacts->heldKeys()) {
+            if (key > 0)
+                held.push_back(key);
+        }
+        std::sort(held.begin(), held.end());
+        held.erase(std::unique(held.begin(), held.end()), held.end());
+        const std::vector<qint64> matching = MatchingNow(held);
+        std::set_difference(held.begin(), held.end(), matching.begin(), matching.end(), std::back_inserter(gone));
+    }
     Selection().setNoLongerMatching(std::move(gone));
     lbContacts->viewport()->update();
 }
@@ -190,6 +194,7 @@ void Window1::SelectAllGridRows()
         auto done = qScopeGuard([&] { mSuppressSelectionWork = false; });
         Selection().selectEvery();
     }
+    ShowHeldRowsNoLongerMatching();
     UpdateProcessStatus();
 }
 

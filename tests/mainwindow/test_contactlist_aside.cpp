@@ -160,7 +160,11 @@ private Q_SLOTS:
         QVERIFY(w.Selection().every() && w.CountRunsAside());
         QVERIFY2(listtest::StatusLine(w).startsWith(QStringLiteral("Counting the matches")),
                  qPrintable(listtest::StatusLine(w)));
-        QCOMPARE(listtest::SelectedOnScreen(w), listtest::HeldKeys(w));
+        // Every row shown is selected but those read before the write whose
+        // contacts the search no longer keeps (read again once counted).
+        QList<qint64> shownMatching = listtest::HeldKeys(w);
+        shownMatching.removeIf([&](qint64 key) { return !expected.contains(key); });
+        QCOMPARE(listtest::SelectedOnScreen(w), shownMatching);
         run->seam.dialogTitles.clear();
         if (stopped) {
             run->seam.onDialog = [](QDialog&) { return int(QDialog::Rejected); };
