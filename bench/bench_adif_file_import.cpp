@@ -3,9 +3,10 @@
 // summary: a tick each) included, against 50 ms, the longest turn of the
 // event loop meanwhile and in the 5 s after it against 100 ms, then a
 // contact logged (the first commit after the import) against 100 ms, the
-// longest turn while the idle merging then runs its large merges aside (and
-// a contact logged while one runs), and the total against the slice
-// design's floor (100,000 / 50 x 30 ms = 60 s).
+// longest turn while the idle merging then runs (and a contact logged
+// meanwhile), the total against the slice design's floor (100,000 / 50 x
+// 30 ms = 60 s), and the idle merging again after another program wrote
+// 100,000 contacts.
 // With --log N the records go
 // into a generated log of N contacts (made once and kept in the temporary
 // folder), as a start leaves it. Run by hand; a minute or two.
@@ -16,7 +17,6 @@
 
 #include "core/modPaths.h"
 #include "database/SearchMergeAside.h"
-#include "database/SearchSegments.h"
 #include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
 
@@ -40,6 +40,58 @@ double ThreadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The idle merging for 20 s: its longest turn, and a contact logged
+// (`call`) 1.5 s in, when the idle merging has begun (a large merge then
+// runs aside, and the write stops it).
+struct IdleMerging {
+    double longestTurnMs = 0;
+    double loggedMs = 0;
+    int mergesAside = 0;
+    bool mergingAsideWhenLogged = false;
+
+    void report(const char* when) const
+    {
+        std::printf("  (idle merging %s: %d large merges aside in %.0f s; a contact logged 1.5 s in%s: %.1f ms)\n",
+                    when, mergesAside, kIdleMs / 1000.0, mergingAsideWhenLogged ? ", a merge aside running" : "",
+                    loggedMs);
+        adifbench::report(qPrintable(QStringLiteral("Longest turn of the event loop, idle merging %1").arg(when)),
+                          longestTurnMs, "ms", 100, false);
+    }
+    static constexpr int kIdleMs = 20000;
+};
+
+IdleMerging RunIdleMerging(const QString& call)
+{
+    IdleMerging result;
+    bench::TurnWatch turns;
+    turns.start();
+    QElapsedTimer idle;
+    idle.start();
+    bool wasRunning = false;
+    bool logged = false;
+    bench::RunUntil(
+        [&] {
+            const bool running = mergeaside::Running();
+            result.mergesAside += running && !wasRunning ? 1 : 0;
+            wasRunning = running;
+            if (!logged && idle.elapsed() >= 1500) {
+                logged = true;
+                result.mergingAsideWhenLogged = running;
+                QElapsedTimer write;
+                write.start();
+                modDBTools::InsertContact(call, QStringLiteral("2024-01-03"), QStringLiteral("12:35"),
+                                          QStringLiteral("20M"), QStringLiteral("SSB"), QStringLiteral("K9CTS"), {},
+                                          {}, {}, QStringLiteral("59"), QStringLiteral("59"),
+                                          QStringLiteral("14.200"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+                result.loggedMs = write.nsecsElapsed() / 1e6;
+            }
+            return idle.elapsed() >= IdleMerging::kIdleMs;
+        },
+        IdleMerging::kIdleMs + 1000);
+    result.longestTurnMs = turns.stop();
+    return result;
 }
 } // namespace
 
@@ -123,40 +175,7 @@ int main(int argc, char** argv)
                               {}, {}, {}, {}, {}, {}, {});
     const double firstWriteMs = firstWrite.nsecsElapsed() / 1e6;
 
-    // The idle merging then, until no large merge of the search index is
-    // due or running (two minutes at most): its large merges run aside; a
-    // contact logged while one runs stops it and is written.
-    turns.start();
-    QElapsedTimer idle;
-    idle.start();
-    int mergesAside = 0;
-    bool wasRunning = false;
-    double loggedDuringMergeMs = -1;
-    qint64 lastDueCheck = -1000;
-    const bool ended = bench::RunUntil(
-        [&] {
-            const bool running = mergeaside::Running();
-            mergesAside += running && !wasRunning ? 1 : 0;
-            wasRunning = running;
-            if (running && loggedDuringMergeMs < 0) {
-                QElapsedTimer write;
-                write.start();
-                modDBTools::InsertContact(QStringLiteral("N0IDLE"), QStringLiteral("2024-01-03"),
-                                          QStringLiteral("12:35"), QStringLiteral("20M"), QStringLiteral("SSB"),
-                                          QStringLiteral("K9CTS"), {}, {}, {}, QStringLiteral("59"),
-                                          QStringLiteral("59"), QStringLiteral("14.200"), {}, {}, {}, {}, {}, {}, {},
-                                          {}, {}, {});
-                loggedDuringMergeMs = write.nsecsElapsed() / 1e6;
-                return false;
-            }
-            if (running || idle.elapsed() < 3000 || idle.elapsed() - lastDueCheck < 100)
-                return false;
-            lastDueCheck = idle.elapsed();
-            return !searchsegments::LargeMergeDue(*App().db(), mergeaside::kLargeMergePages);
-        },
-        120000);
-    const double longestTurnIdle = turns.stop();
-    const double idleMs = idle.elapsed();
+    const IdleMerging afterImport = RunIdleMerging(QStringLiteral("N0IDLE"));
 
     std::printf("  (%lld slices; start with the counting pass %lld ms; %s)\n",
                 qint64(slices.size() + closing.size()), startMs,
@@ -180,12 +199,24 @@ int main(int argc, char** argv)
     std::printf("  (write-ahead log at the import's end: %.1f MB)\n", walAfter / 1048576.0);
     report("Longest turn of the event loop in the 5 s after it", longestTurnAfter, "ms", 100, false);
     report("A contact logged after it", firstWriteMs, "ms", 100, false);
-    std::printf("  (idle merging after it: %d large merges aside in %.1f s%s; a contact logged while one ran: %s)\n",
-                mergesAside, idleMs / 1000.0, ended ? "" : ", still due when the bench stopped",
-                loggedDuringMergeMs < 0 ? "none ran" : qPrintable(QString::number(loggedDuringMergeMs, 'f', 1) + " ms"));
-    report("Longest turn of the event loop while the idle merging ran", longestTurnIdle, "ms", 100, false);
+    afterImport.report("after the import");
     const double floorMs = count / 50.0 * 30;
     report("Whole import against the slice floor", totalMs / floorMs * 100, "% of floor", 110, false);
+
+    // Another program then writes 100,000 contacts in one transaction (its
+    // search index entries unmerged: the log's index merges only when the
+    // program asks), and the window's idle merging takes them in.
+    {
+        SQLite::Database other(App().db()->getFilename(), SQLite::OPEN_READWRITE);
+        other.setBusyTimeout(60000);
+        QElapsedTimer written;
+        written.start();
+        other.exec("INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, Comment, My_Call) "
+                   "SELECT 'OT' || PriKey, ContactDate, ContactTime, Band, Mode, Comment, My_Call FROM Contacts "
+                   "ORDER BY PriKey LIMIT 100000");
+        std::printf("  (another program wrote 100,000 contacts in %.1f s)\n", written.elapsed() / 1000.0);
+    }
+    RunIdleMerging(QStringLiteral("N0OTHR")).report("after another program's 100,000");
 
     // Two parts of the closing step, timed again after the run: the list's
     // reload and the import log's commit (a write that waits for the disk).

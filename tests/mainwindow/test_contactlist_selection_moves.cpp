@@ -238,8 +238,9 @@ private Q_SLOTS:
     // while the list counts anew on its reader (held here) the rows shown
     // are not read along the list's order (a sparse search's first page
     // could test most of a large log): they stay as shown, every one
-    // selected, also after the next turns of the event loop, and are read
-    // again once the count has ended, every one selected.
+    // selected but the contact deleted, also after the next turns of the
+    // event loop, and are read again once the count has ended, every one
+    // selected.
     void selectAllWaitsForTheCountToReadTheRowsAgain_data()
     {
         QTest::addColumn<int>("path");
@@ -265,7 +266,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QVERIFY2(w.CountRunsAside() && listtest::HeldKeys(w) == shown, "the rows were read before the count ended");
-        QCOMPARE(listtest::SelectedOnScreen(w), shown);
+        QList<qint64> shownKept = shown;
+        shownKept.removeAt(1);
+        QCOMPARE(listtest::SelectedOnScreen(w), shownKept);
         QVERIFY(!w.lbContacts->note().isEmpty());
 
         gate.release();
