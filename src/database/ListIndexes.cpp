@@ -155,10 +155,14 @@ bool MergeSearchIndexStep(SQLite::Database& db, int pages)
     return made > 1;
 }
 
-CommitsUnsynced::CommitsUnsynced(SQLite::Database& db) : mDb(db)
+CommitsUnsynced::CommitsUnsynced(SQLite::Database& db, bool copiedAside) : mDb(db)
 {
     if (!dbfiles::InWriteAheadMode(db))
         return;
+    if (copiedAside) {
+        mAutoCopyBefore = dbfiles::PragmaInt(db, "wal_autocheckpoint");
+        db.exec("PRAGMA wal_autocheckpoint=0");
+    }
     const int before = dbfiles::PragmaInt(db, "synchronous");
     if (before <= 1)
         return;
@@ -168,10 +172,11 @@ CommitsUnsynced::CommitsUnsynced(SQLite::Database& db) : mDb(db)
 
 CommitsUnsynced::~CommitsUnsynced()
 {
-    if (mBefore < 0)
-        return;
     try {
-        mDb.exec("PRAGMA synchronous=" + std::to_string(mBefore));
+        if (mBefore >= 0)
+            mDb.exec("PRAGMA synchronous=" + std::to_string(mBefore));
+        if (mAutoCopyBefore >= 0)
+            mDb.exec("PRAGMA wal_autocheckpoint=" + std::to_string(mAutoCopyBefore));
     } catch (const std::exception& e) {
         Log(QStringLiteral("Could not put the log's disk setting back"), e);
     }
@@ -319,14 +324,25 @@ bool MergeSearchIndexWhileIdle(qint64 largePages)
     // an upgrade builds aside, its connection holds the log's write lock.
     if (!db || !indexbuild::ConnectionAtRest(*db) || indexbuild::Running())
         return false;
-    // A large merge runs aside, and the next idle turn looks again.
+    // A large merge runs aside, or the copy of the last step's writes: the
+    // next idle turn looks again.
     if (mergeaside::Running())
-        return false;
+        return true;
     try {
         if (searchsegments::LargeMergeDue(*db, largePages) && mergeaside::Start(*db, largePages, true))
             return false;
-        const CommitsUnsynced unsynced(*db);
-        return MergeSearchIndexStep(*db, kIdleMergePages);
+        // What a step here writes is copied into the file aside: SQLite's
+        // own copy at its commit waited for the disk on the window's thread
+        // (20 to 100 ms on a busy disk after another program's large write).
+        const bool copiedAside = mergeaside::CanRunAside(*db);
+        bool merged = false;
+        {
+            const CommitsUnsynced unsynced(*db, copiedAside);
+            merged = MergeSearchIndexStep(*db, kIdleMergePages);
+        }
+        if (merged && copiedAside)
+            mergeaside::CopyLogAside(*db);
+        return merged;
     } catch (const std::exception& e) {
         Log(QStringLiteral("Could not merge the search index"), e);
         return false;

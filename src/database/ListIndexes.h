@@ -53,11 +53,14 @@ bool MergeSearchIndexStep(SQLite::Database& db, int pages);
 // While it lives, a commit on `db` in write-ahead mode does not wait for
 // the disk (synchronous=NORMAL; a wait of tens of milliseconds and more):
 // for writes that change no contact, lost to a power cut only to be made
-// again; a later commit makes them durable with its own. The setting
-// before is put back. Other journal modes are left as they are.
+// again; a later commit makes them durable with its own. With
+// `copiedAside`, a commit does not copy the write-ahead log into the file
+// either (wal_autocheckpoint=0; the caller has it copied aside): that copy
+// waits for the disk too, the longer the busier it is. The settings
+// before are put back. Other journal modes are left as they are.
 class CommitsUnsynced {
 public:
-    explicit CommitsUnsynced(SQLite::Database& db);
+    explicit CommitsUnsynced(SQLite::Database& db, bool copiedAside = false);
     ~CommitsUnsynced();
     CommitsUnsynced(const CommitsUnsynced&) = delete;
     CommitsUnsynced& operator=(const CommitsUnsynced&) = delete;
@@ -65,6 +68,7 @@ public:
 private:
     SQLite::Database& mDb;
     int mBefore = -1;
+    int mAutoCopyBefore = -1;
 };
 
 // The connection's total_changes() less the changes its merge steps made:
@@ -73,8 +77,9 @@ qint64 ContentChanges(SQLite::Database& db);
 
 // One turn of the idle merging of App().db()'s search index: a step here,
 // or, where the next merge takes `largePages` or more, that merge started
-// aside (mergeaside; nothing here while it runs). True when a step here
-// merged something (the next comes soon).
+// aside (mergeaside; nothing here while it runs). What a step here writes
+// is copied into the file aside too. True when the next turn is to come
+// soon: a step here merged something, or work aside runs.
 bool MergeSearchIndexWhileIdle(qint64 largePages);
 
 // Merges the search index of App().db() in steps while the program is idle

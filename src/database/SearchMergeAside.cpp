@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sqlite3.h>
@@ -106,9 +107,22 @@ QString Work(const std::string& file, qint64 largePages, bool copiesWriteAheadLo
 
 bool RunningLocked() { return gWork.valid() && gWork.wait_for(std::chrono::seconds(0)) != std::future_status::ready; }
 
-} // namespace
+QString CopyWork(const std::string& file)
+{
+    try {
+        SQLite::Database db(file, SQLite::OPEN_READWRITE);
+        sqlite3_busy_handler(db.getHandle(), WaitForLock, nullptr);
+        // Passive: it waits for no writer and no reader.
+        db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+        return QString();
+    } catch (const std::exception& e) {
+        return gStop ? QString() : QStringLiteral("copying the write-ahead log: ") + QString::fromUtf8(e.what());
+    }
+}
 
-bool Start(SQLite::Database& db, qint64 largePages, bool copiesWriteAheadLog)
+// Runs `work` on the thread aside with the file of the log `db` is
+// connected to; false where it cannot (see Start).
+bool Launch(SQLite::Database& db, const std::function<QString(const std::string&)>& work)
 {
     if (Running() || indexbuild::Running() || gFailed)
         return false;
@@ -120,9 +134,22 @@ bool Start(SQLite::Database& db, qint64 largePages, bool copiesWriteAheadLog)
         return false;
     const std::lock_guard lock(gWorkMutex);
     gStop = false;
-    gWork = std::async(std::launch::async, Work, file.toStdString(), largePages, copiesWriteAheadLog);
+    gWork = std::async(std::launch::async, work, file.toStdString());
     return true;
 }
+
+} // namespace
+
+bool Start(SQLite::Database& db, qint64 largePages, bool copiesWriteAheadLog)
+{
+    return Launch(db, [largePages, copiesWriteAheadLog](const std::string& file) {
+        return Work(file, largePages, copiesWriteAheadLog);
+    });
+}
+
+bool CopyLogAside(SQLite::Database& db) { return Launch(db, CopyWork); }
+
+bool CanRunAside(SQLite::Database& db) { return !gFailed && !dbfiles::DatabaseFileOf(&db).isEmpty(); }
 
 bool Running()
 {

@@ -30,7 +30,16 @@ inline constexpr qint64 kLargeMergePages = 4096;
 // caller merges where it is, as before). An end not yet taken is taken first.
 bool Start(SQLite::Database& db, qint64 largePages, bool copiesWriteAheadLog);
 
-// Whether it runs now.
+// Copies the write-ahead log into the file on the same thread aside (a
+// passive copy: it waits for no writer), so that the window's thread need
+// not; Running() while it does. False where Start would be.
+bool CopyLogAside(SQLite::Database& db);
+
+// Whether work may run aside for the log `db` is connected to: a log in a
+// file, merging aside not failed in this session.
+bool CanRunAside(SQLite::Database& db);
+
+// Whether it (or the copy) runs now.
 bool Running();
 
 // Once it has ended (or was stopped): its failure's text, empty when none.

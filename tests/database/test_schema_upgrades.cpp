@@ -304,10 +304,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("journal");
         QTest::addColumn<int>("before");
         QTest::addColumn<int>("inside");
-        QTest::newRow("write-ahead, full") << "WAL" << 2 << 1;
-        QTest::newRow("write-ahead, extra") << "WAL" << 3 << 1;
-        QTest::newRow("write-ahead, off") << "WAL" << 0 << 0;
-        QTest::newRow("rollback journal, full") << "DELETE" << 2 << 2;
+        QTest::addColumn<bool>("copiedAside");
+        QTest::addColumn<int>("autoCopyInside");
+        QTest::newRow("write-ahead, full") << "WAL" << 2 << 1 << false << 1000;
+        QTest::newRow("write-ahead, extra") << "WAL" << 3 << 1 << false << 1000;
+        QTest::newRow("write-ahead, off") << "WAL" << 0 << 0 << false << 1000;
+        QTest::newRow("rollback journal, full") << "DELETE" << 2 << 2 << false << 1000;
+        QTest::newRow("write-ahead, full, copied aside") << "WAL" << 2 << 1 << true << 0;
+        QTest::newRow("write-ahead, off, copied aside") << "WAL" << 0 << 0 << true << 0;
+        QTest::newRow("rollback journal, copied aside") << "DELETE" << 2 << 2 << true << 1000;
     }
 
     void mergeStepsCommitWithoutWaitingForTheDisk()
@@ -315,24 +320,30 @@ private Q_SLOTS:
         QFETCH(QString, journal);
         QFETCH(int, before);
         QFETCH(int, inside);
+        QFETCH(bool, copiedAside);
+        QFETCH(int, autoCopyInside);
         auto db = fixture::Open(path("sync.sqlite"));
         db->exec("PRAGMA journal_mode=" + journal.toStdString());
         db->exec("PRAGMA synchronous=" + std::to_string(before));
-        const auto sync = [&] {
-            SQLite::Statement q(*db, "PRAGMA synchronous");
+        db->exec("PRAGMA wal_autocheckpoint=1000");
+        const auto setting = [&](const char* pragma) {
+            SQLite::Statement q(*db, std::string("PRAGMA ") + pragma);
             return q.executeStep() ? q.getColumn(0).getInt() : -1;
         };
         {
-            const listindexes::CommitsUnsynced unsynced(*db);
-            QCOMPARE(sync(), inside);
+            const listindexes::CommitsUnsynced unsynced(*db, copiedAside);
+            QCOMPARE(setting("synchronous"), inside);
+            QCOMPARE(setting("wal_autocheckpoint"), autoCopyInside);
         }
-        QCOMPARE(sync(), before);
+        QCOMPARE(setting("synchronous"), before);
+        QCOMPARE(setting("wal_autocheckpoint"), 1000);
         try {
-            const listindexes::CommitsUnsynced unsynced(*db);
+            const listindexes::CommitsUnsynced unsynced(*db, copiedAside);
             throw std::runtime_error("failed inside");
         } catch (const std::runtime_error&) {
         }
-        QCOMPARE(sync(), before);
+        QCOMPARE(setting("synchronous"), before);
+        QCOMPARE(setting("wal_autocheckpoint"), 1000);
     }
 
     // A search index built over a log is merged before it is used: nothing

@@ -11,6 +11,7 @@
 #include "database/WriteScope.h"
 
 #include <QTest>
+#include <QUrl>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -199,13 +200,39 @@ private Q_SLOTS:
         const qsizetype before = segmentCount(db);
         QVERIFY(!listindexes::MergeSearchIndexWhileIdle(4));
         QVERIFY(mergeaside::Running());
-        QVERIFY(!listindexes::MergeSearchIndexWhileIdle(4));
+        // While it runs, nothing here; the next idle turn comes soon.
+        QVERIFY(listindexes::MergeSearchIndexWhileIdle(4));
         QCOMPARE(segmentCount(db), before);
         other.exec("COMMIT");
         QVERIFY(QTest::qWaitFor([] { return !mergeaside::Running(); }, testsupport::kPeerWaitMs));
         QCOMPARE(mergeaside::TakeEnd(), std::optional<QString>(QString()));
         QVERIFY(!searchsegments::LargeMergeDue(db, 4));
         db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
+    }
+
+    // A step of the idle merging here (a merge below the size that runs
+    // aside) leaves the copy of the write-ahead log into the file to the
+    // thread aside, which makes it after the step: the file alone then
+    // holds the merge.
+    void idleStepCopiesTheLogAside()
+    {
+        adiftest::TestDb t;
+        SQLite::Database& db = t.db();
+        addContacts(db, 0, 12);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        // The segments as the database file holds them, without its log.
+        const auto inTheFile = [&] {
+            SQLite::Database file((QUrl::fromLocalFile(t.path).toString() + QStringLiteral("?immutable=1")).toStdString(),
+                                  SQLite::OPEN_READONLY | SQLITE_OPEN_URI);
+            return segmentCount(file);
+        };
+        const qsizetype before = inTheFile();
+        QCOMPARE(segmentCount(db), before);
+        QVERIFY(listindexes::MergeSearchIndexWhileIdle(qint64(1) << 40));
+        QVERIFY(segmentCount(db) < before);
+        QVERIFY(QTest::qWaitFor([] { return !mergeaside::Running(); }, testsupport::kPeerWaitMs));
+        QCOMPARE(inTheFile(), segmentCount(db));
+        QCOMPARE(mergeaside::TakeEnd(), std::optional<QString>(QString()));
     }
 
     // Not aside where there is no second connection to be had.
