@@ -43,19 +43,19 @@ double ThreadCpuMs()
 }
 
 // The idle merging for 20 s: its longest turn, and a contact logged
-// (`call`) 1.5 s in, when the idle merging has begun (a large merge then
-// runs aside, and the write stops it).
+// (`call`) 1.5 s in, when the idle merging has begun (work aside then
+// runs: a large merge, which the write stops, or the copy of the log).
 struct IdleMerging {
     double longestTurnMs = 0;
     double loggedMs = 0;
-    int mergesAside = 0;
-    bool mergingAsideWhenLogged = false;
+    int runsAside = 0;
+    bool asideWhenLogged = false;
 
     void report(const char* when) const
     {
-        std::printf("  (idle merging %s: %d large merges aside in %.0f s; a contact logged 1.5 s in%s: %.1f ms)\n",
-                    when, mergesAside, kIdleMs / 1000.0, mergingAsideWhenLogged ? ", a merge aside running" : "",
-                    loggedMs);
+        std::printf("  (idle merging %s: %d runs of work aside, large merges or copies of the log, in %.0f s; a "
+                    "contact logged 1.5 s in%s: %.1f ms)\n",
+                    when, runsAside, kIdleMs / 1000.0, asideWhenLogged ? ", work aside running" : "", loggedMs);
         adifbench::report(qPrintable(QStringLiteral("Longest turn of the event loop, idle merging %1").arg(when)),
                           longestTurnMs, "ms", 100, false);
     }
@@ -74,11 +74,11 @@ IdleMerging RunIdleMerging(const QString& call)
     bench::RunUntil(
         [&] {
             const bool running = mergeaside::Running();
-            result.mergesAside += running && !wasRunning ? 1 : 0;
+            result.runsAside += running && !wasRunning ? 1 : 0;
             wasRunning = running;
             if (!logged && idle.elapsed() >= 1500) {
                 logged = true;
-                result.mergingAsideWhenLogged = running;
+                result.asideWhenLogged = running;
                 QElapsedTimer write;
                 write.start();
                 modDBTools::InsertContact(call, QStringLiteral("2024-01-03"), QStringLiteral("12:35"),
