@@ -9,7 +9,7 @@
 // 100,000 contacts.
 // With --log N the records go
 // into a generated log of N contacts (made once and kept in the temporary
-// folder), as a start leaves it. Run by hand; a minute or two.
+// folder), as a start leaves it. Run by hand; two or three minutes.
 //   build/bench/bench_adif_file_import [--log N]
 #include "AdifBenchData.h"
 #include "BenchSupport.h"
