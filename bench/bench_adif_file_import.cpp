@@ -6,11 +6,11 @@
 // longest turn while the idle merging then runs (and a contact logged
 // meanwhile), the total against the slice design's floor (100,000 / 50 x
 // 30 ms = 60 s), and the idle merging again after another program wrote
-// 100,000 contacts.
+// 100,000 contacts (with --search, moves made in that search meanwhile).
 // With --log N the records go
 // into a generated log of N contacts (made once and kept in the temporary
 // folder), as a start leaves it. Run by hand; two or three minutes.
-//   build/bench/bench_adif_file_import [--log N]
+//   build/bench/bench_adif_file_import [--log N] [--search TEXT]
 #include "AdifBenchData.h"
 #include "BenchSupport.h"
 #include "GeneratedLog.h"
@@ -18,6 +18,8 @@
 #include "core/modPaths.h"
 #include "database/SearchMergeAside.h"
 #include "database/modDBTools.h"
+#include "mainwindow/ContactPositionSample.h"
+#include "mainwindow/HeldMatchesUpdate.h"
 #include "mainwindow/Window1.h"
 
 #include <QDir>
@@ -42,14 +44,27 @@ double ThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Whether the list has nothing left to do: a move has landed.
+bool ListIdle(Window1& w)
+{
+    return !w.mReloadQueued && !w.mCountPending && !w.mHeldUpdate
+           && !(w.mPositionSample && w.mPositionSample->reading());
+}
+
 // The idle merging for 20 s: its longest turn, and a contact logged
 // (`call`) 1.5 s in, when the idle merging has begun (work aside then
 // runs: a large merge, which the write stops, or the copy of the log).
+// With `movesIn`, from 2 s on a move every 400 ms (the top, the middle, in
+// turn), each timed until the list has nothing left to do.
 struct IdleMerging {
     double longestTurnMs = 0;
     double loggedMs = 0;
     int runsAside = 0;
     bool asideWhenLogged = false;
+    int moves = 0;
+    int movesFindingWork = 0; // a count or a taking in of writes under way after the move
+    double longestMoveMs = 0;
+    double allMovesMs = 0;
 
     void report(const char* when) const
     {
@@ -58,13 +73,20 @@ struct IdleMerging {
                     when, runsAside, kIdleMs / 1000.0, asideWhenLogged ? ", work aside running" : "", loggedMs);
         adifbench::report(qPrintable(QStringLiteral("Longest turn of the event loop, idle merging %1").arg(when)),
                           longestTurnMs, "ms", 100, false);
+        if (moves > 0)
+            std::printf("  (moves meanwhile: %d, %d of them finding the list counting or taking in writes; landed "
+                        "within %.1f ms, %.1f ms on average)\n",
+                        moves, movesFindingWork, longestMoveMs, allMovesMs / moves);
     }
     static constexpr int kIdleMs = 20000;
 };
 
-IdleMerging RunIdleMerging(const QString& call)
+IdleMerging RunIdleMerging(const QString& call, Window1* movesIn = nullptr)
 {
     IdleMerging result;
+    QElapsedTimer sinceMove;
+    sinceMove.start();
+    bool landing = false;
     bench::TurnWatch turns;
     turns.start();
     QElapsedTimer idle;
@@ -86,6 +108,19 @@ IdleMerging RunIdleMerging(const QString& call)
                                           {}, {}, QStringLiteral("59"), QStringLiteral("59"),
                                           QStringLiteral("14.200"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
                 result.loggedMs = write.nsecsElapsed() / 1e6;
+            }
+            if (movesIn && landing && ListIdle(*movesIn)) {
+                const double ms = sinceMove.nsecsElapsed() / 1e6;
+                result.longestMoveMs = std::max(result.longestMoveMs, ms);
+                result.allMovesMs += ms;
+                landing = false;
+            }
+            if (movesIn && !landing && idle.elapsed() >= 2000 && sinceMove.elapsed() >= 400) {
+                sinceMove.restart();
+                movesIn->JumpToTopRow(result.moves % 2 ? movesIn->mTotalRows / 2 : 0);
+                ++result.moves;
+                result.movesFindingWork += movesIn->mCountPending || movesIn->mHeldUpdate ? 1 : 0;
+                landing = true;
             }
             return idle.elapsed() >= IdleMerging::kIdleMs;
         },
@@ -205,7 +240,18 @@ int main(int argc, char** argv)
 
     // Another program then writes 100,000 contacts in one transaction (its
     // search index entries unmerged: the log's index merges only when the
-    // program asks), and the window's idle merging takes them in.
+    // program asks), and the window's idle merging takes them in. With
+    // --search TEXT, that search is shown and moved in meanwhile.
+    QString search;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--search")
+            search = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (!search.isEmpty()) {
+        w.ApplySearchFilter(search);
+        bench::RunUntil([&] { return ListIdle(w); }, 600000);
+        std::printf("  (search \"%s\": %lld matches)\n", qPrintable(search), qint64(w.mTotalRows));
+    }
     {
         SQLite::Database other(App().db()->getFilename(), SQLite::OPEN_READWRITE);
         other.setBusyTimeout(60000);
@@ -216,7 +262,7 @@ int main(int argc, char** argv)
                    "ORDER BY PriKey LIMIT 100000");
         std::printf("  (another program wrote 100,000 contacts in %.1f s)\n", written.elapsed() / 1000.0);
     }
-    RunIdleMerging(QStringLiteral("N0OTHR")).report("after another program's 100,000");
+    RunIdleMerging(QStringLiteral("N0OTHR"), search.isEmpty() ? nullptr : &w).report("after another program's 100,000");
 
     // Two parts of the closing step, timed again after the run: the list's
     // reload and the import log's commit (a write that waits for the disk).
