@@ -60,13 +60,8 @@ std::future<QString> ImportDiskSettings::saveLogAside(const std::string& path) c
             // is made again once those readers have let go, for a while.
             SQLite::Database aside(path, SQLite::OPEN_READWRITE);
             QDeadlineTimer deadline(kLogCopyRetryMs);
-            for (;;) {
-                SQLite::Statement copy(aside, "PRAGMA wal_checkpoint(PASSIVE)");
-                if (!copy.executeStep() || copy.getColumn(2).getInt64() >= copy.getColumn(1).getInt64()
-                    || deadline.hasExpired())
-                    break;
+            while (!dbfiles::CopyLogIntoFile(aside) && !deadline.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(kLogCopyRetryStepMs));
-            }
             // What the disk still owes for the file is written here too: the
             // next commit's wait for the disk on the window's thread took a
             // tenth of a second and more after a large import.

@@ -226,6 +226,13 @@ Health CheckDatabase(const QString& path, bool readOnly, const std::function<boo
     return health;
 }
 
+bool CopyLogIntoFile(SQLite::Database& db)
+{
+    SQLite::Statement copy(db, "PRAGMA wal_checkpoint(PASSIVE)");
+    // busy, frames in the log, frames copied
+    return copy.executeStep() && copy.getColumn(2).getInt64() >= copy.getColumn(1).getInt64();
+}
+
 bool WaitForLockInSteps(int tries, int stepMs)
 {
     // The window's connection waits as long (Application::openDb).

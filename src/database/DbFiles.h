@@ -23,6 +23,11 @@ QString DatabaseFileOf(SQLite::Database* db);
 int PragmaInt(SQLite::Database& db, const char* name);
 // Whether the connection's database keeps a write-ahead log.
 bool InWriteAheadMode(SQLite::Database& db);
+// Copies the write-ahead log into the database file as far as it can
+// without waiting for any writer or reader (a passive checkpoint): no
+// further than the oldest snapshot a reader holds. True when all of it is
+// in the file now.
+bool CopyLogIntoFile(SQLite::Database& db);
 // A lock held by another connection waited for in short steps, for as long
 // as the window's connection waits for one, so that a quit signal (or the
 // caller's own stop) ends the wait: a busy handler's answer after `tries`.

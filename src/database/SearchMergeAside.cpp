@@ -97,7 +97,7 @@ QString Work(const std::string& file, qint64 largePages, bool copiesWriteAheadLo
         merge.bind(1, kStepPages);
         while (!gStop && searchsegments::LargeMergeDue(db, largePages) && Step(db, merge)) {
             if (copiesWriteAheadLog)
-                db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+                dbfiles::CopyLogIntoFile(db);
         }
         return QString();
     } catch (const std::exception& e) {
@@ -112,8 +112,7 @@ QString CopyWork(const std::string& file)
     try {
         SQLite::Database db(file, SQLite::OPEN_READWRITE);
         sqlite3_busy_handler(db.getHandle(), WaitForLock, nullptr);
-        // Passive: it waits for no writer and no reader.
-        db.exec("PRAGMA wal_checkpoint(PASSIVE)");
+        dbfiles::CopyLogIntoFile(db);
         return QString();
     } catch (const std::exception& e) {
         return gStop ? QString() : QStringLiteral("copying the write-ahead log: ") + QString::fromUtf8(e.what());

@@ -703,6 +703,9 @@ private:
     // Those of `keys` (any order, repeats allowed) that the filter keeps
     // now, ascending.
     std::vector<qint64> MatchingNowOf(std::vector<qint64> keys);
+    // Those of `keys` (any order, repeats allowed) that the filter no
+    // longer keeps, ascending.
+    std::vector<qint64> NoLongerMatchingOf(std::vector<qint64> keys);
     // The same on the window's connection alone (readers of their own
     // failed).
     std::vector<qint64> MatchingHere(const std::vector<qint64>& keys,

@@ -97,6 +97,16 @@ std::vector<qint64> Window1::MatchingNowOf(std::vector<qint64> keys)
     return MatchingNow(keys);
 }
 
+std::vector<qint64> Window1::NoLongerMatchingOf(std::vector<qint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const std::vector<qint64> matching = MatchingNow(keys);
+    std::vector<qint64> gone;
+    std::set_difference(keys.begin(), keys.end(), matching.begin(), matching.end(), std::back_inserter(gone));
+    return gone;
+}
+
 std::vector<qint64> Window1::MatchingHere(const std::vector<qint64>& keys, std::vector<ContactSortValue>* sortValues)
 {
     std::vector<qint64> matching;

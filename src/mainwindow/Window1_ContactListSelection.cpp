@@ -113,13 +113,9 @@ void Window1::SelectionFollowsMatches()
     if (Selection().isEmpty())
         return;
     const QList<qint64> keys = Selection().keys();
-    std::vector<qint64> selected(keys.cbegin(), keys.cend());
-    std::sort(selected.begin(), selected.end());
-    const std::vector<qint64> matching = MatchingNow(selected);
-    if (matching.size() == selected.size())
+    const std::vector<qint64> gone = NoLongerMatchingOf({keys.cbegin(), keys.cend()});
+    if (gone.empty())
         return;
-    std::vector<qint64> gone;
-    std::set_difference(selected.begin(), selected.end(), matching.begin(), matching.end(), std::back_inserter(gone));
     {
         // Their rows, held from before the write, no longer show selected.
         const QScopedValueRollback programChange(mSuppressSelectionWork, true);
@@ -138,13 +134,10 @@ void Window1::ShowHeldRowsNoLongerMatching()
     if (HeldRowsStale()) {
         std::vector<qint64> held;
         for (const qint64 key : lbContacts->heldKeys()) {
-            if (key > 0)
+            if (key > 0) // a row not read yet names no contact
                 held.push_back(key);
         }
-        std::sort(held.begin(), held.end());
-        held.erase(std::unique(held.begin(), held.end()), held.end());
-        const std::vector<qint64> matching = MatchingNow(held);
-        std::set_difference(held.begin(), held.end(), matching.begin(), matching.end(), std::back_inserter(gone));
+        gone = NoLongerMatchingOf(std::move(held));
     }
     Selection().setNoLongerMatching(std::move(gone));
     lbContacts->viewport()->update();

@@ -124,6 +124,20 @@ struct FarMatches {
     }
 };
 
+// The orders a walk to far matches is tried in: a text and a date, and
+// with `all` a column holding NULLs and the key.
+void FarMatchOrders(bool all)
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("ascending");
+    QTest::newRow("call sign") << 1 << true;
+    QTest::newRow("date descending") << 2 << false;
+    if (!all)
+        return;
+    QTest::newRow("comment, NULLs first") << 11 << true;
+    QTest::newRow("key") << 0 << true;
+}
+
 } // namespace
 
 class TestContactListIndexes : public QObject {
@@ -380,15 +394,7 @@ private Q_SLOTS:
     // search's next match may lie past most of a large log), and the next
     // step goes on from there: no match missed, none twice. With no time to
     // spare, each step ends at SQLite's first look at the clock.
-    void sampleStepEndsBetweenFarMatches_data()
-    {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<bool>("ascending");
-        QTest::newRow("call sign") << 1 << true;
-        QTest::newRow("date descending") << 2 << false;
-        QTest::newRow("comment, NULLs first") << 11 << true;
-        QTest::newRow("key") << 0 << true;
-    }
+    void sampleStepEndsBetweenFarMatches_data() { FarMatchOrders(true); }
 
     void sampleStepEndsBetweenFarMatches()
     {
@@ -427,13 +433,7 @@ private Q_SLOTS:
     // Another program deletes the contact a walk stopped at before its sort
     // value is read: the sample is read anew, not dropped as failed, and
     // holds every match still in the log.
-    void sampleWalkStoppedAtADeletedContact_data()
-    {
-        QTest::addColumn<int>("column");
-        QTest::addColumn<bool>("ascending");
-        QTest::newRow("call sign") << 1 << true;
-        QTest::newRow("date descending") << 2 << false;
-    }
+    void sampleWalkStoppedAtADeletedContact_data() { FarMatchOrders(false); }
 
     void sampleWalkStoppedAtADeletedContact()
     {
