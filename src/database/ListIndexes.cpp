@@ -349,7 +349,7 @@ bool MergeSearchIndexWhileIdle(qint64 largePages)
     }
 }
 
-void StartIdleMerging(QObject* owner, std::function<bool()> paused)
+QTimer* StartIdleMerging(QObject* owner, std::function<bool()> paused)
 {
     auto* timer = new QTimer(owner);
     timer->setSingleShot(true);
@@ -361,6 +361,7 @@ void StartIdleMerging(QObject* owner, std::function<bool()> paused)
         timer->start(MergeSearchIndexWhileIdle(mergeaside::kLargeMergePages) ? kMergeAgainMs : kIdleCheckMs);
     });
     timer->start(kIdleCheckMs);
+    return timer;
 }
 
 void EnsureWithProgressWindow()

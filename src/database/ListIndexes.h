@@ -12,6 +12,7 @@
 #include <utility>
 
 class QObject;
+class QTimer;
 
 namespace SQLite {
 class Database;
@@ -84,8 +85,8 @@ bool MergeSearchIndexWhileIdle(qint64 largePages);
 
 // Merges the search index of App().db() in steps while the program is idle
 // (no transaction open, no statement being read, `paused` not true), for as
-// long as `owner` lives.
-void StartIdleMerging(QObject* owner, std::function<bool()> paused = {});
+// long as `owner` lives. Returns the timer of its turns (owned by `owner`).
+QTimer* StartIdleMerging(QObject* owner, std::function<bool()> paused = {});
 
 // Whether the per-status contact counts and their triggers are in place.
 bool HasFlagCounts(SQLite::Database& db);

@@ -832,6 +832,9 @@ public:
     // wait for it. `mImpLargeMergePages` is the size it starts at; after a
     // failure aside the import merges on its own connection, as before.
     qint64 mImpLargeMergePages = mergeaside::kLargeMergePages;
+    // The turns of the search index's idle merging, which waits while the
+    // import runs.
+    QTimer* mIdleMergeTimer = nullptr;
     bool mImpMergeAsideDue = false; // the next tick starts it
     bool mImpMergingAside = false;
     int mImpMergesAside = 0; // started in this import

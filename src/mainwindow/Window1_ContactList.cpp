@@ -76,8 +76,11 @@ void Window1::ConnectContactList()
     connect(&App(), &Application::dbReleasing, this, [this] { StopCountAside(); });
     // A merge step may take a tenth of a second or more after a large
     // write: none while the list counts aside and settles (a move waiting
-    // for it, the sample of the matches it held being read).
-    listindexes::StartIdleMerging(this, [this] { return SettlesAside() || mMoveAfterCount || HeldSampleReading(); });
+    // for it, the sample of the matches it held being read). The file
+    // import merges in its own steps, and leaves the write-ahead log for
+    // its end: none between its batches either.
+    mIdleMergeTimer = listindexes::StartIdleMerging(
+        this, [this] { return mImpInProgress || SettlesAside() || mMoveAfterCount || HeldSampleReading(); });
 }
 
 void Window1::StartInitialLoad()

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTimer>
 #include <sqlite3.h>
 
@@ -383,9 +384,10 @@ private Q_SLOTS:
         int seenAside = 0;
         QVERIFY(testsupport::RunImportToEnd(w, [&] {
             w.tmrImport_Action();
+            w.mIdleMergeTimer->start(0); // the idle merging looks in every turn
             QCoreApplication::processEvents(); // the turns after the slice
-            if (!mergeaside::Running())
-                return;
+            if (!w.mImpInProgress || !mergeaside::Running())
+                return; // once it has ended the idle merging may run
             ++seenAside;
             QVERIFY(w.mImpMergingAside);
             QVERIFY(!dbwrite::BatchOpen());
@@ -437,6 +439,19 @@ private Q_SLOTS:
         w.StartADIFImport(
             adiftest::writeFile(t.dir, QStringLiteral("wal.adi"), "<EOH>\n" + records(1, 2500, 1, "\n")));
         w.tmrImport->stop(); // the test's own ticks alone
+        // Between two batches the idle merging leaves the log alone: the
+        // import merges in its own steps and copies the log at its end.
+        QVERIFY(testsupport::RunImportUntil(
+            w, "the first batch committed", [&] { return w.mImpProcessed >= 2000 && !dbwrite::BatchOpen(); },
+            [&] {
+                w.tmrImport_Action();
+                QCoreApplication::processEvents(); // the turn after the slice commits
+            }));
+        QSignalSpy idleTurn(w.mIdleMergeTimer, &QTimer::timeout);
+        w.mIdleMergeTimer->start(0);
+        QVERIFY(idleTurn.wait(testsupport::kPeerWaitMs));
+        QVERIFY(!mergeaside::Running());
+        QCOMPARE(QFileInfo(t.path).size(), sizeBefore);
         if (readerFromBefore) {
             SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
             QVERIFY(testsupport::RunImportUntil(w, "the first batch committed", [&] { return w.mImpProcessed > 2000; }));
