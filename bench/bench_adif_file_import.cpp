@@ -133,9 +133,12 @@ IdleMerging RunIdleMerging(const QString& call, Window1* movesIn = nullptr)
 int main(int argc, char** argv)
 {
     qint64 logContacts = 0;
+    QString search;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--log")
             logContacts = QByteArray(argv[i + 1]).toLongLong();
+        else if (QByteArray(argv[i]) == "--search")
+            search = QString::fromLocal8Bit(argv[i + 1]);
     }
     bench::Session session(argc, argv);
     QTemporaryDir work;
@@ -242,11 +245,6 @@ int main(int argc, char** argv)
     // search index entries unmerged: the log's index merges only when the
     // program asks), and the window's idle merging takes them in. With
     // --search TEXT, that search is shown and moved in meanwhile.
-    QString search;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--search")
-            search = QString::fromLocal8Bit(argv[i + 1]);
-    }
     if (!search.isEmpty()) {
         w.ApplySearchFilter(search);
         bench::RunUntil([&] { return ListIdle(w); }, 600000);

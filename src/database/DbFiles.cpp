@@ -18,10 +18,10 @@
 #include <SQLiteCpp/Statement.h>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dbfiles {

@@ -16,7 +16,6 @@
 #include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <sqlite3.h>

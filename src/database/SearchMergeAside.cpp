@@ -1,6 +1,5 @@
 #include "database/SearchMergeAside.h"
 
-#include "core/Platform.h"
 #include "core/modLog.h"
 #include "database/ContactsSchema.h"
 #include "database/DbFiles.h"
@@ -16,7 +15,6 @@
 #include <future>
 #include <mutex>
 #include <sqlite3.h>
-#include <thread>
 
 namespace mergeaside {
 namespace {
