@@ -2,7 +2,6 @@
 
 #include "adif/AdifText.h"
 #include "core/Errors.h"
-#include "core/FileOps.h"
 #include "core/modLog.h"
 #include "core/modSettings.h"
 #include "database/DbFiles.h"
@@ -65,7 +64,7 @@ std::future<QString> ImportDiskSettings::saveLogAside(const std::string& path) c
             // What the disk still owes for the file is written here too: the
             // next commit's wait for the disk on the window's thread took a
             // tenth of a second and more after a large import.
-            fileops::SyncFile(QString::fromStdString(path));
+            dbfiles::SyncDatabaseFile(aside);
             return QString();
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());

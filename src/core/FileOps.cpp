@@ -190,14 +190,6 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, bool flush, const
         syncFolderOf(native(path));
 }
 
-void SyncFile(const QString& path)
-{
-    Fd fd;
-    fd.fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd.fd < 0 || ::fsync(fd.fd) != 0)
-        ThrowErrno(errno);
-}
-
 void CopyFile(const QString& from, const QString& to,
               const std::function<void(const QString& completeCopy)>& check, const QString& scratch)
 {

@@ -49,8 +49,6 @@ QString ScratchNameTarget(const QString& name);
 // `flush` it does not wait for the disk (a power cut may then lose it).
 // `scratch`, when given, is the temporary file's exact name, as for CopyFile.
 void ReplaceFile(const QString& path, const QByteArray& bytes, bool flush = true, const QString& scratch = {});
-// Flushes a file's bytes to the disk.
-void SyncFile(const QString& path);
 void RemoveFile(const QString& path);
 // Removes a file the program knows by its exact name (a link itself, never
 // what it leads to): true when it was there, false when there was none.

@@ -111,15 +111,10 @@ void writeFacts(const QString& path, const Facts& facts)
                                    + "\ndatabaseHash=" + facts.databaseHash.toHex() + "\n");
 }
 
-// Hashes the database file's bytes through SQLite's own file handle: a
-// second descriptor on the file, once closed, would drop the locks SQLite
-// holds on it.
+// Hashes the database file's bytes through SQLite's own file handle.
 QByteArray hashDatabaseFile(SQLite::Database& db, qint64& size, const StopCheck& stop)
 {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
-        || !file->pMethods)
-        throw DbError("the database file could not be read", SQLITE_ERROR);
+    sqlite3_file* file = dbfiles::OwnFileHandle(db);
     sqlite3_int64 total = 0;
     if (file->pMethods->xFileSize(file, &total) != SQLITE_OK)
         throw DbError("the database file's size could not be read", SQLITE_IOERR);

@@ -226,6 +226,23 @@ Health CheckDatabase(const QString& path, bool readOnly, const std::function<boo
     return health;
 }
 
+sqlite3_file* OwnFileHandle(SQLite::Database& db)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        throw DbError("the database file could not be read", SQLITE_ERROR);
+    return file;
+}
+
+void SyncDatabaseFile(SQLite::Database& db)
+{
+    sqlite3_file* file = OwnFileHandle(db);
+    const int rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK)
+        throw DbError(std::string("the database file could not be put on the disk: ") + sqlite3_errstr(rc), rc);
+}
+
 bool CopyLogIntoFile(SQLite::Database& db)
 {
     SQLite::Statement copy(db, "PRAGMA wal_checkpoint(PASSIVE)");

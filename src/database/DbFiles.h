@@ -11,6 +11,7 @@
 namespace SQLite {
 class Database;
 }
+struct sqlite3_file;
 
 namespace dbfiles {
 
@@ -23,6 +24,15 @@ QString DatabaseFileOf(SQLite::Database* db);
 int PragmaInt(SQLite::Database& db, const char* name);
 // Whether the connection's database keeps a write-ahead log.
 bool InWriteAheadMode(SQLite::Database& db);
+// SQLite's own handle of the connection's database file. Reading or
+// syncing the live log goes through it: a descriptor opened on the file by
+// path, once closed, drops every lock SQLite holds on the file, and another
+// program closing its connection then deletes the write-ahead log this one
+// still writes into. Throws DbError when there is none.
+sqlite3_file* OwnFileHandle(SQLite::Database& db);
+// Puts what the disk still owes for the connection's database file on the
+// disk, through that handle.
+void SyncDatabaseFile(SQLite::Database& db);
 // Copies the write-ahead log into the database file as far as it can
 // without waiting for any writer or reader (a passive checkpoint): no
 // further than the oldest snapshot a reader holds. True when all of it is

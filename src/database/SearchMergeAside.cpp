@@ -40,6 +40,18 @@ sqlite3* gInStep = nullptr;
 std::atomic_bool gStop{false};
 bool gFailed = false; // once: the merging stays where it was
 
+// What failed, with SQLite's extended code where it gave one: of a disk
+// I/O error that code says which step failed (a read, a write, a lock, the
+// shared memory).
+QString failureText(const std::exception& e)
+{
+    QString text = QString::fromUtf8(e.what());
+    const auto* db = dynamic_cast<const SQLite::Exception*>(&e);
+    if (db && db->getExtendedErrorCode() >= 0)
+        text += QStringLiteral(" (SQLite extended error code %1)").arg(db->getExtendedErrorCode());
+    return text;
+}
+
 int WaitForLock(void*, int tries) { return !gStop && dbfiles::WaitForLockInSteps(tries, kBusyStepMs) ? 1 : 0; }
 
 // One step in a transaction of its own; false once stopped, or when it
@@ -99,7 +111,7 @@ QString Work(const std::string& file, qint64 largePages, bool copiesWriteAheadLo
         }
         return QString();
     } catch (const std::exception& e) {
-        return gStop ? QString() : QString::fromUtf8(e.what());
+        return gStop ? QString() : failureText(e);
     }
 }
 
@@ -113,7 +125,7 @@ QString CopyWork(const std::string& file)
         dbfiles::CopyLogIntoFile(db);
         return QString();
     } catch (const std::exception& e) {
-        return gStop ? QString() : QStringLiteral("copying the write-ahead log: ") + QString::fromUtf8(e.what());
+        return gStop ? QString() : QStringLiteral("copying the write-ahead log: ") + failureText(e);
     }
 }
 

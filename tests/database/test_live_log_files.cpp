@@ -1,0 +1,235 @@
+// While the log is open its files are SQLite's alone. After each operation
+// that reaches them by path (the file import, the rebuild and its swap, the
+// key compaction, Restore Setup File, Save System Files, the startup
+// backup with its leftovers and kept list, the copy of the write-ahead log
+// aside), this process still holds SQLite's shared lock on the log, so
+// another program's read leaves the write-ahead log in place and sees the
+// program's next write at once.
+#include "ContactsFixture.h"
+#include "Deadlines.h"
+#include "LogOutsider.h"
+#include "RecordingSeam.h"
+#include "TestFiles.h"
+#include "TestMain.h"
+
+#include "core/StartupBackupJob.h"
+#include "core/StartupBackupLeftovers.h"
+#include "core/modPaths.h"
+#include "core/modSettings.h"
+#include "database/SearchMergeAside.h"
+#include "database/modDBTools.h"
+#include "mainwindow/Window1.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+enum class Operation { Import, Rebuild, KeyCompaction, Restore, SaveSystemFiles, StartupBackup, CopyAside };
+
+constexpr int kContacts = 120;
+
+QString live() { return modPaths::GetDatabaseFile(); }
+QString appData(const QString& name) { return QDir(modPaths::GetAppDataFolder()).filePath(name); }
+
+QByteArray adifRecords(int count)
+{
+    QByteArray out = "<EOH>\n";
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("<CALL:6>W%1XY<QSO_DATE:8>20240102<TIME_ON:4>1200<BAND:3>40m<MODE:2>CW<EOR>\n")
+                   .arg(i, 3, 10, QLatin1Char('0'))
+                   .toLatin1();
+    return out;
+}
+
+qint64 firstKey()
+{
+    SQLite::Statement q(*App().db(), "SELECT MIN(PriKey) FROM Contacts");
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
+} // namespace
+
+class TestLiveLogFiles : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> mOutside; // files of the operations, outside the data folder
+
+    // Runs the operation as the program does; `contacts`: how many the log
+    // holds after it.
+    void run(Operation operation, testsupport::RecordingSeam& seam, int& contacts)
+    {
+        Window1& w = Window1::instance();
+        switch (operation) {
+        case Operation::Import: {
+            const QString file = mOutside->filePath(QStringLiteral("in.adi"));
+            fixture::WriteFile(file, adifRecords(50));
+            w.StartADIFImport(file);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mImpInProgress, testsupport::kPeerWaitMs);
+            QVERIFY2(seam.lastMessage().startsWith("ADIF Import Complete"), qPrintable(seam.lastMessage()));
+            contacts = kContacts + 50;
+            return;
+        }
+        case Operation::Rebuild:
+        case Operation::KeyCompaction:
+            operation == Operation::Rebuild ? w.StartRebuildDatabase() : w.StartRebuildCompactPriKeys();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.mRebuildInProgress, testsupport::kPeerWaitMs);
+            QVERIFY2(seam.lastMessage().startsWith("Database rebuilt."), qPrintable(seam.lastMessage()));
+            contacts = kContacts;
+            return;
+        case Operation::Restore: {
+            modSettings::SaveSettings();
+            const QString system = mOutside->filePath(QStringLiteral("OrvandelBackup/System"));
+            QDir().mkpath(system);
+            QFile::copy(appData(QStringLiteral("Orvandel.ovd")), system + QStringLiteral("/Orvandel.ovd"));
+            modSettings::DefaultBULoc = mOutside->filePath(QStringLiteral("OrvandelBackup"));
+            w.RestoreSetupFile();
+            QCOMPARE(seam.lastMessage(), QStringLiteral("Successfully restored setup file."));
+            contacts = kContacts;
+            return;
+        }
+        case Operation::SaveSystemFiles:
+            seam.fileAnswers << mOutside->path();
+            w.SaveSystemFiles();
+            QVERIFY2(seam.lastMessage().contains("Successfully backed up your Database file."),
+                           qPrintable(seam.lastMessage()));
+            contacts = kContacts;
+            return;
+        case Operation::StartupBackup: {
+            // A kept backup is compared with the new one, and a copy a kill
+            // cut short is removed first.
+            const QString folder = mOutside->filePath(QStringLiteral("OrvandelBackup/Database"));
+            QDir().mkpath(folder);
+            modSettings::DefaultBULoc = mOutside->filePath(QStringLiteral("OrvandelBackup"));
+            const QString kept = folder + QStringLiteral("/StartupBackup_Orvandel_20200101_000000.sqlite");
+            fixture::CreateContactsDb(kept);
+            QStringList log;
+            QVERIFY(startupbackup::KeepBackup(appData(QStringLiteral("StartupBackup.kept")), kept, log));
+            const QString killed = startupbackup::MakeRecordedCopy(
+                appData(QStringLiteral("StartupBackup.unfinished")),
+                folder + QStringLiteral("/StartupBackup_Orvandel_20200101_000001.sqlite"));
+            fixture::WriteFile(killed, "part of a copy");
+            App().CreateStartupDatabaseBackup();
+            QTRY_VERIFY_WITH_TIMEOUT(!App().StartupBackupRunning(), testsupport::kPeerWaitMs);
+            QVERIFY(!QFileInfo::exists(killed));
+            QCOMPARE(QDir(folder).entryList({"StartupBackup_Orvandel_*.sqlite"}, QDir::Files).size(), 2);
+            contacts = kContacts;
+            return;
+        }
+        case Operation::CopyAside:
+            // Something in the write-ahead log to copy.
+            App().db()->exec("UPDATE Contacts SET Comment = 'aside' WHERE PriKey = 1");
+            QVERIFY(mergeaside::CopyLogAside(*App().db()));
+            QTRY_VERIFY_WITH_TIMEOUT(!mergeaside::Running(), testsupport::kPeerWaitMs);
+            QCOMPARE(mergeaside::TakeEnd().value_or(QStringLiteral("(no end)")), QString());
+            contacts = kContacts;
+            return;
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        Window1& w = Window1::instance(); // its opening reads the settings: before any is set
+        w.mImpInProgress = false;
+        modSettings::DefaultBULoc.clear();
+        mOutside = std::make_unique<QTemporaryDir>();
+        fixture::CreateContactsDb(live());
+        fixture::AddGenerated(*fixture::Open(live()), kContacts);
+        fixture::ConnectApp(live());
+        modDBTools::ApplyLiveConnectionSettings();
+    }
+
+    void cleanup()
+    {
+        App().setDb(nullptr);
+        QDir(modPaths::GetDatabaseFolder()).removeRecursively();
+        for (const char* name : {"StartupBackup.kept", "StartupBackup.unfinished", "StartupBackup.facts"})
+            QFile::remove(appData(QString::fromLatin1(name)));
+        modSettings::DefaultBULoc.clear();
+        mOutside.reset();
+    }
+
+    void sharedLockKeptAfter_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("file import") << Operation::Import;
+        QTest::newRow("rebuild and its swap") << Operation::Rebuild;
+        QTest::newRow("key compaction") << Operation::KeyCompaction;
+        QTest::newRow("Restore Setup File") << Operation::Restore;
+        QTest::newRow("Save System Files") << Operation::SaveSystemFiles;
+        QTest::newRow("startup backup, its leftovers and kept list") << Operation::StartupBackup;
+        QTest::newRow("copy of the write-ahead log aside") << Operation::CopyAside;
+    }
+    void sharedLockKeptAfter()
+    {
+        QFETCH(Operation, operation);
+        testsupport::RecordingSeam seam;
+        int contacts = -1;
+        run(operation, seam, contacts);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(testsupport::SharedLockOf(live()), QStringLiteral("held"));
+        QCOMPARE(testsupport::OutsideRead(live(), "SELECT COUNT(*) FROM Contacts"),
+                 QStringList{QString::number(contacts)});
+        QVERIFY(QFileInfo::exists(live() + QStringLiteral("-wal")));
+        const qint64 key = firstKey();
+        QVERIFY(Window1::instance().SetQSOFlagForPriKey(key, QStringLiteral("3")));
+        QCOMPARE(testsupport::OutsideRead(live(), QStringLiteral("SELECT QSOFlags FROM Contacts WHERE PriKey = %1")
+                                                      .arg(key)),
+                 QStringList{"3"});
+    }
+
+    // The idle merging's copy of the write-ahead log aside, after an import,
+    // another program's read and its large write: it copies without failing,
+    // so the merging stays aside.
+    void copyAsideAfterAnotherProgramsWrite()
+    {
+        testsupport::RecordingSeam seam;
+        int contacts = -1;
+        run(Operation::Import, seam, contacts);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(testsupport::OutsideRead(live(), "SELECT COUNT(*) FROM Contacts"),
+                 QStringList{QString::number(contacts)});
+        QVERIFY(testsupport::OutsideWrite(
+            live(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                    "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Call) "
+                    "SELECT 'W' || i || 'OUT', '2024-04-01', '12:00', '40M', 'CW', 'N0CALL' FROM n"));
+        const qint64 key = firstKey();
+        QVERIFY(Window1::instance().SetQSOFlagForPriKey(key, QStringLiteral("3")));
+        QVERIFY(mergeaside::CopyLogAside(*App().db()));
+        QTRY_VERIFY_WITH_TIMEOUT(!mergeaside::Running(), testsupport::kPeerWaitMs);
+        QCOMPARE(mergeaside::TakeEnd().value_or(QStringLiteral("(no end)")), QString());
+        QCOMPARE(testsupport::OutsideRead(live(), QStringLiteral("SELECT COUNT(*), QSOFlags FROM Contacts "
+                                                                 "WHERE PriKey = %1")
+                                                      .arg(key)),
+                 QStringList{"1\t3"});
+        QCOMPARE(testsupport::OutsideRead(live(), "PRAGMA integrity_check"), QStringList{"ok"});
+    }
+
+    // A copy aside that fails says why with SQLite's extended code (of a
+    // disk I/O error it tells which step failed). Last: after a failure the
+    // merging stays on the window's connection for the rest of the run.
+    void failedCopyAsideIsLoggedWithItsCode()
+    {
+        const QString aside = live() + QStringLiteral(".moved");
+        QVERIFY(QFile::rename(live(), aside)); // the copy's connection finds no file to open
+        const bool started = mergeaside::CopyLogAside(*App().db());
+        QTRY_VERIFY_WITH_TIMEOUT(!mergeaside::Running(), testsupport::kPeerWaitMs);
+        const std::optional<QString> failure = mergeaside::TakeEnd();
+        QVERIFY(QFile::rename(aside, live()));
+        QVERIFY(started);
+        QCOMPARE(failure.value_or(QStringLiteral("(no end)")),
+                 QStringLiteral("copying the write-ahead log: unable to open database file "
+                                "(SQLite extended error code 14)"));
+        QVERIFY(testsupport::logEntries(modPaths::GetAppDataFolder())
+                    .contains(QStringLiteral("Could not merge the search index aside: copying the write-ahead log: "
+                                             "unable to open database file (SQLite extended error code 14); it "
+                                             "merges on the window's connection from now on.")));
+    }
+};
+
+ORV_TEST_MAIN(TestLiveLogFiles)
+#include "test_live_log_files.moc"
