@@ -46,8 +46,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("missing.sqlite"));
-        QVERIFY2(testsupport::SharedLockOf(missing).startsWith(QLatin1String("failed: ")),
-                 qPrintable(testsupport::SharedLockOf(missing)));
+        const QString lock = testsupport::SharedLockOf(missing);
+        QVERIFY2(lock.startsWith(QLatin1String("failed: ")), qPrintable(lock));
         const QStringList read = testsupport::OutsideRead(missing, "SELECT 1");
         QCOMPARE(read.size(), 1);
         QVERIFY2(read[0].startsWith(QLatin1String("failed: ")) && read[0].contains("no such database"),
@@ -55,7 +55,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(missing));
 
         const QString path = dir.filePath(QStringLiteral("log.sqlite"));
-        { SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("CREATE TABLE t (x)"); }
+        SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("CREATE TABLE t (x)");
         QCOMPARE(testsupport::SharedLockOf(path), QStringLiteral("free"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("another program's write failed: .*no such table: u"));
         QVERIFY(!testsupport::OutsideWrite(path, "INSERT INTO u VALUES (1)"));
