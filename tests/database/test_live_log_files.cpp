@@ -21,7 +21,6 @@
 #include "mainwindow/Window1.h"
 
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -40,6 +39,21 @@ QByteArray adifRecords(int count)
                    .arg(i, 3, 10, QLatin1Char('0'))
                    .toLatin1();
     return out;
+}
+
+// Copies the write-ahead log into the file on the thread aside, as the idle
+// merging does after a step; its failure's text ("" when none).
+QString copyAside()
+{
+    // A copy an idle step started meanwhile ends first.
+    mergeaside::Stop();
+    if (const std::optional<QString> earlier = mergeaside::TakeEnd(); earlier && !earlier->isEmpty())
+        return QStringLiteral("an earlier copy failed: ") + *earlier;
+    if (!mergeaside::CopyLogAside(*App().db()))
+        return QStringLiteral("(not started)");
+    if (!QTest::qWaitFor([] { return !mergeaside::Running(); }, testsupport::kPeerWaitMs))
+        return QStringLiteral("(still running)");
+    return mergeaside::TakeEnd().value_or(QStringLiteral("(no end)"));
 }
 
 qint64 firstKey()
@@ -119,9 +133,7 @@ class TestLiveLogFiles : public QObject {
         case Operation::CopyAside:
             // Something in the write-ahead log to copy.
             App().db()->exec("UPDATE Contacts SET Comment = 'aside' WHERE PriKey = 1");
-            QVERIFY(mergeaside::CopyLogAside(*App().db()));
-            QTRY_VERIFY_WITH_TIMEOUT(!mergeaside::Running(), testsupport::kPeerWaitMs);
-            QCOMPARE(mergeaside::TakeEnd().value_or(QStringLiteral("(no end)")), QString());
+            QCOMPARE(copyAside(), QString());
             contacts = kContacts;
             return;
         }
@@ -199,9 +211,7 @@ private Q_SLOTS:
                     "SELECT 'W' || i || 'OUT', '2024-04-01', '12:00', '40M', 'CW', 'N0CALL' FROM n"));
         const qint64 key = firstKey();
         QVERIFY(Window1::instance().SetQSOFlagForPriKey(key, QStringLiteral("3")));
-        QVERIFY(mergeaside::CopyLogAside(*App().db()));
-        QTRY_VERIFY_WITH_TIMEOUT(!mergeaside::Running(), testsupport::kPeerWaitMs);
-        QCOMPARE(mergeaside::TakeEnd().value_or(QStringLiteral("(no end)")), QString());
+        QCOMPARE(copyAside(), QString());
         QCOMPARE(testsupport::OutsideRead(live(), QStringLiteral("SELECT COUNT(*), QSOFlags FROM Contacts "
                                                                  "WHERE PriKey = %1")
                                                       .arg(key)),
@@ -216,12 +226,9 @@ private Q_SLOTS:
     {
         const QString aside = live() + QStringLiteral(".moved");
         QVERIFY(QFile::rename(live(), aside)); // the copy's connection finds no file to open
-        const bool started = mergeaside::CopyLogAside(*App().db());
-        QTRY_VERIFY_WITH_TIMEOUT(!mergeaside::Running(), testsupport::kPeerWaitMs);
-        const std::optional<QString> failure = mergeaside::TakeEnd();
+        const QString failure = copyAside();
         QVERIFY(QFile::rename(aside, live()));
-        QVERIFY(started);
-        QCOMPARE(failure.value_or(QStringLiteral("(no end)")),
+        QCOMPARE(failure,
                  QStringLiteral("copying the write-ahead log: unable to open database file "
                                 "(SQLite extended error code 14)"));
         QVERIFY(testsupport::logEntries(modPaths::GetAppDataFolder())
