@@ -691,8 +691,9 @@ private Q_SLOTS:
         BackupScene scene(10);
         const QString& folder = scene.folder;
         // Some megabytes: the copy takes several steps, and its flush
-        // several parts of a megabyte.
-        addBulkyContacts(5000);
+        // several parts of a megabyte (checked below); no more, as each
+        // row copies, flushes and checks the log twice.
+        addBulkyContacts(1500);
         const qint64 partBytes = startupbackup::gPartBytes;
         startupbackup::gPartBytes = 1 << 20;
         const auto forgetHooks = qScopeGuard([partBytes] {
@@ -797,7 +798,7 @@ private Q_SLOTS:
         for (const QString& file : before)
             QVERIFY2(left.contains(file), qPrintable(file));
         QCOMPARE(testsupport::readText(factsFile), facts);
-        QCOMPARE(countRows(*App().db()), 5011);
+        QCOMPARE(countRows(*App().db()), 1511);
 
         platform::forgetQuitRequest();
         modSettings::DefaultBULoc.clear();
