@@ -2,10 +2,11 @@
 // What startup backups that did not finish leave behind: the temporary copy
 // (and the files SQLite kept beside it) of a backup that a kill, a crash or
 // a quit signal cut short. A record in the data folder names each copy by
-// its exact path, written before the file exists, so that a later start
-// removes exactly those files, wherever the backup location is by then
-// (changed, or no longer set). Nothing is found by a pattern: a file of the
-// operator's beside the backups is never touched, whatever its name. A
+// its exact path, and the backup folder it is made in, written before the
+// file exists, so that a later start removes exactly those files, wherever
+// the backup location is by then (changed, or no longer set). Nothing is
+// found by a pattern, nor anywhere but in a backup folder: a file of the
+// operator's is never touched, whatever its name. A
 // removal goes a part at a time and asks `stop` between parts: freeing the
 // blocks of a large file takes a second or more on a busy disk, and a quit
 // signal must not wait for that.
