@@ -29,8 +29,9 @@ namespace {
 
 void logForced(const QString& line) { modLog::TryWrite(line, true); }
 
-// Fills in where the backup of the live database (request.databaseFile)
-// goes, or says in the debug log why no backup is made and returns false.
+// Makes the backup folder (request.folder) and fills in the name the
+// backup of the live database (request.databaseFile) gets in it, or says in
+// the debug log why no backup is made and returns false.
 bool prepareBackup(startupbackup::Request& request)
 {
     if (modSettings::DefaultBULoc.trimmed().isEmpty()) {
@@ -40,8 +41,7 @@ bool prepareBackup(startupbackup::Request& request)
     if (request.databaseFile.isEmpty() || !QFileInfo::exists(request.databaseFile))
         return false;
     try {
-        request.folder = modPaths::GetDatabaseBackupFolder();
-        if (request.folder.isEmpty()) {
+        if (modPaths::GetDatabaseBackupFolder().isEmpty()) {
             logForced(QStringLiteral("Startup backup skipped: backup folder could not be resolved."));
             return false;
         }
@@ -76,6 +76,9 @@ void Application::CreateStartupDatabaseBackup()
     // Known also when no backup is made: no leftover's removal may reach it.
     if (SQLite::Database* live = db())
         request.databaseFile = QString::fromStdString(live->getFilename());
+    // Known also when it cannot be reached now: what the last copies left
+    // is removed only in a backup folder.
+    request.folder = modPaths::DatabaseBackupFolderPath();
     if (!prepareBackup(request)) {
         // What unfinished copies left is removed even so, wherever the last
         // backup location put it.
@@ -126,7 +129,7 @@ QString Application::BackupAdvice(QString* newestGood)
     const QString root = modSettings::DefaultBULoc.trimmed();
     if (root.isEmpty())
         return QStringLiteral("No backup location is set, so there are no startup backups.");
-    const QString folder = QDir(QDir::fromNativeSeparators(modSettings::DefaultBULoc)).filePath(QStringLiteral("Database"));
+    const QString folder = modPaths::DatabaseBackupFolderPath();
     const QString text = QStringLiteral("Startup backups are kept in:\n") + QDir::toNativeSeparators(folder)
                          + QLatin1Char('\n');
     const QString backup = startupbackup::NewestGoodBackup(folder);

@@ -415,9 +415,7 @@ KeptList ReadKeptList(const QString& keptFile)
     constexpr qsizetype kLongestLine = 64 * 1024;
     constexpr qsizetype kShownOfDropped = 120;
     QSet<QString> listed;
-    QByteArray line;
-    bool tooLong = false;
-    const auto take = [&] {
+    const auto take = [&](const QByteArray& line, bool tooLong) {
         const QByteArray entry = line.trimmed();
         if (entry.isEmpty() && !tooLong)
             return;
@@ -438,25 +436,7 @@ KeptList ReadKeptList(const QString& keptFile)
             list.backups << backup;
         }
     };
-    for (QByteArray chunk; !(chunk = file.read(64 * 1024)).isEmpty();) {
-        for (qsizetype from = 0;;) {
-            const qsizetype end = chunk.indexOf('\n', from);
-            if (!tooLong) {
-                line.append(chunk.constData() + from, (end < 0 ? chunk.size() : end) - from);
-                if (line.size() > kLongestLine) {
-                    tooLong = true;
-                    line.truncate(kShownOfDropped + 1);
-                }
-            }
-            if (end < 0)
-                break;
-            take();
-            line.clear();
-            tooLong = false;
-            from = end + 1;
-        }
-    }
-    take();
+    SplitLines([&] { return file.read(64 * 1024); }, kLongestLine, take);
     return list;
 }
 
@@ -540,7 +520,8 @@ Result Job::finish(bool abandon)
     // a quit signal the next start removes it, as it does a copy a kill
     // cut short: freeing the blocks of a large file takes a second or more
     // on a busy disk, and a log-out would wait with it.
-    if (!mStoppedCopy.isEmpty() && !platform::quitRequested()) {
+    // One the record does not name no later start would know: it goes now.
+    if (!mStoppedCopy.isEmpty() && (!platform::quitRequested() || !mCopyRecorded)) {
         try {
             dbfiles::RemoveScratchDatabase(mStoppedCopy);
         } catch (...) {
@@ -580,7 +561,7 @@ void Job::leaveStopped(QString& copy, QStringList& log)
 {
     if (copy.isEmpty())
         return;
-    if (platform::quitRequested()) {
+    if (platform::quitRequested() && mCopyRecorded) {
         // Removing it would hold the program's end until its blocks are
         // freed: the next start removes it, wherever the backup location
         // is by then.
@@ -619,12 +600,18 @@ Result Job::work()
     // What earlier copies left goes first: it may be the room this copy
     // needs.
     const LogLine logAtOnce = r.logAtOnce ? r.logAtOnce : LogLine([&log](const QString& line) { log << line; });
-    if (!RemoveLeftovers(r.unfinishedFile, r.databaseFile, stop, logAtOnce)) {
+    const Leftovers leftovers = RemoveLeftovers(r.unfinishedFile, r.databaseFile, r.folder, stop, logAtOnce);
+    if (leftovers == Leftovers::Stopped) {
         if (!r.target.isEmpty())
             log << stoppedLine();
         result.outcome = Result::Outcome::Abandoned;
         return result;
     }
+    // A record that is there but cannot be read (a folder in its place, a
+    // file this user may not read) stays as it is, and the copy is made
+    // without it: a backup at every start is worth more than the removal of
+    // what a kill might leave.
+    mCopyRecorded = leftovers != Leftovers::RecordUnusable;
     if (r.target.isEmpty()) {
         result.outcome = Result::Outcome::LeftoversOnly;
         return result;
@@ -667,7 +654,7 @@ Result Job::work()
         struct stat existing {};
         if (::lstat(QFile::encodeName(r.target).constData(), &existing) == 0)
             fileops::ThrowErrno(EEXIST);
-        scratch = MakeRecordedCopy(r.unfinishedFile, r.target);
+        scratch = mCopyRecorded ? MakeRecordedCopy(r.unfinishedFile, r.target) : fileops::MakeScratchFile(r.target);
         try {
             copyDatabase(source, scratch, stop, mFinishing);
         } catch (const DbError& e) {

@@ -28,7 +28,7 @@ namespace startupbackup {
 // Without a target no backup is made: only the leftovers are removed.
 struct Request {
     QString databaseFile;   // the live database (never removed as a leftover)
-    QString folder;         // the backup folder
+    QString folder;         // the backup folder (also without a target: see RemoveLeftovers)
     QString target;         // the new backup's name in it
     QString factsFile;      // what is known of the newest good backup
     QString keptFile;       // the backups no pruning deletes (see KeepBackup)
@@ -75,8 +75,9 @@ public:
     // the backup stops at its next step, its temporary copy is removed and
     // nothing is named or pruned; without it the backup is completed. A
     // quit signal (platform::quitRequested) stops it as `abandon` does,
-    // also while this already waits, but leaves the temporary copy, and a
-    // leftover being removed, for the next start to remove (RemoveLeftovers).
+    // also while this already waits, but leaves the temporary copy (when
+    // the record names it), and a leftover being removed, for the next
+    // start to remove (RemoveLeftovers).
     Result finish(bool abandon);
 
 private:
@@ -100,6 +101,10 @@ private:
     dbfiles::Interrupter mInterrupter;
     // The temporary copy of a backup that stopped, for finish() to remove.
     QString mStoppedCopy;
+    // Whether the copy is in the record of unfinished copies: one that is
+    // not is never left for a later start. Set by the worker before it
+    // makes a copy; read by finish() once the worker has ended.
+    bool mCopyRecorded = true;
     Result mResult;
     std::thread mThread;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -27,6 +28,7 @@ namespace {
 
 const QByteArray kCopyMark = QByteArrayLiteral("copy ");
 const QByteArray kQuitMark = QByteArrayLiteral("quit ");
+const QByteArray kFolderMark = QByteArrayLiteral("folder ");
 
 struct Removal {
     enum class Outcome { Removed, Absent, Stopped, Failed };
@@ -128,6 +130,22 @@ bool folderMissing(const QString& copy)
     return errno == ENOENT || errno == ENOTDIR;
 }
 
+// A folder as the record compares it: absolute, without "." or "..".
+QString cleanFolder(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+QString folderOf(const QString& copy) { return QDir::cleanPath(QFileInfo(copy).absolutePath()); }
+
+// Whether a copy lies in a folder startup backups are made in: one of
+// `folders` (this start's backup folder and those the record names), each
+// a backup location's "Database" (modPaths::DatabaseBackupFolderPath). A
+// file of the operator's elsewhere is never taken for a copy, whatever the
+// line naming it says.
+bool inBackupFolder(const QString& copy, const QStringList& folders)
+{
+    const QString folder = folderOf(copy);
+    return QFileInfo(folder).fileName() == QLatin1String("Database") && folders.contains(folder);
+}
+
 // One debug-log line for each line of the record set aside (the first few,
 // then how many more), saying `why`.
 void logIgnored(const QString& recordFile, const QStringList& shown, const QString& why, const LogLine& log)
@@ -200,6 +218,32 @@ QString PathOfLine(const QByteArray& line)
     return path;
 }
 
+void SplitLines(const std::function<QByteArray()>& read, qsizetype longest,
+                const std::function<void(const QByteArray& line, bool tooLong)>& take)
+{
+    QByteArray line;
+    bool tooLong = false;
+    for (QByteArray chunk; !(chunk = read()).isEmpty();) {
+        for (qsizetype from = 0;;) {
+            const qsizetype end = chunk.indexOf('\n', from);
+            if (!tooLong) {
+                line.append(chunk.constData() + from, (end < 0 ? chunk.size() : end) - from);
+                if (line.size() > longest) {
+                    tooLong = true;
+                    line.truncate(longest + 1);
+                }
+            }
+            if (end < 0)
+                break;
+            take(line, tooLong);
+            line.clear();
+            tooLong = false;
+            from = end + 1;
+        }
+    }
+    take(line, tooLong);
+}
+
 QString EscapedForLog(const QString& text)
 {
     QString out;
@@ -219,37 +263,117 @@ bool OpenOwnFile(QFile& file)
 
 QString ShownPath(const QString& path) { return EscapedForLog(QDir::toNativeSeparators(path)); }
 
+namespace {
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Says in `record` why a record that is there could not be read.
+void noteUnreadable(Unfinished& record, int error, bool inTheWay, const QString& problem = {})
+{
+    record = Unfinished{};
+    record.readError = error;
+    record.readProblem = problem.isEmpty() ? systemText(error) : problem;
+    record.inTheWay = inTheWay;
+}
+
+} // namespace
+
 Unfinished ReadUnfinished(const QString& recordFile)
 {
     Unfinished record;
-    QFile file(recordFile);
-    if (!OpenOwnFile(file))
+    if (recordFile.isEmpty())
         return record;
-    // The program writes a few short lines; what lies beyond is no record
-    // of its own. A line without a mark is a folder an older version
-    // recorded: it names no file.
+    const QByteArray name = QFile::encodeName(recordFile);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        // None (or a link leading nowhere): nothing is recorded.
+        if (errno != ENOENT)
+            noteUnreadable(record, errno, false);
+        return record;
+    }
+    // Only a file is read: a device or a pipe in its place could be endless.
+    const auto notAFile = [&](const struct stat& s) {
+        if (S_ISREG(s.st_mode))
+            return false;
+        if (S_ISDIR(s.st_mode))
+            noteUnreadable(record, EISDIR, true);
+        else
+            noteUnreadable(record, EINVAL, true, QStringLiteral("Not a regular file"));
+        return true;
+    };
+    if (notAFile(st))
+        return record;
+    struct Fd {
+        int fd;
+        ~Fd()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        noteUnreadable(record, errno, false);
+        return record;
+    }
+    if (notAFile(st))
+        return record;
+
+    // The program writes short lines; a longer one is no line of its own,
+    // and is not held whole.
+    constexpr qsizetype kLongestLine = 64 * 1024;
     constexpr qsizetype kShownOfLine = 120;
-    for (const QByteArray& raw : file.read(64 * 1024).split('\n')) {
+    QSet<QString> copies, quitParts, ignored;
+    const auto take = [&](const QByteArray& raw, bool tooLong) {
         const QByteArray line = raw.trimmed();
         const bool quit = line.startsWith(kQuitMark);
-        if (!quit && !line.startsWith(kCopyMark))
-            continue;
+        if (!quit && !line.startsWith(kCopyMark)) {
+            // A backup folder: after its mark, or alone on a line as an
+            // older version recorded the folders its copies went to.
+            const QString folder =
+                tooLong ? QString() : PathOfLine(line.startsWith(kFolderMark) ? line.mid(kFolderMark.size()) : line);
+            if (!folder.isEmpty() && !record.folders.contains(cleanFolder(folder)))
+                record.folders << cleanFolder(folder);
+            return;
+        }
         const QByteArray named = line.mid((quit ? kQuitMark : kCopyMark).size());
-        const QString path = PathOfLine(named);
+        const QString path = tooLong ? QString() : PathOfLine(named);
         if (path.isEmpty() || !IsUnfinishedCopyName(QFileInfo(path).fileName())) {
             const QString shown = path.isEmpty() ? EscapedForLog(QString::fromUtf8(named.left(kShownOfLine)))
                                                        + (named.size() > kShownOfLine ? QStringLiteral("...")
                                                                                       : QString())
                                                  : ShownPath(path);
-            if (!record.ignored.contains(shown))
+            if (!ignored.contains(shown)) {
+                ignored.insert(shown);
                 record.ignored << shown;
-            continue;
+            }
+            return;
         }
-        if (!record.copies.contains(path))
+        if (!copies.contains(path)) {
+            copies.insert(path);
             record.copies << path;
-        if (quit && !record.quitParts.contains(path))
+        }
+        if (quit && !quitParts.contains(path)) {
+            quitParts.insert(path);
             record.quitParts << path;
-    }
+        }
+    };
+    int readError = 0;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    SplitLines(
+        [&]() -> QByteArray {
+            for (;;) {
+                const ssize_t n = ::read(file.fd, buffer.data(), size_t(buffer.size()));
+                if (n >= 0)
+                    return buffer.left(n);
+                if (errno != EINTR) {
+                    readError = errno;
+                    return {};
+                }
+            }
+        },
+        kLongestLine, take);
+    if (readError != 0)
+        noteUnreadable(record, readError, false);
     return record;
 }
 
@@ -262,6 +386,12 @@ void WriteUnfinished(const QString& recordFile, const Unfinished& record, bool f
         return;
     }
     QByteArray text;
+    // The folders of the copies listed, for a later start to know them as
+    // backup folders after the backup location changed.
+    for (const QString& folder : record.folders)
+        if (std::any_of(record.copies.begin(), record.copies.end(),
+                        [&](const QString& copy) { return folderOf(copy) == folder; }))
+            text += kFolderMark + PathLine(folder);
     for (const QString& copy : record.copies)
         text += kCopyMark + PathLine(copy);
     for (const QString& part : record.quitParts)
@@ -275,6 +405,9 @@ namespace {
 void changeRecord(const QString& recordFile, const std::function<void(Unfinished&)>& change, bool flush = true)
 {
     const Unfinished before = ReadUnfinished(recordFile);
+    // Never written over: what it names would be lost.
+    if (!before.readProblem.isEmpty())
+        throw FileError(before.readError, ShownPath(recordFile) + QStringLiteral(": ") + before.readProblem);
     Unfinished after = before;
     change(after);
     if (after != before)
@@ -299,6 +432,15 @@ void forgetCopy(Unfinished& record, const QString& copy)
     record.quitParts.removeAll(copy);
 }
 
+// Records a copy the program makes, and the backup folder it is made in.
+void noteCopy(Unfinished& record, const QString& copy)
+{
+    if (!record.copies.contains(copy))
+        record.copies << copy;
+    if (!record.folders.contains(folderOf(copy)))
+        record.folders << folderOf(copy);
+}
+
 } // namespace
 
 QString MakeRecordedCopy(const QString& recordFile, const QString& target)
@@ -307,7 +449,7 @@ QString MakeRecordedCopy(const QString& recordFile, const QString& target)
         fileops::ThrowErrno(ENOENT);
     for (;;) {
         const QString copy = fileops::FreeScratchName(QFileInfo(target).absoluteFilePath());
-        changeRecord(recordFile, [&](Unfinished& record) { record.copies << copy; });
+        changeRecord(recordFile, [&](Unfinished& record) { noteCopy(record, copy); });
         bool made = false;
         try {
             made = fileops::CreateScratchFile(copy);
@@ -333,28 +475,53 @@ void NoteQuitPart(const QString& recordFile, const QString& part)
     changeRecordIfCan(
         recordFile,
         [&](Unfinished& record) {
-            if (!record.copies.contains(part))
-                record.copies << part;
+            noteCopy(record, part);
             if (!record.quitParts.contains(part))
                 record.quitParts << part;
         },
         false);
 }
 
-bool RemoveLeftovers(const QString& recordFile, const QString& liveDatabase, const StopCheck& stop,
-                     const LogLine& log)
+namespace {
+
+// The debug-log line for a record that could not be read, left as it is.
+QString unusableLine(const QString& recordFile, const Unfinished& record)
+{
+    return record.inTheWay ? ShownPath(recordFile) + QStringLiteral(" is in the way: ") + record.readProblem
+                                 + QStringLiteral(". It was left as it is; startup backups go on without "
+                                                  "recording their copies.")
+                           : ShownPath(recordFile) + QStringLiteral(" could not be read: ") + record.readProblem
+                                 + QStringLiteral(". It was left as it is, and the copies it names stay; startup "
+                                                  "backups go on without recording their copies.");
+}
+
+} // namespace
+
+Leftovers RemoveLeftovers(const QString& recordFile, const QString& liveDatabase, const QString& backupFolder,
+                          const StopCheck& stop, const LogLine& log)
 {
     if (recordFile.isEmpty())
-        return true;
+        return Leftovers::Removed;
     const Unfinished record = ReadUnfinished(recordFile);
+    if (!record.readProblem.isEmpty()) {
+        log(unusableLine(recordFile, record));
+        return Leftovers::RecordUnusable;
+    }
     logIgnored(recordFile, record.ignored, QStringLiteral("it names no copy a startup backup makes"), log);
     const QList<FileId> live = liveDatabase.isEmpty() ? QList<FileId>() : idsOf(filesOf(liveDatabase));
-    QStringList liveNamed;
+    QStringList folders = record.folders;
+    if (!backupFolder.isEmpty())
+        folders << cleanFolder(backupFolder);
+    QStringList liveNamed, elsewhere;
     Unfinished left;
     bool stopped = false;
     for (const QString& copy : record.copies) {
         if (isLive(copy, live)) {
             liveNamed << ShownPath(copy);
+            continue;
+        }
+        if (!inBackupFolder(copy, folders)) {
+            elsewhere << ShownPath(copy);
             continue;
         }
         const bool leftByQuit = record.quitParts.contains(copy);
@@ -364,20 +531,23 @@ bool RemoveLeftovers(const QString& recordFile, const QString& liveDatabase, con
             if (cleared == Cleared::All)
                 continue;
         }
-        left.copies << copy;
+        // Kept with its folder: found in one, it is known to be a backup
+        // folder after the backup location changed too.
+        noteCopy(left, copy);
         if (leftByQuit)
             left.quitParts << copy;
     }
     logIgnored(recordFile, liveNamed, QStringLiteral("it is the contacts database or a file beside it"), log);
-    // Written anew whatever it held (an older version's folders too, lines
-    // ignored): what is left, or no record at all. After a quit signal
+    logIgnored(recordFile, elsewhere, QStringLiteral("it is in no folder startup backups are made in"), log);
+    // Written anew whatever it held (lines ignored, folders no copy left is
+    // in): what is left, or no record at all. After a quit signal
     // without waiting for the disk: the program is ending.
     try {
         WriteUnfinished(recordFile, left, !stopped);
     } catch (const FileError&) {
         // The next start finds the removed files gone and says nothing of them.
     }
-    return !stopped;
+    return stopped ? Leftovers::Stopped : Leftovers::Removed;
 }
 
 bool RemoveCopy(const QString& copy, const StopCheck& stop)

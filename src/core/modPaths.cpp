@@ -158,7 +158,7 @@ QString GetDatabaseBackupFolder()
         const QString root = QDir::fromNativeSeparators(stored);
         if (!QFileInfo::exists(root))
             fileops::MakeFolder(root);
-        const QString folder = QDir(root).filePath(QStringLiteral("Database"));
+        const QString folder = DatabaseBackupFolderPath();
         if (!QFileInfo::exists(folder))
             fileops::MakeFolder(folder);
         if (modSettings::TestMode) {
@@ -174,6 +174,14 @@ QString GetDatabaseBackupFolder()
         modLog::TryWrite(QStringLiteral("Backup folder runtime error: ") + errorText(e), true);
     }
     return {};
+}
+
+QString DatabaseBackupFolderPath()
+{
+    const QString stored = modSettings::DefaultBULoc;
+    if (stored.trimmed().isEmpty())
+        return {};
+    return QDir(QDir::fromNativeSeparators(stored)).filePath(QStringLiteral("Database"));
 }
 
 QString GetDesktopFolder()

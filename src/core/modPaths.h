@@ -36,6 +36,9 @@ QString GetSampleICFFile();
 // created when missing. Empty when no root is set or it cannot be reached;
 // never throws, and every failure is already in the debug log.
 QString GetDatabaseBackupFolder();
+// The path GetDatabaseBackupFolder gives, made and reached or not; empty
+// when no root is set.
+QString DatabaseBackupFolderPath();
 
 // The user's desktop folder (the park list is looked for there at start).
 QString GetDesktopFolder();

@@ -28,6 +28,7 @@
 #include <semaphore>
 #include <sqlite3.h>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -690,8 +691,9 @@ private Q_SLOTS:
         BackupScene scene(10);
         const QString& folder = scene.folder;
         // Some megabytes: the copy takes several steps, and its flush
-        // several parts of a megabyte.
-        addBulkyContacts(5000);
+        // several parts of a megabyte (checked below); no more, as each
+        // row copies, flushes and checks the log twice.
+        addBulkyContacts(1500);
         const qint64 partBytes = startupbackup::gPartBytes;
         startupbackup::gPartBytes = 1 << 20;
         const auto forgetHooks = qScopeGuard([partBytes] {
@@ -796,7 +798,7 @@ private Q_SLOTS:
         for (const QString& file : before)
             QVERIFY2(left.contains(file), qPrintable(file));
         QCOMPARE(testsupport::readText(factsFile), facts);
-        QCOMPARE(countRows(*App().db()), 5011);
+        QCOMPARE(countRows(*App().db()), 1511);
 
         platform::forgetQuitRequest();
         modSettings::DefaultBULoc.clear();
@@ -971,9 +973,9 @@ private Q_SLOTS:
     }
 
     // The record is trusted only where a line names a copy as the backup
-    // names it: a line naming any other file (a record damaged or edited by
-    // hand, a sync tool's, a disk fault's), or the live log by whatever
-    // path, touches nothing. The debug log says once that it was ignored
+    // names it, in a folder startup backups are made in: a line naming any
+    // other file (a record damaged or edited by hand, a sync tool's, a disk
+    // fault's), or the live log by whatever path, touches nothing. The debug log says once that it was ignored
     // (the path escaped as every such line shows it), and the record drops
     // it.
     void recordLinesNamingNoCopyAreIgnored_data()
@@ -991,6 +993,14 @@ private Q_SLOTS:
         QTest::newRow("a copy's name with a letter of another case") << "case" << noCopy;
         QTest::newRow("a name holding a line break, elsewhere") << "line break" << noCopy;
         QTest::newRow("a path the program cannot have written") << "unwritten" << noCopy;
+        // A copy's very name is not enough: only in a folder startup
+        // backups are made in is a file taken for one.
+        const QString elsewhere = "it is in no folder startup backups are made in";
+        QTest::newRow("a copy's name in a folder of the operator's") << "copy name elsewhere" << elsewhere;
+        QTest::newRow("a copy's name in a folder of the operator's the record gives as a backup folder")
+            << "copy name, folder given" << elsewhere;
+        QTest::newRow("a copy's name in another location's backup folder, a line of the version before")
+            << "copy name, another backup folder" << elsewhere;
     }
     void recordLinesNamingNoCopyAreIgnored()
     {
@@ -1014,12 +1024,19 @@ private Q_SLOTS:
             path = QDir(scene.folder).filePath(copyName);
             QCOMPARE(::link(QFile::encodeName(liveFile).constData(), QFile::encodeName(path).constData()), 0);
         } else {
-            path = named == "elsewhere"    ? elsewhere.filePath("mine.sqlite")
-                   : named == "notes"      ? QDir(scene.folder).filePath("notes.txt")
-                   : named == "backup"     ? QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite")
-                   : named == "case"       ? QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.SQLite.Ab3dE9")
-                   : named == "line break" ? elsewhere.filePath("mine\nStartupBackup_Orvandel_20240101_000000.sqlite.Ab3dE9")
-                                           : elsewhere.filePath("my log.sqlite");
+            const QString b = "StartupBackup_Orvandel_20240101_000000";
+            const QMap<QString, QString> paths{
+                {"elsewhere", elsewhere.filePath("mine.sqlite")},
+                {"notes", QDir(scene.folder).filePath("notes.txt")},
+                {"backup", QDir(scene.folder).filePath(b + ".sqlite")},
+                {"case", QDir(scene.folder).filePath(b + ".SQLite.Ab3dE9")},
+                {"line break", elsewhere.filePath("mine\n" + b + ".sqlite.Ab3dE9")},
+                {"unwritten", elsewhere.filePath("my log.sqlite")},
+                {"copy name elsewhere", elsewhere.filePath(b + ".sqlite.backup")},
+                {"copy name, folder given", elsewhere.filePath(b + ".sqlite.backup")},
+                {"copy name, another backup folder", elsewhere.filePath("OrvandelBackup/Database/" + b + ".sqlite.old123")}};
+            path = paths.value(named);
+            QVERIFY(!path.isEmpty());
             files << path << path + "-wal" << path + "-journal";
             for (const QString& file : std::as_const(files))
                 testsupport::writeFile(file, "the operator's own " + file.toUtf8());
@@ -1027,7 +1044,10 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> before = filesIn("/", files);
         const QString record = unfinishedRecord(scene.folders.appData());
         const QByteArray line = named == "unwritten" ? path.toUtf8() + "\n" : startupbackup::PathLine(path);
-        testsupport::writeFile(record, "copy " + line);
+        testsupport::writeFile(record, (named == "copy name, folder given"
+                                            ? "folder " + startupbackup::PathLine(elsewhere.path())
+                                            : QByteArray())
+                                           + "copy " + line);
         const QString shown = named == "unwritten" ? path : QDir::toNativeSeparators(path).replace("\n", "\\x0a");
 
         QVERIFY(backUp());
@@ -1120,16 +1140,132 @@ private Q_SLOTS:
     }
 
     // A copy whose name cannot be recorded is not begun: a kill could
-    // leave it where no later start would know it.
+    // leave it where no later start would know it. Here the record turns
+    // into a folder after the start found none; the line names it.
     void noCopyWithoutItsRecord()
     {
         BackupScene scene(3);
-        QVERIFY(QDir().mkpath(unfinishedRecord(scene.folders.appData())));
+        const QString record = unfinishedRecord(scene.folders.appData());
+        startupbackup::gSnapshotTakenForTesting = [&](const std::atomic_bool&) { QDir().mkpath(record); };
+        const auto forgetHook = qScopeGuard([] { startupbackup::gSnapshotTakenForTesting = nullptr; });
 
         QVERIFY(backUp());
         QCOMPARE(QDir(scene.folder).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(testsupport::logEntries(scene.folders.appData()),
-                 QStringList{"Startup backup skipped due to file error 21: " + testsupport::systemErrorText(EISDIR)});
+                 QStringList{"Startup backup skipped due to file error 21: " + QDir::toNativeSeparators(record) + ": "
+                             + testsupport::systemErrorText(EISDIR)});
+    }
+
+    // A record that is there but cannot be read (a folder or a pipe in its
+    // place, a file this user may not read, a read that fails) is left as
+    // it is, and so are the copies it may name; the debug log names it and
+    // says why, and the backup is still made, without a record of its copy.
+    void unreadableRecordIsLeftAsItIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told"); // the debug log's line after the record's path
+        const QString inTheWay = ". It was left as it is; startup backups go on without recording their copies.";
+        const QString unread = ". It was left as it is, and the copies it names stay; startup backups go on without "
+                               "recording their copies.";
+        QTest::newRow("a folder") << "folder" << " is in the way: " + testsupport::systemErrorText(EISDIR) + inTheWay;
+        QTest::newRow("a pipe") << "pipe" << " is in the way: Not a regular file" + inTheWay;
+        QTest::newRow("a file this user may not read")
+            << "no permission" << " could not be read: " + testsupport::systemErrorText(EACCES) + unread;
+        QTest::newRow("a file whose read fails")
+            << "read fails" << " could not be read: " + testsupport::systemErrorText(EIO) + unread;
+    }
+    void unreadableRecordIsLeftAsItIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        // The failing read stands in for it there.
+        if (kind == "no permission" && ::geteuid() == 0)
+            QSKIP("root reads a file whatever its permissions say");
+        BackupScene scene(5);
+        QVERIFY(QDir().mkpath(scene.folder));
+        const QString record = unfinishedRecord(scene.folders.appData());
+        // A copy a kill left, named in the record.
+        const QString leftover = killedCopy(scene.folders.appData(),
+                                            QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite"),
+                                            "half");
+        const QByteArray recorded = testsupport::readBytes(record);
+        if (kind != "no permission")
+            QVERIFY(QFile::remove(record));
+        if (kind == "folder")
+            testsupport::writeFile(record + "/mine.txt", "mine");
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        else if (kind == "no permission")
+            QVERIFY(QFile::setPermissions(record, {}));
+        else // reading one's own memory at its first byte fails, whoever reads
+            QVERIFY(QFile::link("/proc/self/mem", record));
+
+        QVERIFY(backUp());
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()), QStringList{QDir::toNativeSeparators(record) + told});
+        QCOMPARE(testsupport::readBytes(leftover), QByteArray("half"));
+        QStringList made = QDir(scene.folder).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(made.removeAll(QFileInfo(leftover).fileName()) == 1);
+        QCOMPARE(made.size(), 1); // the backup, and no temporary file
+        QVERIFY(startupbackup::IsStartupBackupName(made[0]));
+        const QFileInfo left(record);
+        if (kind == "folder") {
+            QCOMPARE(QDir(record).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{"mine.txt"});
+            QCOMPARE(testsupport::readBytes(record + "/mine.txt"), QByteArray("mine"));
+        } else if (kind == "pipe") {
+            struct stat st {};
+            QVERIFY(::lstat(QFile::encodeName(record).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        } else if (kind == "no permission") {
+            QCOMPARE(left.permissions(), QFile::Permissions{});
+            QVERIFY(QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner));
+            QCOMPARE(testsupport::readBytes(record), recorded);
+        } else {
+            QCOMPARE(left.symLinkTarget(), "/proc/self/mem");
+        }
+    }
+
+    // The record is read whole, however long: a copy named past its first
+    // lines (many of them, or one longer than any the program writes) is
+    // removed as any other.
+    void longRecordIsReadWhole_data()
+    {
+        QTest::addColumn<int>("lines");    // naming copies already gone
+        QTest::addColumn<int>("longLine"); // the bytes of one line naming nothing
+        QTest::newRow("many lines before the copy's") << 2000 << 0;
+        QTest::newRow("a line longer than any the program writes before the copy's") << 0 << 200 * 1024;
+    }
+    void longRecordIsReadWhole()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, longLine);
+        BackupScene scene(3);
+        QVERIFY(QDir().mkpath(scene.folder));
+        const QString record = unfinishedRecord(scene.folders.appData());
+        const QString leftover = killedCopy(scene.folders.appData(),
+                                            QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite"),
+                                            "half");
+        QByteArray before;
+        for (int i = 0; i < lines; ++i)
+            before += "copy "
+                      + startupbackup::PathLine(QDir(scene.folder).filePath(
+                          "StartupBackup_Orvandel_20240102_000000.sqlite." + QString::number(i).rightJustified(6, '0')));
+        if (longLine > 0)
+            before += "copy " + QByteArray(longLine, 'x') + "\n";
+        const QByteArray recorded = testsupport::readBytes(record);
+        testsupport::writeFile(record, before + recorded);
+        QVERIFY(before.size() > 64 * 1024);
+
+        QVERIFY(backUp());
+        QVERIFY(!QFileInfo::exists(leftover));
+        QStringList told;
+        if (longLine > 0)
+            told << "Ignored " + QString(120, 'x')
+                        + "... in StartupBackup.unfinished: it names no copy a startup backup makes; the line was "
+                          "dropped.";
+        told << "Removed " + QDir::toNativeSeparators(leftover)
+                    + " (4 bytes), left by a startup backup cut short when the program was killed or crashed.";
+        QCOMPARE(testsupport::logEntries(scene.folders.appData()), told);
+        QVERIFY(!QFileInfo::exists(record));
     }
 
     // A quit signal while the start removes what an earlier copy left

@@ -154,13 +154,14 @@ private Q_SLOTS:
             panel->ApplyScaledFonts(fontScale);
         QCOMPARE(status->text(), QStringLiteral("Enter QRZ username/password in Settings."));
         QVERIFY(status->isVisible());
-        QTRY_VERIFY(showsWholeText(status));
+        QTRY_VERIFY_WITH_TIMEOUT(showsWholeText(status), testsupport::kPeerWaitMs);
         QVERIFY(panel->rect().contains(status->geometry()));
         QVERIFY(panel->QRZPic->y() > status->geometry().bottom());
 
         w.UpdateProcessStatus();
         QVERIFY(status->text().startsWith(QStringLiteral("Records: ")));
-        QTRY_COMPARE(status->height(), std::max(20, status->heightForWidth(status->width())));
+        QTRY_COMPARE_WITH_TIMEOUT(status->height(), std::max(20, status->heightForWidth(status->width())),
+                                  testsupport::kPeerWaitMs);
         QVERIFY(showsWholeText(status));
     }
 

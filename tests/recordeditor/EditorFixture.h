@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -55,6 +56,21 @@ inline QStringList Texts(const char* sql)
     while (q.executeStep())
         out << QString::fromUtf8(q.getColumn(0).getText());
     return out;
+}
+
+// Every column of the contact (`SELECT *`), NULL as "<null>"; with a key
+// no contact has, every column NULL.
+inline QMap<QString, QString> StoredRow(qint64 key)
+{
+    SQLite::Statement q(*App().db(), "SELECT * FROM Contacts WHERE PriKey = ?");
+    q.bind(1, static_cast<int64_t>(key));
+    const bool found = q.executeStep();
+    QMap<QString, QString> row;
+    for (int i = 0; i < q.getColumnCount(); ++i)
+        row.insert(QString::fromUtf8(q.getColumnName(i)),
+                   !found || q.getColumn(i).isNull() ? QStringLiteral("<null>")
+                                                     : QString::fromUtf8(q.getColumn(i).getText()));
+    return row;
 }
 
 inline qint64 Count()

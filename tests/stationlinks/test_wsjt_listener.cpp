@@ -361,13 +361,17 @@ private Q_SLOTS:
         sender.socket().setMulticastInterface(loopback);
         sender.socket().setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
         // Whether this host loops multicast back at all, told by a probe of
-        // its own: the wait for the program is then for the program only.
+        // its own: the wait for the program is then for the program only. A
+        // probe is waited for as long as the program's datagram: one that
+        // comes late on a busy machine still runs the test; only one that
+        // never comes says the host has no multicast on its loopback.
         QUdpSocket probe;
         if (!probe.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::ShareAddress) || !probe.joinMulticastGroup(group, loopback))
             QSKIP("this host cannot join a multicast group");
-        sender.socket().writeDatagram(QByteArray("probe"), group, probe.localPort());
-        if (!QTest::qWaitFor([&] { return probe.hasPendingDatagrams(); }, 10000))
-            QSKIP("multicast datagrams do not reach this host's loopback");
+        if (sender.socket().writeDatagram(QByteArray("probe"), group, probe.localPort()) < 0)
+            QSKIP("this host cannot send multicast on its loopback");
+        if (!QTest::qWaitFor([&] { return probe.hasPendingDatagrams(); }, testsupport::kPeerWaitMs))
+            QSKIP("multicast datagrams do not reach this host's loopback: no probe within the deadline");
         QVERIFY(sender.send(sender.loggedAdif(WsjtSender::record("K1ABC")), port, group));
         QTRY_COMPARE_WITH_TIMEOUT(db->count(), 1, testsupport::kPeerWaitMs);
     }
