@@ -338,7 +338,7 @@ struct FarMoves {
             w.JumpToTopRow(middle());
         return TopRow(w) == middle();
     }
-    bool locate() { return w.LoadPageContainingPK(farKey) && w.SelectedPriKey() == farKey; }
+    bool locate() { return w.LoadPageContainingPK(farKey) && w.CurrentContactKey() == farKey; }
     bool selectAll()
     {
         w.Selection().clear();
@@ -518,7 +518,7 @@ Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, bench::Tur
             else if (made == &FarMoves::barToMiddle)
                 l.landed = TopRow(w) == moves.middle();
             else
-                l.landed = w.SelectedPriKey() == moves.farKey;
+                l.landed = w.CurrentContactKey() == moves.farKey;
         }
         if (l.landed && l.ms == 0)
             l.ms = clock.nsecsElapsed() / 1e6;

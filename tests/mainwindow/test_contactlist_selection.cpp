@@ -180,27 +180,33 @@ private Q_SLOTS:
         QVERIFY(!w.Selection().every());
     }
 
-    void singleRowServices()
+    // The services of one contact read the current contact, whose card is
+    // shown (the row last clicked), never the first row painted selected;
+    // its row need not be held, nor selected.
+    void singleContactServicesReadTheCurrentContact()
     {
-        testsupport::OpenGeneratedDb(30);
-        Window1& w = OpenWindow();
-        w.lbContacts->setSelectedRowIndex(-1);
-        w.Selection().clear();
-        QCOMPARE(w.SelectedPriKeys(), QList<qint64>());
-        QCOMPARE(w.SelectedContactCount(), qint64(0));
-        QCOMPARE(w.SelectedPriKey(), qint64(-1));
-        QCOMPARE(w.GetSelectedPriKey(), qint64(0));
-        QCOMPARE(w.SelectedCallsign(), QString());
-
-        w.lbContacts->setSelectedRowIndex(5);
-        w.lbContacts->setRowSelected(9, true);
-        QCOMPARE(w.SelectedPriKey(), qint64(6));
-        QCOMPARE(w.GetSelectedPriKey(), qint64(6));
-        QCOMPARE(w.SelectedCallsign(), QStringLiteral("K1TTT"));
-        QCOMPARE(w.SelectedPriKeys(), (QList<qint64>{6, 10}));
-
-        w.lbContacts->setCellText(5, 0, QStringLiteral("six"));
-        QCOMPARE(w.SelectedPriKey(), qint64(-1));
+        Window1& w = ShownWindow(450);
+        Click(w, 5);
+        Click(w, 2, Qt::ControlModifier);
+        QCOMPARE(w.SelectedPriKeys(), (QList<qint64>{6, 3}));
+        QCOMPARE(w.CurrentContactKey(), qint64(3));
+        QCOMPARE(w.ContactRow(), 2);
+        const QString call = w.lbContacts->cellText(2, 1).trimmed().toUpper();
+        QCOMPARE(w.CurrentCallsign(), call);
+        // Taken out of the selection, the row clicked is still the card's.
+        Click(w, 2, Qt::ControlModifier);
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{6});
+        QCOMPARE(w.CurrentContactKey(), qint64(3));
+        // Its row no longer held: the card still tells it.
+        w.sbContacts->setValue(300);
+        QVERIFY(!HeldKeys(w).contains(3));
+        QCOMPARE(w.ContactRow(), -1);
+        QCOMPARE(w.CurrentContactKey(), qint64(3));
+        QCOMPARE(w.CurrentCallsign(), call);
+        // The sample contact is none of the log.
+        w.SetSampleGlobals();
+        QCOMPARE(w.CurrentContactKey(), qint64(0));
+        QCOMPARE(w.CurrentCallsign(), QString());
     }
 
     void selectionChangesIgnoredWhileBusy_data()
