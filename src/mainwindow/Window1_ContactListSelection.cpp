@@ -357,6 +357,10 @@ QString Window1::CurrentCallsign() const
 
 QList<qint64> Window1::SelectedHeldKeys()
 {
+    // A write noticed here is the list's to count too: "Records:" and the
+    // selection follow it, not only the keys handed out.
+    if (App().db())
+        RecountIfLogChanged();
     QList<qint64> keys;
     for (const qint64 key : lbContacts->heldKeys()) {
         if (Selection().contains(key))

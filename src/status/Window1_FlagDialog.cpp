@@ -76,6 +76,9 @@ void Window1::ApplyQSOFlagToContact(qint64 key, const QString& flag)
     if (row < 0)
         return;
     SelectHeldRow(row, false);
+    // Its row read before another program's write may show it still.
+    if (HeldRowsStale() && MatchingNowOf({key}).empty())
+        return;
     ApplyQSOFlagToCurrentRow(flag);
 }
 
@@ -136,4 +139,6 @@ void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
     modLog::Debug(QStringLiteral("Updating record complete"));
     if (!redrawn)
         RefreshCard();
+    // The write noticed at once: the count and "Records:" follow it.
+    RecountIfLogChanged();
 }
