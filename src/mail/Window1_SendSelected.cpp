@@ -7,7 +7,6 @@
 #include "core/modSettings.h"
 #include "mail/modMailDebug.h"
 #include "mainwindow/ConRightPanel.h"
-#include "mainwindow/ContactListView.h"
 #include "mainwindow/CurrentContact.h"
 
 #include <QFileInfo>

@@ -754,7 +754,20 @@ private:
     // to `to` (included when `withTo`), read with the filter `where`; none
     // when `to` does not follow it.
     std::optional<QList<qint64>> KeysFollowing(qint64 from, const ContactSortValue& fromValue, qint64 to, bool withTo,
-                                const QString& where, const QStringList& args);
+                                               const QString& where, const QStringList& args);
+    // The last of them read, for the same ends, order, filter and log: a
+    // drag with Shift from a far anchor asks again at every row it reaches.
+    struct KeysFollowingRead {
+        qint64 from = 0;
+        qint64 to = 0;
+        bool withTo = false;
+        QString sortExpr;
+        QString where;
+        QStringList args;
+        dbstamp::WriteStamp stamp;
+        QList<qint64> keys;
+    };
+    std::optional<KeysFollowingRead> mKeysFollowingRead;
     // How to read a page through the position sample (its keys, or the
     // ranges from the nearest point), or nothing when no sample holds (its
     // reading then begins) or the page's OFFSET (`limit` rows after

@@ -47,6 +47,12 @@ Window1::RangeStretch Window1::StretchToAnchor(qint64 anchor, const QList<qint64
 std::optional<QList<qint64>> Window1::KeysFollowing(qint64 from, const ContactSortValue& fromValue, qint64 to, bool withTo,
                                      const QString& where, const QStringList& args)
 {
+    SQLite::Database& db = *App().db();
+    const dbstamp::WriteStamp stamp = dbstamp::Of(db);
+    if (const auto& r = mKeysFollowingRead; r && r->from == from && r->to == to && r->withTo == withTo
+                                            && r->sortExpr == mSortExpr && r->where == where && r->args == args
+                                            && r->stamp == stamp)
+        return r->keys;
     // The contacts after `from` in the list's order are those after it in
     // ascending order (before it in descending), a few plain ranges of the
     // sort index; read in the list's order, the last range first.
@@ -56,7 +62,7 @@ std::optional<QList<qint64>> Window1::KeysFollowing(qint64 from, const ContactSo
     std::reverse(parts.begin(), parts.end());
     QList<qint64> keys;
     for (const ContactListQuery::PositionPart& part : parts) {
-        SQLite::Statement q(*App().db(),
+        SQLite::Statement q(db,
                             ContactListQuery::KeysSql(ContactListQuery::AndCondition(where, part.condition), mSortExpr)
                                 .toStdString());
         int index = ContactListQuery::BindFilter(q, args);
@@ -69,6 +75,7 @@ std::optional<QList<qint64>> Window1::KeysFollowing(qint64 from, const ContactSo
             if (key == to) {
                 if (withTo)
                     keys << key;
+                mKeysFollowingRead = KeysFollowingRead{from, to, withTo, mSortExpr, where, args, stamp, keys};
                 return keys;
             }
             keys << key;

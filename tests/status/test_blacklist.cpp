@@ -89,6 +89,22 @@ private slots:
         QCOMPARE(seam.messages, QStringList());
     }
 
+    // The contact listed is the current one, the row clicked last, whatever
+    // else is selected.
+    void addsTheCurrentContact()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::OpenContactsDb({Contact("Q1ABC", "", 0), Contact("Q2DEF", "", 1), Contact("Q3GHI", "", 2)});
+        Window1& w = listtest::OpenWindow();
+        w.lbContacts_RowPressed(0, Qt::NoModifier);
+        w.lbContacts_RowPressed(2, Qt::ControlModifier);
+        QCOMPARE(w.SelectedPriKeys(), (QList<qint64>{1, 3}));
+        w.AddSelectedToBlacklist();
+        QCOMPARE(ReadBytes(modPaths::GetBlacklistFile()), QByteArray("Q3GHI\n"));
+        QCOMPARE(Flags(1), QVariant(""));
+        QCOMPARE(Flags(3), QVariant("2"));
+    }
+
     void deleteKeepsOtherStatusLetters()
     {
         testsupport::FreshUserFolders folders;
