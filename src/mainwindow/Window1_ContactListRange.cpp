@@ -5,10 +5,10 @@
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
+#include "database/RawStatement.h"
 #include "mainwindow/ContactListQuery.h"
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 
@@ -62,16 +62,20 @@ std::optional<QList<qint64>> Window1::KeysFollowing(qint64 from, const ContactSo
     std::reverse(parts.begin(), parts.end());
     QList<qint64> keys;
     for (const ContactListQuery::PositionPart& part : parts) {
-        SQLite::Statement q(db,
-                            ContactListQuery::KeysSql(ContactListQuery::AndCondition(where, part.condition), mSortExpr)
-                                .toStdString());
-        int index = ContactListQuery::BindFilter(q, args);
+        // Read without a column object per key: a range may hold half a
+        // million.
+        dbraw::Statement q(db, ContactListQuery::KeysSql(ContactListQuery::AndCondition(where, part.condition), mSortExpr)
+                                   .toUtf8()
+                                   .constData());
+        int index = 1;
+        for (const QString& arg : args)
+            q.bind(index++, arg.toUtf8());
         if (part.bindsValue)
             fromValue.bind(q, index++);
         if (part.bindsKey)
             q.bind(index, int64_t(from));
-        while (q.executeStep()) {
-            const qint64 key = q.getColumn(0).getInt64();
+        while (q.step()) {
+            const qint64 key = q.int64(0);
             if (key == to) {
                 if (withTo)
                     keys << key;
