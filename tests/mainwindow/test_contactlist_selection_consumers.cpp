@@ -1,13 +1,16 @@
 // Whatever acts on the selection gets the one selection, after whatever
 // happened since it was made: two rows clicked or every match, then a far
-// move, another program's write that deletes the rows on screen or edits
-// them out of the search, a batch stopped, or the record editor closed
-// without a save while two pages are held. Send's queue, the logbook
-// windows, Export Selected, Edit Selected QSOs, the status line and the
-// flag dialog each agree with SelectedPriKeys() and with a plain scan of
-// the log (the flag dialog acts on the contact pressed, by its key); the
-// rows shown selected are the ones handed out. Shift ranges run from the
-// row last clicked, never from a row a page read chose.
+// move, another program's write that deletes the rows on screen, edits
+// them out of the search or deletes contacts past the change log, a batch
+// stopped, or the record editor closed without a save while two pages are
+// held. Send's queue, the logbook windows, Export Selected, Edit Selected
+// QSOs, the status line and the flag dialog each agree with
+// SelectedPriKeys() and with a plain scan of the log (the flag dialog acts
+// on the contact pressed, by its key); the rows shown selected are the
+// ones handed out. The commands on one contact (Edit Current Record, Set
+// Sent Flag) act on the current contact, whose card is shown, and leave
+// the selection as it is. Shift ranges run from the row last clicked,
+// across pages, never from a row a page read chose.
 #include "SelectionFixture.h"
 #include "TestMain.h"
 
