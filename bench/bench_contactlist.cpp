@@ -1,6 +1,7 @@
 // The contact list on a generated log: reloads under every sort, searches,
 // the jump to the last page, locating a contact, the keys of a select-all,
-// the exclude filter, and WSJT-X intake against the bare insert. One line
+// the exclude filter, a Shift range across pages, and WSJT-X intake against
+// the bare insert. One line
 // per operation, "name<TAB>median ms<TAB>limit ms", so that runs at two
 // sizes compare line by line:
 //   build/bench/bench_contactlist --contacts 10000
@@ -338,7 +339,7 @@ struct FarMoves {
             w.JumpToTopRow(middle());
         return TopRow(w) == middle();
     }
-    bool locate() { return w.LoadPageContainingPK(farKey) && w.SelectedPriKey() == farKey; }
+    bool locate() { return w.LoadPageContainingPK(farKey) && w.CurrentContactKey() == farKey; }
     bool selectAll()
     {
         w.Selection().clear();
@@ -518,7 +519,7 @@ Landing MoveAndLand(Window1& w, FarMoves& moves, FarMoves::Move made, bench::Tur
             else if (made == &FarMoves::barToMiddle)
                 l.landed = TopRow(w) == moves.middle();
             else
-                l.landed = w.SelectedPriKey() == moves.farKey;
+                l.landed = w.CurrentContactKey() == moves.farKey;
         }
         if (l.landed && l.ms == 0)
             l.ms = clock.nsecsElapsed() / 1e6;
@@ -889,6 +890,30 @@ int main(int argc, char** argv)
         locate(QStringLiteral("locate the page holding a contact, Band DESC"), 4, false, middleKey);
         if (!found)
             std::printf("# a contact was not located\n");
+
+        // A Shift+click ranging from a row clicked on another page: the
+        // contacts between are read along the sort index.
+        SetSort(w, 2, true);
+        const auto shiftRange = [&](const QString& name, double limitMs, qint64 top) {
+            qint64 selected = 0;
+            int run = 0;
+            Measure(name, limitMs,
+                    [&] {
+                        w.ReloadContacts();
+                        // Another row each time: nothing read for the last one serves.
+                        w.lbContacts_RowPressed(3 + run++, Qt::NoModifier);
+                        w.JumpToTopRow(top);
+                    },
+                    [&] {
+                        w.lbContacts_RowPressed(w.lbContacts->scrollPosition() + 5, Qt::ShiftModifier);
+                        selected = w.Selection().keyCount();
+                    });
+            std::printf("# %s: %lld contacts selected\n", qPrintable(name), qlonglong(selected));
+        };
+        shiftRange(QStringLiteral("Shift+click on the next page from a row clicked"), 100, w.mPageSize);
+        shiftRange(QStringLiteral("Shift+click half the log from a row clicked"), 100, total / 2);
+        // Every key of the log held as a select-all's are read: as long.
+        shiftRange(QStringLiteral("Shift+click the whole log from a row clicked"), 200, total - 20);
 
         SetSort(w, 2, true);
         // Ctrl+A itself marks every matching contact without reading a key.

@@ -75,7 +75,7 @@ int main(int argc, char** argv)
             w.lbContacts->setSelectedRowIndex(0);
             w.tmrLookupTimer->stop();
             w.lbContacts->setCellText(0, 15, QString());
-            w.mQRZLookupPK = w.SelectedPriKey();
+            w.mQRZLookupPK = w.CurrentContactKey();
             w.mQRZLookupCall = w.mQRZAttemptCall = w.lbContacts->cellText(0, 1).trimmed().toUpper();
             w.mQRZBaseRetry = false;
             w.InitQRZClient();

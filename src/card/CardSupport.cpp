@@ -1,18 +1,11 @@
 #include "card/CardSupport.h"
 
 #include "core/modSettings.h"
-#include "mainwindow/ContactListView.h"
 #include "mainwindow/CurrentContact.h"
-#include "mainwindow/Window1.h"
 
 #include <QDir>
 
 namespace cardsupport {
-
-int FirstSelectedContactRow(Window1& w)
-{
-    return w.lbContacts ? w.ContactRow() : -1;
-}
 
 QString NativePath(const QString& path) { return QDir::toNativeSeparators(path); }
 

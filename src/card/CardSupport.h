@@ -2,12 +2,7 @@
 // Small helpers the card's windows and operations share.
 #include <QString>
 
-class Window1;
-
 namespace cardsupport {
-
-// The first selected row of the contact list on screen, or -1.
-int FirstSelectedContactRow(Window1& w);
 
 // Native path of a file, for messages and stored paths.
 QString NativePath(const QString& path);

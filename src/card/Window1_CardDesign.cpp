@@ -154,11 +154,7 @@ QString Window1::GetImagePathFromICF(const QString& icfPath)
 
 void Window1::SetGlobalsFromSelectedRecord()
 {
-    if (cardsupport::FirstSelectedContactRow(*this) < 0) {
-        SetSampleGlobals();
-        return;
-    }
-    const qint64 key = SelectedPriKey();
+    const qint64 key = CurrentContactKey();
     if (key < 1 || !cardvalues::ReadContactIntoGlobals(key))
         SetSampleGlobals();
 }

@@ -37,7 +37,7 @@ void Window1::LoadICFFile(const QString& path)
     else
         mBaseCard = Starter();
 
-    const int row = cardsupport::FirstSelectedContactRow(*this);
+    const int row = ContactRow();
     if (row >= 0)
         UpdateContactFromRow(row);
     DoRefresh();

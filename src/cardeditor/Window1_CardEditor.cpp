@@ -1,6 +1,6 @@
 // The main window's two ways into the card layout editor. The editor works
 // on the program-wide layout and contact values, so after it closes the main
-// window takes its own back: the layout the settings name and the selected
+// window takes its own back: the layout the settings name and the current
 // contact.
 #include "card/CardSupport.h"
 #include "cardeditor/SampleLayout.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-// The main window's card as the settings and the selection make it.
+// The main window's card as the settings and the current contact make it.
 void restoreMainCard(Window1& w)
 {
     try {
@@ -27,7 +27,7 @@ void restoreMainCard(Window1& w)
         w.mBaseCard = Starter();
         w.fakereadImageCongfigFile();
     }
-    const int row = cardsupport::FirstSelectedContactRow(w);
+    const int row = w.ContactRow();
     if (row >= 0)
         w.UpdateContactFromRow(row);
     else
@@ -71,7 +71,7 @@ void Window1::OpenZIZEdudazLive()
         ui::Message(QStringLiteral("No card layout (ICF) is currently loaded."), this);
         return;
     }
-    const int row = cardsupport::FirstSelectedContactRow(*this);
+    const int row = ContactRow();
     if (row >= 0)
         UpdateContactFromRow(row);
     const QString path = modSettings::CardImageICF;

@@ -30,6 +30,12 @@ public:
     {
         check(sqlite3_bind_text(mStatement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT));
     }
+    void bind(int index, double value) { check(sqlite3_bind_double(mStatement, index, value)); }
+    void bindBlob(int index, QByteArrayView bytes)
+    {
+        check(sqlite3_bind_blob(mStatement, index, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT));
+    }
+    void bindNull(int index) { check(sqlite3_bind_null(mStatement, index)); }
     bool step()
     {
         const int rc = sqlite3_step(mStatement);

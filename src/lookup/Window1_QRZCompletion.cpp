@@ -10,7 +10,6 @@
 #include "lookup/LookupText.h"
 #include "lookup/QRZClient.h"
 #include "mainwindow/ConRightPanel.h"
-#include "mainwindow/ContactListView.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -18,13 +17,11 @@
 
 void Window1::QRZLookupFinished(QRZClient* sender, bool ok, const modQRZ::QRZRecord& record, const QString& message)
 {
-    // Acceptance: only the current client, for the contact still selected,
+    // Acceptance: only the current client, for the contact still current,
     // and (so that a record-editor lookup of another call never becomes this
     // contact's record) only for the call sign of the attempt.
-    if (sender == nullptr || sender != mQRZ.data() || mQRZLookupPK <= 0 || SelectedPriKey() != mQRZLookupPK)
-        return;
-    const int row = ContactRow();
-    if (row < 0 || lbContacts->cellText(row, 1).trimmed().toUpper() != mQRZLookupCall)
+    if (sender == nullptr || sender != mQRZ.data() || mQRZLookupPK <= 0 || CurrentContactKey() != mQRZLookupPK
+        || CurrentCallsign() != mQRZLookupCall)
         return;
     const QString asked = sender->RequestedCallsign();
     if (!asked.isEmpty() && asked != mQRZAttemptCall)

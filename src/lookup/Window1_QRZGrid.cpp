@@ -1,4 +1,4 @@
-// Saving the looked-up grid locator: stored when the selected contact has
+// Saving the looked-up grid locator: stored when the current contact has
 // none, refined when it holds a shorter beginning of it; never overwritten
 // by a different or shorter locator.
 #include "mainwindow/Window1.h"
@@ -12,23 +12,29 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <cmath>
-
 void Window1::SaveQRZGridToSelectedContact(const modQRZ::QRZRecord& record)
 {
     SQLite::Database* db = App().db();
-    const int row = ContactRow();
-    if (db == nullptr || row < 0)
+    const qint64 key = CurrentContactKey();
+    if (db == nullptr || key < 1)
         return;
     const QString looked = record.Usergrid.trimmed().toUpper();
     if (looked.size() < 6)
         return;
-    bool numeric = false;
-    const double value = lbContacts->cellText(row, 0).trimmed().toDouble(&numeric);
-    const qint64 key = numeric ? qint64(std::trunc(value)) : 0;
-    if (key < 1)
+    // Compared with the grid as stored: the row, if held, may have been read
+    // before another program changed it.
+    QString stored;
+    try {
+        SQLite::Statement read(*db, "SELECT THEIR_GRID FROM Contacts WHERE PriKey = ?");
+        read.bind(1, static_cast<int64_t>(key));
+        if (!read.executeStep())
+            return;
+        stored = QString::fromUtf8(read.getColumn(0).getText()).trimmed().toUpper();
+    } catch (const std::exception& e) {
+        if (modSettings::TestMode)
+            modLog::Write(QStringLiteral("QRZ grid enrichment failed: ") + QString::fromUtf8(e.what()), true);
         return;
-    const QString stored = lbContacts->cellText(row, 15).trimmed().toUpper();
+    }
     const QString grid = lookuptext::GridToStore(stored, looked);
     if (grid.isEmpty())
         return;
@@ -44,7 +50,8 @@ void Window1::SaveQRZGridToSelectedContact(const modQRZ::QRZRecord& record)
             modLog::Write(QStringLiteral("QRZ grid enrichment failed: ") + QString::fromUtf8(e.what()), true);
         return;
     }
-    lbContacts->setCellText(row, 15, grid);
+    if (const int row = ContactRow(); row >= 0)
+        lbContacts->setCellText(row, 15, grid);
     if (modSettings::TestMode)
         modLog::Write(QStringLiteral("QRZ grid enrichment: ") + record.UserCall.trimmed().toUpper() + QLatin1Char(' ')
                           + stored + QStringLiteral(" -> ") + grid,

@@ -7,7 +7,6 @@
 #include "lookup/LookupText.h"
 #include "lookup/QRZClient.h"
 #include "mainwindow/ConRightPanel.h"
-#include "mainwindow/ContactListView.h"
 
 #include <QLabel>
 
@@ -36,13 +35,11 @@ void Window1::tmrLookupTimer_Action()
 
 void Window1::StartLookupForCurrentSelection()
 {
-    const int row = ContactRow();
-    if (row < 0)
+    const qint64 key = CurrentContactKey();
+    if (key <= 0)
         return;
-    bool ok = false;
-    const qint64 key = lbContacts->cellText(row, 0).trimmed().toLongLong(&ok);
     mQRZLookupByUser = mLookupTimerByUser;
-    StartQRZLookupForRecord(ok ? key : 0, lbContacts->cellText(row, 1).trimmed());
+    StartQRZLookupForRecord(key, CurrentCallsign());
 }
 
 void Window1::StartQRZLookupForRecord(qint64 priKey, const QString& callsign)
@@ -87,7 +84,7 @@ void Window1::StartQRZLookupForBatch(const QString& callsign)
         return;
     }
     mQRZLookupByUser = true; // the batch is the user's command
-    StartQRZLookupForRecord(SelectedPriKey(), callsign);
+    StartQRZLookupForRecord(CurrentContactKey(), callsign);
 }
 
 void Window1::ClearQRZUserRecord() { QRZUserRecord = modQRZ::QRZRecord(); }

@@ -33,8 +33,9 @@ void Window1::RunManualEmailEntry()
         ui::Message(QStringLiteral("Card image could not be found."));
         return;
     }
+    // The contact marked sent is the one whose card goes.
     const QString card = ManagedCardFile();
-    const qint64 key = SelectedPriKey();
+    const qint64 key = CurrentContactKey();
     mIsSending = true;
     SavePictureAsJPGThen(picture, card, [this, key, address, card, mail = ComposeCardMail()](bool written) {
         mIsSending = false;
@@ -59,7 +60,7 @@ void Window1::RunOneTimeTestEmail()
         ui::Message(QStringLiteral("A send is already in progress."));
         return;
     }
-    if (SelectedPriKey() < 1) {
+    if (CurrentContactKey() < 1) {
         ui::Message(QStringLiteral("No contact is selected."));
         return;
     }

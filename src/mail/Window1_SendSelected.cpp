@@ -7,7 +7,6 @@
 #include "core/modSettings.h"
 #include "mail/modMailDebug.h"
 #include "mainwindow/ConRightPanel.h"
-#include "mainwindow/ContactListView.h"
 #include "mainwindow/CurrentContact.h"
 
 #include <QFileInfo>
@@ -18,7 +17,6 @@
 namespace {
 
 const QString kBreak = QStringLiteral("\n");
-constexpr int kCallsignColumn = 1;
 
 } // namespace
 
@@ -77,13 +75,12 @@ bool Window1::SendCurrentEmail(bool interactive)
         return false;
     };
 
-    const qint64 key = SelectedPriKey();
-    if (key < 1)
+    // A batch's contact whose row a reload took away meanwhile is passed.
+    const qint64 key = CurrentContactKey();
+    if (key < 1 || (mBatchRunning && ContactRow() < 0))
         return stop(QStringLiteral("No contact is selected."));
 
-    const int row = ContactRow();
-    const QString listedCall = lbContacts->cellText(row, kCallsignColumn).trimmed().toUpper();
-    if (key != mQRZLookupPK || listedCall != mQRZLookupCall) {
+    if (key != mQRZLookupPK || CurrentCallsign() != mQRZLookupCall) {
         mHasQRZData = false;
         ConRightPanel1->mHasQRZData = false;
         mCurrentQRZRec.reset();
@@ -97,15 +94,17 @@ bool Window1::SendCurrentEmail(bool interactive)
                     + QStringLiteral("No contact flags were changed by this send attempt."));
     }
 
-    const QString shown = SelectedQSOFlag();
-    if (!shown.isEmpty())
-        return stop(QStringLiteral("This contact is already flagged: ") + FlagReason(StatusTextToQSOFlag(shown))
+    // Decided by the flags as stored: the row may have been read before
+    // another program flagged the contact.
+    const QString stored = StoredStatusText(key);
+    if (!stored.isEmpty())
+        return stop(QStringLiteral("This contact is already flagged: ") + FlagReason(StatusTextToQSOFlag(stored))
                     + QStringLiteral(".") + kBreak + kBreak
                     + QStringLiteral("Click the QSO Flag cell, or use Cards > Clear Flag, then send again."));
 
-    // The card and the history describe the selected row, whatever the
-    // current contact was left as (a layout editor's sample, for one).
-    LoadContactFromRow(row);
+    // The card and the history describe this contact: a batch's, whatever
+    // card a reload showed meanwhile.
+    LoadContactFromRow(ContactRow());
 
     const QString recipient = ResolveRecipientEmail();
     if (recipient.isEmpty()) {

@@ -16,6 +16,12 @@ public:
     }
     void remove(qint64 key) { mOrder.remove(key); }
     bool contains(qint64 key) const { return mOrder.contains(key); }
+    // Whether both hold the same keys, in whatever order.
+    bool sameKeys(const ContactKeySet& other) const
+    {
+        return size() == other.size()
+               && std::all_of(mOrder.keyBegin(), mOrder.keyEnd(), [&](qint64 k) { return other.contains(k); });
+    }
     qsizetype size() const { return mOrder.size(); }
     bool isEmpty() const { return mOrder.isEmpty(); }
     void clear()

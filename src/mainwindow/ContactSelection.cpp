@@ -15,10 +15,7 @@ QList<qint64> ContactKeys(QList<qint64> keys)
 
 void ContactSelection::become(const ContactKeySet& keys, bool every)
 {
-    const bool same = every == mEvery
-                      && (every || (keys.size() == mKeys.size() && std::ranges::all_of(keys.keys(), [&](qint64 k) {
-                                        return mKeys.contains(k);
-                                    })));
+    const bool same = every == mEvery && (every || keys.sameKeys(mKeys));
     if (!same) {
         mKeys = every ? ContactKeySet() : keys;
         mEvery = every;
@@ -119,14 +116,14 @@ bool ContactSelection::apply(Input input, const QList<qint64>& held, int row, co
     // as the anchor found it for a range, else the selection now; every
     // match there is the rows held that show it.
     const State start = input == Input::Only ? State{} : ranged ? mBase : state();
-    QList<qint64> base = start.keys;
+    ContactKeySet next = start.keys;
     bool refused = false;
     if (start.every) {
         const QList<qint64> shown = ContactKeys(held);
-        base = kept(shown);
+        const QList<qint64> base = kept(shown);
+        next = KeySetOf(base);
         refused = base.size() < shown.size();
     }
-    ContactKeySet next = KeySetOf(base);
     const bool takesOut =
         input == Input::RemoveRange || (input == Input::Toggle && (start.every || start.keys.contains(key)));
     QList<qint64> joining;

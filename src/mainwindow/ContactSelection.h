@@ -69,11 +69,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // A copy of the set is shared until changed: taking the state costs
+    // nothing however many keys a range across pages selected.
     struct State {
-        QList<qint64> keys;
+        ContactKeySet keys;
         bool every = false;
     };
-    State state() const { return {mKeys.keys(), mEvery}; }
+    State state() const { return {mKeys, mEvery}; }
     // Becomes these keys (or every match); tells when that is a change.
     void become(const ContactKeySet& keys, bool every);
     static ContactKeySet KeySetOf(const QList<qint64>& keys);

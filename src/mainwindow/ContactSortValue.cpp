@@ -118,6 +118,17 @@ void ContactSortValue::bind(SQLite::Statement& q, int index) const
     }
 }
 
+void ContactSortValue::bind(dbraw::Statement& q, int index) const
+{
+    switch (type) {
+    case SQLITE_INTEGER: q.bind(index, int64_t(integer)); break;
+    case SQLITE_FLOAT: q.bind(index, real); break;
+    case SQLITE_BLOB: q.bindBlob(index, QByteArrayView(bytes.data(), qsizetype(bytes.size()))); break;
+    case SQLITE_TEXT: q.bind(index, QByteArray::fromStdString(bytes)); break;
+    default: q.bindNull(index); break;
+    }
+}
+
 int CompareContactSortValues(const ContactSortValue& a, const ContactSortValue& b)
 {
     return Compare(ViewOf(a), ViewOf(b));

@@ -27,6 +27,7 @@ struct ContactSortValue {
     static ContactSortValue read(const SQLite::Column& column);
     static ContactSortValue read(const dbraw::Statement& row, int column);
     void bind(SQLite::Statement& q, int index) const;
+    void bind(dbraw::Statement& q, int index) const;
     bool isNull() const { return type == SQLITE_NULL; }
 };
 

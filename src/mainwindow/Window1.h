@@ -482,21 +482,22 @@ public:
     // hands out. None when the operator stopped the wait for a count.
     std::optional<qint64> SelectedContactCountChecked();
     qint64 SelectedContactCount();
-    // The row the services of one contact read: the first selected row
-    // held, or while a batch runs the row of the contact it works on (the
-    // batch shows it without changing the selection); -1 when none.
+    // The one contact every command on one contact acts on: the current
+    // contact, whose card is shown (the row last clicked or keyed, or the
+    // contact the program selected), or while a batch runs the contact it
+    // works on (the batch shows it without changing the selection, and a
+    // reload meanwhile may show another card); 0 when none.
+    qint64 CurrentContactKey() const;
+    // That contact's row among the rows held; -1 when it is not held.
     int ContactRow() const;
+    // Its call sign, trimmed and upper-cased: as its row shows it when held,
+    // else as its card has it; "" when there is no current contact.
+    QString CurrentCallsign() const;
     // The selected keys of the rows held, in the list's order, that the
     // search keeps now (rows read before a write may show others).
     QList<qint64> SelectedHeldKeys();
     // The number of selected contacts as the status line tells it.
     qint64 SelectedCountShown() const;
-    // The key of the list's selected row, or -1 when none is selected.
-    qint64 SelectedPriKey();
-    // The row tag of the first selected row, or 0.
-    qint64 GetSelectedPriKey();
-    // The call sign of the selected row, trimmed and upper-cased, or "".
-    QString SelectedCallsign();
 
     bool SelectRowByPriKey(qint64 priKey);
     bool SelectContactByPK(qint64 priKey);
@@ -739,6 +740,34 @@ private:
     std::optional<ContactSortValue> SortValueOf(qint64 priKey, const QString& where, const QStringList& args);
     // Whether the list's filter keeps the contact (one contact read).
     bool FilterKeeps(qint64 priKey);
+    // The stretch of the list's order a Shift range from `anchor` runs
+    // over: the rows held `held` and, where the anchor lies on another page,
+    // the contacts between it and them (the anchor included), read by sort
+    // value and key; `offset` is where `held` begins in it. The rows held
+    // alone where the filter no longer keeps the anchor or an end row.
+    struct RangeStretch {
+        QList<qint64> keys;
+        qsizetype offset = 0;
+    };
+    RangeStretch StretchToAnchor(qint64 anchor, const QList<qint64>& held);
+    // The filtered keys that follow contact `from` in the list's order, up
+    // to `to` (included when `withTo`), read with the filter `where`; none
+    // when `to` does not follow it.
+    std::optional<QList<qint64>> KeysFollowing(qint64 from, const ContactSortValue& fromValue, qint64 to, bool withTo,
+                                               const QString& where, const QStringList& args);
+    // The last of them read, for the same ends, order, filter and log: a
+    // drag with Shift from a far anchor asks again at every row it reaches.
+    struct KeysFollowingRead {
+        qint64 from = 0;
+        qint64 to = 0;
+        bool withTo = false;
+        QString sortExpr;
+        QString where;
+        QStringList args;
+        dbstamp::WriteStamp stamp;
+        QList<qint64> keys;
+    };
+    std::optional<KeysFollowingRead> mKeysFollowingRead;
     // How to read a page through the position sample (its keys, or the
     // ranges from the nearest point), or nothing when no sample holds (its
     // reading then begins) or the page's OFFSET (`limit` rows after
@@ -955,9 +984,9 @@ public:
     QString ManagedCardFile();
     QString ResolveCurrentAttachmentFile();
     void ClearManagedQSOCardsFolder();
-    // Whether a contact of the log is current: not when the list shows none,
-    // or the sample contact stands in for one.
-    bool HasCurrentContact() const { return PriKey > 0; }
+    // Whether a contact of the log is current (CurrentContactKey): not when
+    // the list shows none, or the sample contact stands in for one.
+    bool HasCurrentContact() const { return CurrentContactKey() > 0; }
     // The commands that save or mail the card of the current contact ask
     // this first: false, after saying so, when none is current.
     bool RequireCurrentContact();
@@ -988,8 +1017,6 @@ public:
     QString QSOFlagToStatusText(const QString& flags) const;
     QString FlagReason(const QString& flags) const;
     QString StatusTextToQSOFlag(const QString& statusText) const;
-    // The Status text of the selected row, trimmed ("" when none is selected).
-    QString SelectedQSOFlag() const;
     // The status text of a contact's flags as stored now ("" when it has
     // none, or is gone): a row read before a write elsewhere may show
     // another.

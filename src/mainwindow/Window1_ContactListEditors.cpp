@@ -5,11 +5,9 @@
 #include "mainwindow/DialogPlacement.h"
 
 #include "core/Ui.h"
-#include "core/modLog.h"
 #include "mainwindow/ContactListGuard.h"
-#include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
-
+#include "recordeditor/ContactStore.h"
 
 void Window1::btnEditRecord_Pressed()
 {
@@ -33,12 +31,22 @@ void Window1::OpenADIFEditor()
         ui::Message(QStringLiteral("There is no record to edit."));
         return;
     }
-    const int row = lbContacts->selectedRowIndex();
-    if (row < 0) {
+    // The current contact, whose card is shown, wherever its row is; the
+    // selection stays as it is.
+    const qint64 key = CurrentContactKey();
+    if (key < 1) {
         ui::Message(QStringLiteral("Please select a record to edit."));
         return;
     }
-    OpenADIFEditor(ContactListQuery::KeyFromText(lbContacts->cellText(row, 0)), false);
+    if (!recordeditor::ContactStore::ReadFlags(key)) {
+        ui::Message(QStringLiteral("Unable to locate record ") + QString::number(key));
+        return;
+    }
+    if (const int row = ContactRow(); row >= 0) {
+        lbContacts->setScrollPosition(row);
+        SyncExternalScrollBar();
+    }
+    ShowADIFDBEditor(key, false);
 }
 
 void Window1::OpenADIFEditor(qint64 priKey, bool refreshDuplicateReview)
@@ -47,8 +55,6 @@ void Window1::OpenADIFEditor(qint64 priKey, bool refreshDuplicateReview)
         ui::Message(QStringLiteral("Unable to locate record ") + QString::number(priKey));
         return;
     }
-    modLog::Write(priKey > 0 ? QStringLiteral("Opening ADIFEditor at PK ") + QString::number(priKey)
-                             : QStringLiteral("Opening ADIFEditor for new record"));
     ShowADIFDBEditor(priKey, refreshDuplicateReview);
 }
 

@@ -28,14 +28,17 @@ void Window1::lbContacts_SelectionChanged()
         modLog::Write(QStringLiteral("Moving between rows.."));
         if (SelectionWorkHeld())
             return;
-        const int selected = lbContacts->selectedRowCount();
+        // The selection counted, not the rows painted selected: a row
+        // Ctrl+clicked far from the others is one of two.
+        const qint64 selected = SelectedCountShown();
         if (selected > 1) {
             UpdateProcessStatus();
             return;
         }
         btnSendEmail->setText(QStringLiteral("Send"));
-        if (selected == 1
-            && !lbContacts->cellText(lbContacts->selectedRowIndex(), 1).trimmed().isEmpty())
+        // No lookup for a row that shows no call sign.
+        const int row = lbContacts->selectedRowIndex();
+        if (selected == 1 && (row < 0 || !lbContacts->cellText(row, 1).trimmed().isEmpty()))
             RestartLookupTimer();
         UpdateProcessStatus();
     });
@@ -60,6 +63,9 @@ bool Window1::lbContacts_KeyDown(int key, Qt::KeyboardModifiers modifiers)
         // The list moves among the rows it holds: read before a write, they
         // may show a contact since deleted.
         RefreshStaleHeldRows();
+        // Ctrl alone moves the keyboard's row, not the current contact.
+        if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier))
+            return;
         tmrUpdateSelection->setSingleShot(true);
         tmrUpdateSelection->setInterval(1);
         tmrUpdateSelection->start();
@@ -98,8 +104,10 @@ void Window1::lbContacts_SpacePressed(int row, Qt::KeyboardModifiers modifiers)
 void Window1::tmrUpdateSelection_Action()
 {
     Guarded(QStringLiteral("Selection"), [&] {
-        const int row = lbContacts->selectedRowIndex();
-        if (row >= 0)
+        // The row keyed is the current contact, as a row clicked is, unless
+        // it could not join the selection.
+        const int row = lbContacts->currentRow();
+        if (row >= 0 && Selection().contains(lbContacts->rowTag(row)))
             UpdateContactFromRow(row);
     });
 }
@@ -173,7 +181,12 @@ bool Window1::SelectByInput(ContactSelection::Input input, int row)
     ContactSelection::Keep keep;
     if (HeldRowsStale())
         keep = [this](const std::vector<qint64>& keys) { return MatchingNowOf(keys); };
-    const bool refused = Selection().apply(input, lbContacts->heldKeys(), row, keep);
+    // A range runs from the anchor across pages: where it is not held, the
+    // contacts between it and the rows held are read.
+    RangeStretch stretch{lbContacts->heldKeys(), 0};
+    if (input == ContactSelection::Input::Range || input == ContactSelection::Input::RemoveRange)
+        stretch = StretchToAnchor(Selection().anchor(), stretch.keys);
+    const bool refused = Selection().apply(input, stretch.keys, int(stretch.offset) + row, keep);
     NoteRefusedSelection(refused);
     return refused;
 }

@@ -29,9 +29,11 @@ constexpr int kSampleStepMs = 8;
 
 void Window1::SelectHeldRow(int row, bool scrollToIt)
 {
-    // The contact the program selects is the selection, as a plain click
-    // makes it: keys on other pages and select-all go.
+    // The contact the program selects is the selection, and the current
+    // contact, as a plain click makes it: keys on other pages and
+    // select-all go.
     lbContacts->setSelectedRowIndex(row);
+    UpdateContactFromRow(row);
     if (scrollToIt) {
         lbContacts->setScrollPosition(row);
         SyncExternalScrollBar();
@@ -132,21 +134,20 @@ void Window1::RefreshContactsAndSelect(qint64 priKey)
     mPageOffset = start;
     mHasMore = true;
     LoadNextPage(count);
-    if (priKey > 0 && SelectRowByPriKey(priKey)) {
-        UpdateContactFromRow(lbContacts->selectedRowIndex());
+    if (priKey > 0 && SelectRowByPriKey(priKey))
         return;
-    }
-    // Rows selected among those read again stay so, all of them, the first
-    // the current contact; none (the selection lies on other pages): the
-    // first row alone, as a reload selects it.
-    const int selected = lbContacts->selectedRowIndex();
+    // Rows selected among those read again stay so, all of them; the
+    // current contact stays current where its row is read again, else the
+    // first of them becomes it. None (the selection lies on other pages):
+    // the first row alone, as a reload selects it.
+    const int current = ContactRow();
+    const int selected = current >= 0 ? current : lbContacts->selectedRowIndex();
     if (selected >= 0) {
         lbContacts->setScrollPosition(selected);
         SyncExternalScrollBar();
         UpdateContactFromRow(selected);
     } else if (lbContacts->rowCount() > 0) {
         SelectHeldRow(0, true);
-        UpdateContactFromRow(0);
     }
     UpdateProcessStatus();
 }

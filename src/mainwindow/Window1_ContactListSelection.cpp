@@ -15,6 +15,7 @@
 #include "mainwindow/ContactListModel.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactListView.h"
+#include "mainwindow/CurrentContact.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -332,15 +333,34 @@ bool Window1::WaitForCountAside()
 
 qint64 Window1::SelectedCountShown() const { return Selection().every() ? mTotalRows : Selection().keyCount(); }
 
+qint64 Window1::CurrentContactKey() const
+{
+    if (mBatchRunning)
+        return mBatchQueue.value(mBatchCurrentIndex);
+    return qMax<qint64>(PriKey, 0);
+}
+
 int Window1::ContactRow() const
 {
-    if (!mBatchRunning)
-        return lbContacts->selectedRowIndex();
-    return lbContacts->contactModel()->findKey(mBatchQueue.value(mBatchCurrentIndex));
+    const qint64 key = CurrentContactKey();
+    return key > 0 && lbContacts ? lbContacts->contactModel()->findKey(key) : -1;
+}
+
+QString Window1::CurrentCallsign() const
+{
+    const int row = ContactRow();
+    if (row >= 0)
+        return lbContacts->cellText(row, 1).trimmed().toUpper();
+    // Outside a batch the card holds the current contact's values.
+    return HasCurrentContact() && !mBatchRunning ? GlobalVariables::Callsign.trimmed().toUpper() : QString();
 }
 
 QList<qint64> Window1::SelectedHeldKeys()
 {
+    // A write noticed here is the list's to count too: "Records:" and the
+    // selection follow it, not only the keys handed out.
+    if (App().db())
+        RecountIfLogChanged();
     QList<qint64> keys;
     for (const qint64 key : lbContacts->heldKeys()) {
         if (Selection().contains(key))
@@ -354,24 +374,3 @@ QList<qint64> Window1::SelectedHeldKeys()
     return keys;
 }
 
-qint64 Window1::SelectedPriKey()
-{
-    const int row = ContactRow();
-    if (row < 0)
-        return -1;
-    bool ok = false;
-    const qint64 key = lbContacts->cellText(row, 0).trimmed().toLongLong(&ok);
-    return ok ? key : -1;
-}
-
-qint64 Window1::GetSelectedPriKey()
-{
-    const int row = lbContacts->selectedRowIndex();
-    return row < 0 ? 0 : lbContacts->rowTag(row);
-}
-
-QString Window1::SelectedCallsign()
-{
-    const int row = ContactRow();
-    return row < 0 ? QString() : lbContacts->cellText(row, 1).trimmed().toUpper();
-}

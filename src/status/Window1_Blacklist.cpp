@@ -1,5 +1,5 @@
 // The main window's blacklist operations on "Blacklist.txt" and the status
-// letter "2" of the selected contact.
+// letter "2" of the current contact.
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
@@ -23,12 +23,12 @@ struct SelectedContact {
     QString call;
 };
 
-// The selected row's key and call sign, or nothing (and the message) when
-// no contact is selected. A key of 0 counts as a selection.
+// The current contact's key and call sign, or nothing (and the message)
+// when there is none.
 std::optional<SelectedContact> ContactToList(Window1& w)
 {
-    SelectedContact selected{w.SelectedPriKey(), w.SelectedCallsign()};
-    if (selected.key < 0 || selected.call.isEmpty()) {
+    SelectedContact selected{w.CurrentContactKey(), w.CurrentCallsign()};
+    if (selected.key < 1 || selected.call.isEmpty()) {
         ui::Message(QStringLiteral("Please select a contact first."));
         return std::nullopt;
     }

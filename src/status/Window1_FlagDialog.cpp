@@ -1,7 +1,8 @@
 // The flag dialog opened from a Status-cell press, and the one-row apply
 // that the dialog and the Cards menu's set and clear commands use. What is
-// flagged, and whether it needs it, comes from the one selection and the
-// contact's flags as stored; the rows shown only follow.
+// flagged is the current contact (the dialog's contact made current first),
+// and whether it needs it comes from its flags as stored; the rows shown
+// only follow.
 #include "mainwindow/Window1.h"
 
 #include "core/modLog.h"
@@ -52,7 +53,6 @@ void Window1::tmrShowQSOFlag_Action()
         });
         const QString flag = StatusTextToQSOFlag(StoredStatusText(key));
         SelectHeldRow(row, false);
-        UpdateContactFromRow(row);
         lbContacts->viewport()->update();
         QCoreApplication::processEvents();
 
@@ -69,23 +69,37 @@ void Window1::tmrShowQSOFlag_Action()
 
 void Window1::ApplyQSOFlagToContact(qint64 key, const QString& flag)
 {
-    // Made the selection alone, then flagged as the flag command flags it:
-    // if the search still keeps it. A contact no longer among the rows
-    // held is left as it is.
+    // Made the selection alone and the current contact, then flagged as the
+    // flag command flags it: if the search still keeps it. A contact no
+    // longer among the rows held is left as it is.
     const int row = key > 0 ? lbContacts->contactModel()->findKey(key) : -1;
     if (row < 0)
         return;
     SelectHeldRow(row, false);
+    // Its row read before another program's write may show it still.
+    if (HeldRowsStale() && MatchingNowOf({key}).empty())
+        return;
     ApplyQSOFlagToCurrentRow(flag);
 }
 
 void Window1::ApplyQSOFlagToCurrentRow(const QString& flag)
 {
-    // The first selected contact the search keeps now: a row read before a
-    // write elsewhere may show one it no longer holds.
-    const QList<qint64> keys = SelectedHeldKeys();
-    if (!keys.isEmpty())
-        ApplyQSOFlagToRow(lbContacts->contactModel()->findKey(keys.first()), flag);
+    // The current contact, whose card is shown, wherever its row is.
+    const qint64 key = CurrentContactKey();
+    if (key <= 0)
+        return;
+    const int row = ContactRow();
+    if (row >= 0) {
+        ApplyQSOFlagToRow(row, flag);
+        return;
+    }
+    // Not among the rows held (a far move): written, and the list counts
+    // it as the write it notices at once.
+    if (StoredStatusText(key).compare(QSOFlagToStatusText(flag), Qt::CaseInsensitive) == 0)
+        return;
+    if (UpdateQSOFlag(key, flag))
+        RecountIfLogChanged();
+    RefreshCard();
 }
 
 void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
@@ -112,8 +126,7 @@ void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
             SelectFirstRowIfAny();
         } else {
             const int next = std::min(row, lbContacts->rowCount() - 1);
-            SelectHeldRow(next, false);
-            UpdateContactFromRow(next);
+            SelectHeldRow(next, false); // makes it current, its card drawn
             redrawn = true;
         }
     } else {
@@ -126,4 +139,6 @@ void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
     modLog::Debug(QStringLiteral("Updating record complete"));
     if (!redrawn)
         RefreshCard();
+    // The write noticed at once: the count and "Records:" follow it.
+    RecountIfLogChanged();
 }

@@ -7,7 +7,6 @@
 #include "core/Ui.h"
 #include "core/modLog.h"
 #include "database/WriteScope.h"
-#include "mainwindow/ContactListView.h"
 #include "status/modQSOFlags.h"
 
 #include <SQLiteCpp/Database.h>
@@ -46,12 +45,6 @@ QString Window1::FlagReason(const QString& flags) const { return modQSOFlags::Ge
 QString Window1::StatusTextToQSOFlag(const QString& statusText) const
 {
     return modQSOFlags::StatusTextToQSOFlag(statusText);
-}
-
-QString Window1::SelectedQSOFlag() const
-{
-    const int row = ContactRow();
-    return row < 0 ? QString() : lbContacts->cellText(row, 6).trimmed();
 }
 
 QString Window1::StoredStatusText(qint64 priKey) const

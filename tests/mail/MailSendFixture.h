@@ -65,8 +65,8 @@ inline Window1& OpenWindow(const QList<ContactValues>& rows)
 // The lookup of the selected contact succeeded with this record.
 inline void GiveLookup(Window1& w, const QString& email, const QString& qslInfo = QString())
 {
-    w.mQRZLookupPK = w.SelectedPriKey();
-    w.mQRZLookupCall = w.SelectedCallsign();
+    w.mQRZLookupPK = w.CurrentContactKey();
+    w.mQRZLookupCall = w.CurrentCallsign();
     modQRZ::QRZRecord r;
     r.Useremail = email;
     r.Userqslmgr = qslInfo;

@@ -20,17 +20,17 @@ void AnswerLookups()
 {
     Window1::sBatchLookupForTests = [](Window1& w) {
         QTimer::singleShot(0, &w, [&w] {
-            const QString answer = gAnswers.value(w.SelectedCallsign(), "ok");
+            const QString answer = gAnswers.value(w.CurrentCallsign(), "ok");
             if (answer == "silent")
                 return;
-            w.mQRZLookupPK = w.SelectedPriKey();
-            w.mQRZLookupCall = w.SelectedCallsign();
+            w.mQRZLookupPK = w.CurrentContactKey();
+            w.mQRZLookupCall = w.CurrentCallsign();
             if (answer == "notfound")
                 w.BatchLookupNotFound();
             else if (answer == "fail")
                 w.BatchLookupFailed("Session timeout");
             else {
-                GiveLookup(w, w.SelectedCallsign().toLower() + "@example.net",
+                GiveLookup(w, w.CurrentCallsign().toLower() + "@example.net",
                            answer == "noeqsl" ? "NOEQSL" : QString());
                 if (answer == "smtpDown") {
                     w.mOfflineMode = false;
@@ -296,6 +296,30 @@ private Q_SLOTS:
         QCOMPARE(Flags(1), QString("M"));
         QCOMPARE(Flags(2), QString("M"));
         QVERIFY(testsupport::readText(modLog::GetLogFile()).contains("Batch: contact 99 is not in the list; skipped."));
+    }
+
+    // Contacts another program mailed after the rows were read (their
+    // Status cells still empty) are not mailed again: "already flagged" is
+    // read from the flags as stored.
+    void flaggedElsewhereAfterTheRowsWereRead()
+    {
+        Window1& w = OpenBatch({Contact("K1A"), Contact("K1B"), Contact("K1C"), Contact("K1D")});
+        {
+            SQLite::Database other(App().db()->getFilename(), SQLite::OPEN_READWRITE);
+            other.exec("UPDATE Contacts SET QSOFlags = 'M' WHERE PriKey IN (2, 4)");
+        }
+        QCOMPARE(w.lbContacts->cellText(1, 6), QString()); // the row as it was read
+        testsupport::RecordingSeam seam;
+        w.btnSendEmail_Pressed();
+        QVERIFY(w.mBatchRunning);
+        QTRY_COMPARE_WITH_TIMEOUT(seam.messages, QStringList{"Batch send complete."}, testsupport::kPeerWaitMs);
+        QCOMPARE(History().size(), 2);
+        QVERIFY(History()[0].startsWith("K1A|") && History()[1].startsWith("K1C|"));
+        for (qint64 key : {2, 4}) {
+            QCOMPARE(Flags(key), QString("M"));
+            QCOMPARE(SentStamp(key), QString());
+        }
+        QCOMPARE(Flags(3), QString("M"));
     }
 
     void emptySelection()

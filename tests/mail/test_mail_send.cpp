@@ -36,7 +36,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("letter");
         QTest::addColumn<QString>("history");
-        QTest::newRow("no selection") << "none" << "No contact is selected." << "" << "";
+        QTest::newRow("no contact current") << "none" << "No contact is selected." << "" << "";
         QTest::newRow("lookup of another contact")
             << "otherLookup"
             << "A successful QRZ lookup is required before processing this card.\nNo contact flags were changed by "
@@ -71,7 +71,7 @@ private Q_SLOTS:
             GiveLookup(w, rule == "noAddress" ? QString() : "dx@example.net",
                        rule == "optOut" ? "pse qsl via bureau, novididur" : QString());
             if (rule == "none")
-                w.lbContacts->setSelectedRowIndex(-1);
+                w.SetSampleGlobals();
             if (rule == "otherLookup")
                 w.mQRZLookupPK = 2;
             if (rule == "blacklist")
@@ -336,27 +336,44 @@ private Q_SLOTS:
         }
     }
 
+    // The contact marked sent is the one whose card went: the current
+    // contact (the row clicked last), whatever is selected.
     void manualSend_data()
     {
-        QTest::addColumn<bool>("select");
+        QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("letter");
+        QTest::addColumn<qint64>("marked"); // 0: none
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("selected blacklisted contact is sent and marked") << true << "  dx@example.net " << "M"
+        QTest::newRow("the first row, blacklisted, is sent and marked") << "first" << "  dx@example.net " << qint64(1)
                                                                          << QStringList();
-        QTest::newRow("no selection marks nothing") << false << "dx@example.net" << "2" << QStringList();
-        QTest::newRow("blank address") << true << "   " << "2" << QStringList{"Please enter an email address."};
+        QTest::newRow("two rows clicked: the one clicked last") << "two" << "dx@example.net" << qint64(4)
+                                                                << QStringList();
+        QTest::newRow("Ctrl+A after a click: the row clicked") << "all" << "dx@example.net" << qint64(3)
+                                                               << QStringList();
+        QTest::newRow("no selected row held: the card's contact") << "none" << "dx@example.net" << qint64(1)
+                                                                  << QStringList();
+        QTest::newRow("blank address") << "first" << "   " << qint64(0)
+                                       << QStringList{"Please enter an email address."};
     }
     void manualSend()
     {
-        QFETCH(bool, select);
+        QFETCH(QString, how);
         QFETCH(QString, typed);
-        QFETCH(QString, letter);
+        QFETCH(qint64, marked);
         QFETCH(QStringList, messages);
-        Window1& w = OpenWindow({Contact("K1ABC", "2")});
+        const QStringList calls{"K1ABC", "W1AW", "N0XYZ", "K2DEF"};
+        const QStringList before{"2", "", "", ""};
+        Window1& w = OpenWindow({Contact(calls[0], before[0]), Contact(calls[1]), Contact(calls[2]), Contact(calls[3])});
         w.mOfflineMode = true;
-        if (!select)
-            w.lbContacts->setSelectedRowIndex(-1);
+        if (how == "two") {
+            w.lbContacts_RowPressed(1, Qt::NoModifier);
+            w.lbContacts_RowPressed(3, Qt::ControlModifier);
+        } else if (how == "all") {
+            w.lbContacts_RowPressed(2, Qt::NoModifier);
+            w.SelectAllGridRows();
+        } else if (how == "none") {
+            w.Selection().clear();
+        }
         testsupport::RecordingSeam seam;
         seam.onDialog = [&](QDialog& d) {
             auto& dialog = static_cast<wndEnterEmail&>(d);
@@ -367,14 +384,21 @@ private Q_SLOTS:
         w.RunManualEmailEntry();
         QTRY_VERIFY_WITH_TIMEOUT(!w.mIsSending, testsupport::kPeerWaitMs);
         QCOMPARE(seam.messages, messages);
-        QCOMPARE(Flags(1), letter);
-        if (letter == "M")
+        for (qint64 key = 1; key <= calls.size(); ++key) {
+            QCOMPARE(Flags(key), key == marked ? QString("M") : before[key - 1]);
+            QCOMPARE(SentStamp(key).isEmpty(), key != marked);
+        }
+        if (marked) {
+            // The card that went is the marked contact's.
+            QCOMPARE(History().size(), 1);
+            QVERIFY2(History().first().startsWith(calls[marked - 1] + "|"), qPrintable(History().first()));
             QVERIFY(History().first().contains("|dx@example.net|Mailed|"));
+        }
     }
 
     // With no contact current (a search that matches nothing, or the sample
     // contact standing in: on an empty log, or after the card layout editor
-    // with no row selected) no command puts out a card: each says why, asks
+    // opened with none current) no command puts out a card: each says why, asks
     // nothing, writes no card file and mails nothing. Print writes and
     // sends nothing: it prints the card's background alone, never the card
     // last drawn, and says so when there is no picture at all.
@@ -415,7 +439,7 @@ private Q_SLOTS:
             w.ApplySearchFilter("ZZ9ZZZ");
             QCOMPARE(w.lbContacts->rowCount(), 0);
         } else {
-            w.lbContacts->setSelectedRowIndex(-1);
+            w.SetSampleGlobals(); // no contact current when the editor opens
             testsupport::RecordingSeam closesTheEditor;
             QVERIFY(mnuOrvandel::instance().Dispatch("mnuToolsRditCardLayout"));
             QCOMPARE(GlobalVariables::ContactTime, QString("13:01")); // the sample's

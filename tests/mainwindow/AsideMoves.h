@@ -148,7 +148,7 @@ inline void ExpectLanded(Window1& w, Aimed aimed, const QList<qint64>& expected,
         QCOMPARE(reread, expected.mid(w.mHeldStart, reread.size()));
         QVERIFY2(!reread.isEmpty(), move);
         const qint64 selected = reread.contains(from.selectedKey) ? from.selectedKey : reread.constFirst();
-        QCOMPARE(w.SelectedPriKey(), selected);
+        QCOMPARE(w.CurrentContactKey(), selected);
         QCOMPARE(listtest::SelectedOnScreen(w), QList<qint64>{selected});
         QCOMPARE(w.PriKey, selected);
         break;

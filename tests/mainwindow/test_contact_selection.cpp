@@ -150,6 +150,15 @@ private Q_SLOTS:
         QCOMPARE(s.keys(), (QList<qint64>{100, 4, 5}));
     }
 
+    // A row not read yet (no key) inside a range never joins it.
+    void rangeOverARowNotReadYet()
+    {
+        ContactSelection s;
+        s.selectOnly(1);
+        s.apply(Input::Range, {1, 2, 0, 4, 5, 6}, 4);
+        QCOMPARE(s.keys(), (QList<qint64>{1, 2, 4, 5}));
+    }
+
     void changeIsToldOnlyWhenSomethingChanged()
     {
         ContactSelection s;

@@ -11,6 +11,7 @@
 
 #include "database/ListIndexes.h"
 #include "mainwindow/ContactListQuery.h"
+#include "recordeditor/wndADIFDBEditor.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -98,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(w.LoadPageContainingPK(key));
         QCOMPARE(w.mHeldStart, pageStart);
         QCOMPARE(HeldKeys(w).mid(0, 200), order.mid(pageStart, 200));
-        QCOMPARE(w.SelectedPriKey(), key);
+        QCOMPARE(w.CurrentContactKey(), key);
         // The contact the program selects is the selection, alone.
         QCOMPARE(w.SelectedPriKeys(), QList<qint64>{key});
         QCOMPARE(SelectedOnScreen(w), QList<qint64>{key});
@@ -478,7 +479,7 @@ private Q_SLOTS:
         w.RefreshContactsAndSelect(401);
         QCOMPARE(w.mPageOffset, qint64(200));
         QCOMPARE(HeldKeys(w), KeyRange(201, 400));
-        QCOMPARE(w.SelectedPriKey(), qint64(201));
+        QCOMPARE(w.CurrentContactKey(), qint64(201));
         QCOMPARE(w.PriKey, qint64(201));
     }
 
@@ -499,7 +500,7 @@ private Q_SLOTS:
         Window1& w = OpenWindow(12);
         w.JumpToTopRow(200);
         w.RefreshContactsAndSelect(key);
-        QCOMPARE(w.SelectedPriKey(), selected);
+        QCOMPARE(w.CurrentContactKey(), selected);
         QCOMPARE(w.PriKey, selected);
     }
 
@@ -523,7 +524,7 @@ private Q_SLOTS:
         w.mIsLoading = true;
         w.RefreshContactsAndSelect(3);
         w.mIsLoading = false;
-        QCOMPARE(w.SelectedPriKey(), qint64(1));
+        QCOMPARE(w.CurrentContactKey(), qint64(1));
 
         App().db()->exec("DROP TABLE Contacts");
         w.RefreshContactsAndSelect(3);
@@ -539,19 +540,19 @@ private Q_SLOTS:
         w.OpenADIFEditor();
         QCOMPARE(seam.lastMessage(), QStringLiteral("There is no record to edit."));
 
+        // The sample contact stands in for none of the log.
         testsupport::OpenGeneratedDb(30);
         w.ReloadContacts();
-        w.lbContacts->setSelectedRowIndex(-1);
+        w.SetSampleGlobals();
         w.OpenADIFEditor();
         QCOMPARE(seam.lastMessage(), QStringLiteral("Please select a record to edit."));
 
-        // Several rows selected: the first one is opened, and stays selected.
-        seam.messages.clear();
-        w.lbContacts->setSelectedRowIndex(7);
-        w.lbContacts->setRowSelected(9, true);
+        // The current contact deleted elsewhere since its row was read.
+        w.ReloadContacts();
+        App().db()->exec("DELETE FROM Contacts WHERE PriKey = 1");
         w.OpenADIFEditor();
-        QVERIFY(!seam.messages.contains("Unable to locate record 8"));
-        QCOMPARE(w.lbContacts->selectedRowIndex(), 7);
+        QCOMPARE(seam.lastMessage(), QStringLiteral("Unable to locate record 1"));
+        QVERIFY(w.findChildren<wndADIFDBEditor*>().isEmpty());
     }
 
     void bulkEditorNeedsTwoContacts()

@@ -19,7 +19,7 @@ namespace {
 // Runs one step of a selection script: "click 3", "shift 6", "ctrl 5",
 // "selectall", "next" (the wheel's step to the next page), "keep 0" (the
 // page at 0, keeping the selection), "bar 400", "append 190" (the top row,
-// the next page appended below), "down", "shift-down".
+// the next page appended below), "down", "shift-down", "ctrl-down".
 void Run(Window1& w, const QString& step)
 {
     const QStringList parts = step.split(' ');
@@ -49,6 +49,8 @@ void Run(Window1& w, const QString& step)
         QTest::keyClick(w.lbContacts, Qt::Key_Down);
     else if (verb == "shift-down")
         QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ShiftModifier);
+    else if (verb == "ctrl-down")
+        QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ControlModifier);
     else
         QFAIL(qPrintable("unknown step " + step));
 }
@@ -94,6 +96,11 @@ private Q_SLOTS:
             << QList<qint64>{4, 5};
         QTest::newRow("a page appended below keeps the selection")
             << QStringList{"click 3", "ctrl 5", "append 190"} << QList<qint64>{4, 6} << QList<qint64>{4, 6};
+        QTest::newRow("a page appended below keeps keys not held")
+            << QStringList{"click 3", "next", "ctrl 5", "append 390"} << QList<qint64>{4, 206}
+            << QList<qint64>{206};
+        QTest::newRow("shift click on the wheel's next page ranges from the anchor")
+            << QStringList{"click 3", "next", "shift 5"} << KeyRange(4, 206) << KeyRange(201, 206);
         QTest::newRow("select all") << QStringList{"selectall"} << all << KeyRange(1, 200);
         QTest::newRow("select all, next page")
             << QStringList{"selectall", "next"} << all << KeyRange(201, 400);
@@ -107,6 +114,9 @@ private Q_SLOTS:
             << QList<qint64>{402};
         QTest::newRow("shift key extends")
             << QStringList{"click 3", "shift-down"} << QList<qint64>{4, 5} << QList<qint64>{4, 5};
+        QTest::newRow("ctrl key moves the anchor a shift key ranges from")
+            << QStringList{"click 3", "ctrl-down", "ctrl-down", "shift-down"} << QList<qint64>{4, 6, 7}
+            << QList<qint64>{4, 6, 7};
     }
 
     void acrossPages()
@@ -180,27 +190,33 @@ private Q_SLOTS:
         QVERIFY(!w.Selection().every());
     }
 
-    void singleRowServices()
+    // The services of one contact read the current contact, whose card is
+    // shown (the row last clicked), never the first row painted selected;
+    // its row need not be held, nor selected.
+    void singleContactServicesReadTheCurrentContact()
     {
-        testsupport::OpenGeneratedDb(30);
-        Window1& w = OpenWindow();
-        w.lbContacts->setSelectedRowIndex(-1);
-        w.Selection().clear();
-        QCOMPARE(w.SelectedPriKeys(), QList<qint64>());
-        QCOMPARE(w.SelectedContactCount(), qint64(0));
-        QCOMPARE(w.SelectedPriKey(), qint64(-1));
-        QCOMPARE(w.GetSelectedPriKey(), qint64(0));
-        QCOMPARE(w.SelectedCallsign(), QString());
-
-        w.lbContacts->setSelectedRowIndex(5);
-        w.lbContacts->setRowSelected(9, true);
-        QCOMPARE(w.SelectedPriKey(), qint64(6));
-        QCOMPARE(w.GetSelectedPriKey(), qint64(6));
-        QCOMPARE(w.SelectedCallsign(), QStringLiteral("K1TTT"));
-        QCOMPARE(w.SelectedPriKeys(), (QList<qint64>{6, 10}));
-
-        w.lbContacts->setCellText(5, 0, QStringLiteral("six"));
-        QCOMPARE(w.SelectedPriKey(), qint64(-1));
+        Window1& w = ShownWindow(450);
+        Click(w, 5);
+        Click(w, 2, Qt::ControlModifier);
+        QCOMPARE(w.SelectedPriKeys(), (QList<qint64>{6, 3}));
+        QCOMPARE(w.CurrentContactKey(), qint64(3));
+        QCOMPARE(w.ContactRow(), 2);
+        const QString call = w.lbContacts->cellText(2, 1).trimmed().toUpper();
+        QCOMPARE(w.CurrentCallsign(), call);
+        // Taken out of the selection, the row clicked is still the card's.
+        Click(w, 2, Qt::ControlModifier);
+        QCOMPARE(w.SelectedPriKeys(), QList<qint64>{6});
+        QCOMPARE(w.CurrentContactKey(), qint64(3));
+        // Its row no longer held: the card still tells it.
+        w.sbContacts->setValue(300);
+        QVERIFY(!HeldKeys(w).contains(3));
+        QCOMPARE(w.ContactRow(), -1);
+        QCOMPARE(w.CurrentContactKey(), qint64(3));
+        QCOMPARE(w.CurrentCallsign(), call);
+        // The sample contact is none of the log.
+        w.SetSampleGlobals();
+        QCOMPARE(w.CurrentContactKey(), qint64(0));
+        QCOMPARE(w.CurrentCallsign(), QString());
     }
 
     void selectionChangesIgnoredWhileBusy_data()
@@ -269,6 +285,28 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(w.PriKey, qint64(1), testsupport::kPeerWaitMs);
         QTest::keyClick(w.lbContacts, Qt::Key_A);  // plain A stays with the list
         QVERIFY(!w.Selection().every());
+        // Shift: the row keyed, the last of the range; Ctrl moves the
+        // keyboard's row alone, and the card stays.
+        QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(w.PriKey, qint64(3), testsupport::kPeerWaitMs);
+        QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ControlModifier);
+        QVERIFY(!w.tmrUpdateSelection->isActive());
+        QCOMPARE(w.PriKey, qint64(3));
+        QCOMPARE(w.SelectedPriKeys(), (QList<qint64>{1, 2, 3}));
+    }
+
+    // A row Ctrl+clicked on another page is the second of two selected: no
+    // lookup, as for two rows on one page.
+    void secondRowOnAnotherPageStartsNoLookup()
+    {
+        Window1& w = ShownWindow(450);
+        Click(w, 2);
+        w.sbContacts->setValue(300);
+        w.tmrLookupTimer->stop();
+        Click(w, 3, Qt::ControlModifier);
+        QCOMPARE(w.SelectedPriKeys().size(), 2);
+        QVERIFY(!w.tmrLookupTimer->isActive());
     }
 
     void statusCellOpensTheFlagDialogInsteadOfSelecting()

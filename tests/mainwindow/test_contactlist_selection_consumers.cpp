@@ -1,17 +1,21 @@
 // Whatever acts on the selection gets the one selection, after whatever
 // happened since it was made: two rows clicked or every match, then a far
-// move, another program's write that deletes the rows on screen or edits
-// them out of the search, a batch stopped, or the record editor closed
-// without a save while two pages are held. Send's queue, the logbook
-// windows, Export Selected, Edit Selected QSOs, the status line and the
-// flag dialog each agree with SelectedPriKeys() and with a plain scan of
-// the log (the flag dialog acts on the contact pressed, by its key); the
-// rows shown selected are the ones handed out. Shift ranges run from the
-// row last clicked, never from a row a page read chose.
+// move, another program's write that deletes the rows on screen, edits
+// them out of the search or deletes contacts past the change log, a batch
+// stopped, or the record editor closed without a save while two pages are
+// held. Send's queue, the logbook windows, Export Selected, Edit Selected
+// QSOs, the status line and the flag dialog each agree with
+// SelectedPriKeys() and with a plain scan of the log (the flag dialog acts
+// on the contact pressed, by its key); the rows shown selected are the
+// ones handed out. The commands on one contact (Edit Current Record, Set
+// Sent Flag) act on the current contact, whose card is shown, and leave
+// the selection as it is. Shift ranges run from the row last clicked,
+// across pages, never from a row a page read chose.
 #include "SelectionFixture.h"
 #include "TestMain.h"
 
 #include "logbooks/LogbookWindow.h"
+#include "menus/mnuOrvandel.h"
 #include "recordeditor/wndADIFDBEditor.h"
 #include "status/wndEditSelectedQSOs.h"
 #include "status/wndQSOFlag.h"
@@ -26,11 +30,12 @@ using namespace selectiontest;
 
 namespace {
 
-enum class Event { FarMove, DeleteShown, EditShownOut, BatchStopped, EditorClosed };
+enum class Event { FarMove, DeleteShown, EditShownOut, WritePastChangeLog, BatchStopped, EditorClosed };
 const std::pair<Event, const char*> kEvents[] = {
     {Event::FarMove, "a far move"},
     {Event::DeleteShown, "another program deletes the rows on screen"},
     {Event::EditShownOut, "another program edits the rows on screen out of the search"},
+    {Event::WritePastChangeLog, "another program deletes contacts past the change log"},
     {Event::BatchStopped, "a batch stopped"},
     {Event::EditorClosed, "the record editor closed without a save, two pages held"},
 };
@@ -117,6 +122,27 @@ QStringList CallsInFile(const QString& file)
     return calls;
 }
 
+// Every contact's QSOFlags, as stored.
+QMap<qint64, QString> StoredFlags()
+{
+    QMap<qint64, QString> flags;
+    SQLite::Statement q(*App().db(), "SELECT PriKey, COALESCE(QSOFlags, '') FROM Contacts");
+    while (q.executeStep())
+        flags.insert(q.getColumn(0).getInt64(), QString::fromStdString(q.getColumn(1).getString()));
+    return flags;
+}
+
+// The contacts whose flags differ between two reads.
+QList<qint64> FlagsChanged(const QMap<qint64, QString>& before, const QMap<qint64, QString>& after)
+{
+    QList<qint64> changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) != it.value())
+            changed << it.key();
+    }
+    return changed;
+}
+
 QStringList CallsOf(const QList<qint64>& keys)
 {
     QStringList calls;
@@ -153,6 +179,11 @@ void ExpectEveryConsumer(Run& run, const QList<qint64>& selected, bool every, co
                                                     .arg(queue.size())));
     // The logbook windows offer "Selected Contacts" for the same rows.
     QCOMPARE(logbooks::MainListPageHasSelection(), !queue.isEmpty());
+    // Having noticed a write, the list counts the log as it is: once it has,
+    // "Records:" tells it (before any move).
+    SettleList(w);
+    QCOMPARE(listtest::StatusLine(w).section(QStringLiteral("   "), 0, 0),
+             QStringLiteral("Records: %1").arg(scan.size()));
 
     // Export Selected writes exactly the contacts selected.
     QTemporaryDir dir;
@@ -193,53 +224,78 @@ void ExpectEveryConsumer(Run& run, const QList<qint64>& selected, bool every, co
     if (QTest::currentTestFailed())
         return;
 
-    if (!queue.isEmpty()) {
-        // The Cards menu's flag command: the first contact of Send's queue, not
-        // a row shown that the search no longer keeps. It writes: the scan is
-        // taken again after it.
-        const auto stored = [&] {
-            QMap<qint64, QString> flags;
-            SQLite::Statement q(*App().db(), "SELECT PriKey, COALESCE(QSOFlags, '') FROM Contacts");
-            while (q.executeStep())
-                flags.insert(q.getColumn(0).getInt64(), QString::fromStdString(q.getColumn(1).getString()));
-            return flags;
-        };
-        const QMap<qint64, QString> before = stored();
-        const QMap<qint64, QString> after = (w.ApplyQSOFlagToCurrentRow(QStringLiteral("3")), stored());
-        QList<qint64> changed;
-        for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            if (before.value(it.key()) != it.value())
-                changed << it.key();
-        }
-        // None changed only where that contact held the flag already.
-        QVERIFY2(changed == QList<qint64>{queue.first()} || (changed.isEmpty() && after.value(queue.first()).contains(u'3')),
-                 qPrintable(QStringLiteral("%1: the flag did not go to %2 alone").arg(QLatin1String(when)).arg(queue.first())));
-        run.s.scan = ReferenceKeys(run.s.path.exclude, run.s.path.text, w.mSortExpr);
+    // Edit > Edit Current Record, as the menu opens it: the current contact,
+    // whose card is shown, wherever its row is; the selection stays.
+    const qint64 current = w.PriKey;
+    QVERIFY(current > 0);
+    const bool currentExists = StoredFlags().contains(current);
+    run.seam.messages.clear();
+    QVERIFY(mnuOrvandel::instance().Dispatch("mnuItemDatabaseEditor"));
+    const QList<wndADIFDBEditor*> editors = w.findChildren<wndADIFDBEditor*>();
+    if (currentExists) {
+        QVERIFY2(editors.size() == 1 && editors.first()->mCurrentPK == current,
+                 qPrintable(QStringLiteral("%1: the editor did not open on the current contact").arg(QLatin1String(when))));
+        QCOMPARE(run.seam.messages, QStringList());
+    } else {
+        QVERIFY(editors.isEmpty());
+        QCOMPARE(run.seam.messages, QStringList{QStringLiteral("Unable to locate record %1").arg(current)});
     }
+    for (wndADIFDBEditor* editor : editors) {
+        editor->btnClose_Pressed();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCOMPARE(w.PriKey, current);
+    ExpectSelection(w, selected, every, scan.size(), when);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The Cards menu's flag command flags the current contact alone, held
+    // or not: none changed where it held the flag already or is gone. It
+    // writes: the scan is taken again after it.
+    const QMap<qint64, QString> before = StoredFlags();
+    w.ApplyQSOFlagToCurrentRow(QStringLiteral("3"));
+    const QMap<qint64, QString> after = StoredFlags();
+    const QList<qint64> changed = FlagsChanged(before, after);
+    QVERIFY2(changed == QList<qint64>{current}
+                 || (changed.isEmpty() && (!currentExists || before.value(current).contains(u'3'))),
+             qPrintable(QStringLiteral("%1: the flag did not go to %2 alone").arg(QLatin1String(when)).arg(current)));
+    run.s.scan = ReferenceKeys(run.s.path.exclude, run.s.path.text, w.mSortExpr);
+    // A write of its own noticed: the status line counts the log as it is.
+    QCOMPARE(listtest::StatusLine(w).section(QStringLiteral("   "), 0, 0),
+             QStringLiteral("Records: %1").arg(run.s.expected().size()));
 
     // The flag dialog's contact, the one pressed, is the selection, alone,
-    // while it is open (a row held past the screen, which no write here
-    // touched; the rows may be read again before the dialog opens, and the
-    // row then shows another contact).
+    // and the current contact while it is open, and the one flagged (a row
+    // held past the screen, which no write here touched; the rows may be
+    // read again before the dialog opens, and the row then shows another
+    // contact).
     const int row = w.VisibleRowCount() + 2;
     const qint64 pressed = listtest::HeldKeys(w).value(row);
-    qint64 flagged = 0;
+    QVERIFY(run.s.expected().contains(pressed));
+    bool opened = false;
     QList<qint64> whileOpen;
     QList<qint64> shownWhileOpen;
+    qint64 currentWhileOpen = 0;
+    QMap<qint64, QString> beforeDialog;
     run.seam.onDialog = [&](QDialog& d) {
-        if (!qobject_cast<wndQSOFlag*>(&d))
+        auto* dialog = qobject_cast<wndQSOFlag*>(&d);
+        if (!dialog)
             return waitOut(d);
-        flagged = pressed;
+        opened = true;
         whileOpen = w.SelectedPriKeys();
         shownWhileOpen = listtest::SelectedOnScreen(w);
-        return int(QDialog::Rejected);
+        currentWhileOpen = w.PriKey;
+        beforeDialog = StoredFlags();
+        dialog->SelectedFlag = beforeDialog.value(pressed).contains(u'5') ? QStringLiteral("4") : QStringLiteral("5");
+        return int(QDialog::Accepted);
     };
     QVERIFY(w.lbContacts_CellPressed(row, 6, 0, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(flagged != 0, testsupport::kPeerWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(opened && !w.mQSOFlagDialogOpen, testsupport::kPeerWaitMs);
     run.seam.onDialog = waitOut;
-    QVERIFY(run.s.expected().contains(flagged));
-    QCOMPARE(whileOpen, QList<qint64>{flagged});
-    QCOMPARE(shownWhileOpen, QList<qint64>{flagged});
+    QCOMPARE(whileOpen, QList<qint64>{pressed});
+    QCOMPARE(shownWhileOpen, QList<qint64>{pressed});
+    QCOMPARE(currentWhileOpen, pressed);
+    QCOMPARE(FlagsChanged(beforeDialog, StoredFlags()), QList<qint64>{pressed});
 }
 
 } // namespace
@@ -292,6 +348,10 @@ private Q_SLOTS:
         case Event::EditShownOut:
             WriteOverShown(*run, kEvents[event].first == Event::DeleteShown);
             break;
+        case Event::WritePastChangeLog:
+            WriteMany(s.writer, BigWrite::Delete, 1);
+            s.scan = ReferenceKeys(s.path.exclude, s.path.text, w.mSortExpr);
+            break;
         case Event::BatchStopped:
             StopABatch(w, selected, every);
             break;
@@ -312,16 +372,16 @@ private Q_SLOTS:
     }
 
     // Shift+click (or Shift+Down) ranges from the row last clicked, every
-    // match between as the list's order has them, and keeps what was
-    // selected when that row was clicked; where that row is not held, or
-    // gone, the row clicked alone joins. Never from the row a page read
-    // made the keyboard's.
+    // match between as the list's order has them, across pages where that
+    // row is no longer held, and keeps what was selected when that row was
+    // clicked; where that row is gone, the row clicked alone joins. Never
+    // from the row a page read made the keyboard's.
     void shiftRangesFromTheRowLastClicked_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("after a far move: the row alone") << "far";
+        QTest::newRow("after a far move: from the row last clicked, across pages") << "far";
         QTest::newRow("after a far move and back: from the row last clicked") << "back";
-        QTest::newRow("Shift+Down after a far move: the row alone") << "key";
+        QTest::newRow("Shift+Down after a far move: across pages") << "key";
         QTest::newRow("over two pages held") << "pages";
         QTest::newRow("the row last clicked deleted elsewhere: the row alone") << "gone";
     }
@@ -350,7 +410,7 @@ private Q_SLOTS:
             w.sbContacts->setValue(int(total / 2));
             SettleList(w);
             listtest::Click(w, shown(3), Qt::ShiftModifier);
-            places << w.mHeldStart + shown(3);
+            through(w.mHeldStart + shown(3));
         } else if (how == "back") {
             w.sbContacts->setValue(int(total / 2));
             SettleList(w);
@@ -362,7 +422,7 @@ private Q_SLOTS:
             w.sbContacts->setValue(int(total / 2));
             SettleList(w);
             QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ShiftModifier);
-            places << w.mHeldStart + w.lbContacts->currentRow();
+            through(w.mHeldStart + w.lbContacts->currentRow());
         } else if (how == "pages") {
             w.JumpToTopRow(195);
             QVERIFY2(w.lbContacts->rowCount() > w.mPageSize, "two pages are not held");

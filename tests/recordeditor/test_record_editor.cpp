@@ -8,6 +8,9 @@
 #include "ParkList.h"
 #include "TestMain.h"
 
+#include "mainwindow/ContactListModel.h"
+#include "menus/mnuOrvandel.h"
+
 #include <QPushButton>
 
 using namespace editortest;
@@ -61,17 +64,22 @@ private Q_SLOTS:
         QCOMPARE(ed->mCurrentPK, qint64(42));
     }
 
-    void editCurrentRecordOpensTheSelectedContact()
+    // Edit Current Record opens the current contact, the row clicked last,
+    // and leaves the selection as it is.
+    void editCurrentRecordOpensTheCurrentContact()
     {
         OpenDbWithKeys({41, 42, 43});
         Window1& w = OpenMain();
-        w.SelectContactByPK(42);
-        w.OpenADIFEditor();
+        w.SelectContactByPK(41);
+        w.lbContacts_RowPressed(w.lbContacts->contactModel()->findKey(43), Qt::ControlModifier);
+        QVERIFY(mnuOrvandel::instance().Dispatch("mnuItemDatabaseEditor"));
         const QList<wndADIFDBEditor*> editors = w.findChildren<wndADIFDBEditor*>();
         QCOMPARE(editors.size(), 1);
         ed = editors.first();
         QVERIFY(ed->isVisible() && ed->isWindow());
-        QCOMPARE(ed->mCurrentPK, qint64(42));
+        QCOMPARE(ed->mCurrentPK, qint64(43));
+        QCOMPARE(w.SelectedPriKeys(), (QList<qint64>{41, 43}));
+        QCOMPARE(w.PriKey, qint64(43));
         QCOMPARE(w.mADIFEditorOpen, 1);
         // The rebuild would renumber the key the editor holds.
         w.StartRebuildDatabase();

@@ -75,13 +75,13 @@ private slots:
         Window1& w = listtest::OpenWindow();
         testsupport::RecordingSeam seam;
 
-        w.lbContacts->setSelectedRowIndex(0);
+        w.lbContacts_RowPressed(0, Qt::NoModifier); // clicked
         w.AddSelectedToBlacklist();
         QCOMPARE(ReadBytes(path), QByteArray("K2XYZ\nQ1ABC\nW9ZZ\n")); // sorted, upper case, once each
         QCOMPARE(Flags(1), QVariant(afterAdd));
         QCOMPARE(w.lbContacts->cellText(0, 6), QStringLiteral("Blacklisted")); // reloaded
 
-        w.lbContacts->setSelectedRowIndex(0);
+        w.lbContacts_RowPressed(0, Qt::NoModifier); // clicked
         w.DeleteSelectedFromBlacklist();
         QCOMPARE(ReadBytes(path), QByteArray("K2XYZ\nW9ZZ\n"));
         QCOMPARE(Flags(1), QVariant(afterDelete));
@@ -89,12 +89,28 @@ private slots:
         QCOMPARE(seam.messages, QStringList());
     }
 
+    // The contact listed is the current one, the row clicked last, whatever
+    // else is selected.
+    void addsTheCurrentContact()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::OpenContactsDb({Contact("Q1ABC", "", 0), Contact("Q2DEF", "", 1), Contact("Q3GHI", "", 2)});
+        Window1& w = listtest::OpenWindow();
+        w.lbContacts_RowPressed(0, Qt::NoModifier);
+        w.lbContacts_RowPressed(2, Qt::ControlModifier);
+        QCOMPARE(w.SelectedPriKeys(), (QList<qint64>{1, 3}));
+        w.AddSelectedToBlacklist();
+        QCOMPARE(ReadBytes(modPaths::GetBlacklistFile()), QByteArray("Q3GHI\n"));
+        QCOMPARE(Flags(1), QVariant(""));
+        QCOMPARE(Flags(3), QVariant("2"));
+    }
+
     void deleteKeepsOtherStatusLetters()
     {
         testsupport::FreshUserFolders folders;
         testsupport::OpenContactsDb({Contact("Q1ABC", "M", 0)});
         Window1& w = listtest::OpenWindow();
-        w.lbContacts->setSelectedRowIndex(0);
+        w.lbContacts_RowPressed(0, Qt::NoModifier); // clicked
         w.DeleteSelectedFromBlacklist(); // not listed, no file: nothing to rewrite
         QVERIFY(!QFile::exists(modPaths::GetBlacklistFile()));
         QCOMPARE(Flags(1), QVariant("M"));
@@ -107,19 +123,19 @@ private slots:
         testsupport::writeFile(path, " q1abc\nQ1ABC\n");
         testsupport::OpenContactsDb({Contact("Q1ABC", "1B", 0)});
         Window1& w = listtest::OpenWindow();
-        w.lbContacts->setSelectedRowIndex(0);
+        w.lbContacts_RowPressed(0, Qt::NoModifier); // clicked
         w.AddSelectedToBlacklist();
         QCOMPARE(ReadBytes(path), QByteArray(" q1abc\nQ1ABC\n"));
         QCOMPARE(Flags(1), QVariant("2B"));
     }
 
-    void nothingSelected()
+    void noContactCurrent()
     {
         testsupport::FreshUserFolders folders;
         testsupport::OpenContactsDb({Contact("Q1ABC", "", 0)});
         Window1& w = listtest::OpenWindow();
         testsupport::RecordingSeam seam;
-        w.lbContacts->setSelectedRowIndex(-1);
+        w.SetSampleGlobals(); // no contact current
         w.AddSelectedToBlacklist();
         w.DeleteSelectedFromBlacklist();
         QCOMPARE(seam.messages, (QStringList{"Please select a contact first.", "Please select a contact first."}));
@@ -134,7 +150,7 @@ private slots:
         testsupport::writeFile(path, "K2XYZ\nW9ZZ\n");
         testsupport::OpenContactsDb({Contact("Q1ABC", "M", 0)});
         Window1& w = listtest::OpenWindow();
-        w.lbContacts->setSelectedRowIndex(0);
+        w.lbContacts_RowPressed(0, Qt::NoModifier); // clicked
         {
             TinyFileLimit limit;
             QVERIFY_THROWS_EXCEPTION(FileError, w.AddSelectedToBlacklist());

@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(w.lbContacts->selectedRowIndex(), 1);
         QCOMPARE(w.PriKey, qint64(3));
 
-        w.lbContacts->setSelectedRowIndex(0);
+        w.lbContacts_RowPressed(0, Qt::NoModifier); // clicked
         w.ApplyQSOFlagToCurrentRow("3");
         PressStatus(w, 0); // the only row: nothing is current
         QCOMPARE(w.lbContacts->rowCount(), 0);
@@ -194,29 +194,29 @@ private slots:
         OpenFlagsDb({"M", "1B"});
         Window1& w = listtest::OpenWindow();
         SetExclude(w, true, false); // ticked, the loaded rows kept
-        w.lbContacts->setSelectedRowIndex(1);
+        w.lbContacts_RowPressed(1, Qt::NoModifier); // clicked
         w.ApplyQSOFlagToCurrentRow("");
         QCOMPARE(w.lbContacts->rowCount(), 2);
         QCOMPARE(w.lbContacts->cellText(1, 6), QString());
         QCOMPARE(Flags(2), QVariant("B"));
     }
 
-    void menuSetAndClearOnTheSelectedRow()
+    void menuSetAndClearOnTheCurrentContact()
     {
         OpenFlagsDb({"3", ""});
         Window1& w = listtest::OpenWindow();
         testsupport::RecordingSeam seam;
         const qint64 before = TotalChanges();
-        w.lbContacts->setSelectedRowIndex(0);
+        w.lbContacts_RowPressed(0, Qt::NoModifier); // clicked
         QVERIFY(mnuOrvandel::instance().Dispatch("mnuItemSetSentFlag")); // already "Ignored"
         QCOMPARE(TotalChanges(), before);
-        w.lbContacts->setSelectedRowIndex(-1);
-        QVERIFY(mnuOrvandel::instance().Dispatch("mnuItemClearFlag")); // nothing selected
+        w.SetSampleGlobals(); // no contact current
+        QVERIFY(mnuOrvandel::instance().Dispatch("mnuItemClearFlag"));
         QCOMPARE(TotalChanges(), before);
-        w.lbContacts->setSelectedRowIndex(1);
+        w.lbContacts_RowPressed(1, Qt::NoModifier); // clicked
         QVERIFY(mnuOrvandel::instance().Dispatch("mnuItemSetSentFlag"));
         QCOMPARE(Flags(2), QVariant("3"));
-        w.lbContacts->setSelectedRowIndex(0);
+        w.lbContacts_RowPressed(0, Qt::NoModifier); // clicked
         QVERIFY(mnuOrvandel::instance().Dispatch("mnuItemClearFlag"));
         QCOMPARE(Flags(1), QVariant(""));
         QCOMPARE(seam.messages, QStringList());
@@ -260,7 +260,7 @@ private slots:
             PressStatus(w, 1);
             QCOMPARE(answer.openedOn, 0); // Clear, as stored
         } else {
-            w.lbContacts->setSelectedRowIndex(1);
+            w.lbContacts_RowPressed(1, Qt::NoModifier); // clicked
             QVERIFY(mnuOrvandel::instance().Dispatch(command));
         }
         QCOMPARE(Flags(2), QVariant(after));

@@ -85,16 +85,17 @@ private slots:
             QCOMPARE(w.FlagReason(word), QString());
     }
 
-    void selectedQSOFlagIsTheStatusTextOfTheSelectedRow()
+    // The status text as stored, whatever the row read before shows.
+    void storedStatusTextReadsTheContact()
     {
         OpenFlagsDb({"MQ", "QB"});
         Window1& w = listtest::OpenWindow();
-        w.lbContacts->setSelectedRowIndex(-1);
-        QCOMPARE(w.SelectedQSOFlag(), QString());
-        w.lbContacts->setSelectedRowIndex(0);
-        QCOMPARE(w.SelectedQSOFlag(), QStringLiteral("Mailed"));
-        w.lbContacts->setSelectedRowIndex(1);
-        QCOMPARE(w.SelectedQSOFlag(), QString());
+        QCOMPARE(w.StoredStatusText(1), QStringLiteral("Mailed"));
+        QCOMPARE(w.StoredStatusText(2), QString());
+        QCOMPARE(w.StoredStatusText(3), QString()); // no such contact
+        App().db()->exec("UPDATE Contacts SET QSOFlags = '2' WHERE PriKey = 2");
+        QCOMPARE(w.lbContacts->cellText(1, 6), QString());
+        QCOMPARE(w.StoredStatusText(2), QStringLiteral("Blacklisted"));
     }
 
     void updateQSOFlag_data()
