@@ -14,6 +14,7 @@
 #include "core/modSettings.h"
 #include "database/DuplicateRule.h"
 #include "database/ProgressWatch.h"
+#include "database/SearchMergeAside.h"
 #include "database/SwapRecovery.h"
 #include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
@@ -363,5 +364,11 @@ bool Application::Event_Opening()
                     + QStringLiteral(".\n\n") + errorText(e));
         return false;
     }
+    // What an earlier run left in the write-ahead log (a quit signal leaves
+    // it, so does a kill) is copied into the file aside: the first write on
+    // the window's connection would copy it on the window's thread, seconds
+    // for a large import's log.
+    if (SQLite::Database* live = db())
+        mergeaside::CopyLogAside(*live);
     return true;
 }

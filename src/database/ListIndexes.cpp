@@ -10,6 +10,7 @@
 #include "database/ChangeLog.h"
 #include "database/ContactsSchema.h"
 #include "database/DbFiles.h"
+#include "database/LockWaits.h"
 #include "database/ProgressWindow.h"
 #include "database/SchemaObjects.h"
 
@@ -328,6 +329,10 @@ bool MergeSearchIndexWhileIdle(qint64 largePages)
     // next idle turn looks again.
     if (mergeaside::Running())
         return true;
+    // Another program's write holds the log's lock for as long as it runs
+    // (seconds for a large one): the step tries once and the next idle turn
+    // comes back, rather than the window waiting for it.
+    const dbfiles::LockNotWaitedFor noWait(*db);
     try {
         if (searchsegments::LargeMergeDue(*db, largePages) && mergeaside::Start(*db, largePages, true))
             return false;
@@ -344,7 +349,8 @@ bool MergeSearchIndexWhileIdle(qint64 largePages)
             mergeaside::CopyLogAside(*db);
         return merged;
     } catch (const std::exception& e) {
-        Log(QStringLiteral("Could not merge the search index"), e);
+        if (!dbfiles::IsBusy(e))
+            Log(QStringLiteral("Could not merge the search index"), e);
         return false;
     }
 }
