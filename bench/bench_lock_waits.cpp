@@ -8,11 +8,12 @@
 // - "quit": the program (this benchmark started again, the program's own
 //   quit signals installed) imports 100,000 records and is sent SIGTERM
 //   right after: the time from the signal to the process's exit, against
-//   1,000 ms; "quit-during" sends it as soon as the import's reading has
-//   ended (its closing steps under way). The next open of the log then
-//   counts its contacts: nothing committed may be lost.
-// Run by hand, a minute (writer) or two (quit) a run:
-//   build/bench/bench_lock_waits [--case writer|quit|quit-during] [--log N] [--runs N]
+//   1,000 ms; "quit-reading" sends it while the import reads (at 90,000
+//   records), "quit-ending" as soon as its reading has ended (its closing
+//   steps under way). The next open of the log then counts its contacts:
+//   nothing committed may be lost.
+// Run by hand, a minute (writer) or two (each quit) a run:
+//   build/bench/bench_lock_waits [--case writer|quit|quit-reading|quit-ending] [--log N] [--runs N]
 //   (defaults: every case, a log of 1,000,000 contacts, one run each)
 #include "AdifBenchData.h"
 #include "BenchSupport.h"
@@ -121,7 +122,15 @@ int WriterCase(int argc, char** argv, qint64 contacts)
 
 // The program: imports, says "ready" when the signal is due, and ends as
 // the program's main() does once the quit signal has ended its loop.
-int QuitChild(int argc, char** argv, qint64 contacts, bool during)
+// When the signal is due.
+enum class QuitAt { AfterImport, Reading, ReadingEnded };
+
+const char* QuitCaseName(QuitAt at)
+{
+    return at == QuitAt::AfterImport ? "quit" : at == QuitAt::Reading ? "quit-reading" : "quit-ending";
+}
+
+int QuitChild(int argc, char** argv, qint64 contacts, QuitAt at)
 {
     bench::Session session(argc, argv);
     session.home.setAutoRemove(false); // removed by the parent, after the exit
@@ -141,7 +150,10 @@ int QuitChild(int argc, char** argv, qint64 contacts, bool during)
     w.StartADIFImport(file);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (during ? w.mImpClosingStep > 0 : !w.mImpInProgress) {
+        const bool due = at == QuitAt::AfterImport ? !w.mImpInProgress
+                         : at == QuitAt::Reading   ? w.mImpProcessed >= kImported * 9 / 10 && w.mImpClosingStep == 0
+                                                   : w.mImpClosingStep > 0;
+        if (due) {
             watch.stop();
             std::printf("ready\n");
             std::fflush(stdout);
@@ -154,12 +166,12 @@ int QuitChild(int argc, char** argv, qint64 contacts, bool during)
 }
 
 // Starts the program, waits for its "ready", signals it and times its exit.
-double QuitRun(qint64 contacts, bool during)
+double QuitRun(qint64 contacts, QuitAt at)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--quit-child"), during ? QStringLiteral("during") : QStringLiteral("after"),
+                {QStringLiteral("--quit-child"), QString::fromLatin1(QuitCaseName(at)),
                  QStringLiteral("--log"), QString::number(contacts)});
     if (!child.waitForStarted(60000))
         return -1;
@@ -189,14 +201,16 @@ double QuitRun(qint64 contacts, bool during)
     QElapsedTimer next;
     next.start();
     qint64 count = -1;
+    double firstReadMs = 0;
     {
         SQLite::Database db(log.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("SELECT COUNT(*) FROM sqlite_master");
+        firstReadMs = next.nsecsElapsed() / 1e6;
         count = db.execAndGet("SELECT COUNT(*) FROM Contacts").getInt64();
     }
-    std::printf("#   write-ahead log %.0f MB at the signal, %.0f MB left; exit code %d; next open counted %lld "
-                "contacts in %.0f ms\n",
-                walAtSignal / 1048576.0, walLeft / 1048576.0, ended ? child.exitCode() : -1, count,
-                next.nsecsElapsed() / 1e6);
+    std::printf("#   write-ahead log %.0f MB at the signal, %.0f MB left; exit code %d; next open: first read "
+                "%.0f ms, %lld contacts\n",
+                walAtSignal / 1048576.0, walLeft / 1048576.0, ended ? child.exitCode() : -1, firstReadMs, count);
     // The program's home: .../.local/share/Orvandel/contacts.sqlite
     QDir home(QFileInfo(log).absolutePath());
     for (int up = 0; up < 3; ++up)
@@ -217,8 +231,9 @@ int main(int argc, char** argv)
     if (!option(argc, argv, "--writer-run").isEmpty())
         return WriterCase(argc, argv, contacts);
     const QByteArray child = option(argc, argv, "--quit-child");
-    if (!child.isEmpty())
-        return QuitChild(argc, argv, contacts, child == "during");
+    for (const QuitAt at : {QuitAt::AfterImport, QuitAt::Reading, QuitAt::ReadingEnded})
+        if (child == QuitCaseName(at))
+            return QuitChild(argc, argv, contacts, at);
 
     // Each run is a program of its own, started afresh.
     QCoreApplication app(argc, argv);
@@ -233,12 +248,13 @@ int main(int argc, char** argv)
                        QString::number(contacts)});
             run.waitForFinished(-1);
         }
-        for (const bool during : {false, true}) {
-            if (!only.isEmpty() && only != (during ? "quit-during" : "quit"))
+        for (const QuitAt at : {QuitAt::AfterImport, QuitAt::Reading, QuitAt::ReadingEnded}) {
+            if (!only.isEmpty() && only != QuitCaseName(at))
                 continue;
-            report(during ? "Quit signal as the import's reading ends, to exit"
-                          : "Quit signal right after importing 100,000, to exit",
-                   QuitRun(contacts, during), "ms", 1000, false);
+            report(at == QuitAt::AfterImport ? "Quit signal right after importing 100,000, to exit"
+                   : at == QuitAt::Reading   ? "Quit signal while importing (at 90,000), to exit"
+                                             : "Quit signal as the import's reading ends, to exit",
+                   QuitRun(contacts, at), "ms", 1000, false);
         }
     }
     return 0;

@@ -329,11 +329,11 @@ bool MergeSearchIndexWhileIdle(qint64 largePages)
     // next idle turn looks again.
     if (mergeaside::Running())
         return true;
-    // Another program's write holds the log's lock for as long as it runs
-    // (seconds for a large one): the step tries once and the next idle turn
-    // comes back, rather than the window waiting for it.
-    const dbfiles::LockNotWaitedFor noWait(*db);
     try {
+        // Another program's write holds the log's lock for as long as it
+        // runs (seconds for a large one): the step tries once and the next
+        // idle turn comes back, rather than the window waiting for it.
+        const dbfiles::LockNotWaitedFor noWait(*db);
         if (searchsegments::LargeMergeDue(*db, largePages) && mergeaside::Start(*db, largePages, true))
             return false;
         // What a step here writes is copied into the file aside: SQLite's

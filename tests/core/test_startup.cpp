@@ -335,7 +335,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([] { return !mergeaside::Running() && !App().StartupBackupRunning(); },
                                 testsupport::kPeerWaitMs));
         App().db()->exec("PRAGMA wal_autocheckpoint=0");
-        App().db()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        // More than SQLite copies at a commit itself (1,000 pages).
+        App().db()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
                          "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, "
                          "Sig_Info, My_Call) SELECT 'Q' || i || 'X', '2024-02-01', '12:00', '20M', 'SSB', '', '', "
                          "'W1AW' FROM n");
@@ -351,12 +352,13 @@ private Q_SLOTS:
             return file.execAndGet("SELECT COUNT(*) FROM Contacts").getInt();
         };
         QCOMPARE(inTheFile(), 1);
+        QVERIFY(QFileInfo(dbFile + "-wal").size() > 1000 * 4096);
 
         QVERIFY(App().Event_Opening());
         QVERIFY(QTest::qWaitFor([] { return !mergeaside::Running(); }, testsupport::kPeerWaitMs));
         QCOMPARE(mergeaside::TakeEnd().value_or(QString()), QString());
-        QCOMPARE(inTheFile(), 3001);
-        QCOMPARE(contactCount(), 3001);
+        QCOMPARE(inTheFile(), 12001);
+        QCOMPARE(contactCount(), 12001);
         QCOMPARE(seam.messages, QStringList());
     }
 
