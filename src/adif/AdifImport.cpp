@@ -5,11 +5,13 @@
 #include "core/modLog.h"
 #include "core/modSettings.h"
 #include "database/DbFiles.h"
+#include "database/Interrupter.h"
 #include "database/KeyFold.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <QDeadlineTimer>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -24,7 +26,12 @@ constexpr int kLogCopyRetryMs = 2000;
 constexpr int kLogCopyRetryStepMs = 20;
 } // namespace
 
-ImportDiskSettings::ImportDiskSettings(SQLite::Database& db)
+struct ImportDiskSettings::CopyStop {
+    std::atomic_bool asked{false};
+    dbfiles::Interrupter interrupter;
+};
+
+ImportDiskSettings::ImportDiskSettings(SQLite::Database& db) : mCopyStop(std::make_shared<CopyStop>())
 {
     if (!dbfiles::InWriteAheadMode(db))
         return;
@@ -51,25 +58,40 @@ std::future<QString> ImportDiskSettings::saveLogAside(const std::string& path) c
 {
     if (!mApplied)
         return {};
-    return std::async(std::launch::async, [path] {
+    return std::async(std::launch::async, [path, stop = mCopyStop] {
         try {
             // A passive copy waits for no writer: the window's connection
             // may write meanwhile. It copies no further than the oldest
             // snapshot a reader still holds (the list's counts aside): it
             // is made again once those readers have let go, for a while.
             SQLite::Database aside(path, SQLite::OPEN_READWRITE);
+            const dbfiles::Interrupter::Scope interruptible(&stop->interrupter, aside.getHandle());
             QDeadlineTimer deadline(kLogCopyRetryMs);
-            while (!dbfiles::CopyLogIntoFile(aside) && !deadline.hasExpired())
+            while (!stop->asked && !dbfiles::CopyLogIntoFile(aside) && !deadline.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(kLogCopyRetryStepMs));
+            if (stop->asked)
+                return QString();
             // What the disk still owes for the file is written here too: the
             // next commit's wait for the disk on the window's thread took a
             // tenth of a second and more after a large import.
             dbfiles::SyncDatabaseFile(aside);
             return QString();
         } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
+            return stop->asked ? QString() : QString::fromUtf8(e.what());
         }
     });
+}
+
+void ImportDiskSettings::stopSavingLogAside(std::future<QString>& copy) const
+{
+    if (!copy.valid())
+        return;
+    mCopyStop->asked = true;
+    // An interrupt that comes between two statements is lost: sent again
+    // until the copy has ended.
+    while (copy.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        mCopyStop->interrupter.interrupt();
+    copy.get();
 }
 
 ImportProfile ImportProfile::FromSettings(bool potaActive)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,8 +41,13 @@ public:
     // copied for two seconds: SQLite's own copy takes the rest later).
     // No future (not valid()) when the settings were not applied.
     std::future<QString> saveLogAside(const std::string& path) const;
+    // Stops that copy (a quit signal) and waits for it: what it did not
+    // copy stays in the log, copied later. Nothing for no future.
+    void stopSavingLogAside(std::future<QString>& copy) const;
 
 private:
+    struct CopyStop;
+    std::shared_ptr<CopyStop> mCopyStop;
     bool mApplied = false;
     int mSynchronous = 2;
     int mAutoCheckpoint = 1000;

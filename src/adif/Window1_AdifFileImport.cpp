@@ -452,6 +452,10 @@ void Window1::StopADIFImportForQuit()
     } catch (const std::exception& e) {
         modLog::Write(QStringLiteral("ADIF import: commit at quit failed: ") + errorText(e), true);
     }
+    // The copy of a large import's log takes seconds: what it has not
+    // copied stays in the log, which the next start copies.
+    if (mImpDiskSettings)
+        mImpDiskSettings->stopSavingLogAside(mImpLogCopy);
     try {
         restoreDiskSettings(mImpDiskSettings);
     } catch (const std::exception& e) {

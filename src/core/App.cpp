@@ -6,6 +6,7 @@
 #include "core/StartupBackupJob.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/LockWaits.h"
 #include "database/SearchMergeAside.h"
 
 #include <QByteArray>
@@ -50,7 +51,20 @@ Application::Application(int& argc, char** argv) : QApplication(beforeQt(argc), 
 Application::~Application()
 {
     mStartupBackup.reset();
-    closeDb(takeDb());
+    closeDbAtEnd();
+}
+
+void Application::closeDbAtEnd()
+{
+    std::unique_ptr<SQLite::Database> db = takeDb();
+    // The last connection to close copies the write-ahead log into the
+    // file and removes it: seconds after a large import. After a quit
+    // signal the program ends at once instead: the log stays beside the
+    // file with every committed write in it, SQLite reads it at the next
+    // open, and the next start copies it aside (Event_Opening).
+    if (db && (mQuitting || platform::quitRequested()))
+        sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    closeDb(std::move(db));
 }
 
 Application& App() { return *static_cast<Application*>(QCoreApplication::instance()); }
@@ -117,7 +131,7 @@ void Application::closeDb(std::unique_ptr<SQLite::Database> db)
 void Application::openDb(const QString& path, bool create)
 {
     const int flags = SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0);
-    auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags, 5000);
+    auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags, dbfiles::kLockWaitMs);
     // Opening is lazy: reading the schema proves the file is a database.
     db->exec("SELECT count(*) FROM sqlite_master");
     useLivePageCache(*db);

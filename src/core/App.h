@@ -37,6 +37,10 @@ public:
     // still has prepared statements can't be closed without ending the
     // program, so it is left open (and logged) instead.
     static void closeDb(std::unique_ptr<SQLite::Database> db);
+    // Closes the connection as the program ends (the application object's
+    // destructor): after a quit signal without copying the write-ahead log
+    // into the file first.
+    void closeDbAtEnd();
     // Opens a new connection on the given file with the program's
     // connection settings and installs it. Without `create` the file must
     // already be an SQLite database (a file that is not one is refused).

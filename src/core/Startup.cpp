@@ -12,8 +12,10 @@
 #include "core/modLog.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
+#include "database/DbFiles.h"
 #include "database/DuplicateRule.h"
 #include "database/ProgressWatch.h"
+#include "database/SearchMergeAside.h"
 #include "database/SwapRecovery.h"
 #include "database/modDBTools.h"
 #include "mainwindow/Window1.h"
@@ -87,6 +89,15 @@ void reportLogStartedAnew(Application& app, const QString& databaseFile, bool wa
                                "until you restore the log from it or delete it yourself.");
     modLog::Write(text.split(u'\n', Qt::SkipEmptyParts).join(u' '), true);
     ui::Message(text);
+}
+
+// Whether the log's write-ahead log is longer than SQLite's own copy at a
+// commit takes (its size looked at, the file not opened).
+bool longLogLeft(SQLite::Database& db)
+{
+    const QString file = dbfiles::DatabaseFileOf(&db);
+    const qint64 autoCopy = qint64(dbfiles::PragmaInt(db, "wal_autocheckpoint")) * dbfiles::PragmaInt(db, "page_size");
+    return !file.isEmpty() && QFileInfo(file + QStringLiteral("-wal")).size() > autoCopy;
 }
 
 struct Stage {
@@ -363,5 +374,12 @@ bool Application::Event_Opening()
                     + QStringLiteral(".\n\n") + errorText(e));
         return false;
     }
+    // What an earlier run left in the write-ahead log (a quit signal leaves
+    // it, so does a kill), when longer than SQLite copies at a commit, is
+    // copied into the file aside: the first write on the window's
+    // connection would copy it on the window's thread, seconds for a large
+    // import's log.
+    if (SQLite::Database* live = db(); live && longLogLeft(*live))
+        mergeaside::CopyLogAside(*live);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "database/DbFiles.h"
+#include "database/LockWaits.h"
 #include "database/Interrupter.h"
 
 #include "core/Errors.h"
@@ -252,9 +253,7 @@ bool CopyLogIntoFile(SQLite::Database& db)
 
 bool WaitForLockInSteps(int tries, int stepMs)
 {
-    // The window's connection waits as long (Application::openDb).
-    constexpr int kBusyTimeoutMs = 5000;
-    if (platform::quitRequested() || tries * stepMs >= kBusyTimeoutMs)
+    if (platform::quitRequested() || tries * stepMs >= kLockWaitMs)
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     return true;

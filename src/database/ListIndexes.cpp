@@ -10,6 +10,7 @@
 #include "database/ChangeLog.h"
 #include "database/ContactsSchema.h"
 #include "database/DbFiles.h"
+#include "database/LockWaits.h"
 #include "database/ProgressWindow.h"
 #include "database/SchemaObjects.h"
 
@@ -329,6 +330,10 @@ bool MergeSearchIndexWhileIdle(qint64 largePages)
     if (mergeaside::Running())
         return true;
     try {
+        // Another program's write holds the log's lock for as long as it
+        // runs (seconds for a large one): the step tries once and the next
+        // idle turn comes back, rather than the window waiting for it.
+        const dbfiles::LockNotWaitedFor noWait(*db);
         if (searchsegments::LargeMergeDue(*db, largePages) && mergeaside::Start(*db, largePages, true))
             return false;
         // What a step here writes is copied into the file aside: SQLite's
@@ -344,7 +349,8 @@ bool MergeSearchIndexWhileIdle(qint64 largePages)
             mergeaside::CopyLogAside(*db);
         return merged;
     } catch (const std::exception& e) {
-        Log(QStringLiteral("Could not merge the search index"), e);
+        if (!dbfiles::IsBusy(e))
+            Log(QStringLiteral("Could not merge the search index"), e);
         return false;
     }
 }

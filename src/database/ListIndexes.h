@@ -79,8 +79,10 @@ qint64 ContentChanges(SQLite::Database& db);
 // One turn of the idle merging of App().db()'s search index: a step here,
 // or, where the next merge takes `largePages` or more, that merge started
 // aside (mergeaside; nothing here while it runs). What a step here writes
-// is copied into the file aside too. True when the next turn is to come
-// soon: a step here merged something, or work aside runs.
+// is copied into the file aside too. It waits for no lock another
+// connection holds: then it does nothing, logs nothing and returns false.
+// True when the next turn is to come soon: a step here merged something,
+// or work aside runs.
 bool MergeSearchIndexWhileIdle(qint64 largePages);
 
 // Merges the search index of App().db() in steps while the program is idle

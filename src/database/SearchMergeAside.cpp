@@ -4,6 +4,7 @@
 #include "database/ContactsSchema.h"
 #include "database/DbFiles.h"
 #include "database/IndexBuildAside.h"
+#include "database/LockWaits.h"
 #include "database/SearchSegments.h"
 
 #include <SQLiteCpp/Database.h>
@@ -38,6 +39,10 @@ std::mutex gStepMutex;
 std::condition_variable gStepEnded;
 sqlite3* gInStep = nullptr;
 std::atomic_bool gStop{false};
+// The connection aside while it copies the log into the file: only the
+// log's close stops a copy (a writer does not wait for one).
+sqlite3* gInCopy = nullptr;
+bool gStopCopy = false;
 bool gFailed = false; // once: the merging stays where it was
 
 // What failed, with SQLite's extended code where it gave one: of a disk
@@ -91,6 +96,32 @@ bool Step(SQLite::Database& db, SQLite::Statement& merge)
     }
 }
 
+// A passive copy of the log into the file, unless the log is to be closed.
+void CopyLog(SQLite::Database& db)
+{
+    {
+        const std::lock_guard lock(gStepMutex);
+        if (gStopCopy)
+            return;
+        gInCopy = db.getHandle();
+    }
+    struct CopyEnds {
+        ~CopyEnds()
+        {
+            {
+                const std::lock_guard lock(gStepMutex);
+                gInCopy = nullptr;
+            }
+            gStepEnded.notify_all();
+        }
+    } copyEnds;
+    dbfiles::CopyLogIntoFile(db);
+}
+
+// Another program's write held the log's lock for longer than a wait: no
+// failure; the idle merging comes back.
+bool EndsQuietly(const std::exception& e) { return gStop || dbfiles::IsBusy(e); }
+
 QString Work(const std::string& file, qint64 largePages, bool copiesWriteAheadLog)
 {
     try {
@@ -107,11 +138,11 @@ QString Work(const std::string& file, qint64 largePages, bool copiesWriteAheadLo
         merge.bind(1, kStepPages);
         while (!gStop && searchsegments::LargeMergeDue(db, largePages) && Step(db, merge)) {
             if (copiesWriteAheadLog)
-                dbfiles::CopyLogIntoFile(db);
+                CopyLog(db);
         }
         return QString();
     } catch (const std::exception& e) {
-        return gStop ? QString() : failureText(e);
+        return EndsQuietly(e) ? QString() : failureText(e);
     }
 }
 
@@ -122,10 +153,10 @@ QString CopyWork(const std::string& file)
     try {
         SQLite::Database db(file, SQLite::OPEN_READWRITE);
         sqlite3_busy_handler(db.getHandle(), WaitForLock, nullptr);
-        dbfiles::CopyLogIntoFile(db);
+        CopyLog(db);
         return QString();
     } catch (const std::exception& e) {
-        return gStop ? QString() : QStringLiteral("copying the write-ahead log: ") + failureText(e);
+        return EndsQuietly(e) ? QString() : QStringLiteral("copying the write-ahead log: ") + failureText(e);
     }
 }
 
@@ -143,6 +174,10 @@ bool Launch(SQLite::Database& db, const std::function<QString(const std::string&
         return false;
     const std::lock_guard lock(gWorkMutex);
     gStop = false;
+    {
+        const std::lock_guard stepLock(gStepMutex);
+        gStopCopy = false;
+    }
     gWork = std::async(std::launch::async, work, file.toStdString());
     return true;
 }
@@ -197,6 +232,16 @@ void YieldToWriter()
 void Stop()
 {
     YieldToWriter();
+    {
+        // A copy of a long log would keep a quit waiting for seconds: what
+        // it did not copy stays in the log, copied later.
+        std::unique_lock lock(gStepMutex);
+        gStopCopy = true;
+        while (gInCopy) {
+            sqlite3_interrupt(gInCopy);
+            gStepEnded.wait_for(lock, std::chrono::milliseconds(1));
+        }
+    }
     const std::lock_guard lock(gWorkMutex);
     if (gWork.valid())
         gWork.wait();

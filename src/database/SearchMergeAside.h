@@ -24,10 +24,13 @@ inline constexpr qint64 kLargeMergePages = 4096;
 // Starts merging aside the search index of the log `db` is connected to,
 // until no merge of `largePages` or more is due. `copiesWriteAheadLog`:
 // whether it copies the write-ahead log into the file after each step
-// (the file import keeps that for its end). False when it
-// could not start: it runs already, the log is no file, an upgrade runs
-// aside, or merging aside failed once in this session (logged once; the
-// caller merges where it is, as before). An end not yet taken is taken first.
+// (the file import keeps that for its end). Another program's lock is
+// waited for as long as the window's connection would; held longer, the
+// merging ends with no failure (the idle merging starts it again). False
+// when it could not start: it runs already, the log is no file, an upgrade
+// runs aside, or merging aside failed once in this session (logged once;
+// the caller merges where it is, as before). An end not yet taken is taken
+// first.
 bool Start(SQLite::Database& db, qint64 largePages, bool copiesWriteAheadLog);
 
 // Copies the write-ahead log into the file on the same thread aside (a
@@ -51,8 +54,9 @@ std::optional<QString> TakeEnd();
 // the write-ahead log, which takes no writer's lock). Safe from any thread.
 void YieldToWriter();
 
-// The same, and returns once its thread has let the log go (the log is
-// to be closed or replaced).
+// The same, a copy of the log under way stopped too (what it did not copy
+// stays in the log), and returns once its thread has let the log go (the
+// log is to be closed or replaced).
 void Stop();
 
 } // namespace mergeaside

@@ -472,6 +472,40 @@ private Q_SLOTS:
         QCOMPARE(pragma("wal_autocheckpoint"), 1000);
     }
 
+    // A quit signal while the import's end copies the write-ahead log
+    // into the file stops that copy and waits for it: the program's end
+    // then waits for no copy of a large import's log. What it did not copy
+    // stays in the log (the next start copies it); every record read is
+    // kept.
+    void quitStopsTheCopyAtTheEnd()
+    {
+        adiftest::TestDb t;
+        testsupport::RecordingSeam seam;
+        Window1& w = Window1::instance();
+        t.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        w.StartADIFImport(
+            adiftest::writeFile(t.dir, QStringLiteral("quit.adi"), "<EOH>\n" + records(1, 2500, 1, "\n")));
+        w.tmrImport->stop(); // the test's own ticks alone
+        // A reader holding the first batch's snapshot keeps the copy from
+        // completing: it tries again meanwhile.
+        SQLite::Database reader(t.path.toStdString(), SQLite::OPEN_READONLY);
+        QVERIFY(testsupport::RunImportUntil(w, "the first batch committed", [&] { return w.mImpProcessed > 2000; }));
+        reader.exec("BEGIN");
+        SQLite::Statement q(reader, "SELECT COUNT(*) FROM Contacts");
+        QVERIFY(q.executeStep());
+        QVERIFY(testsupport::RunImportUntil(w, "the copy at the end begun", [&] { return w.mImpClosingStep > 0; }));
+        QVERIFY(w.mImpLogCopy.valid());
+
+        w.EndWorkForQuit();
+        QVERIFY(!w.mImpLogCopy.valid());
+        QVERIFY(!w.mImpInProgress);
+        q.reset();
+        reader.exec("COMMIT");
+        QCOMPARE(t.count(), 2500);
+        QCOMPARE(seam.messages, QStringList());
+        QVERIFY(!readAppFile(QStringLiteral("DebugLog.txt")).contains(QStringLiteral("could not copy")));
+    }
+
     void sameFileTwice()
     {
         adiftest::TestDb t;

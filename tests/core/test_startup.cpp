@@ -11,6 +11,7 @@
 #include "core/modLog.h"
 #include "core/modSettings.h"
 #include "database/ContactsSchema.h"
+#include "database/SearchMergeAside.h"
 #include "mainwindow/Window1.h"
 #include "pota/modPOTA.h"
 
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <unistd.h>
@@ -317,6 +319,47 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(App().db()->execAndGet("PRAGMA journal_mode").getString()),
                  QString("delete"));
         QCOMPARE(contactCount(), 1);
+    }
+
+    // What a quit signal left in the write-ahead log is copied into the
+    // file aside once the next start has ended: the window's connection
+    // would copy it at its first write otherwise, on the window's thread
+    // (seconds for a large import's log).
+    void writeAheadLogLeftByAQuitIsCopiedAside()
+    {
+        testsupport::FreshUserFolders folders;
+        testsupport::RecordingSeam seam;
+        const QString dbFile = folders.appData() + "/database/Orvandel.sqlite";
+        makeDatabase(dbFile, {"W1AW"});
+        QVERIFY(App().Event_Opening());
+        QVERIFY(QTest::qWaitFor([] { return !mergeaside::Running() && !App().StartupBackupRunning(); },
+                                testsupport::kPeerWaitMs));
+        App().db()->exec("PRAGMA wal_autocheckpoint=0");
+        // More than SQLite copies at a commit itself (1,000 pages).
+        App().db()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                         "INSERT INTO Contacts (Callsign, ContactDate, ContactTime, Band, Mode, My_Sig_Info, "
+                         "Sig_Info, My_Call) SELECT 'Q' || i || 'X', '2024-02-01', '12:00', '20M', 'SSB', '', '', "
+                         "'W1AW' FROM n");
+        App().Event_Closing();
+        Window1::destroyInstance();
+        App().mQuitting = true;
+        App().closeDbAtEnd();
+        App().mQuitting = false;
+        // What the file holds without its log.
+        const auto inTheFile = [&] {
+            SQLite::Database file((QUrl::fromLocalFile(dbFile).toString() + "?immutable=1").toStdString(),
+                                  SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+            return file.execAndGet("SELECT COUNT(*) FROM Contacts").getInt();
+        };
+        QCOMPARE(inTheFile(), 1);
+        QVERIFY(QFileInfo(dbFile + "-wal").size() > 1000 * 4096);
+
+        QVERIFY(App().Event_Opening());
+        QVERIFY(QTest::qWaitFor([] { return !mergeaside::Running(); }, testsupport::kPeerWaitMs));
+        QCOMPARE(mergeaside::TakeEnd().value_or(QString()), QString());
+        QCOMPARE(inTheFile(), 12001);
+        QCOMPARE(contactCount(), 12001);
+        QCOMPARE(seam.messages, QStringList());
     }
 
     void bannerFollowsTheSettingsInTestMode()

@@ -5,11 +5,16 @@
 #include "Deadlines.h"
 #include "TestMain.h"
 
+#include "core/modLog.h"
+#include "database/DbFiles.h"
 #include "database/ListIndexes.h"
+#include "database/LockWaits.h"
 #include "database/SearchMergeAside.h"
 #include "database/SearchSegments.h"
 #include "database/WriteScope.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QUrl>
 #include <SQLiteCpp/Database.h>
@@ -67,6 +72,13 @@ qint64 indexFinds(SQLite::Database& db, const char* text)
     q.bind(1, "\"" + QByteArray(text).toLower().toStdString() + "\"");
     q.executeStep();
     return q.getColumn(0).getInt64();
+}
+
+// What the debug log got after its first `size` bytes.
+QString logLinesSince(qint64 size)
+{
+    QFile log(modLog::GetLogFile());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().mid(size)) : QString();
 }
 
 } // namespace
@@ -130,21 +142,33 @@ private Q_SLOTS:
         QCOMPARE(searchsegments::LargeMergeDue(levels, usermerge, 4096), due);
     }
 
-    // Run aside, it merges until no large merge is due; the window's
-    // connection sees the result, and the index still finds what a plain
-    // scan finds.
+    // Run aside, it merges until no large merge is due, and no further:
+    // the small merges are the idle steps' on the window's connection (the
+    // file import's slices wait while it runs). The window's connection
+    // sees the result, and the index still finds what a plain scan finds.
+    void mergesAsideUntilSmall_data()
+    {
+        QTest::addColumn<qint64>("largePages");
+        QTest::addColumn<bool>("merges");
+        QTest::newRow("a large merge due") << qint64(4) << true;
+        QTest::newRow("only small merges due") << (qint64(1) << 40) << false;
+    }
+
     void mergesAsideUntilSmall()
     {
+        QFETCH(qint64, largePages);
+        QFETCH(bool, merges);
         adiftest::TestDb t;
         SQLite::Database& db = t.db();
         addContacts(db, 0, 12);
-        QVERIFY(searchsegments::LargeMergeDue(db, 4));
-        QVERIFY(mergeaside::Start(db, 4, true));
+        QCOMPARE(searchsegments::LargeMergeDue(db, largePages), merges);
+        QVERIFY(mergeaside::Start(db, largePages, true));
         QVERIFY(QTest::qWaitFor([] { return !mergeaside::Running(); }, testsupport::kPeerWaitMs));
         QCOMPARE(mergeaside::TakeEnd(), std::optional<QString>(QString()));
         QVERIFY(!mergeaside::TakeEnd());
-        QVERIFY(!searchsegments::LargeMergeDue(db, 4));
-        QVERIFY(segmentCount(db) < 12);
+        QVERIFY(!searchsegments::LargeMergeDue(db, largePages));
+        QCOMPARE(segmentCount(db) < 12, merges);
+        QCOMPARE(listindexes::MergeSearchIndexStep(db, 32), !merges); // what is left merges here
         db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
         QCOMPARE(indexFinds(db, "K11AB"), plainScan(db, "K11AB"));
         QCOMPARE(indexFinds(db, "page 3 21"), 1);
@@ -208,6 +232,51 @@ private Q_SLOTS:
         QCOMPARE(mergeaside::TakeEnd(), std::optional<QString>(QString()));
         QVERIFY(!searchsegments::LargeMergeDue(db, 4));
         db.exec("INSERT INTO ContactsSearch(ContactsSearch) VALUES ('integrity-check')");
+    }
+
+    // Another program holds the log's write lock (a long write of its
+    // own): the idle turn tries once and comes back later, with nothing
+    // logged, rather than the window waiting for that write. A large merge
+    // aside waits for the lock on its own thread as long as the window
+    // would; held longer, it ends with no failure (it stays aside for the
+    // session) and the next idle turn starts it again. Once the lock is
+    // gone the merging goes on, and the window waits for locks as before.
+    void idleTurnWaitsForNoOtherProgram_data()
+    {
+        QTest::addColumn<qint64>("largePages");
+        QTest::newRow("a step here") << (qint64(1) << 40);
+        QTest::newRow("a large merge aside") << qint64(4);
+    }
+
+    void idleTurnWaitsForNoOtherProgram()
+    {
+        QFETCH(qint64, largePages);
+        adiftest::TestDb t;
+        SQLite::Database& db = t.db();
+        addContacts(db, 0, 12);
+        const qsizetype before = segmentCount(db);
+        const qint64 logged = QFileInfo(modLog::GetLogFile()).size();
+        SQLite::Database other(t.path.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN IMMEDIATE");
+        QVERIFY(!listindexes::MergeSearchIndexWhileIdle(largePages));
+        QCOMPARE(mergeaside::Running(), largePages == 4);
+        QVERIFY(QTest::qWaitFor([] { return !mergeaside::Running(); }, testsupport::kPeerWaitMs));
+        QCOMPARE(mergeaside::TakeEnd().value_or(QString()), QString()); // no failure
+        QVERIFY(mergeaside::CanRunAside(db));
+        QCOMPARE(segmentCount(db), before);
+        QCOMPARE(dbfiles::PragmaInt(db, "busy_timeout"), dbfiles::kLockWaitMs);
+        other.exec("COMMIT");
+
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!mergeaside::Running())
+                    listindexes::MergeSearchIndexWhileIdle(largePages);
+                return segmentCount(db) < before && !mergeaside::Running();
+            },
+            testsupport::kPeerWaitMs));
+        QCOMPARE(mergeaside::TakeEnd().value_or(QString()), QString());
+        const QString lines = logLinesSince(logged);
+        QVERIFY2(!lines.contains(QStringLiteral("Could not")), qPrintable(lines));
     }
 
     // A step of the idle merging here (a merge below the size that runs
