@@ -77,8 +77,9 @@ public:
         if (mUsed - mLastLook < kKeysBetweenLooks)
             return false;
         mLastLook = mUsed;
-        return mClock.elapsed() >= mMs;
+        return timeUp();
     }
+    bool timeUp() const { return mClock.elapsed() >= mMs; }
     // The keys the slice may take in one part, to be counted off after.
     qint64 part() const { return std::min(mKeys - mUsed, kKeysBetweenLooks); }
 

@@ -509,7 +509,8 @@ public:
     // else as its card has it; "" when there is no current contact.
     QString CurrentCallsign() const;
     // The selected keys of the rows held, in the list's order, that the
-    // search keeps now (rows read before a write may show others).
+    // search keeps now (rows read before a write may show others); a Shift
+    // range being made is waited for (none when the wait was stopped).
     QList<qint64> SelectedHeldKeys();
     // The number of selected contacts as the status line tells it.
     qint64 SelectedCountShown() const;
@@ -774,6 +775,10 @@ private:
     std::optional<bool> MakeRangeSlice();
     // Reads mRangeKeys on within `budget`; false when `to` never came.
     bool ReadRangeKeys(RangeSliceBudget& budget);
+    // Takes in the key read next; true when it is `to`.
+    bool ReadRangeKey(qint64 key);
+    // A walk to held matches stopped on time after testing contact `tested`.
+    void RangeWalkedTo(qint64 tested);
     void tmrRangeSlice_Action();
     // Ends the range being made and the inputs waiting for it: the
     // selection stays as it is.

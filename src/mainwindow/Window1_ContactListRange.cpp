@@ -7,6 +7,8 @@
 #include "mainwindow/Window1.h"
 
 #include "core/App.h"
+#include "database/MatchSet.h"
+#include "database/ProgressWatch.h"
 #include "database/RawStatement.h"
 #include "database/WriteScope.h"
 #include "mainwindow/ContactListGuard.h"
@@ -14,17 +16,22 @@
 #include "mainwindow/ContactListView.h"
 
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 // Writes that keep coming begin a range again this often; then the rest of
 // it is made at once.
 constexpr int kRangeRestarts = 3;
+// SQLite's steps between two looks at the clock while a slice walks to held
+// matches.
+constexpr int kStepsBetweenLooks = 1000;
 
 } // namespace
 
@@ -41,8 +48,7 @@ ContactSelection::Keep Window1::KeepIfStale(const dbstamp::WriteStamp& heldStamp
 
 bool Window1::MakeRowInput(const ListRowInput& in)
 {
-    // A range the log changed under or a failing read ends it: the
-    // selection stays as it was.
+    // A read that fails ends the range: the selection stays as it was.
     auto dropOnFailure = qScopeGuard([this] { DropRange(); });
     const bool ranged =
         in.input == ContactSelection::Input::Range || in.input == ContactSelection::Input::RemoveRange;
@@ -142,13 +148,7 @@ std::optional<bool> Window1::MakeRangeSlice()
         bool found = false;
         if (atOnce) {
             // Read in one read of the log, whatever is written meanwhile.
-            const bool begins = sqlite3_get_autocommit(db->getHandle());
-            if (begins)
-                db->exec("BEGIN");
-            auto end = qScopeGuard([&] {
-                if (begins)
-                    db->exec("COMMIT");
-            });
+            const dbraw::ReadSnapshot oneRead(*db);
             found = ReadRangeKeys(budget);
         } else {
             found = ReadRangeKeys(budget);
@@ -209,6 +209,14 @@ bool Window1::ReadRangeKeys(RangeSliceBudget& budget)
     QList<ContactListQuery::PositionPart> parts =
         ContactListQuery::PositionParts(column, !ascending, read.lastValue.isNull());
     std::reverse(parts.begin(), parts.end());
+    // Walking to held matches, which may lie far apart, the slice ends on
+    // time between two of them too.
+    bool stopped = false;
+    std::optional<dbprogress::ProgressWatch> deadline;
+    if (read.where == ContactListQuery::WithHeldMatches({}).indexedWhere) {
+        matchset::ForgetLastTested();
+        deadline.emplace(db.getHandle(), kStepsBetweenLooks, [&] { return stopped = stopped || budget.timeUp(); });
+    }
     for (const ContactListQuery::PositionPart& part : parts) {
         // Read without a column object per key: a range may hold half a
         // million.
@@ -223,24 +231,61 @@ bool Window1::ReadRangeKeys(RangeSliceBudget& budget)
             read.lastValue.bind(q, index++);
         if (part.bindsKey)
             q.bind(index, int64_t(read.lastKey));
-        while (q.step()) {
-            const qint64 key = q.int64(0);
-            if (key == read.to) {
-                if (read.withTo)
-                    read.keys << key;
-                read.complete = true;
-                return true;
+        try {
+            while (q.step()) {
+                if (ReadRangeKey(q.int64(0)))
+                    return true;
+                if (budget.spend()) {
+                    read.lastKey = q.int64(0);
+                    read.lastValue = ContactSortValue::read(q, 1);
+                    return true;
+                }
             }
-            read.keys << key;
-            if (budget.spend()) {
-                read.lastKey = key;
-                read.lastValue = ContactSortValue::read(q, 1);
-                return true;
-            }
+        } catch (const DbError&) {
+            if (!stopped)
+                throw;
+            // The walk goes on after the last contact it tested.
+            deadline.reset();
+            RangeWalkedTo(matchset::LastTested());
+            return true;
         }
     }
     // `to` never came: the log changed between the reads.
     return false;
+}
+
+bool Window1::ReadRangeKey(qint64 key)
+{
+    RangeKeysRead& read = *mRangeKeys;
+    if (key != read.to) {
+        read.keys << key;
+        return false;
+    }
+    if (read.withTo)
+        read.keys << key;
+    read.complete = true;
+    return true;
+}
+
+void Window1::RangeWalkedTo(qint64 tested)
+{
+    RangeKeysRead& read = *mRangeKeys;
+    // Stopped before it tested a contact: it goes on where it was.
+    if (tested == matchset::kNoneTested)
+        return;
+    SQLite::Statement q(*App().db(),
+                        ContactListQuery::SortValueSql({}, ContactListQuery::SortColumn(read.sortExpr)).toStdString());
+    q.bind(1, int64_t(tested));
+    // Deleted since it was tested: the next slice, finding the log
+    // written, begins the range again.
+    if (!q.executeStep())
+        return;
+    const ContactSortValue value = ContactSortValue::read(q.getColumn(0));
+    // A match tested but not yet handed out when the walk was stopped.
+    if (matchset::Current().contains(tested) && (read.keys.isEmpty() || read.keys.constLast() != tested))
+        ReadRangeKey(tested);
+    read.lastKey = tested;
+    read.lastValue = value;
 }
 
 void Window1::tmrRangeSlice_Action()
@@ -302,9 +347,11 @@ bool Window1::WaitForRange()
         return true;
     // No event loop may run inside a write: made here, at once.
     if (dbwrite::ScopeOpen()) {
-        mRange->restarts = kRangeRestarts;
-        while (mRange)
+        const QScopedValueRollback loading(mIsLoading, false);
+        while (mRange) {
+            mRange->restarts = kRangeRestarts;
             tmrRangeSlice_Action();
+        }
         return true;
     }
     return WaitInBox(

@@ -369,6 +369,9 @@ QString Window1::CurrentCallsign() const
 
 QList<qint64> Window1::SelectedHeldKeys()
 {
+    // A Shift range being made is waited for; stopped, none is taken.
+    if (!WaitForRange())
+        return {};
     // A write noticed here is the list's to count too: "Records:" and the
     // selection follow it, not only the keys handed out.
     if (App().db())
