@@ -892,28 +892,45 @@ int main(int argc, char** argv)
             std::printf("# a contact was not located\n");
 
         // A Shift+click ranging from a row clicked on another page: the
-        // contacts between are read along the sort index.
+        // contacts between are read along the sort index. Timed from the
+        // click until the range is selected, with the longest turn of the
+        // event loop meanwhile (the click's own included).
         SetSort(w, 2, true);
+        bench::TurnWatch turns;
         const auto shiftRange = [&](const QString& name, double limitMs, qint64 top) {
+            std::vector<double> longest;
+            std::vector<double> whole;
             qint64 selected = 0;
-            int run = 0;
-            Measure(name, limitMs,
-                    [&] {
-                        w.ReloadContacts();
-                        // Another row each time: nothing read for the last one serves.
-                        w.lbContacts_RowPressed(3 + run++, Qt::NoModifier);
-                        w.JumpToTopRow(top);
-                    },
-                    [&] {
-                        w.lbContacts_RowPressed(w.lbContacts->scrollPosition() + 5, Qt::ShiftModifier);
-                        selected = w.Selection().keyCount();
-                    });
+            for (int run = 0; run < kRuns; ++run) {
+                w.ReloadContacts();
+                // Another row each time: nothing read for the last one serves.
+                const qint64 anchorPlace = 3 + run;
+                w.lbContacts_RowPressed(int(anchorPlace), Qt::NoModifier);
+                w.JumpToTopRow(top);
+                RunUntilIdle(w);
+                const int row = w.lbContacts->scrollPosition() + 5;
+                const qint64 expected = w.mHeldStart + row - anchorPlace + 1;
+                bool pressed = false;
+                QElapsedTimer clock;
+                turns.start();
+                clock.start();
+                QTimer::singleShot(0, [&] {
+                    w.lbContacts_RowPressed(row, Qt::ShiftModifier);
+                    pressed = true;
+                });
+                bench::RunUntil([&] { return pressed && w.Selection().keyCount() == expected; }, 60000);
+                whole.push_back(clock.nsecsElapsed() / 1e6);
+                longest.push_back(turns.stop());
+                selected = w.Selection().keyCount();
+            }
+            Line(name + QStringLiteral(", longest turn"), Median(longest), 50);
+            Line(name + QStringLiteral(", until selected"), Median(whole), limitMs);
             std::printf("# %s: %lld contacts selected\n", qPrintable(name), qlonglong(selected));
         };
         shiftRange(QStringLiteral("Shift+click on the next page from a row clicked"), 100, w.mPageSize);
-        shiftRange(QStringLiteral("Shift+click half the log from a row clicked"), 100, total / 2);
+        shiftRange(QStringLiteral("Shift+click half the log from a row clicked"), 200, total / 2);
         // Every key of the log held as a select-all's are read: as long.
-        shiftRange(QStringLiteral("Shift+click the whole log from a row clicked"), 200, total - 20);
+        shiftRange(QStringLiteral("Shift+click the whole log from a row clicked"), 400, total - 20);
 
         SetSort(w, 2, true);
         // Ctrl+A itself marks every matching contact without reading a key.

@@ -23,11 +23,37 @@ public:
                && std::all_of(mOrder.keyBegin(), mOrder.keyEnd(), [&](qint64 k) { return other.contains(k); });
     }
     qsizetype size() const { return mOrder.size(); }
+    // Room for `count` keys: a set grown in parts never grows all at once.
+    void reserve(qsizetype count) { mOrder.reserve(count); }
     bool isEmpty() const { return mOrder.isEmpty(); }
     void clear()
     {
         mOrder.clear();
         mNext = 0;
+    }
+
+    // A copy of `from` made in parts, between other work: takes up to
+    // `count` more of its keys with their places (counted off `count`),
+    // from `at` on (at first from.cbegin()), before any key of its own;
+    // true once all are taken. `from` must stay as it is meanwhile (a copy
+    // of it does).
+    using const_iterator = QHash<qint64, quint64>::const_iterator;
+    const_iterator cbegin() const { return mOrder.cbegin(); }
+    bool copyFrom(const ContactKeySet& from, const_iterator& at, qsizetype& count)
+    {
+        if (mOrder.isEmpty() && at == from.mOrder.cbegin() && count >= from.size()) {
+            // All of it at once: shared, and copied whole by the first
+            // change, which costs less than key by key.
+            mOrder = from.mOrder;
+            mNext = from.mNext;
+            count -= from.size();
+            at = from.mOrder.cend();
+            return true;
+        }
+        for (; at != from.mOrder.cend() && count > 0; ++at, --count)
+            mOrder.insert(at.key(), at.value());
+        mNext = std::max(mNext, from.mNext);
+        return at == from.mOrder.cend();
     }
 
     // The keys in the order they were added.

@@ -1,6 +1,7 @@
 #include "mainwindow/ContactSelection.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -24,6 +25,7 @@ void ContactSelection::become(const ContactKeySet& keys, bool every)
         mNoLongerMatching.clear();
     // Any change but a range's is what the next range goes with.
     mBase = state();
+    ++mSerial;
     if (!same)
         Q_EMIT changed();
 }
@@ -66,6 +68,7 @@ void ContactSelection::setAnchor(qint64 key)
 {
     mAnchor = key;
     mBase = state();
+    ++mSerial;
 }
 
 bool ContactSelection::contains(qint64 key) const
@@ -90,61 +93,121 @@ void ContactSelection::clear()
 
 bool ContactSelection::apply(Input input, const QList<qint64>& held, int row, const Keep& keep)
 {
-    if (row < 0 || row >= held.size() || held[row] <= 0)
-        return false;
-    const qint64 key = held[row];
+    Change change = begin(input, held, row, 0, held.size(), keep);
+    change.step(std::numeric_limits<qsizetype>::max());
+    return take(change);
+}
+
+ContactSelection::Change ContactSelection::begin(Input input, const QList<qint64>& stretch, qsizetype row,
+                                                 qsizetype heldFirst, qsizetype heldCount, const Keep& keep) const
+{
+    Change c;
+    c.mSerial = mSerial;
+    if (row < 0 || row >= stretch.size() || stretch[row] <= 0) {
+        c.mNone = true;
+        c.mPart = Change::Part::Whole;
+        return c;
+    }
+    c.mKey = stretch[row];
     const bool ranged = input == Input::Range || input == Input::RemoveRange;
     // A range runs from the anchor's row; not held, from this row alone.
-    const qsizetype anchorRow = ranged && mAnchor > 0 ? held.indexOf(mAnchor) : -1;
-    const qsizetype first = anchorRow < 0 ? row : std::min<qsizetype>(anchorRow, row);
-    const qsizetype last = anchorRow < 0 ? row : std::max<qsizetype>(anchorRow, row);
-    const QList<qint64> rows = ContactKeys(held.mid(first, last - first + 1));
-    // Of `candidates`, in their order, those `keep` lets join.
-    const auto kept = [&](const QList<qint64>& candidates) {
-        if (!keep)
-            return candidates;
-        std::vector<qint64> allowed = keep(std::vector<qint64>(candidates.cbegin(), candidates.cend()));
-        std::sort(allowed.begin(), allowed.end());
-        QList<qint64> out;
-        for (const qint64 k : candidates) {
-            if (std::binary_search(allowed.cbegin(), allowed.cend(), k))
-                out << k;
-        }
-        return out;
-    };
+    const qsizetype anchorRow = ranged && mAnchor > 0 ? stretch.indexOf(mAnchor) : -1;
+    c.mFromAnchor = anchorRow >= 0;
+    c.mFirst = anchorRow < 0 ? row : std::min(anchorRow, row);
+    c.mLast = anchorRow < 0 ? row : std::max(anchorRow, row);
     // What the input starts from: nothing for a plain input, the selection
     // as the anchor found it for a range, else the selection now; every
-    // match there is the rows held that show it.
-    const State start = input == Input::Only ? State{} : ranged ? mBase : state();
-    ContactKeySet next = start.keys;
-    bool refused = false;
-    if (start.every) {
-        const QList<qint64> shown = ContactKeys(held);
-        const QList<qint64> base = kept(shown);
-        next = KeySetOf(base);
-        refused = base.size() < shown.size();
+    // match there is the rows of the stretch that show it.
+    c.mStart = input == Input::Only ? State{} : ranged ? mBase : state();
+    c.mTakesOut = input == Input::RemoveRange
+                  || (input == Input::Toggle && (c.mStart.every || c.mStart.keys.contains(c.mKey)));
+    c.mStretch = stretch;
+    c.mHeldFirst = std::clamp<qsizetype>(heldFirst, 0, stretch.size());
+    c.mHeldEnd = std::clamp<qsizetype>(heldFirst + heldCount, c.mHeldFirst, stretch.size());
+    if (keep) {
+        // Asked once, about the rows held that would join.
+        std::vector<qint64> asked;
+        for (qsizetype i = c.mHeldFirst; i < c.mHeldEnd; ++i) {
+            if (stretch[i] > 0 && (c.mStart.every || (!c.mTakesOut && i >= c.mFirst && i <= c.mLast)))
+                asked.push_back(stretch[i]);
+        }
+        c.mKept = asked.empty() ? asked : keep(asked);
+        std::sort(c.mKept.begin(), c.mKept.end());
+        c.mKeeps = true;
     }
-    const bool takesOut =
-        input == Input::RemoveRange || (input == Input::Toggle && (start.every || start.keys.contains(key)));
-    QList<qint64> joining;
-    if (takesOut) {
-        for (const qint64 k : rows)
-            next.remove(k);
-    } else {
-        joining = kept(rows);
-        refused = refused || joining.size() < rows.size();
-        // Nothing of it may join: the selection stays as it was.
-        if (joining.isEmpty())
-            return true;
-        for (const qint64 k : joining)
-            next.insert(k);
+    c.mNext.reserve(c.mStart.keys.size() + (c.mStart.every ? stretch.size() : c.mLast - c.mFirst + 1));
+    c.mBaseAt = c.mStart.keys.cbegin();
+    return c;
+}
+
+bool ContactSelection::Change::allowed(qsizetype index) const
+{
+    return !mKeeps || index < mHeldFirst || index >= mHeldEnd
+           || std::binary_search(mKept.cbegin(), mKept.cend(), mStretch[index]);
+}
+
+bool ContactSelection::Change::step(qsizetype count)
+{
+    while (count > 0 && mPart != Part::Whole) {
+        switch (mPart) {
+        case Part::Base:
+            if (!mNext.copyFrom(mStart.keys, mBaseAt, count))
+                break;
+            mPart = mStart.every ? Part::Shown : Part::Rows;
+            mAt = mStart.every ? 0 : mFirst;
+            break;
+        case Part::Shown:
+            // Leaving every match, the rows that show it stay selected.
+            for (; mAt < mStretch.size() && count > 0; ++mAt, --count) {
+                if (mStretch[mAt] <= 0)
+                    continue;
+                if (allowed(mAt))
+                    mNext.insert(mStretch[mAt]);
+                else
+                    mRefused = true;
+            }
+            if (mAt == mStretch.size()) {
+                mPart = Part::Rows;
+                mAt = mFirst;
+            }
+            break;
+        case Part::Rows:
+            for (; mAt <= mLast && count > 0; ++mAt, --count) {
+                const qint64 k = mStretch[mAt];
+                if (k <= 0)
+                    continue;
+                if (mTakesOut) {
+                    mNext.remove(k);
+                } else if (allowed(mAt)) {
+                    mNext.insert(k);
+                    ++mJoined;
+                } else {
+                    mRefused = true;
+                }
+            }
+            if (mAt > mLast)
+                mPart = Part::Whole;
+            break;
+        case Part::Whole:
+            break;
+        }
     }
+    return whole();
+}
+
+bool ContactSelection::take(Change& change)
+{
+    if (change.mNone || change.mSerial != mSerial || !change.whole())
+        return false;
+    // Nothing of it may join: the selection stays as it was.
+    if (!change.mTakesOut && change.mJoined == 0)
+        return true;
     const State anchored = mBase;
-    become(next, false);
+    become(change.mNext, false);
     // A range from the anchor leaves it, and what it goes with, as they were.
-    if (ranged && anchorRow >= 0)
+    if (change.mFromAnchor)
         mBase = anchored;
     else
-        mAnchor = key;
-    return refused;
+        mAnchor = change.mKey;
+    return change.mRefused;
 }

@@ -65,9 +65,6 @@ public:
     // may join, nothing changes.
     bool apply(Input input, const QList<qint64>& held, int row, const Keep& keep = {});
 
-Q_SIGNALS:
-    void changed();
-
 private:
     // A copy of the set is shared until changed: taking the state costs
     // nothing however many keys a range across pages selected.
@@ -75,6 +72,61 @@ private:
         ContactKeySet keys;
         bool every = false;
     };
+
+public:
+    // An input's change made in parts, between other work: a range across
+    // pages may run over a million contacts. The selection stays as it is
+    // until the change is taken, whole.
+    class Change {
+    public:
+        // Makes up to `count` more keys of it; true once it is whole.
+        bool step(qsizetype count);
+        bool whole() const { return mPart == Part::Whole; }
+
+    private:
+        friend class ContactSelection;
+        enum class Part { Base, Shown, Rows, Whole };
+        // Whether the contact at `index` of the stretch may join.
+        bool allowed(qsizetype index) const;
+
+        quint64 mSerial = 0;
+        bool mNone = false;        // the row names no contact: nothing changes
+        qint64 mKey = 0;
+        bool mFromAnchor = false;  // a range from the anchor's row
+        bool mTakesOut = false;
+        State mStart;
+        QList<qint64> mStretch;
+        qsizetype mFirst = 0;
+        qsizetype mLast = -1;
+        qsizetype mHeldFirst = 0;
+        qsizetype mHeldEnd = 0;
+        bool mKeeps = false;
+        std::vector<qint64> mKept;  // of the rows held asked about, those that may join (sorted)
+        ContactKeySet mNext;
+        ContactKeySet::const_iterator mBaseAt;
+        Part mPart = Part::Base;
+        qsizetype mAt = 0;
+        qsizetype mJoined = 0;
+        bool mRefused = false;
+    };
+    // The input `input` on row `row` of `stretch`, as apply() makes it on
+    // the rows held, made in parts: `stretch` is one stretch of the list's
+    // order, of which the `heldCount` from `heldFirst` are the rows held
+    // (`keep` is asked about those alone: the others were read as the log
+    // is now).
+    Change begin(Input input, const QList<qint64>& stretch, qsizetype row, qsizetype heldFirst, qsizetype heldCount,
+                 const Keep& keep = {}) const;
+    // Takes a whole change, begun on the selection as it is now (any
+    // change since, or its anchor set, makes it stale: dropped, false).
+    // True when a contact was refused.
+    bool take(Change& change);
+    // Changes with each change of the selection or its anchor.
+    quint64 serial() const { return mSerial; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
     State state() const { return {mKeys, mEvery}; }
     // Becomes these keys (or every match); tells when that is a change.
     void become(const ContactKeySet& keys, bool every);
@@ -86,4 +138,5 @@ private:
     qint64 mAnchor = 0;
     // The selection as it was when the anchor was set: what a range goes with.
     State mBase;
+    quint64 mSerial = 0;
 };

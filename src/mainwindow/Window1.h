@@ -5,6 +5,7 @@
 #include "database/ChangeLog.h"
 #include "database/SearchMergeAside.h"
 #include "database/WriteStamp.h"
+#include "mainwindow/ContactRangeRead.h"
 #include "mainwindow/ContactSelection.h"
 #include "mainwindow/ContactListQuery.h"
 #include "mainwindow/ContactPositionSample.h"
@@ -23,6 +24,7 @@
 #include <QVector>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <future>
 #include <memory>
 #include <optional>
@@ -407,6 +409,19 @@ public:
     // The log as the rows held were read: once it has changed, a move
     // among them reads them again.
     dbstamp::WriteStamp mHeldStamp;
+    // A Shift range from an anchor on another page being made between
+    // events (MakeRowInput), and the inputs on the list waiting for it.
+    // The keys between read last (complete or not): a drag with Shift from
+    // a far anchor asks for the same again at every row it reaches.
+    std::optional<RangeKeysRead> mRangeKeys;
+    std::unique_ptr<RangeInProgress> mRange;
+    QList<std::function<void()>> mAfterRange;
+    QTimer* tmrRangeSlice = nullptr;
+    // What one slice of a range may do (tests make a short one take many).
+    qint64 mRangeSliceKeys = std::numeric_limits<qint64>::max();
+    qint64 mRangeSliceMs = 20;
+    // Slices made of ranges, the first ones included.
+    int mRangeSlices = 0;
     // A sparse sample of the list's order, so that a located contact is
     // placed, and a page far from both ends read, without passing every row
     // before it. Read between events once a locate or a far page found none
@@ -494,7 +509,8 @@ public:
     // else as its card has it; "" when there is no current contact.
     QString CurrentCallsign() const;
     // The selected keys of the rows held, in the list's order, that the
-    // search keeps now (rows read before a write may show others).
+    // search keeps now (rows read before a write may show others); a Shift
+    // range being made is waited for (none when the wait was stopped).
     QList<qint64> SelectedHeldKeys();
     // The number of selected contacts as the status line tells it.
     qint64 SelectedCountShown() const;
@@ -649,6 +665,9 @@ private:
     // (a box says so and can stop the wait); false when it was stopped.
     // Inside a write scope no event loop may run: the total is counted at once.
     bool WaitForCountAside();
+    // The box such waits are made in: titled `title`, telling `tell()`,
+    // closing itself once `settled()`; false when it was stopped.
+    bool WaitInBox(const QString& title, const std::function<QString()>& tell, const std::function<bool()>& settled);
     // Counts the search index's matches that pass the filter, in slices.
     void CountMatchesInSlices();
     void StopDeferredCount();
@@ -740,34 +759,37 @@ private:
     std::optional<ContactSortValue> SortValueOf(qint64 priKey, const QString& where, const QStringList& args);
     // Whether the list's filter keeps the contact (one contact read).
     bool FilterKeeps(qint64 priKey);
-    // The stretch of the list's order a Shift range from `anchor` runs
-    // over: the rows held `held` and, where the anchor lies on another page,
-    // the contacts between it and them (the anchor included), read by sort
-    // value and key; `offset` is where `held` begins in it. The rows held
-    // alone where the filter no longer keeps the anchor or an end row.
-    struct RangeStretch {
-        QList<qint64> keys;
-        qsizetype offset = 0;
-    };
-    RangeStretch StretchToAnchor(qint64 anchor, const QList<qint64>& held);
-    // The filtered keys that follow contact `from` in the list's order, up
-    // to `to` (included when `withTo`), read with the filter `where`; none
-    // when `to` does not follow it.
-    std::optional<QList<qint64>> KeysFollowing(qint64 from, const ContactSortValue& fromValue, qint64 to, bool withTo,
-                                               const QString& where, const QStringList& args);
-    // The last of them read, for the same ends, order, filter and log: a
-    // drag with Shift from a far anchor asks again at every row it reaches.
-    struct KeysFollowingRead {
-        qint64 from = 0;
-        qint64 to = 0;
-        bool withTo = false;
-        QString sortExpr;
-        QString where;
-        QStringList args;
-        dbstamp::WriteStamp stamp;
-        QList<qint64> keys;
-    };
-    std::optional<KeysFollowingRead> mKeysFollowingRead;
+    // The input `in` on the rows it holds (see SelectByInput). A Shift
+    // range from an anchor they do not hold runs over the contacts between
+    // too (ContactRangeRead.h): its first slice is made at once, and a
+    // short range is whole in it; a longer one is made between events
+    // (mRange), the selection staying as it was until it is whole. True
+    // when a contact was refused (false while the range is being made).
+    bool MakeRowInput(const ListRowInput& in);
+    // What joins of the rows held as read on the log at `heldStamp`: those
+    // the search keeps now (none asked while the log is as it was then).
+    ContactSelection::Keep KeepIfStale(const dbstamp::WriteStamp& heldStamp);
+    // Begins the range of `in` and makes its first slice: what it made
+    // (true: a contact refused) once it is whole, none while it is made on.
+    std::optional<bool> StartRange(ListRowInput in, int restarts = 0);
+    std::optional<bool> MakeRangeSlice();
+    // Reads mRangeKeys on within `budget`; false when `to` never came.
+    bool ReadRangeKeys(RangeSliceBudget& budget);
+    // Takes in the key read next; true when it is `to`.
+    bool ReadRangeKey(qint64 key);
+    // A walk to held matches stopped on time after testing contact `tested`.
+    void RangeWalkedTo(qint64 tested);
+    void tmrRangeSlice_Action();
+    // Ends the range being made and the inputs waiting for it: the
+    // selection stays as it is.
+    void DropRange();
+    // Runs `act` once no range is being made: now, or after it, in turn
+    // with the other inputs waiting for it.
+    void WhenRangeMade(std::function<void()> act);
+    // Waits, the window answering, until the range being made is whole (a
+    // box says so and can stop the wait); false when it was stopped.
+    // Inside a write scope no event loop may run: it is made at once.
+    bool WaitForRange();
     // How to read a page through the position sample (its keys, or the
     // ranges from the nearest point), or nothing when no sample holds (its
     // reading then begins) or the page's OFFSET (`limit` rows after

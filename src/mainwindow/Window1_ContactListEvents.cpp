@@ -19,6 +19,9 @@ namespace {
 const QString kRefusedSelectionNote =
     QStringLiteral("Contacts that no longer match the search were not selected: "
                    "the rows shown were read before the log last changed.");
+// Over the list while a Shift range across pages is being made.
+const QString kRangeNote = QStringLiteral("Selecting the contacts of the range.");
+const QString kInputsAfterRangeNote = QStringLiteral("The clicks and keys made meanwhile follow once it is selected.");
 
 } // namespace
 
@@ -83,7 +86,7 @@ void Window1::lbContacts_CurrentMoved(int row, Qt::KeyboardModifiers modifiers)
         if (modifiers & Qt::ShiftModifier)
             SelectByInput(ContactSelection::Input::Range, row);
         else if (modifiers & Qt::ControlModifier)
-            Selection().setAnchor(lbContacts->rowTag(row));
+            WhenRangeMade([this, key = lbContacts->rowTag(row)] { Selection().setAnchor(key); });
         else
             // A plain move selects one row, as a plain click does: keys kept
             // from pages out of sight must not ride along into a batch send.
@@ -105,7 +108,11 @@ void Window1::tmrUpdateSelection_Action()
 {
     Guarded(QStringLiteral("Selection"), [&] {
         // The row keyed is the current contact, as a row clicked is, unless
-        // it could not join the selection.
+        // it could not join the selection: once a range it ends is whole.
+        if (mRange) {
+            tmrUpdateSelection->start();
+            return;
+        }
         const int row = lbContacts->currentRow();
         if (row >= 0 && Selection().contains(lbContacts->rowTag(row)))
             UpdateContactFromRow(row);
@@ -175,20 +182,20 @@ void Window1::lbContacts_RowDragged(int row, Qt::KeyboardModifiers modifiers)
 
 bool Window1::SelectByInput(ContactSelection::Input input, int row)
 {
-    // Rows read before the log last changed (the list waits for its count)
-    // may show contacts the search no longer keeps: only those it keeps now
-    // join, and the note over the list says why the others did not.
-    ContactSelection::Keep keep;
-    if (HeldRowsStale())
-        keep = [this](const std::vector<qint64>& keys) { return MatchingNowOf(keys); };
-    // A range runs from the anchor across pages: where it is not held, the
-    // contacts between it and the rows held are read.
-    RangeStretch stretch{lbContacts->heldKeys(), 0};
-    if (input == ContactSelection::Input::Range || input == ContactSelection::Input::RemoveRange)
-        stretch = StretchToAnchor(Selection().anchor(), stretch.keys);
-    const bool refused = Selection().apply(input, stretch.keys, int(stretch.offset) + row, keep);
-    NoteRefusedSelection(refused);
-    return refused;
+    ListRowInput in{input, lbContacts->heldKeys(), mHeldStamp, row};
+    using Input = ContactSelection::Input;
+    const bool ranged = input == Input::Range || input == Input::RemoveRange;
+    // While a range is being made: a plain input ends it (that contact
+    // alone); another range from the anchor replaces it; any other input
+    // builds on it, and is made once it is whole, in turn.
+    if (mRange && input == Input::Only)
+        DropRange();
+    if (mRange && !(ranged && mAfterRange.isEmpty())) {
+        WhenRangeMade([this, in] { MakeRowInput(in); });
+        return false;
+    }
+    mRange.reset();
+    return MakeRowInput(in);
 }
 
 void Window1::NoteRefusedSelection(bool refused)
@@ -204,6 +211,8 @@ void Window1::ShowListNote()
         note << QStringLiteral("Counting the matching contacts: the list goes there once they are counted.");
     if (mSelectionRefused)
         note << kRefusedSelectionNote;
+    if (mRange)
+        note << (mAfterRange.isEmpty() ? kRangeNote : kRangeNote + QStringLiteral(" ") + kInputsAfterRangeNote);
     lbContacts->setNote(note.join(u'\n'));
 }
 

@@ -122,6 +122,10 @@ void Window1::SelectionFollowsMatches()
         const QScopedValueRollback programChange(mSuppressSelectionWork, true);
         Selection().remove(gone);
     }
+    // A Shift range being made goes on from the selection as it follows
+    // the log (begun again: the log changed).
+    if (mRange)
+        mRange->serial = Selection().serial();
     UpdateProcessStatus();
 }
 
@@ -194,6 +198,9 @@ void Window1::SelectAllGridRows()
 
 std::optional<QList<qint64>> Window1::SelectedKeysChecked()
 {
+    // A Shift range being made is waited for: never part of it.
+    if (!WaitForRange())
+        return std::nullopt;
     QList<qint64> keys;
     try {
         // A write not noticed yet: contacts that no longer match leave the
@@ -277,6 +284,8 @@ QList<qint64> Window1::SelectedPriKeys() { return SelectedKeysChecked().value_or
 // while they are counted aside).
 std::optional<qint64> Window1::SelectedContactCountChecked()
 {
+    if (!WaitForRange())
+        return std::nullopt;
     bool waited = true;
     ContactListGuard::Guarded(QStringLiteral("Counting contacts"), [&] {
         RecountIfLogChanged(Selection().every());
@@ -299,36 +308,39 @@ bool Window1::WaitForCountAside()
         CountTotalAtOnce();
         return true;
     }
-    QDialog box(this);
-    box.setWindowTitle(QStringLiteral("Counting contacts"));
-    auto* text = new QLabel(&box);
-    auto* stop = new QPushButton(QStringLiteral("Cancel"), &box);
-    auto* layout = new QVBoxLayout(&box);
-    layout->addWidget(text);
-    layout->addWidget(stop, 0, Qt::AlignRight);
-    const auto tell = [&] {
-        text->setText(QStringLiteral("Counting the matching contacts: %1 found so far.")
-                          .arg(MatchesFoundSoFar()));
-    };
-    tell();
-    QObject::connect(stop, &QPushButton::clicked, &box, &QDialog::reject);
-    auto* poll = new QTimer(&box);
-    poll->setInterval(50);
-    // Then the sample of the matches held: the keys are read from it.
-    const auto settled = [&] { return !SettlesAside() && !HeldSampleReading(); };
-    QObject::connect(poll, &QTimer::timeout, &box, [&] {
-        if (settled())
-            box.accept();
-        else
-            tell();
-    });
-    poll->start();
-    const bool counted = ui::seam().exec(box) == QDialog::Accepted && settled() && !App().mQuitting;
+    const bool counted = WaitInBox(
+        QStringLiteral("Counting contacts"),
+        [this] { return QStringLiteral("Counting the matching contacts: %1 found so far.").arg(MatchesFoundSoFar()); },
+        // Then the sample of the matches held: the keys are read from it.
+        [this] { return !SettlesAside() && !HeldSampleReading(); });
     // A move that waited for the count (the rows shown read again) is made
     // now, before what asked reads the list.
     if (counted)
         RunMoveAfterCount();
     return counted;
+}
+
+bool Window1::WaitInBox(const QString& title, const std::function<QString()>& tell,
+                        const std::function<bool()>& settled)
+{
+    QDialog box(this);
+    box.setWindowTitle(title);
+    auto* text = new QLabel(tell(), &box);
+    auto* stop = new QPushButton(QStringLiteral("Cancel"), &box);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(text);
+    layout->addWidget(stop, 0, Qt::AlignRight);
+    QObject::connect(stop, &QPushButton::clicked, &box, &QDialog::reject);
+    auto* poll = new QTimer(&box);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, &box, [&] {
+        if (settled())
+            box.accept();
+        else
+            text->setText(tell());
+    });
+    poll->start();
+    return ui::seam().exec(box) == QDialog::Accepted && settled() && !App().mQuitting;
 }
 
 qint64 Window1::SelectedCountShown() const { return Selection().every() ? mTotalRows : Selection().keyCount(); }
@@ -357,6 +369,9 @@ QString Window1::CurrentCallsign() const
 
 QList<qint64> Window1::SelectedHeldKeys()
 {
+    // A Shift range being made is waited for; stopped, none is taken.
+    if (!WaitForRange())
+        return {};
     // A write noticed here is the list's to count too: "Records:" and the
     // selection follow it, not only the keys handed out.
     if (App().db())

@@ -103,8 +103,6 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, after);
         QFETCH(qint64, anchorAfter);
         QFETCH(bool, refused);
-        ContactSelection s;
-        Start(s, before, every, anchor);
         ContactSelection::Keep keep;
         if (!gone.isEmpty()) {
             keep = [gone](const std::vector<qint64>& keys) {
@@ -116,12 +114,69 @@ private Q_SLOTS:
                 return kept;
             };
         }
-        QCOMPARE(s.apply(Input(input), kHeld, row, keep), refused);
-        QVERIFY(!s.every());
-        QCOMPARE(s.keys(), after);
-        QCOMPARE(s.anchor(), anchorAfter);
-        for (const qint64 key : kHeld)
-            QCOMPARE(s.contains(key), after.contains(key));
+        // At once, and made a key at a time between other work: the same.
+        for (const bool inParts : {false, true}) {
+            ContactSelection s;
+            Start(s, before, every, anchor);
+            if (inParts) {
+                ContactSelection::Change change = s.begin(Input(input), kHeld, row, 0, kHeld.size(), keep);
+                int steps = 0;
+                while (!change.step(1))
+                    ++steps;
+                QVERIFY(steps < 20);
+                QCOMPARE(s.take(change), refused);
+            } else {
+                QCOMPARE(s.apply(Input(input), kHeld, row, keep), refused);
+            }
+            QVERIFY(!s.every());
+            QCOMPARE(s.keys(), after);
+            QCOMPARE(s.anchor(), anchorAfter);
+            for (const qint64 key : kHeld)
+                QCOMPARE(s.contains(key), after.contains(key));
+        }
+    }
+
+    // A range over a stretch of the list's order longer than the rows
+    // held (the contacts between read as the log is now): made in parts,
+    // the selection stays as it was until it is taken; the search's test
+    // is asked about the rows held alone; a change begun before another
+    // change of the selection or its anchor is dropped.
+    void aChangeMadeInParts()
+    {
+        // The anchor 100, then 101 to 104 read between, then the rows held.
+        const QList<qint64> stretch = QList<qint64>{100, 101, 102, 103, 104} + kHeld;
+        ContactSelection s;
+        s.selectOnly(100);
+        QList<qint64> asked;
+        const ContactSelection::Keep keep = [&](const std::vector<qint64>& keys) {
+            asked = QList<qint64>(keys.cbegin(), keys.cend());
+            return std::vector<qint64>{1, 3};
+        };
+        QSignalSpy changes(&s, &ContactSelection::changed);
+        ContactSelection::Change change = s.begin(Input::Range, stretch, 7, 5, kHeld.size(), keep);
+        std::sort(asked.begin(), asked.end());
+        QCOMPARE(asked, (QList<qint64>{1, 2, 3}));
+        QVERIFY(!change.step(3));
+        QCOMPARE(s.keys(), QList<qint64>{100});
+        QVERIFY(change.step(100));
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(s.take(change));
+        QCOMPARE(s.keys(), (QList<qint64>{100, 101, 102, 103, 104, 1, 3}));
+        QCOMPARE(s.anchor(), qint64(100));
+        QCOMPARE(changes.count(), 1);
+
+        // The same range from the anchor replaces it; begun before the
+        // anchor moved, it is dropped.
+        ContactSelection::Change again = s.begin(Input::Range, stretch, 5, 5, kHeld.size());
+        again.step(100);
+        s.setAnchor(2);
+        QVERIFY(!s.take(again));
+        QCOMPARE(s.keys(), (QList<qint64>{100, 101, 102, 103, 104, 1, 3}));
+        ContactSelection::Change after = s.begin(Input::Toggle, stretch, 5, 5, kHeld.size());
+        after.step(100);
+        s.add({5});
+        QVERIFY(!s.take(after));
+        QVERIFY(s.contains(1));
     }
 
     // A second range from the same anchor replaces the first, and goes

@@ -11,6 +11,7 @@
 // Sent Flag) act on the current contact, whose card is shown, and leave
 // the selection as it is. Shift ranges run from the row last clicked,
 // across pages, never from a row a page read chose.
+#include "AtStatement.h"
 #include "SelectionFixture.h"
 #include "TestMain.h"
 
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <limits>
+#include <optional>
 
 using namespace selectiontest;
 
@@ -298,6 +302,58 @@ void ExpectEveryConsumer(Run& run, const QList<qint64>& selected, bool every, co
     QCOMPARE(FlagsChanged(beforeDialog, StoredFlags()), QList<qint64>{pressed});
 }
 
+// What happens while a long Shift range is being made.
+enum class Meanwhile {
+    Nothing,
+    OnTime,
+    AnchorBelow,
+    ShiftKey,
+    ShiftAgain,
+    PlainClick,
+    CtrlClick,
+    SelectAll,
+    FarMove,
+    Write,
+    WritesKeepComing,
+    Consumers
+};
+const std::pair<Meanwhile, const char*> kMeanwhile[] = {
+    {Meanwhile::Nothing, "nothing"},
+    {Meanwhile::OnTime, "nothing, its slices ended on time alone"},
+    {Meanwhile::AnchorBelow, "nothing, the anchor below the rows held"},
+    {Meanwhile::ShiftKey, "nothing, Shift+Down made it"},
+    {Meanwhile::ShiftAgain, "a second Shift+click replaces it"},
+    {Meanwhile::PlainClick, "a plain click ends it"},
+    {Meanwhile::CtrlClick, "a Ctrl+click follows it"},
+    {Meanwhile::SelectAll, "Ctrl+A ends it"},
+    {Meanwhile::FarMove, "a far move"},
+    {Meanwhile::Write, "another program deletes contacts of it"},
+    {Meanwhile::WritesKeepComing, "another program's writes keep coming"},
+    {Meanwhile::Consumers, "every consumer asks"},
+};
+
+// Keys a slice of a range may read and select in the tests of ranges made
+// between events: a range across the list takes tens of slices.
+constexpr qint64 kRangeSliceKeys = 300;
+
+// Whether `sql` is one of the statements that read the keys of a range.
+bool ReadsRangeKeys(const std::string& sql, const Window1& w)
+{
+    const std::string column = ContactListQuery::SortColumn(w.mSortExpr).toStdString();
+    return sql.rfind("SELECT PriKey, " + column + " FROM Contacts", 0) == 0;
+}
+
+// The keys a range from `anchor` to `target` selects: the anchor, then the
+// others between, in the scan's order.
+QList<qint64> RangeOf(const QList<qint64>& scan, qint64 anchor, qint64 target)
+{
+    const qsizetype a = scan.indexOf(anchor);
+    const qsizetype t = scan.indexOf(target);
+    QList<qint64> keys = scan.mid(std::min(a, t), std::abs(t - a) + 1);
+    keys.removeOne(anchor);
+    return QList<qint64>{anchor} + keys;
+}
+
 } // namespace
 
 class TestContactListSelectionConsumers : public QObject {
@@ -449,6 +505,161 @@ private Q_SLOTS:
         }
         QCOMPARE(listtest::SelectedOnScreen(w), selectedShown);
         QCOMPARE(listtest::StatusLine(w), QStringLiteral("Records: %1   Selected: %2").arg(s.expected().size()).arg(selected.size()));
+    }
+
+    // A Shift+click far from the row last clicked (over a thousand matches
+    // between) where a slice may read and select only a few hundred: the
+    // click returns with nothing of the range selected (the keys, the rows
+    // shown, "Selected:"), a note over the list saying it is selected, and
+    // the range is made in many slices between events, then selected whole:
+    // every match between, as the scan has them. Meanwhile a second range
+    // from the anchor replaces it, a plain click or Ctrl+A ends it, a
+    // Ctrl+click waits for it and follows, a far move leaves it as it was
+    // asked for; another program's write begins it again on the log as it
+    // is (nothing deleted is selected), and writes that keep coming end in
+    // the rest made at once. Every consumer waits for it and gets it whole.
+    void aLongRangeIsMadeBetweenEvents_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("meanwhile");
+        for (int p = 0; p < kPaths.size(); ++p) {
+            for (int m = 0; m < int(std::size(kMeanwhile)); ++m)
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1: %2").arg(QLatin1String(kPaths[p].name), QLatin1String(kMeanwhile[m].second))))
+                    << p << m;
+        }
+    }
+
+    void aLongRangeIsMadeBetweenEvents()
+    {
+        QFETCH(int, path);
+        QFETCH(int, meanwhile);
+        const Meanwhile m = kMeanwhile[meanwhile].first;
+        const char* name = kMeanwhile[meanwhile].second;
+        const auto run = ShownRun(kPaths[path]);
+        QVERIFY2(run, "the list did not settle");
+        Window1& w = run->w;
+        Scenario& s = run->s;
+        const qint64 total = s.expected().size();
+        const auto shown = [&](int n) { return w.lbContacts->scrollPosition() + n; };
+        const auto keyAt = [&](int row) { return listtest::HeldKeys(w).value(row); };
+        const bool below = m == Meanwhile::AnchorBelow;
+        w.JumpToTopRow(below ? total / 2 : 0);
+        SettleList(w);
+        listtest::Click(w, shown(1));
+        const qint64 anchor = keyAt(shown(1));
+        w.sbContacts->setValue(int(below ? 0 : total / 2));
+        SettleList(w);
+        QVERIFY(!listtest::HeldKeys(w).contains(anchor));
+        // Slices of so many keys alone, whatever the machine's pace; or
+        // each ended as soon as the clock is read.
+        const bool onTime = m == Meanwhile::OnTime;
+        w.mRangeSliceKeys = onTime ? std::numeric_limits<qint64>::max() : kRangeSliceKeys;
+        w.mRangeSliceMs = onTime ? 0 : testsupport::kPeerWaitMs;
+        w.mRangeSlices = 0;
+
+        // Another program deletes a contact of the range read in an earlier
+        // slice and one still to read, as the third slice begins to read.
+        QList<qint64> deleted;
+        int reads = 0;
+        std::optional<testsupport::AtStatement> atThirdSlice;
+        if (m == Meanwhile::Write)
+            atThirdSlice.emplace(
+                *App().db(), [&](const std::string& sql) { return ReadsRangeKeys(sql, w) && ++reads == 3; },
+                [&] {
+                    for (const qint64 key : deleted)
+                        s.exec("DELETE FROM Contacts WHERE PriKey = ?", {key});
+                });
+        qint64 target = 0;
+        if (m == Meanwhile::ShiftKey) {
+            QTest::keyClick(w.lbContacts, Qt::Key_Down, Qt::ShiftModifier);
+            target = keyAt(w.lbContacts->currentRow());
+        } else {
+            target = keyAt(shown(3));
+            // Of the contacts read between, one read first and one read last.
+            QList<qint64> between = RangeOf(s.expected(), anchor, target).mid(1);
+            between.removeIf([&](qint64 key) { return listtest::HeldKeys(w).contains(key); });
+            deleted = {between[2], between[between.size() - 3]};
+            listtest::Click(w, shown(3), Qt::ShiftModifier);
+        }
+        QVERIFY2(w.mRange, "the range was made at once");
+        QCOMPARE(w.Selection().keys(), QList<qint64>{anchor});
+        QCOMPARE(listtest::SelectedOnScreen(w), QList<qint64>());
+        QVERIFY2(listtest::StatusLine(w).endsWith(QStringLiteral("Selected: 1")), qPrintable(listtest::StatusLine(w)));
+        QVERIFY2(w.lbContacts->note().contains(QLatin1String("Selecting")), qPrintable(w.lbContacts->note()));
+
+        QList<qint64> extra;
+        bool every = false;
+        std::optional<QList<qint64>> alone;
+        QTimer writer;
+        switch (m) {
+        case Meanwhile::ShiftAgain:
+            target = keyAt(shown(6));
+            listtest::Click(w, shown(6), Qt::ShiftModifier);
+            QVERIFY(w.mRange);
+            break;
+        case Meanwhile::PlainClick:
+            alone = QList<qint64>{keyAt(shown(8))};
+            listtest::Click(w, shown(8));
+            QVERIFY(!w.mRange);
+            break;
+        case Meanwhile::CtrlClick:
+            extra = {keyAt(shown(8))};
+            listtest::Click(w, shown(8), Qt::ControlModifier);
+            QVERIFY(w.mRange && w.lbContacts->note().contains(QLatin1String("follow")));
+            QCOMPARE(w.Selection().keys(), QList<qint64>{anchor});
+            break;
+        case Meanwhile::SelectAll:
+            QTest::keyClick(w.lbContacts, Qt::Key_A, Qt::ControlModifier);
+            every = true;
+            break;
+        case Meanwhile::FarMove:
+            w.sbContacts->setValue(int(total * 3 / 4));
+            break;
+        case Meanwhile::WritesKeepComing: {
+            // A contact outside the range and the search's columns, written
+            // at every turn of the event loop until the range is selected.
+            const qint64 written = s.expected().constLast();
+            QObject::connect(&writer, &QTimer::timeout, [&] {
+                s.exec("UPDATE Contacts SET My_Call = CASE My_Call WHEN 'W1AW' THEN 'W1AX' ELSE 'W1AW' END "
+                       "WHERE PriKey = ?",
+                       {written});
+                if (!w.mRange)
+                    writer.stop();
+            });
+            writer.start(0);
+            break;
+        }
+        case Meanwhile::Consumers:
+            ExpectEveryConsumer(*run, RangeOf(s.expected(), anchor, target), false, name);
+            return;
+        default:
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!w.mRange && !writer.isActive(), testsupport::kPeerWaitMs);
+        if (m == Meanwhile::Write) {
+            QVERIFY(atThirdSlice->done());
+            s.scan = ReferenceKeys(s.path.exclude, s.path.text, w.mSortExpr);
+            QVERIFY(!s.expected().contains(deleted[0]) && !s.expected().contains(deleted[1]));
+        }
+        // The clock is read every 1,024 keys, and a walk to held matches
+        // ends on time between two of them too.
+        const qsizetype between = std::abs(s.expected().indexOf(target) - s.expected().indexOf(anchor));
+        const bool walksToHeld = w.mRangeKeys->where == ContactListQuery::WithHeldMatches({}).indexedWhere;
+        const qint64 perSlice = onTime ? (walksToHeld ? 128 : 1024) : kRangeSliceKeys;
+        if (m == Meanwhile::Nothing || m == Meanwhile::AnchorBelow || onTime)
+            QVERIFY2(w.mRangeSlices > between / perSlice,
+                     qPrintable(QStringLiteral("%1 slices over %2 contacts").arg(w.mRangeSlices).arg(between)));
+        const QList<qint64> selected = every ? s.expected() : alone ? *alone : RangeOf(s.expected(), anchor, target) + extra;
+        // As made, before any read takes in a write it met.
+        QCOMPARE(w.Selection().every(), every);
+        if (!every)
+            QCOMPARE(w.Selection().keys(), selected);
+        SettleList(w);
+        ExpectSelection(w, selected, every, s.expected().size(), name);
+        // Keyed, the row is the current contact once the range is selected.
+        if (m == Meanwhile::ShiftKey)
+            QTRY_COMPARE_WITH_TIMEOUT(w.PriKey, target, testsupport::kPeerWaitMs);
     }
 
     // Under Exclude a flag set on a row while other pages' contacts are
