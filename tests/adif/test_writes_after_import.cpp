@@ -10,6 +10,7 @@
 #include "Deadlines.h"
 #include "LogOutsider.h"
 #include "RecordingSeam.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include "database/ContactsSchema.h"
@@ -27,16 +28,6 @@
 namespace {
 
 constexpr int kImported = 122;
-
-QByteArray adifRecords(int count)
-{
-    QByteArray out = "Exported by another logger\n<ADIF_VER:5>3.1.4\n<EOH>\n";
-    for (int i = 0; i < count; ++i)
-        out += QStringLiteral("<CALL:6>K%1AB<QSO_DATE:8>20240315<TIME_ON:6>101500<BAND:3>20m<MODE:3>SSB<EOR>\n")
-                   .arg(i, 3, 10, QLatin1Char('0'))
-                   .toLatin1();
-    return out;
-}
 
 // The record editor's values of a stored row.
 recordeditor::ContactValues editorValues(const QHash<QString, QString>& row)
@@ -162,7 +153,7 @@ class TestWritesAfterImport : public QObject {
             .exec(ContactsSchema::kCreateTable);
         const QString adif = mDir->filePath(QStringLiteral("other-logger.adi"));
         QFile file(adif);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(adifRecords(kImported)) > 0);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(testsupport::adifRecords(kImported)) > 0);
         file.close();
         QVERIFY(QDir().mkpath(mDir->filePath(QStringLiteral("tmp"))));
 

@@ -31,16 +31,6 @@ constexpr int kContacts = 120;
 QString live() { return modPaths::GetDatabaseFile(); }
 QString appData(const QString& name) { return QDir(modPaths::GetAppDataFolder()).filePath(name); }
 
-QByteArray adifRecords(int count)
-{
-    QByteArray out = "<EOH>\n";
-    for (int i = 0; i < count; ++i)
-        out += QStringLiteral("<CALL:6>W%1XY<QSO_DATE:8>20240102<TIME_ON:4>1200<BAND:3>40m<MODE:2>CW<EOR>\n")
-                   .arg(i, 3, 10, QLatin1Char('0'))
-                   .toLatin1();
-    return out;
-}
-
 // Copies the write-ahead log into the file on the thread aside, as the idle
 // merging does after a step; its failure's text ("" when none).
 QString copyAside()
@@ -77,7 +67,7 @@ class TestLiveLogFiles : public QObject {
         switch (operation) {
         case Operation::Import: {
             const QString file = mOutside->filePath(QStringLiteral("in.adi"));
-            fixture::WriteFile(file, adifRecords(50));
+            fixture::WriteFile(file, testsupport::adifRecords(50));
             w.StartADIFImport(file);
             QTRY_VERIFY_WITH_TIMEOUT(!w.mImpInProgress, testsupport::kPeerWaitMs);
             QVERIFY2(seam.lastMessage().startsWith("ADIF Import Complete"), qPrintable(seam.lastMessage()));

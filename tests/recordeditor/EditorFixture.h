@@ -4,6 +4,7 @@
 // nobody listens on unless a test starts its own peer.
 #include "FlrigFake.h"
 #include "GeneratedContacts.h"
+#include "ParkList.h"
 #include "RecordingSeam.h"
 
 #include "core/App.h"
@@ -103,6 +104,25 @@ inline qint64 SelectedKey(Window1& w)
 {
     const int row = w.lbContacts->selectedRowIndex();
     return row < 0 ? 0 : w.lbContacts->rowTag(row);
+}
+
+// Each case begins with a seam that records boxes and no operator call
+// sign, and ends with the editor, the main window and the seam gone and
+// the park list as the tests keep it.
+inline void BeginCase(testsupport::RecordingSeam*& seam)
+{
+    seam = new testsupport::RecordingSeam;
+    modSettings::UserCallsign.clear();
+}
+
+inline void EndCase(wndADIFDBEditor*& ed, testsupport::RecordingSeam*& seam)
+{
+    delete ed;
+    ed = nullptr;
+    Window1::destroyInstance();
+    delete seam;
+    seam = nullptr;
+    testsupport::UseParks();
 }
 
 } // namespace editortest

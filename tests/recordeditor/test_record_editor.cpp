@@ -29,19 +29,8 @@ class TestRecordEditor : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { PointRigAtNothing(); }
-    void init()
-    {
-        seam = new testsupport::RecordingSeam;
-        modSettings::UserCallsign.clear();
-    }
-    void cleanup()
-    {
-        delete ed;
-        ed = nullptr;
-        Window1::destroyInstance();
-        delete seam;
-        testsupport::UseParks();
-    }
+    void init() { BeginCase(seam); }
+    void cleanup() { EndCase(ed, seam); }
 
     void loadShowsTheRowClean()
     {

@@ -22,5 +22,8 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // The messages of "DebugLog.txt" in the given application-data folder, in
 // order, without the date-time and header lines.
 QStringList logEntries(const QString& appData);
+// An ADIF file of `count` distinct contacts, call signs "K000AB",
+// "K001AB", ..., as another logger exports them.
+QByteArray adifRecords(int count);
 
 } // namespace testsupport

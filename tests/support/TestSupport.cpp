@@ -76,6 +76,16 @@ QStringList readLines(const QString& path)
     return lines;
 }
 
+QByteArray adifRecords(int count)
+{
+    QByteArray out = "Exported by another logger\n<ADIF_VER:5>3.1.4\n<EOH>\n";
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("<CALL:6>K%1AB<QSO_DATE:8>20240315<TIME_ON:6>101500<BAND:3>20m<MODE:3>SSB<EOR>\n")
+                   .arg(i, 3, 10, QLatin1Char('0'))
+                   .toLatin1();
+    return out;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
