@@ -57,7 +57,7 @@ bool refuseWithoutDatabase()
 
 QString askTarget(Window1* window, const QString& title, const QString& suggested)
 {
-    return ui::seam().saveFile(window, title, suggested, QString());
+    return ui::ChooseFileToSave(window, title, suggested, QString());
 }
 
 } // namespace

@@ -186,7 +186,7 @@ QString Window1::PromptForCardSaveFile()
 {
     const QString suggested =
         QDir(modPaths::GetDocumentsFolder()).filePath(BuildSuggestedCardFilename());
-    QString chosen = ui::seam().saveFile(this, QStringLiteral("Save Card As JPG"), suggested, QString());
+    QString chosen = ui::ChooseFileToSave(this, QStringLiteral("Save Card As JPG"), suggested, QString());
     if (chosen.isEmpty())
         return {};
     const QString name = QFileInfo(chosen).fileName().toLower();

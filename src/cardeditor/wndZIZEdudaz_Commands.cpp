@@ -23,7 +23,7 @@
 
 void wndZIZEdudaz::btnLoadImage_Pressed()
 {
-    const QString file = ui::seam().openFile(this, QStringLiteral("Choose a card image"), QString(), QString());
+    const QString file = ui::ChooseFileToOpen(this, QStringLiteral("Choose a card image"), QString(), QString());
     if (file.isEmpty())
         return;
     QImage picture;
@@ -40,7 +40,7 @@ void wndZIZEdudaz::btnLoadImage_Pressed()
 
 void wndZIZEdudaz::btnLoadICF_Pressed()
 {
-    const QString file = ui::seam().openFile(this, QStringLiteral("Load ICF"), QString(), QString());
+    const QString file = ui::ChooseFileToOpen(this, QStringLiteral("Load ICF"), QString(), QString());
     if (file.isEmpty())
         return;
     try {
@@ -72,8 +72,8 @@ void wndZIZEdudaz::btnSaveICF_Pressed()
     const QString layout = CurrentICFPath.trimmed().isEmpty() ? modSettings::CardImageICF : CurrentICFPath;
     const QString folder = existingFolderOf(layout);
     const QString name = editorrules::SuggestedLayoutName(txtImageFile->text(), layout);
-    const QString file = ui::seam().saveFile(this, QStringLiteral("Save ICF"),
-                                             folder.isEmpty() ? name : QDir(folder).filePath(name), QString());
+    const QString file = ui::ChooseFileToSave(this, QStringLiteral("Save ICF"),
+                                              folder.isEmpty() ? name : QDir(folder).filePath(name), QString());
     if (file.isEmpty())
         return;
     try {
@@ -94,8 +94,8 @@ void wndZIZEdudaz::btnSaveSample_Pressed()
         ui::Message(QStringLiteral("Nothing rendered yet."), this);
         return;
     }
-    const QString file = ui::seam().saveFile(this, QStringLiteral("Save Sample Card (JPEG)"),
-                                             editorrules::SuggestedSampleName(txtImageFile->text()), QString());
+    const QString file = ui::ChooseFileToSave(this, QStringLiteral("Save Sample Card (JPEG)"),
+                                              editorrules::SuggestedSampleName(txtImageFile->text()), QString());
     if (file.isEmpty())
         return;
     // JPEG whatever the name ends in: the name is taken exactly as confirmed.

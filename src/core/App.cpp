@@ -6,6 +6,7 @@
 #include "core/StartupBackupJob.h"
 #include "core/Ui.h"
 #include "core/modLog.h"
+#include "database/DbFiles.h"
 #include "database/LockWaits.h"
 #include "database/SearchMergeAside.h"
 
@@ -74,6 +75,11 @@ void Application::setDb(std::unique_ptr<SQLite::Database> db)
     closeDb(takeDb());
     ++mDbGeneration;
     mDb = std::move(db);
+}
+
+bool Application::isLiveLogFile(const QString& path) const
+{
+    return mDb && dbfiles::IsFileOfDatabase(path, dbfiles::DatabaseFileOf(mDb.get()));
 }
 
 void Application::useLivePageCache(SQLite::Database& db)

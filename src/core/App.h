@@ -46,6 +46,10 @@ public:
     // already be an SQLite database (a file that is not one is refused).
     // Throws DbError; the previous connection is kept on failure.
     void openDb(const QString& path, bool create = true);
+    // Whether `path` leads to the open log's file or one of its side files.
+    // Those are SQLite's while the connection is open: a descriptor the
+    // program opened on one by path would, once closed, drop SQLite's locks.
+    bool isLiveLogFile(const QString& path) const;
     // Rises each time the connection is installed, replaced or removed, so
     // a cache of prepared statements can tell that its connection is gone.
     quint64 dbGeneration() const { return mDbGeneration; }

@@ -1,5 +1,6 @@
 #include "core/Ui.h"
 
+#include "core/App.h"
 #include "core/DesktopOpener.h"
 
 #include <QApplication>
@@ -128,6 +129,31 @@ QString BoxText(const QString& text)
 }
 
 void Message(const QString& text, QWidget* parent) { seam().message(parent, text); }
+
+namespace {
+
+QString refusingLiveLogFile(const QString& chosen, QWidget* parent)
+{
+    if (!App().isLiveLogFile(chosen))
+        return chosen;
+    Message(QDir::toNativeSeparators(chosen)
+                + QStringLiteral(" is a file of the open log. Only the log itself reads and writes it; "
+                                 "choose another file."),
+            parent);
+    return {};
+}
+
+} // namespace
+
+QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    return refusingLiveLogFile(seam().openFile(parent, caption, dir, filter), parent);
+}
+
+QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
+{
+    return refusingLiveLogFile(seam().saveFile(parent, caption, suggested, filter), parent);
+}
 
 int Ask(const QString& text, const QString& explanation, const QStringList& buttons,
         int defaultButton, int escapeButton, QWidget* parent)

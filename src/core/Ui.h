@@ -69,6 +69,11 @@ Seam* setSeam(Seam* seam);
 inline constexpr qsizetype kMaxBoxText = 2000;
 QString BoxText(const QString& text);
 
+// The file the operator picks to open or to save, through seam(); "" when
+// cancelled. A file of the open log is refused, and the operator told why.
+QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
+
 // Shorthands over seam().
 void Message(const QString& text, QWidget* parent = nullptr);
 int Ask(const QString& text, const QString& explanation, const QStringList& buttons,

@@ -17,11 +17,13 @@
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -43,6 +45,14 @@ void renameOver(const QString& from, const QString& to)
                                    .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
                                         QString::fromLocal8Bit(std::strerror(error))));
     }
+}
+
+// The path with the links in its folder resolved, the name kept as it is.
+QString inRealFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : QDir(folder).filePath(info.fileName());
 }
 
 } // namespace
@@ -72,6 +82,19 @@ const QStringList& SideFileSuffixes()
     static const QStringList suffixes{QStringLiteral("-wal"), QStringLiteral("-shm"),
                                       QStringLiteral("-journal")};
     return suffixes;
+}
+
+bool IsFileOfDatabase(const QString& path, const QString& database)
+{
+    if (path.trimmed().isEmpty() || database.isEmpty())
+        return false;
+    const QString chosen = inRealFolder(path);
+    const QString base = inRealFolder(database);
+    QStringList files{base};
+    for (const QString& suffix : SideFileSuffixes())
+        files << base + suffix;
+    return std::any_of(files.cbegin(), files.cend(),
+                       [&](const QString& file) { return chosen == file || IsSameFile(path, file); });
 }
 
 bool HasSideFile(const QString& folder, const QString& databaseName)
@@ -130,8 +153,9 @@ void RenameOver(const QString& from, const QString& to) { renameOver(from, to); 
 
 bool IsSameFile(const QString& a, const QString& b)
 {
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void CopyReplacing(const QString& source, const QString& target, const QString& scratch)

@@ -45,6 +45,10 @@ bool WaitForLockInSteps(int tries, int stepMs);
 
 // "-wal", "-shm", "-journal": the files SQLite keeps beside a database.
 const QStringList& SideFileSuffixes();
+// Whether `path` leads to the database file `database` or one of its side
+// files: by the same name (a side file SQLite has not made yet included),
+// or by any other way to the same file (a link on the way, a second name).
+bool IsFileOfDatabase(const QString& path, const QString& database);
 // Whether any side file of the named database exists in the folder.
 bool HasSideFile(const QString& folder, const QString& databaseName);
 // Removes a discarded scratch database together with its side files.
@@ -64,7 +68,8 @@ void KeepUnderSecondName(const QString& file, const QString& secondName);
 // Renames `from` over `to` in one step: `to` names either its old file or
 // the new one, never nothing.
 void RenameOver(const QString& from, const QString& to);
-// Whether the two paths name the same existing file.
+// Whether the two paths lead to the same existing file, by whatever names
+// (a link on the way, a second name).
 bool IsSameFile(const QString& a, const QString& b);
 // Copies source over target through a temporary file in the target's
 // folder, renamed over the target only when the copy is complete. The copy

@@ -138,7 +138,7 @@ void wndLotW::ckDisplayPassword_ValueChanged()
 
 void wndLotW::btnBrowse_Pressed()
 {
-    const QString path = ui::seam().openFile(this, QStringLiteral("Select TQSL Executable"), {}, {});
+    const QString path = ui::ChooseFileToOpen(this, QStringLiteral("Select TQSL Executable"), {}, {});
     if (!path.isEmpty())
         txtTQSLSoftwarePath->setText(QDir::toNativeSeparators(path));
 }

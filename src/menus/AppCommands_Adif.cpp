@@ -11,7 +11,7 @@
 
 bool Application::_mnuItemImport_Action()
 {
-    const QString file = ui::seam().openFile(nullptr, QString(), QString(), QString());
+    const QString file = ui::ChooseFileToOpen(nullptr, QString(), QString(), QString());
     if (file.isEmpty())
         return true;
     Window1& w = Window1::instance();
@@ -49,9 +49,9 @@ bool Application::_FileItemExportCSV_Action()
     modLog::Debug(QStringLiteral("Exporting CSV data"));
     const QString folder = modPaths::GetDocumentsFolder();
     const QString suggested = QStringLiteral("QSOLogExport.csv");
-    const QString file = ui::seam().saveFile(nullptr, QString(),
-                                             folder.isEmpty() ? suggested : QDir(folder).filePath(suggested),
-                                             QString());
+    const QString file = ui::ChooseFileToSave(nullptr, QString(),
+                                              folder.isEmpty() ? suggested : QDir(folder).filePath(suggested),
+                                              QString());
     if (file.isEmpty())
         return true;
     Window1::instance().ExportAllContactsToCSV(file);

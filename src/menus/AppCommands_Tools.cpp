@@ -46,8 +46,8 @@ bool Application::_mnuItemBulkSetFlag_Action()
 
 bool Application::_ToolsMapADIF_Action()
 {
-    const QString file = ui::seam().openFile(nullptr, QStringLiteral("Select ADIF File to Map"), QString(),
-                                             QStringLiteral("ADIF files (*.adi *.adif)"));
+    const QString file = ui::ChooseFileToOpen(nullptr, QStringLiteral("Select ADIF File to Map"), QString(),
+                                              QStringLiteral("ADIF files (*.adi *.adif)"));
     if (file.isEmpty() || !QFileInfo::exists(file))
         return true;
     Window1::instance().MapADIFFile(file);

@@ -87,7 +87,7 @@ bool Window1::ExportPOTAActivation(const QString& activationDate, const QString&
         return false;
     }
     const QString file =
-        ui::seam().saveFile(this, {}, pota::SuggestedExportName(modSettings::UserCallsign, park, date), {});
+        ui::ChooseFileToSave(this, {}, pota::SuggestedExportName(modSettings::UserCallsign, park, date), {});
     if (file.isEmpty())
         return false;
     return ExportSelectedPOTAActivationToADIF(file, date, park);

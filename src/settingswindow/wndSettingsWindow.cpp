@@ -195,8 +195,8 @@ void wndSettingsWindow::cmdBodyTect1_Pressed()
 {
     const QString item = existingItem(txtCardImage);
     const QString start = item.isEmpty() ? QString() : QFileInfo(item).absolutePath();
-    const QString chosen = ui::seam().openFile(this, QStringLiteral("Select Card Image Config (ICF)"), start,
-                                               QStringLiteral("Card layout files (*.icf)"));
+    const QString chosen = ui::ChooseFileToOpen(this, QStringLiteral("Select Card Image Config (ICF)"), start,
+                                                QStringLiteral("Card layout files (*.icf)"));
     if (!chosen.isEmpty())
         txtCardImage->setText(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
 }

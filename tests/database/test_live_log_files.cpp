@@ -13,6 +13,7 @@
 #include "TestMain.h"
 
 #include "core/StartupBackupJob.h"
+#include "core/Ui.h"
 #include "core/StartupBackupLeftovers.h"
 #include "core/modPaths.h"
 #include "core/modSettings.h"
@@ -21,6 +22,7 @@
 #include "mainwindow/Window1.h"
 
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace {
 
@@ -207,6 +209,96 @@ private Q_SLOTS:
                                                       .arg(key)),
                  QStringList{"1\t3"});
         QCOMPARE(testsupport::OutsideRead(live(), "PRAGMA integrity_check"), QStringList{"ok"});
+    }
+
+    // A file the operator picks in a chooser is refused when it is the open
+    // log's file or one of its side files, by whatever path; any other
+    // file, and any file while no log is open, is taken.
+    void chooserRefusesTheOpenLogsFiles_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("logOpen");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the log's file") << QString() << true << true;
+        QTest::newRow("its write-ahead log") << QStringLiteral("-wal") << true << true;
+        QTest::newRow("its journal, not there") << QStringLiteral("-journal") << true << true;
+        QTest::newRow("a link to it") << QStringLiteral("link") << true << true;
+        QTest::newRow("a second name of it") << QStringLiteral("second name") << true << true;
+        QTest::newRow("through a linked folder") << QStringLiteral("linked folder") << true << true;
+        QTest::newRow("a file beside it") << QStringLiteral(".adi") << true << false;
+        QTest::newRow("no log open") << QString() << false << false;
+    }
+    void chooserRefusesTheOpenLogsFiles()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, logOpen);
+        QFETCH(bool, refused);
+        QString path = live() + chosen;
+        if (chosen == "link" || chosen == "second name") {
+            path = mOutside->filePath(QStringLiteral("picked.adi"));
+            QVERIFY(chosen == "link" ? QFile::link(live(), path)
+                                     : ::link(QFile::encodeName(live()).constData(), QFile::encodeName(path)) == 0);
+        } else if (chosen == "linked folder") {
+            path = mOutside->filePath(QStringLiteral("folder"));
+            QVERIFY(QFile::link(modPaths::GetDatabaseFolder(), path));
+            path += QStringLiteral("/../folder/Orvandel.sqlite-shm");
+        }
+        if (!logOpen)
+            App().setDb(nullptr);
+        testsupport::RecordingSeam seam;
+        for (const bool save : {false, true}) {
+            seam.fileAnswers << path;
+            const QString taken =
+                save ? ui::ChooseFileToSave(nullptr, {}, {}, {}) : ui::ChooseFileToOpen(nullptr, {}, {}, {});
+            QCOMPARE(taken, refused ? QString() : path);
+        }
+        QCOMPARE(seam.messages,
+                 refused ? QStringList(2, QDir::toNativeSeparators(path)
+                                              + QStringLiteral(" is a file of the open log. Only the log itself "
+                                                               "reads and writes it; choose another file."))
+                         : QStringList());
+    }
+
+    // The commands that read or write a file the operator picks leave the
+    // open log's files alone when one is picked: the lock is still held, the
+    // write-ahead log with it, and nothing is lost.
+    void commandsLeaveTheOpenLogsFilesAlone_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("Import ADIF, the log's file") << 0 << QString();
+        QTest::newRow("Map ADIF, the log's file") << 1 << QString();
+        QTest::newRow("Export CSV over the write-ahead log") << 2 << QStringLiteral("-wal");
+    }
+    void commandsLeaveTheOpenLogsFilesAlone()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, picked);
+        // Something only the write-ahead log holds.
+        App().db()->exec("UPDATE Contacts SET Comment = 'in the log' WHERE PriKey = 1");
+        testsupport::RecordingSeam seam;
+        seam.fileAnswers << live() + picked;
+        switch (command) {
+        case 0:
+            QVERIFY(App()._mnuItemImport_Action());
+            break;
+        case 1:
+            QVERIFY(App()._ToolsMapADIF_Action());
+            break;
+        default:
+            QVERIFY(App()._FileItemExportCSV_Action());
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!Window1::instance().mImpInProgress, testsupport::kPeerWaitMs);
+        QCOMPARE(testsupport::SharedLockOf(live()), QStringLiteral("held"));
+        QCOMPARE(testsupport::OutsideRead(live(), "SELECT COUNT(*), Comment FROM Contacts WHERE PriKey = 1"),
+                 QStringList{"1\tin the log"});
+        QCOMPARE(testsupport::OutsideRead(live(), "SELECT COUNT(*) FROM Contacts"),
+                 QStringList{QString::number(kContacts)});
+        QCOMPARE(seam.messages.size(), 1);
+        QVERIFY2(seam.messages[0].endsWith(QStringLiteral(" is a file of the open log. Only the log itself reads and "
+                                                          "writes it; choose another file.")),
+                 qPrintable(seam.messages[0]));
     }
 
     // A copy aside that fails says why with SQLite's extended code (of a
