@@ -584,7 +584,8 @@ void Job::discard(QString& copy, QStringList& log)
         NoteCopyGone(mRequest.unfinishedFile, copy);
     else if (stopAsked())
         leaveStopped(copy, log);
-    // One that could not be removed stays recorded: the next start tries again.
+    // One that could not be removed stays recorded, when the record names
+    // it: the next start tries again.
     copy.clear();
 }
 

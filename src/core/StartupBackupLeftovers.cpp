@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -133,7 +132,8 @@ bool folderMissing(const QString& copy)
 // A folder as the record compares it: absolute, without "." or "..".
 QString cleanFolder(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
-QString folderOf(const QString& copy) { return QDir::cleanPath(QFileInfo(copy).absolutePath()); }
+// The folder a copy lies in, in that same form.
+QString folderOf(const QString& copy) { return cleanFolder(QFileInfo(copy).path()); }
 
 // Whether a copy lies in a folder startup backups are made in: one of
 // `folders` (this start's backup folder and those the record names), each
@@ -322,7 +322,7 @@ Unfinished ReadUnfinished(const QString& recordFile)
     // and is not held whole.
     constexpr qsizetype kLongestLine = 64 * 1024;
     constexpr qsizetype kShownOfLine = 120;
-    QSet<QString> copies, quitParts, ignored;
+    // Each list keeps a line's first place; repeats go once all is read.
     const auto take = [&](const QByteArray& raw, bool tooLong) {
         const QByteArray line = raw.trimmed();
         const bool quit = line.startsWith(kQuitMark);
@@ -331,31 +331,21 @@ Unfinished ReadUnfinished(const QString& recordFile)
             // older version recorded the folders its copies went to.
             const QString folder =
                 tooLong ? QString() : PathOfLine(line.startsWith(kFolderMark) ? line.mid(kFolderMark.size()) : line);
-            if (!folder.isEmpty() && !record.folders.contains(cleanFolder(folder)))
+            if (!folder.isEmpty())
                 record.folders << cleanFolder(folder);
             return;
         }
         const QByteArray named = line.mid((quit ? kQuitMark : kCopyMark).size());
         const QString path = tooLong ? QString() : PathOfLine(named);
         if (path.isEmpty() || !IsUnfinishedCopyName(QFileInfo(path).fileName())) {
-            const QString shown = path.isEmpty() ? EscapedForLog(QString::fromUtf8(named.left(kShownOfLine)))
-                                                       + (named.size() > kShownOfLine ? QStringLiteral("...")
-                                                                                      : QString())
-                                                 : ShownPath(path);
-            if (!ignored.contains(shown)) {
-                ignored.insert(shown);
-                record.ignored << shown;
-            }
+            record.ignored << (path.isEmpty() ? EscapedForLog(QString::fromUtf8(named.left(kShownOfLine)))
+                                                    + (named.size() > kShownOfLine ? QStringLiteral("...") : QString())
+                                              : ShownPath(path));
             return;
         }
-        if (!copies.contains(path)) {
-            copies.insert(path);
-            record.copies << path;
-        }
-        if (quit && !quitParts.contains(path)) {
-            quitParts.insert(path);
+        record.copies << path;
+        if (quit)
             record.quitParts << path;
-        }
     };
     int readError = 0;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
@@ -372,8 +362,12 @@ Unfinished ReadUnfinished(const QString& recordFile)
             }
         },
         kLongestLine, take);
-    if (readError != 0)
+    if (readError != 0) {
         noteUnreadable(record, readError, false);
+        return record;
+    }
+    for (QStringList* list : {&record.copies, &record.quitParts, &record.folders, &record.ignored})
+        list->removeDuplicates();
     return record;
 }
 

@@ -94,6 +94,15 @@ QString killedCopy(const QString& appData, const QString& target, const QByteArr
     return copy;
 }
 
+// The copy a kill cut short most tests leave: four bytes, "half", in the
+// scene's backup folder (made as a start makes it).
+QString halfCopyLeftByAKill(const BackupScene& scene)
+{
+    QDir().mkpath(scene.folder);
+    return killedCopy(scene.folders.appData(),
+                      QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite"), "half");
+}
+
 // The bytes of each file, by name.
 QMap<QString, QByteArray> filesIn(const QString& folder, const QStringList& names)
 {
@@ -855,8 +864,7 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 1);
         const QString quitPart = QDir(folder).filePath(parts[0]);
         // ...and a copy that a kill cut short, with its journal.
-        const QString killed = killedCopy(scene.folders.appData(),
-                                          QDir(folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite"), "half");
+        const QString killed = halfCopyLeftByAKill(scene);
         testsupport::writeFile(killed + "-journal", "jj");
         QStringList removed{
             "Removed " + QDir::toNativeSeparators(killed)
@@ -975,9 +983,9 @@ private Q_SLOTS:
     // The record is trusted only where a line names a copy as the backup
     // names it, in a folder startup backups are made in: a line naming any
     // other file (a record damaged or edited by hand, a sync tool's, a disk
-    // fault's), or the live log by whatever path, touches nothing. The debug log says once that it was ignored
-    // (the path escaped as every such line shows it), and the record drops
-    // it.
+    // fault's), or the live log by whatever path, touches nothing. The
+    // debug log says once that it was ignored (the path escaped as every
+    // such line shows it), and the record drops it.
     void recordLinesNamingNoCopyAreIgnored_data()
     {
         QTest::addColumn<QString>("named"); // what the line names
@@ -1182,12 +1190,8 @@ private Q_SLOTS:
         if (kind == "no permission" && ::geteuid() == 0)
             QSKIP("root reads a file whatever its permissions say");
         BackupScene scene(5);
-        QVERIFY(QDir().mkpath(scene.folder));
         const QString record = unfinishedRecord(scene.folders.appData());
-        // A copy a kill left, named in the record.
-        const QString leftover = killedCopy(scene.folders.appData(),
-                                            QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite"),
-                                            "half");
+        const QString leftover = halfCopyLeftByAKill(scene); // named in the record
         const QByteArray recorded = testsupport::readBytes(record);
         if (kind != "no permission")
             QVERIFY(QFile::remove(record));
@@ -1239,11 +1243,8 @@ private Q_SLOTS:
         QFETCH(int, lines);
         QFETCH(int, longLine);
         BackupScene scene(3);
-        QVERIFY(QDir().mkpath(scene.folder));
         const QString record = unfinishedRecord(scene.folders.appData());
-        const QString leftover = killedCopy(scene.folders.appData(),
-                                            QDir(scene.folder).filePath("StartupBackup_Orvandel_20240101_000000.sqlite"),
-                                            "half");
+        const QString leftover = halfCopyLeftByAKill(scene);
         QByteArray before;
         for (int i = 0; i < lines; ++i)
             before += "copy "
