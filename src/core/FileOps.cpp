@@ -15,19 +15,16 @@
 #include <unistd.h>
 
 namespace fileops {
+
+Fd::~Fd()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// Closes a descriptor on every path out of a function.
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 bool writeAll(int fd, const char* data, ssize_t size)
 {

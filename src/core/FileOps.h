@@ -9,6 +9,12 @@ class QFile;
 
 namespace fileops {
 
+// A descriptor closed when it goes out of scope (-1: none).
+struct Fd {
+    int fd = -1;
+    ~Fd();
+};
+
 // Throws FileError for the given errno value.
 [[noreturn]] void ThrowErrno(int error);
 

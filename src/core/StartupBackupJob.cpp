@@ -145,14 +145,7 @@ bool isDamage(const DbError& e)
 // one flush of a large file would hold a stop until all of it is written.
 void flushCopy(const QString& scratch, const StopCheck& stop, const std::atomic_bool& finishing)
 {
-    struct Fd {
-        int fd = -1;
-        ~Fd()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } file{::open(QFile::encodeName(scratch).constData(), O_RDONLY | O_CLOEXEC)};
+    const fileops::Fd file{::open(QFile::encodeName(scratch).constData(), O_RDONLY | O_CLOEXEC)};
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
         fileops::ThrowErrno(errno);

@@ -303,14 +303,7 @@ Unfinished ReadUnfinished(const QString& recordFile)
     };
     if (notAFile(st))
         return record;
-    struct Fd {
-        int fd;
-        ~Fd()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const fileops::Fd file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
         noteUnreadable(record, errno, false);
         return record;

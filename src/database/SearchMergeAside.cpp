@@ -57,6 +57,43 @@ QString failureText(const std::exception& e)
     return text;
 }
 
+// While it lives, the connection is in `slot` for InterruptUntilEnded,
+// unless `stopped` was set first (then it is false).
+class Interruptible {
+public:
+    template <typename Flag>
+    Interruptible(sqlite3*& slot, const Flag& stopped, SQLite::Database& db) : mSlot(slot)
+    {
+        const std::lock_guard lock(gStepMutex);
+        if (!stopped)
+            mSlot = db.getHandle();
+    }
+    ~Interruptible()
+    {
+        {
+            const std::lock_guard lock(gStepMutex);
+            mSlot = nullptr;
+        }
+        gStepEnded.notify_all();
+    }
+    Interruptible(const Interruptible&) = delete;
+    Interruptible& operator=(const Interruptible&) = delete;
+    explicit operator bool() const { return mSlot != nullptr; }
+
+private:
+    sqlite3*& mSlot;
+};
+
+// Interrupts the connection in `slot` until its work has ended: SQLite
+// drops an interrupt that comes between two of its statements.
+void InterruptUntilEnded(std::unique_lock<std::mutex>& lock, sqlite3* const& slot)
+{
+    while (slot) {
+        sqlite3_interrupt(slot);
+        gStepEnded.wait_for(lock, std::chrono::milliseconds(1));
+    }
+}
+
 int WaitForLock(void*, int tries) { return !gStop && dbfiles::WaitForLockInSteps(tries, kBusyStepMs) ? 1 : 0; }
 
 // One step in a transaction of its own; false once stopped, or when it
@@ -64,22 +101,9 @@ int WaitForLock(void*, int tries) { return !gStop && dbfiles::WaitForLockInSteps
 bool Step(SQLite::Database& db, SQLite::Statement& merge)
 {
     const qint64 before = sqlite3_total_changes64(db.getHandle());
-    {
-        const std::lock_guard lock(gStepMutex);
-        if (gStop)
-            return false;
-        gInStep = db.getHandle();
-    }
-    struct StepEnds {
-        ~StepEnds()
-        {
-            {
-                const std::lock_guard lock(gStepMutex);
-                gInStep = nullptr;
-            }
-            gStepEnded.notify_all();
-        }
-    } stepEnds;
+    const Interruptible inStep(gInStep, gStop, db);
+    if (!inStep)
+        return false;
     try {
         db.exec("BEGIN IMMEDIATE");
         merge.exec();
@@ -99,23 +123,8 @@ bool Step(SQLite::Database& db, SQLite::Statement& merge)
 // A passive copy of the log into the file, unless the log is to be closed.
 void CopyLog(SQLite::Database& db)
 {
-    {
-        const std::lock_guard lock(gStepMutex);
-        if (gStopCopy)
-            return;
-        gInCopy = db.getHandle();
-    }
-    struct CopyEnds {
-        ~CopyEnds()
-        {
-            {
-                const std::lock_guard lock(gStepMutex);
-                gInCopy = nullptr;
-            }
-            gStepEnded.notify_all();
-        }
-    } copyEnds;
-    dbfiles::CopyLogIntoFile(db);
+    if (const Interruptible inCopy(gInCopy, gStopCopy, db); inCopy)
+        dbfiles::CopyLogIntoFile(db);
 }
 
 // Another program's write held the log's lock for longer than a wait: no
@@ -221,12 +230,7 @@ void YieldToWriter()
 {
     std::unique_lock lock(gStepMutex);
     gStop = true;
-    // SQLite drops an interrupt that comes between two of its statements:
-    // it is sent again until the step has ended.
-    while (gInStep) {
-        sqlite3_interrupt(gInStep);
-        gStepEnded.wait_for(lock, std::chrono::milliseconds(1));
-    }
+    InterruptUntilEnded(lock, gInStep);
 }
 
 void Stop()
@@ -237,10 +241,7 @@ void Stop()
         // it did not copy stays in the log, copied later.
         std::unique_lock lock(gStepMutex);
         gStopCopy = true;
-        while (gInCopy) {
-            sqlite3_interrupt(gInCopy);
-            gStepEnded.wait_for(lock, std::chrono::milliseconds(1));
-        }
+        InterruptUntilEnded(lock, gInCopy);
     }
     const std::lock_guard lock(gWorkMutex);
     if (gWork.valid())
