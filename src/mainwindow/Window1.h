@@ -769,6 +769,9 @@ private:
     // What joins of the rows held as read on the log at `heldStamp`: those
     // the search keeps now (none asked while the log is as it was then).
     ContactSelection::Keep KeepIfStale(const dbstamp::WriteStamp& heldStamp);
+    // The input `in` on the rows it holds alone (a range from an anchor
+    // they do not hold: the row alone). True when a contact was refused.
+    bool ApplyOnHeldRows(const ListRowInput& in);
     // Begins the range of `in` and makes its first slice: what it made
     // (true: a contact refused) once it is whole, none while it is made on.
     std::optional<bool> StartRange(ListRowInput in, int restarts = 0);
