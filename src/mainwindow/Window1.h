@@ -1078,7 +1078,10 @@ public:
     void tmrShowQSOFlag_Action();
     void ApplyQSOFlagToContact(qint64 key, const QString& flag);
     void ApplyQSOFlagToCurrentRow(const QString& flag);
-    void ApplyQSOFlagToRow(int row, const QString& flag);
+    // Row `row` of contact `key` after its flag was written: out of the
+    // list under Exclude (its neighbour made current), else showing it.
+    // True when the card was drawn.
+    bool ShowQSOFlagOnRow(int row, qint64 key, const QString& flag);
 
     // Flagging every selected contact, and the legend.
     void ApplyQSOFlagToSelectedRows(const QString& flag);
