@@ -3,6 +3,7 @@
 #include "database/ContactsSchema.h"
 #include "database/MatchSet.h"
 #include "database/modDBTools.h"
+#include "database/RawStatement.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -485,6 +486,14 @@ int BindFilter(SQLite::Statement& statement, const QStringList& args)
     int index = 1;
     for (const QString& value : args)
         statement.bind(index++, value.toStdString());
+    return index;
+}
+
+int BindFilter(dbraw::Statement& statement, const QStringList& args)
+{
+    int index = 1;
+    for (const QString& value : args)
+        statement.bind(index++, value.toUtf8());
     return index;
 }
 

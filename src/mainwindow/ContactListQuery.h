@@ -13,6 +13,9 @@
 namespace SQLite {
 class Statement;
 }
+namespace dbraw {
+class Statement;
+}
 
 namespace ContactListQuery {
 
@@ -176,6 +179,7 @@ QString KeysByStatusSql(const QString& where);
 
 // Binds the filter's values from parameter 1; returns the next free index.
 int BindFilter(SQLite::Statement& statement, const QStringList& args);
+int BindFilter(dbraw::Statement& statement, const QStringList& args);
 
 // The numeric value of a key cell's text cut to a whole number; 0 when the
 // text holds no number.

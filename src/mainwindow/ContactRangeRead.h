@@ -17,7 +17,9 @@
 #include <memory>
 
 // The filtered keys that follow contact `from` in the list's order up to
-// contact `to` (included when `withTo`), as far as they are read.
+// contact `to` (included when `withTo`), as far as they are read. The
+// anchor is one end: `from` when it comes before the rows held, else `to`
+// (`withTo`).
 struct RangeKeysRead {
     qint64 from = 0;
     qint64 to = 0;
@@ -55,8 +57,6 @@ struct RangeInProgress {
     ListRowInput input;
     // The selection it was begun on: any other change ends it.
     quint64 serial = 0;
-    // The anchor comes before the rows held in the list's order.
-    bool anchorFirst = false;
     // Built once every key between is read.
     std::unique_ptr<ContactSelection::Change> change;
     // Begun again after writes so many times.

@@ -769,6 +769,9 @@ private:
     // What joins of the rows held as read on the log at `heldStamp`: those
     // the search keeps now (none asked while the log is as it was then).
     ContactSelection::Keep KeepIfStale(const dbstamp::WriteStamp& heldStamp);
+    // The input `in` on the rows it holds alone (a range from an anchor
+    // they do not hold: the row alone). True when a contact was refused.
+    bool ApplyOnHeldRows(const ListRowInput& in);
     // Begins the range of `in` and makes its first slice: what it made
     // (true: a contact refused) once it is whole, none while it is made on.
     std::optional<bool> StartRange(ListRowInput in, int restarts = 0);
@@ -1075,7 +1078,10 @@ public:
     void tmrShowQSOFlag_Action();
     void ApplyQSOFlagToContact(qint64 key, const QString& flag);
     void ApplyQSOFlagToCurrentRow(const QString& flag);
-    void ApplyQSOFlagToRow(int row, const QString& flag);
+    // Row `row` of contact `key` after its flag was written: out of the
+    // list under Exclude (its neighbour made current), else showing it.
+    // True when the card was drawn.
+    bool ShowQSOFlagOnRow(int row, qint64 key, const QString& flag);
 
     // Flagging every selected contact, and the legend.
     void ApplyQSOFlagToSelectedRows(const QString& flag);

@@ -84,8 +84,7 @@ void Window1::SelectFirstRowIfAny()
     if (mChangingSelectionPage || mSearchInProgress)
         return;
     if (lbContacts->rowCount() > 0) {
-        lbContacts->setSelectedRowIndex(0);
-        UpdateContactFromRow(0);
+        SelectHeldRow(0, false);
         const int selected = lbContacts->selectedRowIndex();
         if (selected < 0 || lbContacts->cellText(selected, 1).trimmed().isEmpty())
             return;

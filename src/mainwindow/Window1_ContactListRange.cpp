@@ -46,6 +46,11 @@ ContactSelection::Keep Window1::KeepIfStale(const dbstamp::WriteStamp& heldStamp
     return [this](const std::vector<qint64>& keys) { return MatchingNowOf(keys); };
 }
 
+bool Window1::ApplyOnHeldRows(const ListRowInput& in)
+{
+    return Selection().apply(in.input, in.held, in.row, KeepIfStale(in.heldStamp));
+}
+
 bool Window1::MakeRowInput(const ListRowInput& in)
 {
     // A read that fails ends the range: the selection stays as it was.
@@ -58,7 +63,7 @@ bool Window1::MakeRowInput(const ListRowInput& in)
     if (ranged && anchor > 0 && App().db() && anyKey && !in.held.contains(anchor)) {
         refused = StartRange(in);
     } else {
-        refused = Selection().apply(in.input, in.held, in.row, KeepIfStale(in.heldStamp));
+        refused = ApplyOnHeldRows(in);
     }
     dropOnFailure.dismiss();
     if (!refused) {
@@ -101,8 +106,7 @@ std::optional<bool> Window1::StartRange(ListRowInput in, int restarts)
         return ascending ? ComesBefore(a, aKey, b, bKey) : ComesBefore(b, bKey, a, aKey);
     };
     RangeKeysRead read{0, 0, false, mSortExpr, where, args, stamp, {}, 0, {}, false};
-    const bool anchorFirst = anchorValue && firstValue && listBefore(*anchorValue, anchor, *firstValue, first);
-    if (anchorFirst) {
+    if (anchorValue && firstValue && listBefore(*anchorValue, anchor, *firstValue, first)) {
         read.from = read.lastKey = anchor;
         read.lastValue = *anchorValue;
         read.to = first;
@@ -112,16 +116,14 @@ std::optional<bool> Window1::StartRange(ListRowInput in, int restarts)
         read.to = anchor;
         read.withTo = true;
     } else {
-        // The filter no longer keeps the anchor or an end row: the rows
-        // held alone, where the row alone joins.
-        return Selection().apply(in.input, held, in.row, KeepIfStale(in.heldStamp));
+        // The filter no longer keeps the anchor or an end row.
+        return ApplyOnHeldRows(in);
     }
     // The keys read for the same ends on the same log serve again, read so
     // far or all of them.
     if (!mRangeKeys || !mRangeKeys->sameRead(read))
         mRangeKeys = std::move(read);
-    mRange = std::make_unique<RangeInProgress>(
-        RangeInProgress{std::move(in), Selection().serial(), anchorFirst, {}, restarts});
+    mRange = std::make_unique<RangeInProgress>(RangeInProgress{std::move(in), Selection().serial(), {}, restarts});
     return MakeRangeSlice();
 }
 
@@ -156,10 +158,9 @@ std::optional<bool> Window1::MakeRangeSlice()
             if (dbstamp::Of(*db) != read.stamp)
                 return again();
         }
-        // `to` never came: the rows held alone, where the row alone joins.
+        // `to` never came.
         if (!found) {
-            const std::optional<bool> refused =
-                Selection().apply(in.input, in.held, in.row, KeepIfStale(in.heldStamp));
+            const bool refused = ApplyOnHeldRows(in);
             mRange.reset();
             return refused;
         }
@@ -170,14 +171,15 @@ std::optional<bool> Window1::MakeRangeSlice()
         // keeps (read before the log last changed).
         QList<qint64> stretch;
         qsizetype heldFirst = 0;
-        if (mRange->anchorFirst) {
+        if (read.withTo) {
+            // The anchor after the rows held, the last key read.
+            stretch = in.held + read.keys;
+        } else {
             stretch.reserve(read.keys.size() + in.held.size() + 1);
             stretch << read.from;
             stretch.append(read.keys);
             heldFirst = stretch.size();
             stretch.append(in.held);
-        } else {
-            stretch = in.held + read.keys;
         }
         mRange->change = std::make_unique<ContactSelection::Change>(Selection().begin(
             in.input, stretch, heldFirst + in.row, heldFirst, in.held.size(), KeepIfStale(in.heldStamp)));
@@ -224,9 +226,7 @@ bool Window1::ReadRangeKeys(RangeSliceBudget& budget)
                                                          read.sortExpr, column)
                                    .toUtf8()
                                    .constData());
-        int index = 1;
-        for (const QString& arg : read.args)
-            q.bind(index++, arg.toUtf8());
+        int index = ContactListQuery::BindFilter(q, read.args);
         if (part.bindsValue)
             read.lastValue.bind(q, index++);
         if (part.bindsKey)

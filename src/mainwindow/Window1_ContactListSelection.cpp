@@ -243,8 +243,7 @@ std::optional<QList<qint64>> Window1::SelectedKeysChecked()
         const QString sql = byStatus ? ContactListQuery::KeysByStatusSql(where)
                                      : ContactListQuery::KeysSql(where, mSortExpr, withValues ? column : QString());
         dbraw::Statement q(db, sql.toUtf8().constData());
-        for (int i = 0; i < args.size(); ++i)
-            q.bind(i + 1, args[i].toUtf8());
+        ContactListQuery::BindFilter(q, args);
         keys.reserve(qMax<qint64>(mTotalRows, 0));
         ContactSortValues values;
         if (withValues)
@@ -374,8 +373,7 @@ QList<qint64> Window1::SelectedHeldKeys()
         return {};
     // A write noticed here is the list's to count too: "Records:" and the
     // selection follow it, not only the keys handed out.
-    if (App().db())
-        RecountIfLogChanged();
+    RecountIfLogChanged();
     QList<qint64> keys;
     for (const qint64 key : lbContacts->heldKeys()) {
         if (Selection().contains(key))

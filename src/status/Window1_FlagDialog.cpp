@@ -84,61 +84,42 @@ void Window1::ApplyQSOFlagToContact(qint64 key, const QString& flag)
 
 void Window1::ApplyQSOFlagToCurrentRow(const QString& flag)
 {
-    // The current contact, whose card is shown, wherever its row is.
+    // The current contact, whose card is shown, wherever its row is;
+    // decided by its flags as stored: its row may have been read before
+    // another program changed them.
     const qint64 key = CurrentContactKey();
     if (key <= 0)
         return;
-    const int row = ContactRow();
-    if (row >= 0) {
-        ApplyQSOFlagToRow(row, flag);
-        return;
-    }
-    // Not among the rows held (a far move): written, and the list counts
-    // it as the write it notices at once.
-    if (StoredStatusText(key).compare(QSOFlagToStatusText(flag), Qt::CaseInsensitive) == 0)
-        return;
-    if (UpdateQSOFlag(key, flag))
-        RecountIfLogChanged();
-    RefreshCard();
-}
-
-void Window1::ApplyQSOFlagToRow(int row, const QString& flag)
-{
-    if (row < 0 || row >= lbContacts->rowCount())
-        return;
-    const QString keyText = lbContacts->cellText(row, 0).trimmed();
-    bool isNumber = false;
-    const qint64 key = keyText.toLongLong(&isNumber);
-    if (keyText.isEmpty() || !isNumber)
-        return;
-    modLog::Debug(QStringLiteral("Updating record"));
-    // Decided by the contact's flags as stored: the row may have been read
-    // before another program changed them.
     const QString wanted = QSOFlagToStatusText(flag);
     if (StoredStatusText(key).compare(wanted, Qt::CaseInsensitive) == 0)
         return;
+    modLog::Debug(QStringLiteral("Updating record"));
     UpdateQSOFlag(key, flag); // reports its own failure; the row follows regardless
-    bool redrawn = false; // making a row current draws its card
-    if (chkExclude->isChecked() && !flag.isEmpty()) {
-        // The contact has left the filtered list: its neighbour takes its place.
-        lbContacts->removeRow(row);
-        if (lbContacts->rowCount() == 0) {
-            SelectFirstRowIfAny();
-        } else {
-            const int next = std::min(row, lbContacts->rowCount() - 1);
-            SelectHeldRow(next, false); // makes it current, its card drawn
-            redrawn = true;
-        }
-    } else {
-        lbContacts->setCellText(row, kStatusColumn, wanted);
-        if (key == PriKey) { // the current contact: its card shows the flag
-            UpdateContactFromRow(row);
-            redrawn = true;
-        }
-    }
+    // Not among the rows held (a far move): the card alone follows.
+    const int row = ContactRow();
+    const bool redrawn = row >= 0 && ShowQSOFlagOnRow(row, key, flag);
     modLog::Debug(QStringLiteral("Updating record complete"));
     if (!redrawn)
         RefreshCard();
     // The write noticed at once: the count and "Records:" follow it.
     RecountIfLogChanged();
+}
+
+bool Window1::ShowQSOFlagOnRow(int row, qint64 key, const QString& flag)
+{
+    if (chkExclude->isChecked() && !flag.isEmpty()) {
+        // The contact has left the filtered list: its neighbour takes its place.
+        lbContacts->removeRow(row);
+        if (lbContacts->rowCount() == 0) {
+            SelectFirstRowIfAny();
+            return false;
+        }
+        SelectHeldRow(std::min(row, lbContacts->rowCount() - 1), false); // makes it current, its card drawn
+        return true;
+    }
+    lbContacts->setCellText(row, kStatusColumn, QSOFlagToStatusText(flag));
+    if (key != PriKey)
+        return false;
+    UpdateContactFromRow(row); // the current contact: its card shows the flag
+    return true;
 }
